@@ -196,6 +196,10 @@ float Point_Background(int i, int n);
 using SX_Reflection_List_Function = void (*)(int pattern, int phase, int mode, int cycle);
 void Set_SX_Reflection_List(SX_Reflection_List_Function f) noexcept;
 void Phase_R_Factors(bool to_out, int cycle);
+// For the tests: true runs every reflection of Phase_R_Factors in order on
+// the job's own peak state (the same bits either way); false returns to the
+// cores.
+void Use_Plain_R_Factor_Loop(bool on) noexcept;
 // The magnetic items of a magnetic phase, called by End_Of_Cycle_Results
 // after the phase's atom results with (atoms of the phase, phase, atoms of
 // the phases before it, the out-of-limits count, 1 when Jbt < 0 else 0, the

@@ -10,6 +10,8 @@
 // reflection's extent go in vectors, with the sums in point order. No
 // allocation per reflection.
 #include <algorithm>
+#include <atomic>
+#include <iterator>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -64,10 +66,11 @@ int point_of(const Pattern_View& v, float x, int npts) {
   return tavelox::maths::Bisect_Table_N(col, npts, x);
 }
 
-// Shape fields of the phase's peak as the constant-wavelength profile sum sets them.
-bool cw_shape(int l, int g, int k, const Pattern_View& v, int npr) {
-  auto& cp = job::Current_Profile();
-  auto& tab = job::Shape_Tables(l, g);
+// Shape fields of the phase's peak as the constant-wavelength profile sum
+// sets them, into the peak state given (Pearson VII, whose norm is set up in
+// the job's tables, only with the job's own).
+bool cw_shape(int l, int g, int k, const Pattern_View& v, int npr, job::Current_Profile_Values_Type& cp,
+              job::Phase_Shape_Tables& tab) {
   const auto S = [&](int s) { return job::Phase_Slot(l, g, s).Value; };
   const float tt = v.refs(k, 2), H = v.refs(k, 1);
   if (npr == 5 || npr == 11 || npr == 12)
@@ -165,6 +168,25 @@ Extent_Scratch& extent_scratch(int m) {
   return sc;
 }
 
+// The profile functions of each route whose R-factor sums go over the
+// cores (uni 0 constant wavelength, 1 time of flight, 2 energy).
+bool route_function(int uni, int npr) noexcept {
+  static constexpr int kCW[] = {0, 1, 2, 3, 4, 5, 7, 8, 11, 12}, kTOF[] = {7, 9, 10, 13},
+                       kEnergy[] = {0, 1, 2, 3, 5, 7};
+  const auto has = [npr](const auto& list) {
+    return std::find(std::begin(list), std::end(list), npr) != std::end(list);
+  };
+  switch (uni) {
+    case 0: return has(kCW);
+    case 1: return has(kTOF);
+    case 2: return has(kEnergy);
+    default: return false;
+  }
+}
+
+std::atomic<bool> g_plain_loop{false};
+bool Plain_R_Factor_Loop() noexcept { return g_plain_loop.load(std::memory_order_relaxed); }
+
 // A point's part of every reflection's sums over it.
 struct Point_Row {
   float Step = 0.0f, Yc = 0.0f, Net = 0.0f;
@@ -172,6 +194,8 @@ struct Point_Row {
 };
 
 }  // namespace
+
+void Use_Plain_R_Factor_Loop(bool on) noexcept { g_plain_loop.store(on, std::memory_order_relaxed); }
 
 void Phase_R_Factors(bool to_out, int cycle) {
   auto& j = job::Job();
@@ -243,14 +267,14 @@ void Phase_R_Factors(bool to_out, int cycle) {
       const bool pm = std::abs(job::Phase(l).Jbt) == 2;
       // One reflection's observed and calculated intensities and moduli,
       // the peak state written into pk and tab (the job's own, or a task's
-      // copies with the job-free profile functions); false when the
-      // reflection is left out (excluded region) or the run stops.
+      // copies (own) with the profile functions given the state); false
+      // when the reflection is left out (excluded region) or the run stops.
       struct Reflection_R {
         float Iobs = 0.0f, Icalc = 0.0f, Fo = 0.0f, Fc = 0.0f, q = 1.0f;
         bool used = false;
       };
       bool stop = false;
-      auto reflection_r = [&](int k, job::Current_Profile_Values_Type& pk, job::Phase_Shape_Tables& tab, bool local,
+      auto reflection_r = [&](int k, job::Current_Profile_Values_Type& pk, job::Phase_Shape_Tables& tab, bool own,
                               Reflection_R& out) {
         out = Reflection_R{};
         const float H = v.refs(k, 1);
@@ -278,12 +302,7 @@ void Phase_R_Factors(bool to_out, int cycle) {
               (sycos + S(job::phase_slot::kPhaseSyCos)) * c;
           asym = tt <= pat.AsyLim;
           pk.Asymmetry_On = asym;
-          if (local) {
-            // cw_shape's eta of functions 5 (the only local one with a shape parameter here).
-            if (npr == 5)
-              tab.Shape_Parameter =
-                  S(job::phase_slot::kShape1) + S(job::phase_slot::kX) * tt + S(job::phase_slot::kLorentzStrain) * H;
-          } else if (!cw_shape(l, g, k, v, npr)) {
+          if (!cw_shape(l, g, k, v, npr, pk, tab)) {
             stop = true;
             return false;
           }
@@ -310,6 +329,7 @@ void Phase_R_Factors(bool to_out, int cycle) {
         const bool asym_term = asym && pat.Uni == 0 && npr != 7 && npr != 12;
         // A local function's value needs only the width and eta: the peak
         // state is not written point by point.
+        const bool local = own && pattern::Profile_Function_Is_Local(npr) && npr != 6;
         const float eta = local ? tab.Shape_Parameter : 0.0f;
         const float wdt2 = pat.Wdt * pat.Wdt;
         if (local && !asym_term) {
@@ -348,7 +368,8 @@ void Phase_R_Factors(bool to_out, int cycle) {
               pk.Point_Position = xi;
               pk.Peak_Position = x;
               pk.Fwhm = H;
-              omega = profiles::Profile_Function_Value(g, npr, red, 0.0f);
+              omega = own ? profiles::Profile_Function_Value(g, npr, red, 0.0f, pk, &tab, nullptr)
+                          : profiles::Profile_Function_Value(g, npr, red, 0.0f);
             }
             if (asym_term) {
               const float z = safe_div(delta, H);
@@ -388,13 +409,33 @@ void Phase_R_Factors(bool to_out, int cycle) {
         sum.Fobs += r.Fo;
         sum.dF += std::fabs(r.Fo - r.Fc);
       };
-      // Over the cores: constant wavelength, a profile function without the
-      // job's peak state and without a norm to set up (0 to 3, 5), and no
-      // intensities rescaled. Each reflection's
-      // terms go into its own entry and join the sums in reflection order;
-      // the phase's last reflection runs last on the job's own peak state,
-      // which it leaves as the plain loop does.
-      const bool over_cores = pat.Uni == 0 && !pm && npr != 6 && pattern::Profile_Function_Is_Local(npr);
+      // A profile-matching phase's squared structure factor of reflection k
+      // rescaled to its extracted intensity (q), or taken from the row of
+      // the same indices before it (a second wavelength), in reflection order.
+      auto rescale = [&](int k, const Reflection_R& r) {
+        const int code = v.r(a.IREFS, k);
+        auto& ff = a.FF(static_cast<std::size_t>(k - 1), static_cast<std::size_t>(g - 1));
+        if (pat.Uni == 0 && sub_index(code) > 1) {
+          for (int b = k - 1; b >= 1; --b) {
+            const int cb = v.r(a.IREFS, b);
+            if (decoded_phase(cb) == l && index_bytes(cb) == index_bytes(code) && v.r(a.IHKL, b) == v.r(a.IHKL, k)) {
+              ff = v.r(a.FF, b);
+              return;
+            }
+          }
+        }
+        ff *= r.q;
+      };
+      // Over the cores: every profile function of the route whose peak
+      // state a task can hold (all but Pearson VII, whose norm is set up in
+      // the job's tables, and functions the route does not have, which stop
+      // the run). A reflection reads nothing another one writes: its own
+      // FF only, and the peak state it sets up itself. Each task starts from
+      // copies of the job's peak state; each reflection's terms go into its
+      // own entry and join the sums (and the rescaling of profile matching)
+      // in reflection order; the phase's last reflection runs last on the
+      // job's own peak state, which it leaves as the plain loop does.
+      const bool over_cores = route_function(pat.Uni, npr) && !Plain_R_Factor_Loop();
       if (over_cores) {
         int last = 0;
         for (int k = K; k >= 1 && last == 0; --k)
@@ -402,19 +443,24 @@ void Phase_R_Factors(bool to_out, int cycle) {
         thread_local std::vector<Reflection_R> terms;
         terms.assign(static_cast<std::size_t>(std::max(K, 0)) + 1, Reflection_R{});
         Reflection_R* const t_out = terms.data();
+        const job::Current_Profile_Values_Type cp0 = cp;
+        const job::Phase_Shape_Tables tab0 = job::Shape_Tables(l, g);
         constexpr int kTaskReflections = 16;
         const int tasks = tavelox::maths::Task_Count(static_cast<std::size_t>(std::max(last - 1, 0)), kTaskReflections);
         tavelox::maths::Parallel_For(tasks, [&, t_out](int t) {
-          job::Current_Profile_Values_Type own_cp;
-          job::Phase_Shape_Tables own_tab;
+          job::Current_Profile_Values_Type own_cp = cp0;
+          job::Phase_Shape_Tables own_tab = tab0;
           const int k0 = 1 + t * kTaskReflections, k1 = std::min(last - 1, k0 + kTaskReflections - 1);
           for (int k = k0; k <= k1; ++k)
             if (decoded_phase(v.r(a.IREFS, k)) == l) reflection_r(k, own_cp, own_tab, true, t_out[k]);
         });
         if (last >= 1) reflection_r(last, cp, job::Shape_Tables(l, g), false, t_out[last]);
         if (stop) return;
-        for (int k = 1; k <= last; ++k)
-          if (t_out[k].used) add(t_out[k]);
+        for (int k = 1; k <= last; ++k) {
+          if (!t_out[k].used) continue;
+          add(t_out[k]);
+          if (pm) rescale(k, t_out[k]);
+        }
       } else {
         for (int k = 1; k <= K; ++k) {
           const int code = v.r(a.IREFS, k);
@@ -425,22 +471,7 @@ void Phase_R_Factors(bool to_out, int cycle) {
             continue;
           }
           add(r);
-          if (pm) {
-            auto& ff = a.FF(static_cast<std::size_t>(k - 1), static_cast<std::size_t>(g - 1));
-            bool copied = false;
-            if (pat.Uni == 0 && sub_index(code) > 1) {
-              for (int b = k - 1; b >= 1; --b) {
-                const int cb = v.r(a.IREFS, b);
-                if (decoded_phase(cb) == l && index_bytes(cb) == index_bytes(code) &&
-                    v.r(a.IHKL, b) == v.r(a.IHKL, k)) {
-                  ff = v.r(a.FF, b);
-                  copied = true;
-                  break;
-                }
-              }
-            }
-            if (!copied) ff *= r.q;
-          }
+          if (pm) rescale(k, r);
         }
       }
       const float RB = 100.0f * sum.dI / std::max(1.0f, sum.Iobs);

@@ -9,20 +9,26 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "foundations/maths_threads.h"
 #include "refine/codes/codes_areas.h"
 #include "refine/cycle/cycle.h"
 #include "refine/cycle/tests/test_cycle_support.h"
+#include "scattering/peaks.h"
 #include "testing/test_support_fixture_table.h"
+#include "testing/test_support_resets.h"
 
 namespace refine::cycle {
 namespace {
 
 const std::string kData = TAVELOX_TEST_DATA;
+// The Gauss-Legendre rules a case sets up go with the test.
+const bool kPeaksReset = tavelox::test_support::register_reset([] { tavelox::peaks::Reset_Peaks_State(); });
 
 struct Refl {
   int phase, sub;
@@ -216,6 +222,137 @@ TEST(PhaseRFactors, VectorSumsEqualThePointByPointSumsBitForBit) {
     EXPECT_EQ(std::bit_cast<std::uint32_t>(factors[0][1]), std::bit_cast<std::uint32_t>(factors[1][1]));
   }
 }
+
+// Many reflections of a crystal phase and a profile-matching one (every
+// third of its reflections a second-wavelength row of the one before),
+// for the loop over the cores against the plain one.
+constexpr int kManyPoints = 3001, kManyReflections = 90;
+
+struct Route_Case {
+  const char* name;
+  int uni, npr;
+  float asylim;
+};
+void PrintTo(const Route_Case& c, std::ostream* os) { *os << c.name; }
+
+void many_reflections(const Route_Case& c) {
+  test::allocate_arrays(4, 0, kManyPoints, kManyReflections + 2, 1);
+  // The peak state as a fresh job has it, so that what a run leaves there is its own.
+  job::Current_Profile() = job::Current_Profile_Values_Type{};
+  for (int l = 1; l <= 2; ++l) job::Shape_Tables(l, 1) = job::Phase_Shape_Tables{};
+  // What the point loop leaves in the peak state and the partition does not
+  // set again: the axial functions' form of the asymmetry sum.
+  job::Current_Profile().Asymmetry_Sum_Form = true;
+  tavelox::peaks::Init_Gauss_Legendre_Points();
+  auto& j = job::Job();
+  auto& a = j.Arrays;
+  j.Control.Nph = 2;
+  j.Sizes.NPTS[0] = kManyPoints;
+  auto& p = job::Pattern(1);
+  p.Thmin = 10.0f;
+  p.Step = 0.01f;
+  p.Const_Step = 1;
+  p.Wdt = 6.0f;
+  p.Uni = c.uni;
+  p.AsyLim = c.asylim;
+  job::Phase(2).Jbt = 2;
+  for (int l = 1; l <= 2; ++l) {
+    auto& pp = job::Phase_Pattern(l, 1);
+    pp.Contribution = 1;
+    pp.Npr = c.npr;
+    pp.Nrefl = kManyReflections / 2;
+    auto slot = [&](int s) -> float& { return j.Phase_Parameters.slot(l, 1, s).Value; };
+    slot(job::phase_slot::kScale) = l == 1 ? 0.5f : 0.2f;
+    slot(job::phase_slot::kShape1) = 0.4f;
+    slot(job::phase_slot::kX) = 0.002f;
+    slot(job::phase_slot::kAsym1) = 0.01f;
+    slot(job::phase_slot::kAsym2) = -0.004f;
+    slot(job::phase_slot::kEtaRight0) = 0.3f;
+  }
+  for (int i = 0; i < kManyPoints; ++i) {
+    const auto I = static_cast<std::size_t>(i);
+    const float x = 10.0f + 0.01f * static_cast<float>(i);
+    a.TXV(I, 0) = x;
+    a.BK(I, 0) = 10.0f + 0.1f * (x - 10.0f);
+    a.KR(I, 0) = 1;
+    // Calculated and observed counts that do not follow the peaks exactly.
+    a.YC(I, 0) = 50.0f + 40.0f * std::sin(0.05f * static_cast<float>(i)) * std::sin(0.05f * static_cast<float>(i));
+    a.Y(I, 0) = a.BK(I, 0) + a.YC(I, 0) * (1.0f + 0.1f * std::cos(0.3f * static_cast<float>(i)));
+  }
+  p.Pattern_Ymax = 200.0f;
+  for (int k = 0; k < kManyReflections; ++k) {
+    const auto K = static_cast<std::size_t>(k);
+    const int phase = 1 + k % 2;
+    const bool second = phase == 2 && k % 6 == 5;
+    const Refl r{phase, second ? 2 : 1, 11.0f + 0.19f * static_cast<float>(k), 0.05f + 0.001f * static_cast<float>(k),
+                 100.0f + static_cast<float>(k), 0.0f, 1.0f, k, 1, 0};
+    a.REFS(K, 0, 0) = r.fwhm;
+    a.REFS(K, 1, 0) = r.pos;
+    a.REFS(K, 2, 0) = 1.0f + 0.01f * static_cast<float>(k % 7);
+    a.REFS(K, 3, 0) = 1.0f + 0.02f * static_cast<float>(k);  // d
+    a.REFS(K, 4, 0) = 20.0f;                                  // alpha
+    a.REFS(K, 5, 0) = 10.0f;                                  // beta
+    a.HALFL(K, 0) = 0.8f * r.fwhm;
+    a.GAM(K, 0) = 0.3f;
+    a.SL_I(K, 0) = 0.03f;
+    a.DL_I(K, 0) = 0.01f;
+    a.FF(K, 0) = r.ff;
+    a.CORR(K, 0) = 1.0f;
+    // The second-wavelength row carries the indices of the phase's row before.
+    a.IREFS(K, 0) = second ? code(Refl{2, 2, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, k - 2, 1, 0}) : code(r);
+  }
+}
+
+struct R_Factor_Bits {
+  std::vector<std::uint32_t> bits;
+  bool operator==(const R_Factor_Bits&) const = default;
+};
+
+R_Factor_Bits r_factor_bits(const Route_Case& c, bool plain, int threads) {
+  many_reflections(c);
+  tavelox::maths::Set_Thread_Count(threads);
+  Use_Plain_R_Factor_Loop(plain);
+  Phase_R_Factors(false, 1);
+  Use_Plain_R_Factor_Loop(false);
+  tavelox::maths::Set_Thread_Count(0);
+  R_Factor_Bits out;
+  for (int l = 0; l < 2; ++l) {
+    out.bits.push_back(std::bit_cast<std::uint32_t>(Pattern_Statistics(1).Bragg_R_Factor[static_cast<std::size_t>(l)]));
+    out.bits.push_back(std::bit_cast<std::uint32_t>(Pattern_Statistics(1).RF_Factor[static_cast<std::size_t>(l)]));
+    out.bits.push_back(std::bit_cast<std::uint32_t>(job::Shape_Tables(l + 1, 1).Shape_Parameter));
+  }
+  for (int k = 0; k < kManyReflections; ++k)
+    out.bits.push_back(std::bit_cast<std::uint32_t>(job::Job().Arrays.FF(static_cast<std::size_t>(k), 0)));
+  out.bits.push_back(std::bit_cast<std::uint32_t>(job::Current_Profile().Fwhm));
+  out.bits.push_back(std::bit_cast<std::uint32_t>(job::Current_Profile().Delta));
+  return out;
+}
+
+class PhaseRFactorsOverCores : public ::testing::TestWithParam<Route_Case> {};
+
+// Over the cores, for any thread count, the R-factors, the rescaled
+// squared structure factors of profile matching and the peak state left
+// behind are those of the plain loop, bit for bit.
+TEST_P(PhaseRFactorsOverCores, SameBitsAsThePlainLoop) {
+  const Route_Case& c = GetParam();
+  const R_Factor_Bits plain = r_factor_bits(c, true, 1);
+  EXPECT_NE(plain.bits[0], 0u);
+  EXPECT_NE(plain.bits[3], 0u);
+  for (const int threads : {1, 2, 3, 8}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    EXPECT_TRUE(r_factor_bits(c, false, threads) == plain);
+  }
+}
+
+const Route_Case kRouteCases[] = {
+    {"Gauss", 0, 0, 0.0f},          {"Lorentz", 0, 1, 0.0f},          {"ModLorentz1", 0, 2, 0.0f},
+    {"ModLorentz2", 0, 3, 0.0f},    {"TriplePV", 0, 4, 0.0f},         {"PseudoVoigt", 0, 5, 0.0f},
+    {"PseudoVoigtAsym", 0, 5, 90.0f}, {"TchAxial", 0, 7, 90.0f},      {"SplitPV", 0, 11, 0.0f},
+    {"AxialPV", 0, 12, 90.0f},      {"TofBackToBack", 1, 9, 0.0f},    {"TofModerator", 1, 13, 0.0f},
+    {"EnergyPV", 2, 5, 0.0f},       {"EnergyTch", 2, 7, 0.0f},
+};
+INSTANTIATE_TEST_SUITE_P(Routes, PhaseRFactorsOverCores, ::testing::ValuesIn(kRouteCases),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST(PhaseRFactors, PearsonSevenExponentOutsideItsRangeStops) {
   for (const float m : {0.5f, 2.0e36f, std::nanf("")}) {

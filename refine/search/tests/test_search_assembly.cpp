@@ -394,6 +394,7 @@ const std::vector<State_Entry> kModuleState = {
     {"refine/control/control_write_frame.cpp: fail_from_record", "not the job's: a failure switch of the tests"},
     {"refine/cycle/cycle_driver.cpp: s", "cycle.state"},
     {"refine/cycle/cycle_normal.cpp: g_baseline", "not the job's: the switch tests set to force the baseline kernels"},
+    {"refine/cycle/cycle_r_factors.cpp: g_plain_loop", "not the job's: the switch tests set to force the plain loop"},
     {"refine/cycle/cycle_state.cpp: s", "cycle.state"},
     {"refine/data/data_corrections.cpp: c", "data.corrections"},
     {"refine/data/data_formats.cpp: b", "data.pattern_reader"},
