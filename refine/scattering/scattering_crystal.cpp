@@ -724,8 +724,15 @@ bool Nuclear_SF_Crystal_Ahead_Ready(int n, int p, int nsym, int nat, int offset)
   if (!shapes) return true;
   // A combined phase sums its nuclear part on main reflections alone: the
   // set-up of its objects (other than sash densities) waits for the first
-  // of them, on the job's thread.
-  if (std::abs(job::Phase(p).Jbt) == 10) return false;
+  // of them, on the job's thread, in its place among the reflections; once
+  // every one is set up in the cycle, the sums go.
+  if (std::abs(job::Phase(p).Jbt) == 10) {
+    for (int i = 0; i < nat; ++i)
+      if (summed_object(i) && w.atoms[static_cast<std::size_t>(i)].kind == Atom_Kind::Object &&
+          !Object_Form_Factor_Ready(offset + i + 1))
+        return false;
+    return true;
+  }
   // The objects' set-up of the cycle (slot, "Form factor option" lines,
   // shape table, orientation) here, in the order of the first sum; the form
   // factors then only read the tables for the rest of the cycle.

@@ -191,6 +191,16 @@ bool Object_Form_Factor_Prepare(int g) {
   return cycle_slot(g, key) != 0;
 }
 
+bool Object_Form_Factor_Ready(int g) noexcept {
+  if (g < 1 || g > job::kMaxAtoms) return true;
+  const std::string_view key = job::Atom(g).Species.view();
+  if (without_tables(key)) return true;
+  const auto& t = tables();
+  const int slot = t.Slot_Of_Atom[static_cast<std::size_t>(g - 1)];
+  return t.Remembered_Cycle == job::Job().Cycle.Cycle_Number && slot >= 1 && slot <= kMaxObjects &&
+         t.Ready[static_cast<std::size_t>(slot - 1)];
+}
+
 namespace detail {
 void reset_object_tables() noexcept { tables() = Object_Tables_Type{}; }
 }  // namespace detail

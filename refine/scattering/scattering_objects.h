@@ -14,6 +14,9 @@ namespace refine::scattering {
 // factors then write nothing for the rest of the cycle (also for the kinds
 // without a set-up); false when the set-up stopped the job.
 bool Object_Form_Factor_Prepare(int g);
+// Whether object atom g needs no set-up in this cycle: a kind without one,
+// or a shape object already set up in it. Sets nothing up.
+bool Object_Form_Factor_Ready(int g) noexcept;
 
 // Whether Sash_Form_Factor of atom g writes nothing: its model number lies
 // within the model records (else the call stops the job naming the atom).

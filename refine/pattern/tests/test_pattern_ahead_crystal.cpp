@@ -22,6 +22,7 @@
 #include "refine/job/job_front_end.h"
 #include "refine/pattern/tests/test_pattern_support.h"
 #include "refine/scattering/scattering.h"
+#include "refine/scattering/scattering_objects.h"
 
 namespace refine::pattern::test {
 namespace {
@@ -47,6 +48,7 @@ struct Crystal_Case {
   int atoms;  // of the phase (the first two are oxygen atoms, the others objects or oxygen)
   std::vector<Object_Spec> objects;
   int shape_objects;  // whose cycle set-up writes "Form factor option"
+  int jbt = 0;        // 10: a combined phase, whose nuclear sums wait for the objects' set-up
 };
 void PrintTo(const Crystal_Case& c, std::ostream* os) { *os << c.name; }
 
@@ -82,6 +84,7 @@ const Crystal_Case kCrystalCases[] = {
      {Object_Spec{3, kCylinder.keyword, kCylinder.items, kCylinder.refined},
       Object_Spec{4, kSash.keyword, kSash.items, kSash.refined}, kEllipsoid},
      2},
+    {"combined_phase_ellipsoid", false, 2, {kEllipsoid}, 1, 10},
 };
 
 // A sash model of three real harmonics, turned about z.
@@ -184,9 +187,9 @@ std::size_t count_of(const std::string& text, const std::string& what) {
 
 // The driver's cycle (for the positions and the ordering), then, in a
 // cycle of its own (so that the objects are set up again within it), the
-// pattern's point loop with the given number of threads, FF and the
-// stored parts cleared before it; the listing of both.
-Crystal_Outputs crystal_point_loop(Small_Job& job, Point_Stage pt, int threads) {
+// pattern's point loop (loops times) with the given number of threads, FF
+// and the stored parts cleared before it; the listing of both.
+Crystal_Outputs crystal_point_loop(Small_Job& job, Point_Stage pt, int threads, int loops = 1) {
   Crystal_Outputs o;
   tavelox::textio::open_unit_capture(7);
   std::vector<double> y;
@@ -198,11 +201,13 @@ Crystal_Outputs crystal_point_loop(Small_Job& job, Point_Stage pt, int threads) 
     if (arr->allocated()) std::fill(arr->span().begin(), arr->span().end(), -7.0f);
   ++job::Job().Cycle.Cycle_Number;
   tavelox::maths::Set_Thread_Count(threads);
-  Pattern_Statistics(1) = {};
-  Clear_Normal_Equations();
-  bool ng = false, nl = false;
-  Calc_Pattern_Points(1, &Reflection_Terms_CW, pt, ng, nl);
-  detail::Rank_Update();
+  for (int loop = 0; loop < loops; ++loop) {
+    Pattern_Statistics(1) = {};
+    Clear_Normal_Equations();
+    bool ng = false, nl = false;
+    Calc_Pattern_Points(1, &Reflection_Terms_CW, pt, ng, nl);
+    detail::Rank_Update();
+  }
   tavelox::maths::Set_Thread_Count(0);
   for (int i = 0; i < job.npts; ++i) o.loop.yc.push_back(a.YC(static_cast<std::size_t>(i), 0));
   o.loop.matrix = detail::State().Matrix;
@@ -232,10 +237,15 @@ TEST_P(Ahead_Crystal_Point_Loop, EveryThreadCountGivesThePlainLoopsBits) {
   job.max_overlap = 24;
   job.build(7, false);
   crystal_phase(c);
+  job::Phase(1).Jbt = c.jbt;
   more_crystal_reflections(job, 13);
   number_crystal_items(c);
   ASSERT_TRUE(Check_Phase_Kinds_CW(1)) << job::recording_front_end().stop_text();
-  const Crystal_Outputs ref = crystal_point_loop(job, &plain_crystal_points, 1);
+  // A combined phase's objects are set up on the job's thread by its first
+  // main reflection of the cycle; its sums go ahead after that: a second
+  // point loop in the same cycle.
+  const int loops = c.jbt == 10 ? 2 : 1;
+  const Crystal_Outputs ref = crystal_point_loop(job, &plain_crystal_points, 1, loops);
   ASSERT_FALSE(job::recording_front_end().stop_requested()) << job::recording_front_end().stop_text();
   // Each shape object's set-up, once in the driver's cycle and once in the loop's.
   EXPECT_EQ(count_of(ref.listing, "Form factor option"), static_cast<std::size_t>(2 * c.shape_objects))
@@ -246,7 +256,7 @@ TEST_P(Ahead_Crystal_Point_Loop, EveryThreadCountGivesThePlainLoopsBits) {
         << "no derivative for parameter " << m + 1;
   for (int threads : {1, 2, 3, 8}) {
     SCOPED_TRACE("threads " + std::to_string(threads));
-    const Crystal_Outputs r = crystal_point_loop(job, &Profile_Sum_CW, threads);
+    const Crystal_Outputs r = crystal_point_loop(job, &Profile_Sum_CW, threads, loops);
     // The reflections went ahead as crystal sums, and every one was taken.
     const auto& ahead = detail::State().Ahead;
     ASSERT_FALSE(ahead.empty());
@@ -280,6 +290,7 @@ struct Ready_Case {
   Ahead_Kind kind;
   bool stops;
   int setups;
+  bool set_up_before = false;  // the objects set up in the cycle before the question
 };
 void PrintTo(const Ready_Case& c, std::ostream* os) { *os << c.name; }
 
@@ -294,6 +305,8 @@ const Ready_Case kReadyCases[] = {
     {"unknown_sash_model_stays", {"", false, 2, {kSash}, 0}, 0, 7, 0, 0, Ahead_Kind::None, true, 0},
     {"combined_phase_shape_stays", {"", false, 2, {kEllipsoid}, 1}, 10, 1, 0, 0, Ahead_Kind::None, false, 0},
     {"combined_phase_sash_goes", {"", false, 2, {kSash}, 0}, 10, 1, 0, 0, Ahead_Kind::Crystal, false, 0},
+    {"combined_phase_shape_set_up_goes", {"", false, 2, {kEllipsoid}, 1}, 10, 1, 0, 0, Ahead_Kind::Crystal, false, 0,
+     true},
     {"symmetry_modes_shape_goes", {"", false, 2, {kEllipsoid}, 1}, 6, 1, 0, 0, Ahead_Kind::Symmetry_Modes, false, 1},
     {"electron_symmetry_modes_go", {"", true, 2, {}, 0}, 6, 1, 0, 0, Ahead_Kind::Symmetry_Modes, false, 0},
 };
@@ -321,6 +334,10 @@ TEST_P(Ahead_Crystal_Ready, AcceptsWhatRunsOnAnyThreadAndPreparesIt) {
   }
   ++job::Job().Cycle.Cycle_Number;
   ASSERT_EQ(tavelox::textio::open_unit_capture(7), 0);
+  if (c.set_up_before) {
+    for (const Object_Spec& o : c.phase.objects) ASSERT_TRUE(scattering::Object_Form_Factor_Prepare(o.atom));
+  }
+  const std::string before = tavelox::textio::captured_text(7);
   const job::Phase_Control& ph = job::Phase(1);
   auto ask = [&] {
     if (std::abs(c.jbt) == 10)
@@ -331,7 +348,9 @@ TEST_P(Ahead_Crystal_Ready, AcceptsWhatRunsOnAnyThreadAndPreparesIt) {
   EXPECT_EQ(static_cast<int>(ask()), static_cast<int>(c.kind));
   const std::string listing = tavelox::textio::captured_text(7);
   EXPECT_EQ(job::recording_front_end().stop_requested(), c.stops) << job::recording_front_end().stop_text();
-  EXPECT_EQ(count_of(listing, "Form factor option"), static_cast<std::size_t>(c.setups)) << listing;
+  EXPECT_EQ(count_of(listing, "Form factor option") - count_of(before, "Form factor option"),
+            static_cast<std::size_t>(c.setups))
+      << listing;
   // Asked again in the same cycle, the question writes nothing more.
   EXPECT_EQ(static_cast<int>(ask()), static_cast<int>(c.kind));
   EXPECT_EQ(tavelox::textio::captured_text(7), listing);
