@@ -10,7 +10,7 @@ shift || true
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev ccache python3 libfftw3-dev pkg-config gemmi-dev
           libwxgtk3.2-dev xvfb xauth imagemagick libopenblas-dev libxy-dev libcminpack-dev mold p7zip-full
           libosmesa6-dev ghostscript librsvg2-bin faketime python3-gemmi python3-pycifrw python3-pymatgen ncompress
-          libobjcryst-dev)
+          libobjcryst-dev xdotool)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -588,19 +589,33 @@ TEST_F(UiWxWidgets, APagesResourcePlacesControlsInItsGrid) {
   remove_widgets_of(900);
 }
 
+// Types key k while box number `box` is the one open (*open), again every
+// 300 ms until it has answered: a key typed before the box has the focus
+// (a loaded machine maps it late) is lost, and a box left without its key
+// would wait for ever.
+void type_until_answered(wx::WxBackend* b, std::shared_ptr<int> open, int box, std::string k) {
+  b->run_after(300, [b, open, box, k] {
+    if (*open != box) return;
+    platform::os::SpawnRunner spawn;
+    spawn.run(std::vector<std::string>{"xdotool", "key", k}, platform::os::Wait::ForExit);
+    type_until_answered(b, open, box, k);
+  });
+}
+
 // The three-button box: Escape is Cancel, Return takes the default (No).
 TEST_F(UiWxWidgets, AYesNoCancelBoxAnswersCancelAndItsDefault) {
-  const auto key = [](const char* k) {
-    platform::os::SpawnRunner spawn;
-    const std::vector<std::string> argv{"xdotool", "key", k};
-    spawn.run(argv, platform::os::Wait::ForExit);
-  };
-  b_->run_after(500, [&key] { key("Escape"); });
+  // Without the key typer nothing would answer the boxes.
+  if (!std::filesystem::exists("/usr/bin/xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  const auto open = std::make_shared<int>(1);
+  type_until_answered(b_.get(), open, 1, "Escape");
   EXPECT_EQ(WMessageBox(kButtonsYesNoCancel, kIconQuestion, kAnswerYes, "Save the changes?", "Editor"), kAnswerCancel);
-  b_->run_after(500, [&key] { key("Return"); });
+  *open = 2;
+  type_until_answered(b_.get(), open, 2, "Return");
   EXPECT_EQ(WMessageBox(kButtonsYesNoCancel, kIconQuestion, kAnswerNo, "Save the changes?", "Editor"), kAnswerNo);
-  b_->run_after(500, [&key] { key("Escape"); });
+  *open = 3;
+  type_until_answered(b_.get(), open, 3, "Escape");
   EXPECT_EQ(WMessageBox(kButtonsOkCancel, kIconExclamation, kAnswerYes, "Overwrite?", "Editor"), kAnswerCancel);
+  *open = 0;
 }
 
 TEST(UiWxText, SingleBytesBecomeUtf8AtTheBorderOnly) {
