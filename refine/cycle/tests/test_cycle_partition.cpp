@@ -54,18 +54,25 @@ double pv(double d, double H) {
 
 // The simulated pattern of the numpy generator in the job's arrays (as
 // pattern 1 of npatt).
+// Pattern 1 from 10 degrees in constant steps, with a crystal phase and a
+// profile-matching one.
+void two_phase_pattern(int npts, float step, float wdt, int uni) {
+  auto& j = job::Job();
+  j.Control.Nph = 2;
+  j.Sizes.NPTS[0] = npts;
+  auto& p = job::Pattern(1);
+  p.Thmin = 10.0f;
+  p.Step = step;
+  p.Const_Step = 1;
+  p.Wdt = wdt;
+  p.Uni = uni;
+  job::Phase(2).Jbt = 2;
+}
+
 void simulated_pattern(int npatt = 1) {
   test::allocate_arrays(4, 0, kN, 8, npatt);
   auto& j = job::Job();
-  j.Control.Nph = 2;
-  j.Sizes.NPTS[0] = kN;
-  auto& p = job::Pattern(1);
-  p.Thmin = 10.0f;
-  p.Step = 0.02f;
-  p.Const_Step = 1;
-  p.Wdt = 5.0f;
-  p.Uni = 0;
-  job::Phase(2).Jbt = 2;
+  two_phase_pattern(kN, 0.02f, 5.0f, 0);
   for (int l = 1; l <= 2; ++l) {
     auto& pp = job::Phase_Pattern(l, 1);
     pp.Contribution = 1;
@@ -109,7 +116,7 @@ void simulated_pattern(int npatt = 1) {
     a.Y(static_cast<std::size_t>(i), 0) = static_cast<float>(y[static_cast<std::size_t>(i)]);
     ymax = std::max(ymax, a.Y(static_cast<std::size_t>(i), 0));
   }
-  p.Pattern_Ymax = ymax;
+  job::Pattern(1).Pattern_Ymax = ymax;
 }
 
 std::map<std::string, double> reference() {
@@ -246,16 +253,9 @@ void many_reflections(const Route_Case& c) {
   tavelox::peaks::Init_Gauss_Legendre_Points();
   auto& j = job::Job();
   auto& a = j.Arrays;
-  j.Control.Nph = 2;
-  j.Sizes.NPTS[0] = kManyPoints;
+  two_phase_pattern(kManyPoints, 0.01f, 6.0f, c.uni);
   auto& p = job::Pattern(1);
-  p.Thmin = 10.0f;
-  p.Step = 0.01f;
-  p.Const_Step = 1;
-  p.Wdt = 6.0f;
-  p.Uni = c.uni;
   p.AsyLim = c.asylim;
-  job::Phase(2).Jbt = 2;
   for (int l = 1; l <= 2; ++l) {
     auto& pp = job::Phase_Pattern(l, 1);
     pp.Contribution = 1;
