@@ -251,6 +251,20 @@ void many_reflections(const Route_Case& c) {
   // set again: the axial functions' form of the asymmetry sum.
   job::Current_Profile().Asymmetry_Sum_Form = true;
   tavelox::peaks::Init_Gauss_Legendre_Points();
+  // The numerical profile's two tables: Gaussians of unit and 1.5 width in delta/H.
+  auto& tables = job::Job().Profiles.Numerical_Profile_Tables;
+  tables.N_T = 2;
+  tables.T[0] = 10.0f;
+  tables.T[1] = 20.0f;
+  tables.N_X = 141;
+  for (int q = 0; q < tables.N_X; ++q) {
+    const float t = -3.5f + 0.05f * static_cast<float>(q);
+    tables.X[static_cast<std::size_t>(q)] = t;
+    for (std::size_t w = 0; w < 2; ++w) {
+      const float width = 1.0f + 0.5f * static_cast<float>(w);
+      tables.P[static_cast<std::size_t>(q)][w] = 0.9394373f / width * std::exp(-2.7725887f * t * t / (width * width));
+    }
+  }
   auto& j = job::Job();
   auto& a = j.Arrays;
   two_phase_pattern(kManyPoints, 0.01f, 6.0f, c.uni);
@@ -348,8 +362,8 @@ const Route_Case kRouteCases[] = {
     {"Gauss", 0, 0, 0.0f},          {"Lorentz", 0, 1, 0.0f},          {"ModLorentz1", 0, 2, 0.0f},
     {"ModLorentz2", 0, 3, 0.0f},    {"TriplePV", 0, 4, 0.0f},         {"PseudoVoigt", 0, 5, 0.0f},
     {"PseudoVoigtAsym", 0, 5, 90.0f}, {"TchAxial", 0, 7, 90.0f},      {"SplitPV", 0, 11, 0.0f},
-    {"AxialPV", 0, 12, 90.0f},      {"TofBackToBack", 1, 9, 0.0f},    {"TofModerator", 1, 13, 0.0f},
-    {"EnergyPV", 2, 5, 0.0f},       {"EnergyTch", 2, 7, 0.0f},
+    {"AxialPV", 0, 12, 90.0f},      {"Numerical", 0, 8, 0.0f},        {"TofBackToBack", 1, 9, 0.0f},
+    {"TofModerator", 1, 13, 0.0f},  {"EnergyPV", 2, 5, 0.0f},         {"EnergyTch", 2, 7, 0.0f},
 };
 INSTANTIATE_TEST_SUITE_P(Routes, PhaseRFactorsOverCores, ::testing::ValuesIn(kRouteCases),
                          [](const auto& i) { return std::string(i.param.name); });
