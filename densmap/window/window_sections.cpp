@@ -33,11 +33,14 @@ float wrap01(float t) noexcept {
 }
 
 // Lower cell index (1..n), upper neighbour and offset of a fraction in [0, 1).
+// A fraction that is not a number (a cell of a damaged file maps the plot
+// to none) takes the first cell.
 struct Pick {
   int lo, hi;
   float t;
 };
 Pick pick(float c, int n) noexcept {
+  if (!std::isfinite(c)) c = 0.0f;
   const float fn = static_cast<float>(n);
   const int m = std::clamp(static_cast<int>(std::floor(c * fn)) + 1, 1, n);
   return {m, m == n ? 1 : m + 1, c * fn - static_cast<float>(m - 1)};
