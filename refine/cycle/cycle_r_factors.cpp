@@ -11,7 +11,6 @@
 // allocation per reflection.
 #include <algorithm>
 #include <atomic>
-#include <iterator>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -168,22 +167,6 @@ Extent_Scratch& extent_scratch(int m) {
   return sc;
 }
 
-// The profile functions of each route whose R-factor sums go over the
-// cores (uni 0 constant wavelength, 1 time of flight, 2 energy).
-bool route_function(int uni, int npr) noexcept {
-  static constexpr int kCW[] = {0, 1, 2, 3, 4, 5, 7, 8, 11, 12}, kTOF[] = {7, 9, 10, 13},
-                       kEnergy[] = {0, 1, 2, 3, 5, 7};
-  const auto has = [npr](const auto& list) {
-    return std::find(std::begin(list), std::end(list), npr) != std::end(list);
-  };
-  switch (uni) {
-    case 0: return has(kCW);
-    case 1: return has(kTOF);
-    case 2: return has(kEnergy);
-    default: return false;
-  }
-}
-
 std::atomic<bool> g_plain_loop{false};
 bool Plain_R_Factor_Loop() noexcept { return g_plain_loop.load(std::memory_order_relaxed); }
 
@@ -329,7 +312,7 @@ void Phase_R_Factors(bool to_out, int cycle) {
         const bool asym_term = asym && pat.Uni == 0 && npr != 7 && npr != 12;
         // A local function's value needs only the width and eta: the peak
         // state is not written point by point.
-        const bool local = own && pattern::Profile_Function_Is_Local(npr) && npr != 6;
+        const bool local = own && pattern::Profile_Function_Is_Local(npr);
         const float eta = local ? tab.Shape_Parameter : 0.0f;
         const float wdt2 = pat.Wdt * pat.Wdt;
         if (local && !asym_term) {
@@ -435,7 +418,7 @@ void Phase_R_Factors(bool to_out, int cycle) {
       // own entry and join the sums (and the rescaling of profile matching)
       // in reflection order; the phase's last reflection runs last on the
       // job's own peak state, which it leaves as the plain loop does.
-      const bool over_cores = route_function(pat.Uni, npr) && !Plain_R_Factor_Loop();
+      const bool over_cores = pattern::Route_Has_Profile_Function(pat.Uni, npr) && npr != 6 && !Plain_R_Factor_Loop();
       if (over_cores) {
         int last = 0;
         for (int k = K; k >= 1 && last == 0; --k)

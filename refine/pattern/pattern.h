@@ -178,6 +178,11 @@ void Profile_Sum_CW(int i, int n, float x);
 // (profiles::Profile_Function_Value), they read nothing else of the job.
 bool Profile_Function_Is_Local(int fn) noexcept;
 
+// Whether profile function fn belongs to the route of uni (0 constant
+// wavelength, 1 time of flight, 2 energy), whose point stage then takes its
+// peak state from the thread's work.
+bool Route_Has_Profile_Function(int uni, int fn) noexcept;
+
 // The point tail: background derivatives, YC(i, n) = yb and, for a refined
 // pattern, the weighted point in the normal equations.
 void Point_Background_And_Normal_Equations(int i, int n, float t, float yb, Interval_Cache& cache);

@@ -647,21 +647,35 @@ constexpr int kCW_Functions[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 11, 12};
 constexpr int kTOF_Functions[] = {7, 9, 10, 13};
 constexpr int kEnergy_Functions[] = {0, 1, 2, 3, 5, 7};
 
-bool points_over_cores(int n, Point_Stage point_stage) {
+}  // namespace
+
+bool Route_Has_Profile_Function(int uni, int fn) noexcept {
   std::span<const int> functions;
+  switch (uni) {
+    case 0: functions = kCW_Functions; break;
+    case 1: functions = kTOF_Functions; break;
+    case 2: functions = kEnergy_Functions; break;
+    default: return false;
+  }
+  return std::find(functions.begin(), functions.end(), fn) != functions.end();
+}
+
+namespace {
+
+bool points_over_cores(int n, Point_Stage point_stage) {
+  int uni = 0;
   if (point_stage == &Profile_Sum_CW || point_stage == &Profile_Sum_CW_Opt || point_stage == &Profile_Sum_CW_TCH)
-    functions = kCW_Functions;
+    uni = 0;
   else if (point_stage == &Profile_Sum_TOF)
-    functions = kTOF_Functions;
+    uni = 1;
   else if (point_stage == &Profile_Sum_Energy)
-    functions = kEnergy_Functions;
+    uni = 2;
   else
     return false;
   const int nph = std::clamp(job::Job().Control.Nph, 0, job::kMaxPhases);
   for (int p = 1; p <= nph; ++p) {
     if (job::Phase_Pattern(p, n).Contribution == 0) continue;
-    const int fn = job::Phase_Pattern(p, n).Npr;
-    if (std::find(functions.begin(), functions.end(), fn) == functions.end()) return false;
+    if (!Route_Has_Profile_Function(uni, job::Phase_Pattern(p, n).Npr)) return false;
   }
   return true;
 }
