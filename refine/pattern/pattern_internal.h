@@ -249,10 +249,11 @@ struct Module_State {
   };
   std::vector<Ahead_Structure_Factor> Ahead;
   int Ahead_Pattern = 0, Ahead_First = 0;
-  // The matrix pieces of the last rows staged by the point loop over the
-  // cores (Stage_Rows_For_Normal_Equations): they run beside the next
-  // window's point stages, or the next pattern's, and before any other
-  // addition to the matrix or its flush (Run_Pending_Pieces).
+  // The pieces (of the matrix and the vector) of the last rows staged by
+  // the point loop over the cores (Stage_Rows_For_Normal_Equations): they
+  // run beside the next window's point stages, and before the next
+  // pattern's windows, any other addition to the normal equations or
+  // their flush (Run_Pending_Pieces).
   Normal_Block_Pieces Pending;
   // Two windows: one whose points run while the next one's reflections
   // are staged.

@@ -100,10 +100,10 @@ void run_tiles(Block_Kernel kernel, const double* pan, std::size_t R, std::size_
 
 std::size_t panel_count(std::size_t columns) { return (columns + kPanel - 1) / kPanel; }
 
-// any[m] set where d[m] is not zero.
-void mark_nonzero(const float* __restrict d, std::uint8_t* __restrict any, std::size_t n) noexcept {
-  for (std::size_t m = 0; m < n; ++m) any[m] |= static_cast<std::uint8_t>(d[m] != 0.0f);
-}
+// The rows of the tallest tile: the pieces of the matrix are cut on
+// multiples of them, so that only the last rows of a block's triangle fill
+// a tile in part.
+constexpr std::size_t kTileRows = 4;
 
 }  // namespace
 
@@ -145,59 +145,14 @@ detail::Normal_Block_Pieces detail::Pack_Normal_Blocks(const float* rows, std::s
   Normal_Block_Pieces out;
   if (blocks == 0 || n == 0) return out;
   const std::size_t G = static_cast<std::size_t>(kGatherRows);
-  const std::size_t block_size = panel_count(n) * G * kPanel;
-  // Each block's active parameters (a non-zero entry in one of its rows)
-  // and its rows u = sqrt(w) d packed to them, in panels; formed once per
-  // block, the blocks over the cores.
-  thread_local std::vector<double> packed;
-  thread_local std::vector<std::size_t> active, active_count;
-  if (packed.size() < blocks * block_size) packed.resize(blocks * block_size);
-  if (active.size() < blocks * n) active.resize(blocks * n);
-  active_count.assign(blocks, 0);
-  // Pointers, not the thread-local vectors themselves, go into the tasks.
-  double* const pk = packed.data();
-  std::size_t* const act = active.data();
-  std::size_t* const nact = active_count.data();
-  tavelox::maths::Parallel_For(static_cast<int>(blocks), [=](int bi) {
-    const auto b = static_cast<std::size_t>(bi);
-    thread_local std::vector<std::uint8_t> any;
-    any.assign(n, 0);
-    std::uint8_t* const an = any.data();
-    for (std::size_t k = 0; k < G; ++k) mark_nonzero(rows + accepted[b * G + k] * stride, an, n);
-    std::size_t* const a_b = act + b * n;
-    std::size_t na = 0;
-    for (std::size_t m = 0; m < n; ++m)
-      if (an[m] != 0) a_b[na++] = m;
-    nact[b] = na;
-    double* const u = pk + b * block_size;
-    for (std::size_t k = 0; k < G; ++k) {
-      const std::size_t r = accepted[b * G + k];
-      const double root = std::sqrt(w[r]);
-      const float* d = rows + r * stride;
-      const std::size_t full = na / kPanel;
-      for (std::size_t P = 0; P < full; ++P) {
-        double* dst = u + (P * G + k) * kPanel;
-        const std::size_t* const src = a_b + P * kPanel;
-        if (na == n) {
-          // Every parameter active: the entries in order.
-          for (std::size_t c = 0; c < kPanel; ++c) dst[c] = root * static_cast<double>(d[P * kPanel + c]);
-        } else {
-          for (std::size_t c = 0; c < kPanel; ++c) dst[c] = root * static_cast<double>(d[src[c]]);
-        }
-      }
-      if (full * kPanel < na) {
-        double* dst = u + (full * G + k) * kPanel;
-        for (std::size_t c = 0; c < kPanel; ++c) {
-          const std::size_t a = full * kPanel + c;
-          dst[c] = a < na ? root * static_cast<double>(d[a_b[a]]) : 0.0;
-        }
-      }
-    }
-  });
+  // Each row's root of its weight, once; the pieces scale the rows by them.
+  thread_local std::vector<double> roots;
+  roots.resize(blocks * G);
+  for (std::size_t k = 0; k < blocks * G; ++k) roots[k] = std::sqrt(w[accepted[k]]);
   // Pieces of parameter rows of about equal triangle entries, one task
-  // each; every piece takes the blocks in order.
+  // each, cut on whole tiles; every piece takes the blocks in order.
   const int threads = tavelox::maths::Thread_Count();
-  const std::size_t pieces = std::clamp<std::size_t>(static_cast<std::size_t>(threads) * 3, 1, n);
+  const std::size_t pieces = std::clamp<std::size_t>(static_cast<std::size_t>(threads), 1, n);
   thread_local std::vector<std::size_t> cuts;
   cuts.assign(1, 0);
   const double total = 0.5 * static_cast<double>(n) * static_cast<double>(n + 1);
@@ -205,34 +160,127 @@ detail::Normal_Block_Pieces detail::Pack_Normal_Blocks(const float* rows, std::s
   for (std::size_t m = 0; m < n; ++m) {
     sum += static_cast<double>(n - m);
     if (sum >= total * static_cast<double>(cuts.size()) / static_cast<double>(pieces) && m + 1 < n &&
-        cuts.size() < pieces)
+        (m + 1) % kTileRows == 0 && cuts.size() < pieces)
       cuts.push_back(m + 1);
   }
   cuts.push_back(n);
-  out.Packed = pk;
-  out.Active = act;
-  out.Active_Count = nact;
+  out.Rows = rows;
+  out.Stride = stride;
+  out.Accepted = accepted;
+  out.Root = roots.data();
   out.Cuts = cuts.data();
   out.Blocks = blocks;
-  out.Block_Size = block_size;
   out.N = n;
-  out.Count = static_cast<int>(cuts.size()) - 1;
+  out.Matrix_Count = static_cast<int>(cuts.size()) - 1;
+  out.Count = out.Matrix_Count;
   out.Matrix = matrix;
   out.Kernel = kernel;
   return out;
 }
 
+namespace {
+
+// Piece `piece` of the matrix: for each block in order, the block's
+// parameters with an entry in one of its rows from the piece's first row
+// on (the piece's rows, then the columns right of them), its rows
+// u = sqrt(w) d packed to them in panels on this thread, then the tiles of
+// the piece's rows. An entry's sums are those of the block packed whole.
+void add_matrix_piece(const Normal_Block_Pieces& p, std::size_t piece) noexcept {
+  const std::size_t G = static_cast<std::size_t>(kGatherRows);
+  const std::size_t m0 = p.Cuts[piece], m1 = p.Cuts[piece + 1], n = p.N;
+  if (m0 >= m1) return;
+  const std::size_t span = n - m0;
+  thread_local std::vector<std::uint8_t> any;
+  thread_local std::vector<std::size_t> act;
+  thread_local std::vector<double> panels;
+  if (any.size() < span) any.resize(span);
+  if (act.size() < span) act.resize(span);
+  if (panels.size() < panel_count(span) * G * kPanel) panels.resize(panel_count(span) * G * kPanel);
+  std::uint8_t* const an = any.data();
+  std::size_t* const ac = act.data();
+  double* const pan = panels.data();
+  const std::size_t panel_size = G * kPanel;
+  // The rows of a block packed to columns c of list (c < count, count of
+  // them; list null: columns m0 + c, those with an entry marked in an),
+  // zeros past the last one.
+  auto pack = [&](const std::size_t* rows_of, const double* root, const std::size_t* list, std::size_t count) {
+    const std::size_t full = count / kPanel;
+    for (std::size_t k = 0; k < G; ++k) {
+      const double r = root[k];
+      const float* const d = p.Rows + rows_of[k] * p.Stride;
+      double* dst = pan + k * kPanel;
+      if (list == nullptr) {
+        // The parameters with an entry marked on the way.
+        const float* src = d + m0;
+        std::uint8_t* mark = an;
+        for (std::size_t P = 0; P < full; ++P, dst += panel_size, src += kPanel, mark += kPanel)
+          for (std::size_t c = 0; c < kPanel; ++c) {
+            dst[c] = r * static_cast<double>(src[c]);
+            mark[c] |= static_cast<std::uint8_t>(src[c] != 0.0f);
+          }
+      } else {
+        const std::size_t* src = list;
+        for (std::size_t P = 0; P < full; ++P, dst += panel_size, src += kPanel)
+          for (std::size_t c = 0; c < kPanel; ++c) dst[c] = r * static_cast<double>(d[src[c]]);
+      }
+      if (full * kPanel < count) {
+        for (std::size_t c = 0; c < kPanel; ++c) {
+          const std::size_t a = full * kPanel + c;
+          dst[c] = a < count ? r * static_cast<double>(list == nullptr ? d[m0 + a] : d[list[a]]) : 0.0;
+          if (list == nullptr && a < count) an[a] |= static_cast<std::uint8_t>(d[m0 + a] != 0.0f);
+        }
+      }
+    }
+  };
+  for (std::size_t b = 0; b < p.Blocks; ++b) {
+    const std::size_t* const rows_of = p.Accepted + b * G;
+    const double* const root = p.Root + b * G;
+    // Packed first as if every parameter from m0 on were active (as most
+    // are), marking those that are; packed again to those when some are not.
+    std::fill(an, an + span, std::uint8_t{0});
+    pack(rows_of, root, nullptr, span);
+    std::size_t na = 0, rows_here = 0;
+    for (std::size_t c = 0; c < span; ++c) {
+      if (an[c] == 0) continue;
+      ac[na++] = m0 + c;
+      if (m0 + c < m1) rows_here = na;
+    }
+    if (rows_here == 0) continue;
+    if (na < span) pack(rows_of, root, ac, na);
+    run_tiles(p.Kernel, pan, G, 0, na, 0, rows_here, ac, p.Matrix, n);
+  }
+}
+
+// Vector piece `piece` (kVectorPiece parameters): each entry over the
+// accepted rows in order, held in a local array (the same additions in the
+// same order as into the vector itself).
+void add_vector_piece(const Normal_Block_Pieces& p, std::size_t piece) noexcept {
+  constexpr std::size_t kPiece = Normal_Block_Pieces::kVectorPiece;
+  const std::size_t m0 = piece * kPiece;
+  if (m0 >= p.N) return;
+  const std::size_t len = std::min(kPiece, p.N - m0);
+  alignas(64) double acc[kPiece];
+  for (std::size_t m = 0; m < len; ++m) acc[m] = p.Vector[m0 + m];
+  for (std::size_t a = 0; a < p.Vector_Rows; ++a) {
+    const float* const d = p.Rows + p.Vector_Accepted[a] * p.Stride + m0;
+    const double c = p.Coefficient[a];
+    if (len == kPiece) {
+      for (std::size_t m = 0; m < kPiece; ++m) acc[m] += c * static_cast<double>(d[m]);
+    } else {
+      for (std::size_t m = 0; m < len; ++m) acc[m] += c * static_cast<double>(d[m]);
+    }
+  }
+  for (std::size_t m = 0; m < len; ++m) p.Vector[m0 + m] = acc[m];
+}
+
+}  // namespace
+
 void detail::Add_Normal_Block_Piece(const Normal_Block_Pieces& p, int piece) noexcept {
   if (piece < 0 || piece >= p.Count) return;
-  const std::size_t G = static_cast<std::size_t>(kGatherRows);
-  const std::size_t m0 = p.Cuts[static_cast<std::size_t>(piece)], m1 = p.Cuts[static_cast<std::size_t>(piece) + 1];
-  for (std::size_t b = 0; b < p.Blocks; ++b) {
-    const std::size_t na = p.Active_Count[b];
-    const std::size_t* const a_b = p.Active + b * p.N;
-    const auto a0 = static_cast<std::size_t>(std::lower_bound(a_b, a_b + na, m0) - a_b);
-    const auto a1 = static_cast<std::size_t>(std::lower_bound(a_b, a_b + na, m1) - a_b);
-    if (a0 < a1) run_tiles(p.Kernel, p.Packed + b * p.Block_Size, G, 0, na, a0, a1, a_b, p.Matrix, p.N);
-  }
+  if (piece < p.Matrix_Count)
+    add_matrix_piece(p, static_cast<std::size_t>(piece));
+  else
+    add_vector_piece(p, static_cast<std::size_t>(piece - p.Matrix_Count));
 }
 
 void Point_Background_And_Normal_Equations(int i, int n, float t, float yb, Interval_Cache& cache) {

@@ -28,29 +28,41 @@ void Add_Block_Triangle(const double* u_rows, int rows, std::size_t na, std::siz
 // rows + accepted[b * kGatherRows + k] * stride, k in order, n derivatives,
 // weights w) into the upper triangle of the matrix of order n, as
 // Add_Block_Triangle adds each block packed to its active parameters (those
-// with a non-zero entry in one of its rows), the blocks in order. The blocks
-// are packed once each over the cores, then pieces of the matrix's rows go
-// over the cores, each piece taking every block: the matrix is the same bit
-// for bit for any thread count.
+// with a non-zero entry in one of its rows), the blocks in order. Pieces of
+// the matrix's rows go over the cores, each piece taking every block (the
+// part of it the piece's entries read, packed on the piece's thread): the
+// matrix is the same bit for bit for any thread count.
 void Add_Blocks_To_Normal_Matrix(const float* rows, std::size_t stride, const double* w,
                                  const std::size_t* accepted, std::size_t blocks, std::size_t n, double* matrix,
                                  Block_Kernel kernel = Block_Kernel::Best);
 
 // The same in two steps, so that the pieces can join another loop over the
-// cores: Pack_Normal_Blocks packs the blocks (over the cores) into the
-// calling thread's buffers and returns the pieces; Add_Normal_Block_Piece
-// adds every block into one piece's rows of the matrix. The pieces read
-// those buffers until the calling thread packs again; each piece is one
-// task, and the pieces may run in any order or at once.
+// cores: Pack_Normal_Blocks takes each row's root of its weight and cuts
+// the matrix into pieces of parameter rows; Add_Normal_Block_Piece adds
+// every block into one piece's rows of the matrix (packing the block's rows
+// for them on its own thread). The pieces read rows, accepted and the
+// calling thread's buffers: the caller keeps the first two, and packs no
+// more, until every piece has run. Each piece is one task, and the pieces
+// may run in any order or at once. The point loop adds pieces of the
+// vector too (Vector_Rows rows, Vector_Accepted into rows, Coefficient
+// w * residual each; kVectorPiece parameters a piece), after those of the
+// matrix.
 struct Normal_Block_Pieces {
-  const double* Packed = nullptr;
-  const std::size_t* Active = nullptr;
-  const std::size_t* Active_Count = nullptr;
+  static constexpr std::size_t kVectorPiece = 32;
+  const float* Rows = nullptr;
+  std::size_t Stride = 0;
+  const std::size_t* Accepted = nullptr;
+  const double* Root = nullptr;
   const std::size_t* Cuts = nullptr;
-  std::size_t Blocks = 0, Block_Size = 0, N = 0;
-  int Count = 0;  // the pieces
+  std::size_t Blocks = 0, N = 0;
+  int Matrix_Count = 0;  // the pieces of the matrix
+  int Count = 0;         // every piece
   double* Matrix = nullptr;
   Block_Kernel Kernel = Block_Kernel::Best;
+  double* Vector = nullptr;
+  const std::size_t* Vector_Accepted = nullptr;
+  const double* Coefficient = nullptr;
+  std::size_t Vector_Rows = 0;
 };
 Normal_Block_Pieces Pack_Normal_Blocks(const float* rows, std::size_t stride, const double* w,
                                        const std::size_t* accepted, std::size_t blocks, std::size_t n,

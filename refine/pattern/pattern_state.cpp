@@ -85,6 +85,8 @@ Normal_Block_Pieces Take_Pending_Pieces() noexcept {
 void Add_Point_To_Normal_Equations(std::span<const float> d, int np, double w, double residual) {
   Module_State& st = State();
   if (np <= 0) return;
+  // Rows staged before come first (their vector terms are in the pieces).
+  if (st.Pending.Count > 0) Run_Pending_Pieces();
   const std::size_t n = static_cast<std::size_t>(np);
   if (st.Normal_NP != np || st.Rows.size() != n * kGatherRows) {
     // Not cleared for this size yet: start from zero (pieces pending for
@@ -194,38 +196,23 @@ Normal_Block_Pieces Stage_Rows_For_Normal_Equations(const float* rows, std::size
   for (; q < count; ++q)
     if (recorded[q] != 0 && w[q] > 0.0 && std::isfinite(w[q]) && std::isfinite(res[q])) accepted.push_back(q);
   if (accepted.empty()) return {};
-  // The vector by pieces of parameters, each entry over the rows in order.
-  {
-    // Each piece's entries are held in a local array over the rows (the
-    // same additions in the same order as into the vector itself).
-    constexpr std::size_t kVectorPiece = 32;
-    double* const vec = st.Vector.data();
-    const std::size_t* const acc_rows = accepted.data();
-    const std::size_t n_acc = accepted.size();
-    tavelox::maths::Parallel_For(
-        tavelox::maths::Task_Count(n, kVectorPiece), [vec, acc_rows, n_acc, rows, stride, w, res, n](int t) {
-          const std::size_t m0 = static_cast<std::size_t>(t) * kVectorPiece;
-          const std::size_t len = n - m0 < kVectorPiece ? n - m0 : kVectorPiece;
-          alignas(64) double acc[kVectorPiece];
-          for (std::size_t m = 0; m < len; ++m) acc[m] = vec[m0 + m];
-          for (std::size_t a = 0; a < n_acc; ++a) {
-            const std::size_t r = acc_rows[a];
-            const float* const d = rows + r * stride + m0;
-            const double c = w[r] * res[r];
-            if (len == kVectorPiece) {
-              for (std::size_t m = 0; m < kVectorPiece; ++m) acc[m] += c * static_cast<double>(d[m]);
-            } else {
-              for (std::size_t m = 0; m < len; ++m) acc[m] += c * static_cast<double>(d[m]);
-            }
-          }
-          for (std::size_t m = 0; m < len; ++m) vec[m0 + m] = acc[m];
-        });
-  }
   const std::size_t G = static_cast<std::size_t>(kGatherRows);
   const std::size_t blocks = accepted.size() / G;
-  const Normal_Block_Pieces pieces =
-      Pack_Normal_Blocks(rows, stride, w, accepted.data(), blocks, n, st.Matrix.data());
-  // The rows left over are held (their vector terms are in already).
+  Normal_Block_Pieces pieces = Pack_Normal_Blocks(rows, stride, w, accepted.data(), blocks, n, st.Matrix.data());
+  // The vector by pieces of parameters after those of the matrix, each
+  // entry over the accepted rows in order.
+  thread_local std::vector<double> coefficient;
+  coefficient.resize(accepted.size());
+  for (std::size_t a = 0; a < accepted.size(); ++a) coefficient[a] = w[accepted[a]] * res[accepted[a]];
+  pieces.Rows = rows;
+  pieces.Stride = stride;
+  pieces.N = n;
+  pieces.Vector = st.Vector.data();
+  pieces.Vector_Accepted = accepted.data();
+  pieces.Coefficient = coefficient.data();
+  pieces.Vector_Rows = accepted.size();
+  pieces.Count = pieces.Matrix_Count + tavelox::maths::Task_Count(n, Normal_Block_Pieces::kVectorPiece);
+  // The rows left over are held (their vector terms are in the pieces).
   for (std::size_t k = blocks * G; k < accepted.size(); ++k) {
     const std::size_t r = accepted[k];
     const double root = std::sqrt(w[r]);
@@ -834,6 +821,9 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
                        (point_stage == &Profile_Sum_TOF && reflection_stage == &Reflection_Terms_TOF) ||
                        (point_stage == &Profile_Sum_Energy && reflection_stage == &Reflection_Terms_Energy);
   const bool fast = point_stage == &Profile_Sum_CW_Opt && reflection_stage == &Reflection_Terms_CW_Opt;
+  // The pieces pending from the pattern before read the rows of the window
+  // buffers that this pattern's windows write.
+  if (st.Pending.Count > 0) Run_Pending_Pieces();
   const auto row_len = static_cast<std::size_t>(std::max(np, 1));
   // The point stages of a staged window's points, one task per kTaskPoints.
   auto point_tasks = [&](Window_Buffers& b) {
@@ -876,9 +866,9 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
     });
   };
   const bool overlap = tavelox::maths::Thread_Count() > 1;
-  // A staged window's loop: the matrix pieces pending from the window
-  // before (or the pattern before) first, the largest tasks, then its
-  // point stages; the pieces write nothing the point stages read.
+  // A staged window's loop: the pieces of the matrix and vector pending
+  // from the window before first, the largest tasks, then its point
+  // stages; the pieces write nothing the point stages read.
   auto window_loop = [&](Window_Buffers& b) {
     auto [tasks, task] = point_tasks(b);
     const Normal_Block_Pieces pc = Take_Pending_Pieces();

@@ -173,6 +173,41 @@ TEST_P(Normal_Threads, RowsAddedAtOnceAsOneByOne) {
   EXPECT_EQ(std::memcmp(pat::detail::State().Matrix.data(), m1.data(), m1.size() * sizeof(double)), 0);
 }
 
+// A window's rows staged as the point loop stages them (its pieces, of the
+// vector too, left pending) and the points after it added one by one, as a
+// pattern of the plain loop does: the same bits as every row by itself.
+TEST_P(Normal_Threads, StagedRowsThenRowsOneByOne) {
+  const Normal_Size& s = GetParam();
+  const auto pts = points(s);
+  const auto n = static_cast<std::size_t>(s.parameters);
+  const auto [m1, v1] = form(pts, s.parameters, 1, 1e300);
+  const std::size_t split = pts.size() * 2 / 3;
+  std::vector<float> rows(split * n);
+  std::vector<double> w(split), res(split);
+  std::vector<std::uint8_t> rec(split, 1);
+  for (std::size_t q = 0; q < split; ++q) {
+    std::copy(pts[q].d.begin(), pts[q].d.end(), rows.begin() + static_cast<std::ptrdiff_t>(q * n));
+    w[q] = pts[q].w;
+    res[q] = pts[q].res;
+  }
+  for (int threads : {1, 3, 8}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    pat::Reset_Pattern();
+    th::Set_Thread_Count(threads);
+    pat::Clear_Normal_Equations();
+    auto& st = pat::detail::State();
+    st.Pending = pat::detail::Stage_Rows_For_Normal_Equations(rows.data(), n, w.data(), res.data(), rec.data(), split,
+                                                              s.parameters);
+    for (std::size_t q = split; q < pts.size(); ++q)
+      pat::detail::Add_Point_To_Normal_Equations(pts[q].d, s.parameters, pts[q].w, pts[q].res);
+    pat::detail::Rank_Update();
+    EXPECT_EQ(st.Pending.Count, 0);
+    ASSERT_EQ(st.Matrix.size(), m1.size());
+    EXPECT_EQ(std::memcmp(st.Matrix.data(), m1.data(), m1.size() * sizeof(double)), 0);
+    EXPECT_EQ(std::memcmp(st.Vector.data(), v1.data(), v1.size() * sizeof(double)), 0);
+  }
+}
+
 const Normal_Size kNormalSizes[] = {
     {"one_parameter", 1, 50, 0},       {"seven_parameters", 7, 130, 3},  {"one_block", 64, 64, 0},
     {"partial_last_block", 150, 201, 5}, {"many_parameters", 300, 129, 4}, {"wide", 470, 70, 0},
