@@ -81,7 +81,7 @@ class Pool {
   }
 
   // The loop handed to `helpers` workers; the caller goes on with other work.
-  void start(int tasks, const std::function<void(int)>& task, int helpers) {
+  void start(int tasks, const std::function<void(int)>& task, int helpers, int first = 0) {
     {
       std::lock_guard<std::mutex> lk(m_);
       while (static_cast<int>(workers_.size()) < helpers) {
@@ -90,6 +90,8 @@ class Pool {
       }
       task_ = &task;
       tasks_ = tasks;
+      first_ = std::clamp(first, 0, tasks);
+      first_done_.store(0, std::memory_order_relaxed);
       next_.store(0, std::memory_order_relaxed);
       failed_.store(false, std::memory_order_relaxed);
       error_ = nullptr;
@@ -100,6 +102,23 @@ class Pool {
       state_.store(generation | static_cast<std::uint64_t>(helpers), std::memory_order_release);
     }
     wake_.notify_all();
+  }
+
+  // The caller takes the loop's first tasks while there are, then waits
+  // until every one of them has finished (or a task has thrown).
+  bool finish_first() {
+    const int count = first_;
+    for (int t = next_.load(std::memory_order_relaxed); t < count;) {
+      if (failed_.load(std::memory_order_relaxed)) break;
+      if (!next_.compare_exchange_weak(t, t + 1, std::memory_order_relaxed)) continue;
+      run_task(t);
+      t = next_.load(std::memory_order_relaxed);
+    }
+    const auto done = [this, count] {
+      return first_done_.load(std::memory_order_acquire) >= count || failed_.load(std::memory_order_acquire);
+    };
+    while (!watch_for(done)) std::this_thread::yield();
+    return !failed_.load(std::memory_order_acquire);
   }
 
   // The caller takes the tasks left, then waits for the workers.
@@ -126,14 +145,19 @@ class Pool {
       if (failed_.load(std::memory_order_relaxed)) return;
       const int t = next_.fetch_add(1, std::memory_order_relaxed);
       if (t >= tasks_) return;
-      try {
-        (*task_)(t);
-      } catch (...) {
-        std::lock_guard<std::mutex> lk(m_);
-        if (!error_) error_ = std::current_exception();
-        failed_.store(true, std::memory_order_relaxed);
-      }
+      run_task(t);
     }
+  }
+
+  void run_task(int t) {
+    try {
+      (*task_)(t);
+    } catch (...) {
+      std::lock_guard<std::mutex> lk(m_);
+      if (!error_) error_ = std::current_exception();
+      failed_.store(true, std::memory_order_release);
+    }
+    if (t < first_) first_done_.fetch_add(1, std::memory_order_release);
   }
 
   void work(int id) {
@@ -170,6 +194,10 @@ class Pool {
   std::atomic<int> running_{0};
   const std::function<void(int)>* task_ = nullptr;
   int tasks_ = 0;
+  // The loop's first tasks (those finish_first waits for) and how many of
+  // them have finished.
+  int first_ = 0;
+  std::atomic<int> first_done_{0};
   std::atomic<int> next_{0};
   std::atomic<bool> failed_{false};
   std::exception_ptr error_;
@@ -228,7 +256,8 @@ void Parallel_For(int tasks, const std::function<void(int)>& task) {
   pool().run(tasks, task, helpers);
 }
 
-Parallel_Loop::Parallel_Loop(int tasks, std::function<void(int)> task) : task_(std::move(task)), tasks_(tasks) {
+Parallel_Loop::Parallel_Loop(int tasks, std::function<void(int)> task, int first)
+    : task_(std::move(task)), tasks_(tasks), first_(std::clamp(first, 0, std::max(tasks, 0))) {
   if (tasks_ <= 0) return;
   const int helpers = std::min(Thread_Count() - 1, tasks_);
   if (helpers <= 0 || t_in_worker || t_owns_loop) return;
@@ -236,14 +265,30 @@ Parallel_Loop::Parallel_Loop(int tasks, std::function<void(int)> task) : task_(s
   if (!lk.owns_lock()) return;
   lock_ = std::move(lk);
   t_owns_loop = true;
-  pool().start(tasks_, task_, helpers);
+  pool().start(tasks_, task_, helpers, first_);
   started_ = true;
+}
+
+bool Parallel_Loop::Finish_First() {
+  if (joined_ || first_ <= 0) return true;
+  if (started_) return pool().finish_first();
+  try {
+    for (; run_here_ < first_; ++run_here_) task_(run_here_);
+  } catch (...) {
+    // Run in order, the loop ends with its task's exception, here.
+    joined_ = true;
+    throw;
+  }
+  return true;
 }
 
 void Parallel_Loop::Join() {
   if (joined_) return;
   joined_ = true;
-  if (!started_) return run_in_order(tasks_, task_);
+  if (!started_) {
+    for (; run_here_ < tasks_; ++run_here_) task_(run_here_);
+    return;
+  }
   // The pool is let go however the loop ends.
   const std::unique_lock<std::mutex> lk = std::move(lock_);
   struct Release {

@@ -49,17 +49,26 @@ void Parallel_For(int tasks, const std::function<void(int)>& task);
 // a task, another loop running), they all run in order at Join. The caller's
 // own work meanwhile must share nothing with the tasks but what neither
 // writes; it may start loops of its own, which run in order on its thread.
+//
+// A loop made with first > 0 also has Finish_First: it returns once tasks
+// 0 .. first - 1 have finished (the caller takes those not taken yet; the
+// other tasks go on), so that the caller can go on with work that needs
+// them (the loop hands its tasks out in order). It returns false, early,
+// when a task has thrown (Join throws it again); a loop run in order runs
+// those tasks there (a task's exception then ends the loop there).
 class Parallel_Loop {
  public:
-  Parallel_Loop(int tasks, std::function<void(int)> task);
+  Parallel_Loop(int tasks, std::function<void(int)> task, int first = 0);
   Parallel_Loop(const Parallel_Loop&) = delete;
   Parallel_Loop& operator=(const Parallel_Loop&) = delete;
   ~Parallel_Loop();
+  bool Finish_First();
   void Join();
 
  private:
   std::function<void(int)> task_;
-  int tasks_ = 0;
+  int tasks_ = 0, first_ = 0;
+  int run_here_ = 0;  // tasks already run in order (a loop not started)
   bool started_ = false, joined_ = false;
   std::unique_lock<std::mutex> lock_;
 };

@@ -681,10 +681,18 @@ constexpr std::size_t kTaskPoints = 32;
 // reflection stage takes them).
 constexpr int kTaskReflections = 8;
 
-void structure_factors_ahead(int n, int k0, int k1, bool fast) {
+// The tasks of the structure factors ahead (none: nothing to compute), the
+// phases' questions asked here; once the tasks have run,
+// publish_structure_factors_ahead lets the reflection stage take them.
+struct Ahead_Tasks {
+  int Count = 0;
+  std::function<void(int)> Task;
+};
+
+Ahead_Tasks structure_factor_tasks(int n, int k0, int k1, bool fast) {
   Module_State& st = State();
   st.Ahead_Pattern = 0;
-  if (k1 < k0) return;
+  if (k1 < k0) return {};
   job::Job_Data& j = job::Job();
   const std::size_t deriv_size = j.Arrays.DERIV.allocated() ? j.Arrays.DERIV.size() : 0;
   // What each phase can take ahead, asked once per window on this thread
@@ -742,10 +750,11 @@ void structure_factors_ahead(int n, int k0, int k1, bool fast) {
     e.Ready = true;  // to be computed
     any = true;
   }
-  if (!any) return;
+  if (!any) return {};
   Module_State::Ahead_Structure_Factor* const out = st.Ahead.data();
   const int tasks = tavelox::maths::Task_Count(count, kTaskReflections);
-  tavelox::maths::Parallel_For(tasks, [&, out](int t) {
+  return {tasks, [n, k0, fast, count, deriv_size, out](int t) {
+    const job::Dynamic_Arrays& arrays = job::Job().Arrays;
     thread_local std::vector<float> dense;
     if (dense.size() < deriv_size) dense.resize(deriv_size);
     const std::size_t q0 = static_cast<std::size_t>(t) * kTaskReflections;
@@ -755,7 +764,7 @@ void structure_factors_ahead(int n, int k0, int k1, bool fast) {
       if (!e.Ready) continue;
       const int k = k0 + static_cast<int>(q);
       const std::size_t row = RI(k, n);
-      const reflections::Decoded_Reflection code = reflections::Decode_Reflection_Code(j.Arrays.IREFS(row));
+      const reflections::Decoded_Reflection code = reflections::Decode_Reflection_Code(arrays.IREFS(row));
       const int p = code.Phase;
       const job::Phase_Control& ph = job::Phase(p);
       const Reflection_Metric m = Metric_Of_Reflection(row, code, p, n, !fast);
@@ -783,7 +792,11 @@ void structure_factors_ahead(int n, int k0, int k1, bool fast) {
       for (std::size_t d = 0; d < deriv_size; ++d)
         if (dense[d] != 0.0f) e.Deriv.emplace_back(static_cast<int>(d), dense[d]);
     }
-  });
+  }};
+}
+
+void publish_structure_factors_ahead(int n, int k0) {
+  Module_State& st = State();
   st.Ahead_First = k0;
   st.Ahead_Pattern = n;
 }
@@ -934,9 +947,10 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
       if (Run_Stopped() || !held) return;
       continue;
     }
+    Ahead_Tasks ahead;
     if ((general || fast) && hi >= next) {
       // (A rigid-body set-up asked for there may have stopped the run.)
-      structure_factors_ahead(n, next, hi, fast);
+      ahead = structure_factor_tasks(n, next, hi, fast);
       if (Run_Stopped()) {
         st.Ahead_Pattern = 0;
         run_staged();
@@ -945,12 +959,28 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
     }
     {
       // The staged window's points over the cores while this window's
-      // reflections are staged here.
+      // reflections are staged here: the window's structure factors ahead
+      // are that loop's first tasks, which the reflection stages wait for
+      // (with no window staged, a loop of their own).
       std::optional<tavelox::maths::Parallel_Loop> running;
       if (staged != nullptr) {
         auto [tasks, task] = window_loop(*staged);
-        running.emplace(tasks, std::move(task));
+        const int first = ahead.Count;
+        running.emplace(
+            first + tasks,
+            [first, sf = std::move(ahead.Task), task = std::move(task)](int t) {
+              if (t < first)
+                sf(t);
+              else
+                task(t - first);
+            },
+            first);
+        // A task that threw ends the loop here.
+        if (!running->Finish_First()) running->Join();
+      } else if (ahead.Count > 0) {
+        tavelox::maths::Parallel_For(ahead.Count, ahead.Task);
       }
+      if (ahead.Count > 0) publish_structure_factors_ahead(n, next);
       bool stopped = false;
       for (int k = next; k <= hi && !stopped; ++k) {
         reflection_stage(k, n, negative_gauss, negative_lorentz);

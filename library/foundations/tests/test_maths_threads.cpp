@@ -247,4 +247,57 @@ TEST_F(Threads_Pool, StartedLoopsExceptionReachesJoin) {
   }
 }
 
+// Finish_First returns with the loop's first tasks finished (slow ones
+// among them, whichever thread took them) while the others may still run;
+// Join then finishes every task once. Inside a task (a loop run in order)
+// the first tasks run there, the rest at Join. A first task's exception
+// ends the wait and reaches Join.
+TEST_F(Threads_Pool, FinishFirstWaitsForTheFirstTasksOnly) {
+  for (int threads : {1, 2, 4, 8}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    th::Set_Thread_Count(threads);
+    constexpr int kFirst = 12, kTasks = 60;
+    std::vector<std::atomic<int>> hits(kTasks);
+    th::Parallel_Loop loop(kTasks, [&](int t) {
+      if (t % 5 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      hits[static_cast<std::size_t>(t)].fetch_add(1, std::memory_order_release);
+    }, kFirst);
+    EXPECT_TRUE(loop.Finish_First());
+    for (int t = 0; t < kFirst; ++t) EXPECT_EQ(hits[static_cast<std::size_t>(t)].load(std::memory_order_acquire), 1) << t;
+    loop.Finish_First();  // again: nothing more to wait for
+    loop.Join();
+    for (int t = 0; t < kTasks; ++t) EXPECT_EQ(hits[static_cast<std::size_t>(t)].load(), 1) << t;
+  }
+  th::Set_Thread_Count(4);
+  std::vector<int> seen;
+  th::Parallel_For(2, [&](int u) {
+    if (u != 0) return;
+    std::vector<int> order;
+    th::Parallel_Loop inner(6, [&](int t) { order.push_back(t); }, 2);
+    inner.Finish_First();
+    seen.push_back(static_cast<int>(order.size()));
+    inner.Join();
+    seen.push_back(static_cast<int>(order.size()));
+    seen.insert(seen.end(), order.begin(), order.end());
+  });
+  EXPECT_EQ(seen, (std::vector<int>{2, 6, 0, 1, 2, 3, 4, 5}));
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE("threads " + std::to_string(threads) + ", a first task throws");
+    th::Set_Thread_Count(threads);
+    th::Parallel_Loop loop(40, [&](int t) {
+      if (t == 2) throw std::runtime_error("task 2");
+    }, 8);
+    if (threads == 1) {
+      EXPECT_THROW(loop.Finish_First(), std::runtime_error);
+    } else {
+      EXPECT_FALSE(loop.Finish_First());
+      EXPECT_THROW(loop.Join(), std::runtime_error);
+    }
+    loop.Join();
+    std::atomic<int> after{0};
+    th::Parallel_For(20, [&](int) { after.fetch_add(1); });
+    EXPECT_EQ(after.load(), 20);
+  }
+}
+
 }  // namespace
