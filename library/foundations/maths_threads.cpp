@@ -42,15 +42,22 @@ int machine_count() noexcept {
   return count;
 }
 
-// A thread waiting for the pool first watches for a while (a loop often
-// follows another within microseconds, and waking a sleeping thread costs
-// tens of them), then sleeps on the condition variable.
-constexpr auto kWatch = std::chrono::microseconds(100);
+// A thread waiting for the pool first watches for a while, then sleeps on
+// the condition variable. A loop often follows another within microseconds
+// or a millisecond or two (a refinement cycle's loops come so, with
+// stretches of work on the calling thread between them), and waking a
+// sleeping thread costs tens of microseconds, and far more on a virtual
+// machine, whose idle processors the host must schedule again. The watch
+// spins for kSpin, then yields its processor between looks (to any other
+// thread that has work) until kWatch.
+constexpr auto kSpin = std::chrono::microseconds(100);
+constexpr auto kWatch = std::chrono::microseconds(1000);
 
 // Watches until ready() or the watch ends; true when ready.
 template <class Ready>
 bool watch_for(Ready ready) {
-  const auto until = std::chrono::steady_clock::now() + kWatch;
+  const auto from = std::chrono::steady_clock::now();
+  const auto spin_until = from + kSpin, until = from + kWatch;
   for (;;) {
     for (int i = 0; i < 64; ++i) {
       if (ready()) return true;
@@ -58,7 +65,9 @@ bool watch_for(Ready ready) {
       __builtin_ia32_pause();
 #endif
     }
-    if (std::chrono::steady_clock::now() >= until) return ready();
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= until) return ready();
+    if (now >= spin_until) std::this_thread::yield();
   }
 }
 
