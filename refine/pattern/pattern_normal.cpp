@@ -143,6 +143,12 @@ detail::Normal_Block_Pieces detail::Pack_Normal_Blocks(const float* rows, std::s
                                                        const std::size_t* accepted, std::size_t blocks,
                                                        std::size_t n, double* matrix, Block_Kernel kernel) {
   Normal_Block_Pieces out;
+  out.Rows = rows;
+  out.Stride = stride;
+  out.Accepted = accepted;
+  out.N = n;
+  out.Matrix = matrix;
+  out.Kernel = kernel;
   if (blocks == 0 || n == 0) return out;
   const std::size_t G = static_cast<std::size_t>(kGatherRows);
   // Each row's root of its weight, once; the pieces scale the rows by them.
@@ -164,17 +170,11 @@ detail::Normal_Block_Pieces detail::Pack_Normal_Blocks(const float* rows, std::s
       cuts.push_back(m + 1);
   }
   cuts.push_back(n);
-  out.Rows = rows;
-  out.Stride = stride;
-  out.Accepted = accepted;
   out.Root = roots.data();
   out.Cuts = cuts.data();
   out.Blocks = blocks;
-  out.N = n;
   out.Matrix_Count = static_cast<int>(cuts.size()) - 1;
   out.Count = out.Matrix_Count;
-  out.Matrix = matrix;
-  out.Kernel = kernel;
   return out;
 }
 

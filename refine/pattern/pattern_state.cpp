@@ -204,9 +204,6 @@ Normal_Block_Pieces Stage_Rows_For_Normal_Equations(const float* rows, std::size
   thread_local std::vector<double> coefficient;
   coefficient.resize(accepted.size());
   for (std::size_t a = 0; a < accepted.size(); ++a) coefficient[a] = w[accepted[a]] * res[accepted[a]];
-  pieces.Rows = rows;
-  pieces.Stride = stride;
-  pieces.N = n;
   pieces.Vector = st.Vector.data();
   pieces.Vector_Accepted = accepted.data();
   pieces.Coefficient = coefficient.data();
