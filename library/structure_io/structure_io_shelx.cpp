@@ -319,7 +319,9 @@ void Read_Shx_Structure(std::span<const std::string> Lines, int N, Cell_Type& Ce
   int nops = nsymm;
   auto add = [&](std::string_view t) { ops[static_cast<std::size_t>(nops++)] = textio::padded(t, 60); };
   if (latt > 0) add("-X,-Y,-Z");
-  switch (latt < 0 ? -latt : latt) {
+  // The centring by |LATT|, taken in a wider type: the most negative int
+  // (a value far out of range read as it) has no opposite.
+  switch (latt < 0 ? -static_cast<long long>(latt) : static_cast<long long>(latt)) {
     case 2: add("X+1/2,Y+1/2,Z+1/2"); break;
     case 3: add("X+2/3,Y+1/3,Z+1/3"); add("X+1/3,Y+2/3,Z+2/3"); break;
     case 4: add("X,Y+1/2,Z+1/2"); add("X+1/2,Y,Z+1/2"); add("X+1/2,Y+1/2,Z"); break;

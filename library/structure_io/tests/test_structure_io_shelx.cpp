@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "spacegroups/symmetry_sites.h"
 #include "foundations/textio_format.h"
@@ -135,7 +136,9 @@ TEST(ShelxReader, RejectedAtomLeavesTheOthersComplete) {
 }
 
 TEST(ShelxReader, LatticeCodesWithoutSymm) {
-  const std::vector<std::pair<int, int>> cases = {{1, 2}, {-1, 1}, {4, 8}, {5, 4}, {-7, 2}, {3, 6}, {2, 4}};
+  // The most negative int: no centre and no centring, as any code out of range.
+  const std::vector<std::pair<int, int>> cases = {{1, 2}, {-1, 1}, {4, 8}, {5, 4}, {-7, 2}, {3, 6}, {2, 4},
+                                                  {std::numeric_limits<int>::min(), 1}};
   for (const auto& [latt, m] : cases) {
     SCOPED_TRACE(latt);
     const auto lines = lines_of("CELL 1 5 5 5 90 90 90\nLATT " + std::to_string(latt) + "\nSFAC C\nC1 1 0.1 0.2 0.3\n");
