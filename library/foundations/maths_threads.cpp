@@ -84,13 +84,13 @@ class Pool {
   }
 
   // The loop on `helpers` workers besides the caller.
-  void run(int tasks, const std::function<void(int)>& task, int helpers) {
-    start(tasks, task, helpers);
+  void run(int tasks, const std::function<void(int)>& task, int helpers, bool kept = false) {
+    start(tasks, task, helpers, 0, kept);
     finish();
   }
 
   // The loop handed to `helpers` workers; the caller goes on with other work.
-  void start(int tasks, const std::function<void(int)>& task, int helpers, int first = 0) {
+  void start(int tasks, const std::function<void(int)>& task, int helpers, int first = 0, bool kept = false) {
     {
       std::lock_guard<std::mutex> lk(m_);
       while (static_cast<int>(workers_.size()) < helpers) {
@@ -104,6 +104,11 @@ class Pool {
       next_.store(0, std::memory_order_relaxed);
       failed_.store(false, std::memory_order_relaxed);
       error_ = nullptr;
+      kept_ = kept && tasks <= kMaxKeptTasks;
+      if (kept_) {
+        ++kept_loop_;
+        threads_ = helpers + 1;
+      }
       running_.store(helpers, std::memory_order_relaxed);
       // Published last, with the number of workers wanted: a worker that
       // sees the new generation sees the loop.
@@ -132,7 +137,7 @@ class Pool {
 
   // The caller takes the tasks left, then waits for the workers.
   void finish() {
-    take_tasks();
+    take_tasks(0);
     const auto done = [this] { return running_.load(std::memory_order_acquire) == 0; };
     if (!watch_for(done)) {
       std::unique_lock<std::mutex> lk(m_);
@@ -149,7 +154,26 @@ class Pool {
   }
 
  private:
-  void take_tasks() {
+  // A kept loop's task t, if no thread has started it yet.
+  bool claim(int t) {
+    std::uint64_t seen = claims_[t].load(std::memory_order_relaxed);
+    return seen != kept_loop_ && claims_[t].compare_exchange_strong(seen, kept_loop_, std::memory_order_relaxed);
+  }
+
+  // Thread `self` of the loop (0 the caller, w + 1 worker w) takes tasks.
+  void take_tasks(int self) {
+    if (kept_) {
+      for (int t = self; t < tasks_; t += threads_) {
+        if (failed_.load(std::memory_order_relaxed)) return;
+        if (claim(t)) run_task(t);
+      }
+      for (int k = 1; k < threads_; ++k)
+        for (int t = (self + k) % threads_; t < tasks_; t += threads_) {
+          if (failed_.load(std::memory_order_relaxed)) return;
+          if (claim(t)) run_task(t);
+        }
+      return;
+    }
     for (;;) {
       if (failed_.load(std::memory_order_relaxed)) return;
       const int t = next_.fetch_add(1, std::memory_order_relaxed);
@@ -184,7 +208,7 @@ class Pool {
       seen = state_.load(std::memory_order_acquire);
       if (stop_.load(std::memory_order_relaxed)) return;
       if (static_cast<std::uint64_t>(id) >= (seen & kWantedMask)) continue;
-      take_tasks();
+      take_tasks(id + 1);
       if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         // Under the lock, so that a caller about to sleep cannot miss it.
         std::lock_guard<std::mutex> lk(m_);
@@ -208,6 +232,12 @@ class Pool {
   int first_ = 0;
   std::atomic<int> first_done_{0};
   std::atomic<int> next_{0};
+  // A kept loop: its number (a task's claim holds the number of the loop
+  // that last started it) and the threads taking part.
+  bool kept_ = false;
+  std::uint64_t kept_loop_ = 0;
+  int threads_ = 1;
+  std::atomic<std::uint64_t> claims_[kMaxKeptTasks] = {};
   std::atomic<bool> failed_{false};
   std::exception_ptr error_;
   std::atomic<bool> stop_{false};
@@ -263,6 +293,16 @@ void Parallel_For(int tasks, const std::function<void(int)>& task) {
   if (!lk.owns_lock()) return run_in_order(tasks, task);
   const Owner_Mark mark;
   pool().run(tasks, task, helpers);
+}
+
+void Parallel_For_Kept(int tasks, const std::function<void(int)>& task) {
+  if (tasks <= 0) return;
+  const int helpers = std::min(Thread_Count(), tasks) - 1;
+  if (helpers <= 0 || t_in_worker || t_owns_loop) return run_in_order(tasks, task);
+  std::unique_lock<std::mutex> lk(loop_mutex(), std::try_to_lock);
+  if (!lk.owns_lock()) return run_in_order(tasks, task);
+  const Owner_Mark mark;
+  pool().run(tasks, task, helpers, true);
 }
 
 Parallel_Loop::Parallel_Loop(int tasks, std::function<void(int)> task, int first)

@@ -11,7 +11,13 @@
 // the other rows (the panel itself in two halves, each half's steps taken to
 // the other half's columns in one pass). Then every other column, and the
 // vector as one more, takes the group's steps in order, in pieces of columns
-// over the cores, one loop of tasks per group. Each entry gets the very
+// over the cores, one loop of tasks per group.
+//
+// The work copy is held in blocks of columns, one block a piece, each block
+// its n rows of its own columns one after the other: a piece then works on
+// memory of its own (threads updating parts of the same rows slow each
+// other down many times over), and block b goes to the same thread in every
+// group, so that it stays in that processor's cache. Each entry gets the very
 // products and subtractions, in the same order, that a pivot-by-pivot
 // elimination of the whole rows gives it, so the result does not depend on
 // the grouping nor on the thread count; in AVX2 where the processor has it
@@ -39,25 +45,23 @@ constexpr double kPivotFloor = 9.99999991097579e-38;  // the single-precision 1e
 // Pivots per group and the order from which the pieces of the update of
 // the other columns go over the cores. Below kGroupedOrder the pivots go one
 // at a time over whole rows (the grouping does not pay for itself there).
-// The rows of the work copy start on pairs of cache lines (kLine doubles, as
-// the processors' neighbour-line fetches take them) and the pieces cover
-// whole pairs, so that two threads never write, nor fetch ahead, the same
-// line.
+// The blocks start on pairs of cache lines (kLine doubles, as the
+// processors' neighbour-line fetches take them) and their widths are whole
+// groups, so that two threads never write, nor fetch ahead, the same line.
 constexpr std::size_t kGroup = 32;
 constexpr std::size_t kParallelOrder = 96;
 constexpr std::size_t kGroupedOrder = 56;
 constexpr std::size_t kLine = 16;
 static_assert(kGroup % kLine == 0);
 
-// The columns of a piece: a multiple of 32 near kPieceWork / n, from 32 to
-// 256, so that a piece (n rows, kGroup steps) outweighs the start of a loop
-// over the workers. It depends on the order alone.
-constexpr std::size_t kPieceWork = 12288;
-std::size_t columns_per_task(std::size_t n) noexcept {
-  return std::clamp<std::size_t>((kPieceWork / n + 16) / 32 * 32, 32, 256);
+// The width of a block: n below kGroupedOrder (one block, the rows as they
+// are); else whole groups, one block for each of `threads` threads. Only
+// the layout depends on the thread count, not the result.
+std::size_t block_width(std::size_t n, std::size_t threads) noexcept {
+  if (n < kGroupedOrder) return n;
+  const std::size_t per_thread = (n + threads - 1) / threads;
+  return (per_thread + kGroup - 1) / kGroup * kGroup;
 }
-
-std::size_t row_stride(std::size_t n) noexcept { return (n + kLine - 1) / kLine * kLine; }
 
 // The first element of v on a kLine boundary (v holds kLine more).
 double* on_line(std::vector<double>& v) noexcept {
@@ -66,18 +70,19 @@ double* on_line(std::vector<double>& v) noexcept {
   return v.data() + skip;
 }
 
-// M: n rows of stride row_stride(n); U[S * kGroup + k]: row S's multiplier
-// of the group's step k (0 where the row takes no update: the pivot rows up
-// to their own step); Up[m * kGroup + k]: pivot row m's multipliers of the
-// steps before its own; P[k * stride + j]: the pivot row of step k as that
-// step leaves it.
+// M: blocks of n rows of W columns, block b holding columns b W ..
+// b W + W - 1 (row S's at b n W + S W); U[S * kGroup + k]: row S's
+// multiplier of the group's step k (0 where the row takes no update: the
+// pivot rows up to their own step); Up[m * kGroup + k]: pivot row m's
+// multipliers of the steps before its own; P: the pivot row of step k as
+// that step leaves it, in blocks of kGroup rows as M (b kGroup W + k W).
 struct Work {
   std::vector<double> M, v, s, U, Up, P;
   std::vector<int> idx;
-  void size_for(std::size_t n) {
-    const std::size_t ld = row_stride(n);
-    if (M.size() < n * ld + kLine) M.resize(n * ld + kLine);
-    if (P.size() < kGroup * ld + kLine) P.resize(kGroup * ld + kLine);
+  void size_for(std::size_t n, std::size_t W) {
+    const std::size_t blocks = (n + W - 1) / W;
+    if (M.size() < blocks * n * W + kLine) M.resize(blocks * n * W + kLine);
+    if (P.size() < blocks * kGroup * W + kLine) P.resize(blocks * kGroup * W + kLine);
     if (v.size() < n) {
       v.resize(n);
       s.resize(n);
@@ -96,12 +101,13 @@ Work& work() {
 struct Group {
   double* M = nullptr;
   double* v = nullptr;
-  std::size_t N = 0, LD = 0;   // order, row stride of M and P
+  std::size_t N = 0, W = 0;    // order, block width (the row stride of a block)
   std::size_t K0 = 0, nb = 0;  // the panel: columns K0 .. K0 + nb - 1
-  std::size_t W = 0;           // columns per piece of the other columns
   const double* U = nullptr;
   const double* Up = nullptr;
   double* P = nullptr;
+  double* block(std::size_t b) const noexcept { return M + b * N * W; }
+  double* pivot_block(std::size_t b) const noexcept { return P + b * kGroup * W; }
   int piv[kGroup] = {};
   double t[kGroup] = {};
   alignas(128) double Pv[kGroup] = {};  // the vector's entry of each pivot row, as P
@@ -167,20 +173,22 @@ typedef double Quad_At __attribute__((vector_size(32), aligned(8), may_alias));
   }
 }
 
-// The group's steps k0 .. k1 - 1 on columns j0 .. j1 - 1 (none of them a
-// pivot column of those steps): the steps' pivot rows first, each through
-// the steps before its own and its scaling (which gives P), then every row
-// through the steps after its own.
-[[gnu::always_inline]] inline void update_columns_body(const Group& g, std::size_t k0, std::size_t k1, std::size_t j0,
-                                                       std::size_t j1) noexcept {
-  const std::size_t N = g.N, LD = g.LD;
+// The group's steps k0 .. k1 - 1 on columns j0 .. j1 - 1 of block b (as
+// the block counts them; none a pivot column of those steps): the steps'
+// pivot rows first, each through the steps before its own and its scaling
+// (which gives P), then every row through the steps after its own.
+[[gnu::always_inline]] inline void update_columns_body(const Group& g, std::size_t b, std::size_t k0, std::size_t k1,
+                                                       std::size_t j0, std::size_t j1) noexcept {
+  const std::size_t N = g.N, W = g.W;
+  double* const M = g.block(b);
+  double* const P = g.pivot_block(b);
   Steps st;
   for (std::size_t m = k0; m < k1; ++m) {
-    double* row = g.M + static_cast<std::size_t>(g.piv[m]) * LD;
+    double* row = M + static_cast<std::size_t>(g.piv[m]) * W;
     gather_steps(g.Up + m * kGroup, k0, m, st);
-    apply_steps(row, g.P, LD, st, j0, j1);
+    apply_steps(row, P, W, st, j0, j1);
     const double t = g.t[m];
-    double* pm = g.P + m * LD;
+    double* pm = P + m * W;
     for (std::size_t j = j0; j < j1; ++j) {
       row[j] *= t;
       pm[j] = row[j];
@@ -188,17 +196,18 @@ typedef double Quad_At __attribute__((vector_size(32), aligned(8), may_alias));
   }
   for (std::size_t S = 0; S < N; ++S) {
     gather_steps(g.U + S * kGroup, k0, k1, st);
-    apply_steps(g.M + S * LD, g.P, LD, st, j0, j1);
+    apply_steps(M + S * W, P, W, st, j0, j1);
   }
 }
 
-[[gnu::target("avx2")]] void update_columns_avx2(const Group& g, std::size_t k0, std::size_t k1, std::size_t j0,
-                                                 std::size_t j1) noexcept {
-  update_columns_body(g, k0, k1, j0, j1);
+[[gnu::target("avx2")]] void update_columns_avx2(const Group& g, std::size_t b, std::size_t k0, std::size_t k1,
+                                                 std::size_t j0, std::size_t j1) noexcept {
+  update_columns_body(g, b, k0, k1, j0, j1);
 }
 
-void update_columns_baseline(const Group& g, std::size_t k0, std::size_t k1, std::size_t j0, std::size_t j1) noexcept {
-  update_columns_body(g, k0, k1, j0, j1);
+void update_columns_baseline(const Group& g, std::size_t b, std::size_t k0, std::size_t k1, std::size_t j0,
+                             std::size_t j1) noexcept {
+  update_columns_body(g, b, k0, k1, j0, j1);
 }
 
 std::atomic<bool> g_baseline{false};
@@ -208,12 +217,14 @@ bool use_avx2() noexcept {
   return avx2 && !g_baseline.load(std::memory_order_relaxed);
 }
 
+// Columns j0 .. j1 - 1 of the matrix, all in one block.
 void update_columns(const Group& g, std::size_t k0, std::size_t k1, std::size_t j0, std::size_t j1) noexcept {
   if (j1 <= j0 || k1 <= k0) return;
+  const std::size_t b = j0 / g.W, first = b * g.W;
   if (use_avx2())
-    update_columns_avx2(g, k0, k1, j0, j1);
+    update_columns_avx2(g, b, k0, k1, j0 - first, j1 - first);
   else
-    update_columns_baseline(g, k0, k1, j0, j1);
+    update_columns_baseline(g, b, k0, k1, j0 - first, j1 - first);
 }
 
 // The vector as a column (a few products per row: no need for the pair).
@@ -238,13 +249,12 @@ void update_vector(Group& g) noexcept {
   }
 }
 
-// The columns outside the panel in pieces of g.W, counted with the panel
-// left out: piece i's columns as at most two ranges.
+// Block `piece` with the panel's columns left out: at most two ranges.
 void update_piece(const Group& g, std::size_t piece) noexcept {
-  const std::size_t others = g.N - g.nb;
-  const std::size_t c0 = piece * g.W, c1 = std::min(others, c0 + g.W);
-  if (c0 < g.K0) update_columns(g, 0, g.nb, c0, std::min(c1, g.K0));
-  if (c1 > g.K0) update_columns(g, 0, g.nb, std::max(c0, g.K0) + g.nb, c1 + g.nb);
+  const std::size_t c0 = piece * g.W, c1 = std::min(g.N, c0 + g.W);
+  const std::size_t p0 = g.K0, p1 = g.K0 + g.nb;
+  if (c0 < p0) update_columns(g, 0, g.nb, c0, std::min(c1, p0));
+  if (c1 > p1) update_columns(g, 0, g.nb, std::max(c0, p1), c1);
 }
 
 // Step k of the group, whose pivot is row p of column K, over the columns
@@ -287,13 +297,15 @@ void panel_step(double* M, std::size_t LD, std::size_t N, std::size_t c0, std::s
     panel_step_baseline(M, LD, N, c0, c1, K, k, p, t, U);
 }
 
-// Pivot among positions K..n-1 of column K, moved to position K of idx;
-// the running maximum is held in single precision.
-std::size_t choose_pivot(const double* M, std::size_t LD, std::size_t N, int* idx, std::size_t K) noexcept {
+// Pivot of step K among positions K..n-1 of idx, found in column c of M
+// (column K as M holds it), moved to position K of idx; the running maximum
+// is held in single precision.
+std::size_t choose_pivot(const double* M, std::size_t LD, std::size_t N, int* idx, std::size_t K,
+                         std::size_t c) noexcept {
   std::size_t r = K;
-  float amax = static_cast<float>(std::fabs(M[static_cast<std::size_t>(idx[K]) * LD + K]));
+  float amax = static_cast<float>(std::fabs(M[static_cast<std::size_t>(idx[K]) * LD + c]));
   for (std::size_t q = K + 1; q < N; ++q) {
-    const double m = std::fabs(M[static_cast<std::size_t>(idx[q]) * LD + K]);
+    const double m = std::fabs(M[static_cast<std::size_t>(idx[q]) * LD + c]);
     if (m > static_cast<double>(amax)) {
       amax = static_cast<float>(m);
       r = q;
@@ -351,25 +363,39 @@ Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& 
     return std::isfinite(r) && std::isfinite(b[0]) ? Solution_Status::Solved : Solution_Status::Not_Finite;
   }
   const auto N = static_cast<std::size_t>(n);
+  const bool parallel = N >= kParallelOrder && tavelox::maths::Thread_Count() > 1;
+  const std::size_t W = block_width(N, parallel ? static_cast<std::size_t>(tavelox::maths::Thread_Count()) : 1);
+  const std::size_t blocks = (N + W - 1) / W;
   Work& w = work();
-  w.size_for(N);
-  // The grouped elimination has its rows start on kLine boundaries.
-  const std::size_t LD = N < kGroupedOrder ? N : row_stride(N);
+  w.size_for(N, W);
   double* M = on_line(w.M);
   double* v = w.v.data();
   double* s = w.s.data();
   int* idx = w.idx.data();
-  // Copy (row-major) and equilibrate each row by its largest element.
+  Group g;
+  g.M = M;
+  g.v = v;
+  g.N = N;
+  g.W = W;
+  // Calls f(row of block b, first column, columns) for each block of row S.
+  auto each_block = [&g, blocks](std::size_t S, auto&& f) {
+    for (std::size_t bk = 0; bk < blocks; ++bk) {
+      const std::size_t first = bk * g.W;
+      f(g.block(bk) + S * g.W, first, std::min(g.N, first + g.W) - first);
+    }
+  };
+  // Copy (in blocks) and equilibrate each row by its largest element.
   float C = 0.0f;
   for (std::size_t j = 0; j < N; ++j) {
     double big = 0.0, sum = 0.0;
-    double* row = M + j * LD;
-    for (std::size_t k = 0; k < N; ++k) {
-      const double x = a(static_cast<int>(j), static_cast<int>(k));
-      row[k] = x;
-      big = std::max(big, std::fabs(x));
-      sum += std::fabs(x);
-    }
+    each_block(j, [&](double* row, std::size_t first, std::size_t count) {
+      for (std::size_t k = 0; k < count; ++k) {
+        const double x = a(static_cast<int>(j), static_cast<int>(first + k));
+        row[k] = x;
+        big = std::max(big, std::fabs(x));
+        sum += std::fabs(x);
+      }
+    });
     v[j] = b[j];
     if (!std::isfinite(sum) || !std::isfinite(v[j])) return Solution_Status::Not_Finite;
     C = std::max(C, static_cast<float>(sum));
@@ -379,25 +405,22 @@ Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& 
     if (big > 0.0) {
       const double inv = 1.0 / big;
       v[j] *= inv;
-      for (std::size_t k = 0; k < N; ++k) row[k] *= inv;
+      each_block(j, [inv](double* row, std::size_t, std::size_t count) {
+        for (std::size_t k = 0; k < count; ++k) row[k] *= inv;
+      });
     }
   }
-  Group g;
-  g.M = M;
-  g.v = v;
-  g.N = N;
-  g.LD = LD;
-  g.W = columns_per_task(N);
   double* U = w.U.data();
   double* Up = w.Up.data();
   g.U = U;
   g.Up = Up;
   g.P = on_line(w.P);
-  const bool parallel = N >= kParallelOrder && tavelox::maths::Thread_Count() > 1;
   Solution_Status status = Solution_Status::Solved;
   const bool avx2 = use_avx2();
+  // Below kGroupedOrder: one block, the rows of stride N.
   for (std::size_t K = 0; N < kGroupedOrder && K < N; ++K) {
-    const std::size_t p = choose_pivot(M, LD, N, idx, K);
+    const std::size_t LD = N;
+    const std::size_t p = choose_pivot(M, LD, N, idx, K, K);
     const double q = M[p * LD + K];
     if (!std::isfinite(q)) {
       status = Solution_Status::Not_Finite;
@@ -416,12 +439,15 @@ Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& 
     const std::size_t nb = std::min(kGroup, N - K0);
     g.K0 = K0;
     g.nb = nb;
+    // The panel's block, and the panel's first column there.
+    double* const Mp = g.block(K0 / W);
+    const std::size_t L0 = K0 % W;
     // Steps k0 .. k1 - 1 on the panel's columns k0 .. k1 - 1 (as K0 + k).
     auto eliminate = [&](std::size_t k0, std::size_t k1) -> bool {
       for (std::size_t k = k0; k < k1; ++k) {
-        const std::size_t K = K0 + k;
-        const std::size_t p = choose_pivot(M, LD, N, idx, K);
-        const double q = M[p * LD + K];
+        const std::size_t K = L0 + k;
+        const std::size_t p = choose_pivot(Mp, W, N, idx, K0 + k, K);
+        const double q = Mp[p * W + K];
         if (!std::isfinite(q)) {
           status = Solution_Status::Not_Finite;
           return false;
@@ -433,7 +459,7 @@ Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& 
         const double t = 1.0 / q;
         g.piv[k] = static_cast<int>(p);
         g.t[k] = t;
-        panel_step(M, LD, N, K0 + k0, K0 + k1, K, k, p, t, U);
+        panel_step(Mp, W, N, L0 + k0, L0 + k1, K, k, p, t, U);
       }
       // The pivot rows' multipliers of the steps before their own move to
       // Up; in U they become zeros, so that a pivot row takes only the later
@@ -457,16 +483,14 @@ Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& 
       if (!eliminate(h, nb)) break;
       update_columns(g, h, nb, K0, K0 + h);
     }
-    // The other columns and the vector.
-    const int pieces = tavelox::maths::Task_Count(N - nb, g.W);
-    if (pieces == 0) {
-      update_vector(g);
-    } else if (!parallel || pieces < 2) {
+    // The other columns and the vector, a block a piece.
+    const int pieces = static_cast<int>(blocks);
+    if (!parallel || pieces < 2) {
       update_vector(g);
       for (int piece = 0; piece < pieces; ++piece) update_piece(g, static_cast<std::size_t>(piece));
     } else {
       Group* gp = &g;
-      tavelox::maths::Parallel_For(pieces, [gp](int piece) {
+      tavelox::maths::Parallel_For_Kept(pieces, [gp](int piece) {
         if (piece == 0) update_vector(*gp);
         update_piece(*gp, static_cast<std::size_t>(piece));
       });
@@ -485,11 +509,12 @@ Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& 
     if (!std::isfinite(b[k])) return Solution_Status::Not_Finite;
   }
   for (std::size_t k = 0; k < N; ++k) {
-    const double* row = M + static_cast<std::size_t>(idx[k]) * LD;
-    for (std::size_t j = 0; j < N; ++j) {
-      const std::size_t col = static_cast<std::size_t>(idx[j]);
-      a(static_cast<int>(k), static_cast<int>(col)) = static_cast<float>(row[j] / s[col]);
-    }
+    each_block(static_cast<std::size_t>(idx[k]), [&](const double* row, std::size_t first, std::size_t count) {
+      for (std::size_t j = 0; j < count; ++j) {
+        const std::size_t col = static_cast<std::size_t>(idx[first + j]);
+        a(static_cast<int>(k), static_cast<int>(col)) = static_cast<float>(row[j] / s[col]);
+      }
+    });
   }
   float D = 0.0f;
   for (std::size_t k = 0; k < N; ++k) {

@@ -82,6 +82,75 @@ TEST_F(Threads_Pool, EveryTaskRunsOnceForAnyThreadCount) {
   }
 }
 
+// The kept loop as Parallel_For: every task once, whatever the count of
+// threads and tasks (beyond kMaxKeptTasks too), loop after loop (a task's
+// claim from an earlier loop must not count), exceptions to the caller, a
+// loop inside a task in the task's thread.
+TEST_F(Threads_Pool, KeptLoopRunsEveryTaskOnceLoopAfterLoop) {
+  for (int threads : {1, 2, 3, 8, 15}) {
+    for (int tasks : {0, 1, 2, 7, 100, th::kMaxKeptTasks + 300}) {
+      SCOPED_TRACE("threads " + std::to_string(threads) + " tasks " + std::to_string(tasks));
+      th::Set_Thread_Count(threads);
+      std::vector<std::atomic<int>> runs(static_cast<std::size_t>(tasks));
+      for (int loop = 1; loop <= 3; ++loop) {
+        th::Parallel_For_Kept(tasks, [&](int t) { runs[static_cast<std::size_t>(t)].fetch_add(1); });
+        for (int t = 0; t < tasks; ++t) ASSERT_EQ(runs[static_cast<std::size_t>(t)].load(), loop) << "task " << t;
+      }
+    }
+  }
+  th::Set_Thread_Count(4);
+  std::atomic<int> ran{0};
+  EXPECT_THROW(th::Parallel_For_Kept(40,
+                                     [&](int t) {
+                                       ran.fetch_add(1);
+                                       if (t == 9) throw std::runtime_error("task 9");
+                                     }),
+               std::runtime_error);
+  EXPECT_GE(ran.load(), 1);
+  std::vector<std::atomic<int>> inner(6 * 5);
+  std::atomic<int> nested_elsewhere{0};
+  th::Parallel_For_Kept(6, [&](int t) {
+    const std::thread::id me = std::this_thread::get_id();
+    th::Parallel_For_Kept(5, [&](int u) {
+      if (std::this_thread::get_id() != me) nested_elsewhere.fetch_add(1);
+      inner[static_cast<std::size_t>(t * 5 + u)].fetch_add(1);
+    });
+  });
+  EXPECT_EQ(nested_elsewhere.load(), 0);
+  for (std::size_t k = 0; k < inner.size(); ++k) EXPECT_EQ(inner[k].load(), 1) << k;
+}
+
+// One task a thread, each task waiting (at most ten seconds) until all have
+// started: no thread can take another's task, so task 0 runs on the caller
+// and task t on worker t - 1, the same thread in every loop.
+TEST_F(Threads_Pool, KeptLoopPutsEachTaskOnItsOwnThreadEveryTime) {
+  constexpr int kThreads = 4;
+  th::Set_Thread_Count(kThreads);
+  std::vector<std::thread::id> first(kThreads);
+  for (int loop = 0; loop < 3; ++loop) {
+    SCOPED_TRACE("loop " + std::to_string(loop));
+    std::vector<std::thread::id> ids(kThreads);
+    std::atomic<int> started{0};
+    bool all_met = true;
+    std::mutex m;
+    th::Parallel_For_Kept(kThreads, [&](int t) {
+      ids[static_cast<std::size_t>(t)] = std::this_thread::get_id();
+      started.fetch_add(1);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (started.load() < kThreads && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+      if (started.load() < kThreads) {
+        std::lock_guard<std::mutex> lk(m);
+        all_met = false;
+      }
+    });
+    ASSERT_TRUE(all_met);
+    EXPECT_EQ(ids[0], std::this_thread::get_id());
+    EXPECT_EQ(std::set<std::thread::id>(ids.begin(), ids.end()).size(), static_cast<std::size_t>(kThreads));
+    if (loop == 0) first = ids;
+    EXPECT_EQ(ids, first);
+  }
+}
+
 // Partial sums of an ill-conditioned series per task, reduced in task order:
 // the same bits as the plain loop over the same pieces for every count.
 TEST_F(Threads_Pool, OrderedReductionIsTheSameBitForBit) {

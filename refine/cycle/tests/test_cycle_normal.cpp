@@ -579,7 +579,7 @@ TEST_P(CycleNormalGrouped, SameBitsAsThePivotByPivotElimination) {
   }
   for (bool baseline : {false, true}) {
     Use_Baseline_Kernels(baseline);
-    for (int threads : {1, 2, 3, 8}) {
+    for (int threads : {1, 2, 3, 8, 15}) {
       SCOPED_TRACE(std::string(baseline ? "baseline" : "machine") + " kernels, " + std::to_string(threads) +
                    " threads");
       tavelox::maths::Set_Thread_Count(threads);
