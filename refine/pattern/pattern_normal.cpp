@@ -232,9 +232,24 @@ void add_matrix_piece(const Normal_Block_Pieces& p, std::size_t piece) noexcept 
       }
     }
   };
+  // The next block's rows are fetched while this one's are worked on: they
+  // were written on other processors, and a row's few lines would each
+  // wait for the fetch in turn.
+  auto fetch_ahead = [&](std::size_t b) {
+    if (b >= p.Blocks) return;
+    const std::size_t* const next = p.Accepted + b * G;
+    const std::size_t bytes = span * sizeof(float);
+    for (std::size_t k = 0; k < G; ++k) {
+      const char* const d = reinterpret_cast<const char*>(p.Rows + next[k] * p.Stride + m0);
+      for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(d + at, 0, 2);
+      __builtin_prefetch(d + bytes - 1, 0, 2);
+    }
+  };
+  fetch_ahead(0);
   for (std::size_t b = 0; b < p.Blocks; ++b) {
     const std::size_t* const rows_of = p.Accepted + b * G;
     const double* const root = p.Root + b * G;
+    fetch_ahead(b + 1);
     // Packed first as if every parameter from m0 on were active (as most
     // are), marking those that are; packed again to those when some are not.
     std::fill(an, an + span, std::uint8_t{0});
