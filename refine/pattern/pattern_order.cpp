@@ -117,7 +117,7 @@ void Order_Point_Reflections(int p, int n) {
   window_hi.assign(static_cast<std::size_t>(total) + 1, 0);
   int* const wlo = window_lo.data();
   int* const whi = window_hi.data();
-  constexpr int kTaskReflections = 256;
+  constexpr int kTaskReflections = 64;
   tavelox::maths::Parallel_For(npts > 0 ? tavelox::maths::Task_Count(static_cast<std::size_t>(total), kTaskReflections) : 0,
                                [&, wlo, whi](int t) {
     const int k0 = 1 + t * kTaskReflections, k1 = std::min(total, k0 + kTaskReflections - 1);
@@ -166,22 +166,65 @@ void Order_Point_Reflections(int p, int n) {
       whi[k] = std::min(npts, ib);
     }
   });
-  // Each point's first and last reflection, the points over the cores in
-  // pieces (each piece takes the reflections in order, as one loop would).
+  // Each point's first and last reflection: the lowest and the highest
+  // whose window holds it.
   int* const fst = first.data();
   int* const lst = last.data();
-  constexpr int kTaskPoints = 2048;
-  tavelox::maths::Parallel_For(tavelox::maths::Task_Count(static_cast<std::size_t>(npts), kTaskPoints),
-                               [&, wlo, whi, fst, lst](int t) {
-    const int p0 = 1 + t * kTaskPoints, p1 = std::min(npts, p0 + kTaskPoints - 1);
-    for (int k = 1; k <= total; ++k) {
-      const int lo = std::max(wlo[k], p0), hi = std::min(whi[k], p1);
-      for (int i = lo; i <= hi; ++i) {
-        lst[ix(i)] = k;
-        if (fst[ix(i)] == 0) fst[ix(i)] = k;
-      }
+  bool sorted = true;
+  for (int k = 2; k <= total && sorted; ++k) sorted = wlo[k - 1] <= wlo[k] && whi[k - 1] <= whi[k];
+  if (sorted) {
+    // Windows whose both ends go up with the reflections (as a list in
+    // order of position gives them): the last reflection whose window
+    // starts at or before a point holds the point if any does, as does the
+    // first whose window ends at or after it.
+    int K = 0, F = 1;
+    for (int i = 1; i <= npts; ++i) {
+      while (K < total && wlo[K + 1] <= i) ++K;
+      while (F <= total && whi[F] < i) ++F;
+      lst[ix(i)] = K >= 1 && whi[K] >= i ? K : 0;
+      fst[ix(i)] = F <= total && wlo[F] <= i ? F : 0;
     }
-  });
+  } else if (npts > 0) {
+    // Any windows: for the highest the reflections go from the last down,
+    // each giving its number to the points of its window not given one
+    // yet; for the lowest from the first up. The points given one are
+    // passed over by links to the nearest point still open (right of them
+    // for the highest, left for the lowest; halved on the way), and a
+    // window given whole links its far end at once, so that each point is
+    // given its number once.
+    thread_local std::vector<int> links;
+    links.resize(static_cast<std::size_t>(npts) + 2);
+    int* const link = links.data();
+    auto open_from = [link](int i) {
+      while (link[i] != i) {
+        link[i] = link[link[i]];
+        i = link[i];
+      }
+      return i;
+    };
+    // Rightwards from each window's first point; point npts + 1 stays open.
+    for (int i = 0; i <= npts + 1; ++i) link[i] = i;
+    for (int k = total; k >= 1; --k) {
+      const int lo = wlo[k], hi = whi[k];
+      if (lo > hi) continue;
+      for (int i = open_from(lo); i <= hi; i = open_from(i)) {
+        lst[ix(i)] = k;
+        link[i] = i + 1;
+      }
+      link[lo] = std::max(link[lo], hi + 1);
+    }
+    // Leftwards from each window's last point; point 0 stays open.
+    for (int i = 0; i <= npts + 1; ++i) link[i] = i;
+    for (int k = 1; k <= total; ++k) {
+      const int lo = wlo[k], hi = whi[k];
+      if (lo > hi) continue;
+      for (int i = open_from(hi); i >= lo; i = open_from(i)) {
+        fst[ix(i)] = k;
+        link[i] = i - 1;
+      }
+      link[hi] = std::min(link[hi], lo - 1);
+    }
+  }
   // Excluded regions after the windows.
   for (int e = 0; e < std::clamp(pc.Nex, 0, 30); ++e) {
     const float u1 = pc.Excl_Low[static_cast<std::size_t>(e)], u2 = pc.Excl_High[static_cast<std::size_t>(e)];

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@ struct Order_Case {
   bool free_abscissa = false;
   int excluded = 0;
   bool two_phases = false;
+  bool smooth_widths = false;  // widths growing with the position, as a real pattern's
 };
 void PrintTo(const Order_Case& c, std::ostream* os) { *os << c.name; }
 
@@ -78,13 +80,14 @@ void random_reflections(const Order_Case& c, int n, unsigned seed) {
   for (int k = 1; k <= n; ++k) {
     const std::size_t r = static_cast<std::size_t>(k - 1);
     const int phase = c.two_phases ? 1 + (k % 2) : 1;
+    const float smooth = 0.05f + 0.004f * (x[r] - 19.0f);
     a.IREFS(r, 0) = reflections::Reflection_Code(phase, 1, k % 5, 1, 2);
-    a.REFS(r, 0, 0) = width(rng);
+    a.REFS(r, 0, 0) = c.smooth_widths ? smooth : width(rng);
     a.REFS(r, 1, 0) = x[r];
     a.REFS(r, 3, 0) = 1.0f + 0.1f * static_cast<float>(k);
-    a.REFS(r, 4, 0) = tail(rng);
-    a.REFS(r, 5, 0) = tail(rng);
-    a.HALFL(r, 0) = width(rng);
+    a.REFS(r, 4, 0) = c.smooth_widths ? 20.0f : tail(rng);
+    a.REFS(r, 5, 0) = c.smooth_widths ? 20.0f : tail(rng);
+    a.HALFL(r, 0) = c.smooth_widths ? smooth : width(rng);
   }
   reflections::Nrefl(1, 1) = c.two_phases ? n - n / 2 : n;
   reflections::Nrefl(2, 1) = c.two_phases ? n / 2 : 0;
@@ -105,31 +108,46 @@ int index_of(float v) {
   return kPts;
 }
 
-// The brute-force cover: for every point, every reflection whose window
-// (with the pattern's shifts) reaches it.
-std::vector<int> brute_force_kr(int n, int fn) {
+// Reflection k's window of points (with the pattern's shifts).
+std::pair<int, int> window_of(int k, int fn) {
   const job::Pattern_Control& pc = job::Pattern(1);
   const auto& a = job::Job().Arrays;
+  const std::size_t r = static_cast<std::size_t>(k - 1);
+  const float H = a.REFS(r, 0, 0), x0 = a.REFS(r, 1, 0);
+  float L = pc.Wdt * H, R = fn == 11 ? pc.Wdt * a.HALFL(r, 0) : pc.Wdt * H, s = 0.0f;
+  if (pc.Uni == 0) {
+    const float th = x0 / 57.2958f * 0.5f;
+    s = global_slot(1).Value + global_slot(2).Value * std::cos(th) + global_slot(3).Value * std::sin(2.0f * th);
+  } else if (pc.Uni == 1) {
+    if (fn != 7) {
+      L = pc.Wdt * (H + 1.3862944f / a.REFS(r, 4, 0));
+      R = pc.Wdt * (H + 1.3862944f / a.REFS(r, 5, 0));
+    }
+    const float d = a.REFS(r, 3, 0);
+    s = global_slot(1).Value + pc.Dtt2_Eff * d * d;
+  }
+  return {std::min(kPts, std::max(index_of(x0 + s - L), 1)), std::min(kPts, index_of(x0 + s + R))};
+}
+
+// True when both ends of the windows go up with the reflections.
+bool windows_sorted(int n, int fn) {
+  for (int k = 2; k <= n; ++k) {
+    const auto [lo0, hi0] = window_of(k - 1, fn);
+    const auto [lo1, hi1] = window_of(k, fn);
+    if (lo1 < lo0 || hi1 < hi0) return false;
+  }
+  return true;
+}
+
+// The brute-force cover: for every point, every reflection whose window
+// reaches it.
+std::vector<int> brute_force_kr(int n, int fn) {
+  const job::Pattern_Control& pc = job::Pattern(1);
   const int maxr = job::Job().Sizes.MaxREFLX;
   std::vector<int> first(kPts + 1, 0), last(kPts + 1, 0);
   for (int i = 1; i <= kPts; ++i)
     for (int k = 1; k <= n; ++k) {
-      const std::size_t r = static_cast<std::size_t>(k - 1);
-      const float H = a.REFS(r, 0, 0), x0 = a.REFS(r, 1, 0);
-      float L = pc.Wdt * H, R = fn == 11 ? pc.Wdt * a.HALFL(r, 0) : pc.Wdt * H, s = 0.0f;
-      if (pc.Uni == 0) {
-        const float th = x0 / 57.2958f * 0.5f;
-        s = global_slot(1).Value + global_slot(2).Value * std::cos(th) + global_slot(3).Value * std::sin(2.0f * th);
-      } else if (pc.Uni == 1) {
-        if (fn != 7) {
-          L = pc.Wdt * (H + 1.3862944f / a.REFS(r, 4, 0));
-          R = pc.Wdt * (H + 1.3862944f / a.REFS(r, 5, 0));
-        }
-        const float d = a.REFS(r, 3, 0);
-        s = global_slot(1).Value + pc.Dtt2_Eff * d * d;
-      }
-      const int lo = std::min(kPts, std::max(index_of(x0 + s - L), 1));
-      const int hi = std::min(kPts, index_of(x0 + s + R));
+      const auto [lo, hi] = window_of(k, fn);
       if (i < lo || i > hi) continue;
       last[static_cast<std::size_t>(i)] = k;
       if (first[static_cast<std::size_t>(i)] == 0) first[static_cast<std::size_t>(i)] = k;
@@ -155,13 +173,17 @@ std::vector<int> brute_force_kr(int n, int fn) {
 
 class Point_Reflections : public ::testing::TestWithParam<Order_Case> {};
 
+// Both ways of finding each point's first and last reflection are met:
+// windows in order at both ends (smooth widths) and windows out of order.
 TEST_P(Point_Reflections, EqualBruteForceCover) {
   const Order_Case c = GetParam();
+  int sorted_lists = 0;
   for (unsigned seed = 1; seed <= 5; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     tavelox::test_support::run_resets();
     order_pattern(c);
     random_reflections(c, 30, seed);
+    sorted_lists += windows_sorted(30, c.fn);
     Order_Point_Reflections(1, kPts);
     ASSERT_FALSE(job::recording_front_end().stop_requested()) << job::recording_front_end().stop_text();
     const std::vector<int> want = brute_force_kr(30, c.fn);
@@ -174,6 +196,10 @@ TEST_P(Point_Reflections, EqualBruteForceCover) {
       EXPECT_GT(excluded, 0);
     }
   }
+  if (c.smooth_widths)
+    EXPECT_EQ(sorted_lists, 5);
+  else
+    EXPECT_LT(sorted_lists, 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -184,7 +210,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Order_Case{"TwoPhasesSorted", 0, 0, false, 1, true},
                       Order_Case{"TimeOfFlightWithTails", 1, 9, true, 0, false},
                       Order_Case{"TimeOfFlightFunction7", 1, 7, true, 1, false},
-                      Order_Case{"FreeAbscissa", 0, 0, true, 1, false}),
+                      Order_Case{"FreeAbscissa", 0, 0, true, 1, false},
+                      Order_Case{"SmoothWidths", 0, 0, false, 0, false, true},
+                      Order_Case{"SmoothWidthsExcludedTwoPhases", 0, 0, false, 3, true, true},
+                      Order_Case{"SmoothWidthsFreeAbscissa", 0, 0, true, 1, false, true}),
     [](const ::testing::TestParamInfo<Order_Case>& i) { return i.param.name; });
 
 // Reflections at positions x (phase 1), all of width h.
