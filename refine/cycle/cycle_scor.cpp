@@ -48,6 +48,7 @@ struct Sums {
 // over the points in order.
 struct Point_Terms {
   double y = 0.0, b = 0.0, yc = 0.0, w = 0.0, e = 0.0, inv = 0.0;
+  float net_difference = 0.0f;  // Y - background - YC in single precision (Scor's difference)
   bool excluded = false, bragg = false, not_finite = false;
 };
 
@@ -149,9 +150,11 @@ void Calc_Scor(int n, int cycle, int final_code) {
       Point_Terms& t = pt[i];
       t.excluded = excluded(i);
       if (t.excluded) continue;
-      t.y = a.Y(ix(i), ix(n));
-      t.b = pattern::Get_Point_Background(i, n);
-      t.yc = t.b + a.YC(ix(i), ix(n));
+      const float y = a.Y(ix(i), ix(n)), b = pattern::Get_Point_Background(i, n), yc = a.YC(ix(i), ix(n));
+      t.y = y;
+      t.b = b;
+      t.yc = t.b + yc;
+      t.net_difference = y - b - yc;
       t.not_finite = !std::isfinite(t.y) || !std::isfinite(t.yc) || !std::isfinite(a.VAR(ix(i), ix(n)));
       t.w = Point_Weight(i, n);
       t.e = std::fabs(t.yc) <= 1e-10 || std::fabs(t.y) <= 1e-10 ? 0.0 : t.y * std::log(std::fabs(t.y / t.yc)) - (t.y - t.yc);
@@ -205,9 +208,10 @@ void Calc_Scor(int n, int cycle, int final_code) {
   bool in_run = false;
   constexpr double kTwoPi = 6.283185307179586;
   for (int i = 2; i <= npts; ++i) {
-    if (!bragg(i) || excluded(i)) continue;
-    const double d = a.Y(ix(i), ix(n)) - pattern::Get_Point_Background(i, n) - a.YC(ix(i), ix(n));
-    const double w = Point_Weight(i, n);
+    const Point_Terms& t = pt[i];
+    if (t.excluded || !t.bragg) continue;
+    const double d = t.net_difference;
+    const double w = t.w;
     const double v = w > 0.0 ? 1.0 / w : 0.0;
     if (L * d > 0.0) {
       if (!in_run) {
