@@ -11,6 +11,7 @@
 
 #include "foundations/maths_matrix.h"
 #include "foundations/maths_state.h"
+#include "foundations/maths_threads.h"
 #include "refine/pattern/pattern.h"
 #include "refine/pattern/pattern_background.h"
 #include "refine/pattern/pattern_internal.h"
@@ -29,6 +30,18 @@ int point_count(int n) noexcept {
 
 float coefficient(int n, int k) noexcept {
   return job::Global_Slot(n, (job::global_slot::kBackgroundFirst - 1) + k).Value;
+}
+
+// f(i) for points 1 .. npts over the cores, in fixed pieces; each point's
+// value is its own.
+template <class F>
+void over_points(int npts, const F& f) {
+  constexpr int kTaskPoints = 1024;
+  tavelox::maths::Parallel_For(tavelox::maths::Task_Count(static_cast<std::size_t>(std::max(npts, 0)), kTaskPoints),
+                               [&f, npts](int t) {
+                                 const int i0 = 1 + t * kTaskPoints, i1 = std::min(npts, i0 + kTaskPoints - 1);
+                                 for (int i = i0; i <= i1; ++i) f(i);
+                               });
 }
 
 }  // namespace
@@ -177,47 +190,49 @@ void Compute_Pattern_Background(int p) {
       BK(i, p) = height(k - 1) + s * (x - v.position(k - 1));
     }
   } else if (neg && pc.Nba == 5) {
-    for (int i = 1; i <= npts; ++i) {
+    over_points(npts, [p](int i) {
       const float t = std::acos(Chebyshev_Variable(p, TXV(i, p)));
       float s = coefficient(p, 1);
       for (int m = 1; m <= 23; ++m) s += coefficient(p, m + 1) * std::cos(static_cast<float>(m) * t);
       BK(i, p) = s;
-    }
+    });
   } else if (neg && pc.Nba == 4) {
     const float f = Cosine_Factor(p);
-    for (int i = 1; i <= npts; ++i) {
+    over_points(npts, [p, f](int i) {
       float s = coefficient(p, 1);
       for (int m = 1; m <= 17; ++m)
         s += coefficient(p, m + 1) * tavelox::maths::Cos_Deg_sp(static_cast<float>(m) * f * TXV(i, p));
       BK(i, p) = s;
-    }
+    });
   } else if (pc.Nba == 0 || (neg && (pc.Nba == 1 || pc.Nba == 3))) {
-    for (int i = 1; i <= npts; ++i) {
+    over_points(npts, [p](int i) {
       const float X = std::max(TXV(i, p), 0.1f);
       const float t = Polynomial_Variable(p, TXV(i, p));
       float s = 0.0f, tp = 1.0f;
       for (int m = 0; m <= 8; ++m, tp *= t) s += coefficient(p, m + 1) * tp;
       s += coefficient(p, 10) / X + coefficient(p, 11) / (X * X) + coefficient(p, 12) / (X * X * X);
       BK(i, p) = s;
-    }
+    });
   } else {
     return;  // a background read from a file or filtered: not computed here
   }
   if (neg && pc.Nba == 1) {
-    for (int i = 1; i <= npts; ++i) {
+    over_points(npts, [p](int i) {
       const double q = Debye_Q(p, TXV(i, p));
-      if (!(q > 0.0)) continue;
+      if (!(q > 0.0)) return;
       double s = 0.0;
       for (int k = 1; k <= 6; ++k) {
         const double z = q * coefficient(p, 18 + k);
         s += std::fabs(z) < 1e-6 ? coefficient(p, 12 + k) : coefficient(p, 12 + k) * std::sin(z) / z;
       }
       BK(i, p) += static_cast<float>(s);
-    }
+    });
   }
   const int nprof = Background_Profile_Count(p);
-  for (int i = 1; i <= npts && nprof > 0; ++i)
-    for (int k = 1; k <= nprof; ++k) BK(i, p) += coefficient(p, 277 + k) * Background_Profile_Value(i, k, p);
+  if (nprof > 0)
+    over_points(npts, [p, nprof](int i) {
+      for (int k = 1; k <= nprof; ++k) BK(i, p) += coefficient(p, 277 + k) * Background_Profile_Value(i, k, p);
+    });
   std::vector<std::uint8_t>& clipped = State().Clipped[ix(p)];
   clipped.assign(static_cast<std::size_t>(npts), 0);
   if (std::abs(pc.Job) <= 1) {
