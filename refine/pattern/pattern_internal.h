@@ -300,10 +300,11 @@ void Add_Rows_To_Normal_Equations(const float* rows, std::size_t stride, const d
                                   const std::uint8_t* recorded, std::size_t count, int np);
 // The same but for the full blocks' additions to the matrix, returned as
 // pieces for the caller to run (Add_Normal_Block_Piece), every piece before
-// the next rows are added or staged and before the matrix is read.
+// the next rows are added or staged and before the matrix is read;
+// matrix_pieces as Pack_Normal_Blocks takes it.
 Normal_Block_Pieces Stage_Rows_For_Normal_Equations(const float* rows, std::size_t stride, const double* w,
                                                     const double* res, const std::uint8_t* recorded,
-                                                    std::size_t count, int np);
+                                                    std::size_t count, int np, int matrix_pieces = 0);
 // The pending matrix pieces run now (over the cores), or taken to run
 // in a loop of the caller's (every piece before the loop is joined).
 void Run_Pending_Pieces();

@@ -141,7 +141,8 @@ void detail::Add_Normal_Block_Pieces(const Normal_Block_Pieces& pieces) {
 
 detail::Normal_Block_Pieces detail::Pack_Normal_Blocks(const float* rows, std::size_t stride, const double* w,
                                                        const std::size_t* accepted, std::size_t blocks,
-                                                       std::size_t n, double* matrix, Block_Kernel kernel) {
+                                                       std::size_t n, double* matrix, Block_Kernel kernel,
+                                                       int wanted) {
   Normal_Block_Pieces out;
   out.Rows = rows;
   out.Stride = stride;
@@ -157,7 +158,7 @@ detail::Normal_Block_Pieces detail::Pack_Normal_Blocks(const float* rows, std::s
   for (std::size_t k = 0; k < blocks * G; ++k) roots[k] = std::sqrt(w[accepted[k]]);
   // Pieces of parameter rows of about equal triangle entries, one task
   // each, cut on whole tiles; every piece takes the blocks in order.
-  const int threads = tavelox::maths::Thread_Count();
+  const int threads = wanted > 0 ? wanted : tavelox::maths::Thread_Count();
   const std::size_t pieces = std::clamp<std::size_t>(static_cast<std::size_t>(threads), 1, n);
   thread_local std::vector<std::size_t> cuts;
   cuts.assign(1, 0);
@@ -232,24 +233,9 @@ void add_matrix_piece(const Normal_Block_Pieces& p, std::size_t piece) noexcept 
       }
     }
   };
-  // The next block's rows are fetched while this one's are worked on: they
-  // were written on other processors, and a row's few lines would each
-  // wait for the fetch in turn.
-  auto fetch_ahead = [&](std::size_t b) {
-    if (b >= p.Blocks) return;
-    const std::size_t* const next = p.Accepted + b * G;
-    const std::size_t bytes = span * sizeof(float);
-    for (std::size_t k = 0; k < G; ++k) {
-      const char* const d = reinterpret_cast<const char*>(p.Rows + next[k] * p.Stride + m0);
-      for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(d + at, 0, 2);
-      __builtin_prefetch(d + bytes - 1, 0, 2);
-    }
-  };
-  fetch_ahead(0);
   for (std::size_t b = 0; b < p.Blocks; ++b) {
     const std::size_t* const rows_of = p.Accepted + b * G;
     const double* const root = p.Root + b * G;
-    fetch_ahead(b + 1);
     // Packed first as if every parameter from m0 on were active (as most
     // are), marking those that are; packed again to those when some are not.
     std::fill(an, an + span, std::uint8_t{0});

@@ -174,7 +174,7 @@ void Add_Rows_To_Normal_Equations(const float* rows, std::size_t stride, const d
 
 Normal_Block_Pieces Stage_Rows_For_Normal_Equations(const float* rows, std::size_t stride, const double* w,
                                                     const double* res, const std::uint8_t* recorded,
-                                                    std::size_t count, int np) {
+                                                    std::size_t count, int np, int matrix_pieces) {
   Module_State& st = State();
   if (st.Pending.Count > 0) Run_Pending_Pieces();
   if (np <= 0) return {};
@@ -198,7 +198,8 @@ Normal_Block_Pieces Stage_Rows_For_Normal_Equations(const float* rows, std::size
   if (accepted.empty()) return {};
   const std::size_t G = static_cast<std::size_t>(kGatherRows);
   const std::size_t blocks = accepted.size() / G;
-  Normal_Block_Pieces pieces = Pack_Normal_Blocks(rows, stride, w, accepted.data(), blocks, n, st.Matrix.data());
+  Normal_Block_Pieces pieces =
+      Pack_Normal_Blocks(rows, stride, w, accepted.data(), blocks, n, st.Matrix.data(), Block_Kernel::Best, matrix_pieces);
   // The vector by pieces of parameters after those of the matrix, each
   // entry over the accepted rows in order.
   thread_local std::vector<double> coefficient;
@@ -891,10 +892,15 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
   };
   // A staged window's rows into the normal equations (its loop joined).
   // With more than one thread, the rows' matrix pieces are left pending
-  // for the next loop.
-  auto add_rows = [&](Window_Buffers& b) {
+  // for the next loop. When that loop has the next window's point stages
+  // too, half as many pieces as threads: each piece packs the rows from its
+  // first parameter on, so that fewer pieces pack less, and the point
+  // stages fill the other threads; the last window's pieces run alone, one
+  // a thread.
+  auto add_rows = [&](Window_Buffers& b, bool alongside) {
+    const int pieces = alongside ? (tavelox::maths::Thread_Count() + 1) / 2 : 0;
     st.Pending = Stage_Rows_For_Normal_Equations(b.Rows.data(), row_len, b.Weight.data(), b.Residual.data(),
-                                                 b.Recorded.data(), b.Points.size(), np);
+                                                 b.Recorded.data(), b.Points.size(), np, pieces);
     st.Caches[ix(n)] = b.Task_Cache.back();
     if (!overlap) Run_Pending_Pieces();
   };
@@ -904,7 +910,7 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
     if (staged == nullptr) return;
     auto [tasks, task] = window_loop(*staged);
     tavelox::maths::Parallel_For(tasks, task);
-    add_rows(*staged);
+    add_rows(*staged, false);
     staged = nullptr;
   };
   int next = 1;
@@ -986,7 +992,7 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
       st.Ahead_Pattern = 0;
       if (running) {
         running->Join();
-        add_rows(*staged);
+        add_rows(*staged, true);
         staged = nullptr;
       }
       if (stopped || Run_Stopped()) return;
