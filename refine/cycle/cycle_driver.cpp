@@ -593,21 +593,34 @@ void Refinement_Cycles(int& abnormal_end, int n) {
         if (stopped()) return;
       }
     }
-    pattern::Flush_Normal_Equations();
-    // B.4
-    if (ctl.Integrated_Data_Present != 0 && !integrated_sets(n)) {
-      st.End = Cycles_End::Stopped;
-      return;
+    // With profile patterns only, the agreement sums (which read the
+    // calculated pattern, not the normal equations) run while the last
+    // matrix pieces run on the workers.
+    bool profiles_only = ctl.Cry == 0 && ctl.Integrated_Data_Present == 0 && !calc_only;
+    for (int p = 1; p <= np && profiles_only; ++p) profiles_only = !pattern_on(p) || !integrated_pattern(p);
+    float chi2 = 0.0f;
+    auto agreement = [&] {
+      if (n >= 1) job::Write_Screen_Line(" Solving L.S. equations...");
+      chi2 = Cycle_Chi2_Of_Patterns(n, c, 0);
+    };
+    if (profiles_only) {
+      pattern::Flush_Normal_Equations(agreement);
+    } else {
+      pattern::Flush_Normal_Equations();
+      // B.4
+      if (ctl.Integrated_Data_Present != 0 && !integrated_sets(n)) {
+        st.End = Cycles_End::Stopped;
+        return;
+      }
+      // B.5
+      if (calc_only) {
+        st.End = Cycles_End::Calculation_Only;
+        after_cycles();
+        return;
+      }
+      // B.6, E, F
+      agreement();
     }
-    // B.5
-    if (calc_only) {
-      st.End = Cycles_End::Calculation_Only;
-      after_cycles();
-      return;
-    }
-    // B.6, E, F
-    if (n >= 1) job::Write_Screen_Line(" Solving L.S. equations...");
-    float chi2 = Cycle_Chi2_Of_Patterns(n, c, 0);
     if (stopped()) return;
     if (!refined_values_finite()) chi2 = std::nanf("");
     // The job's current global chi2: the final writing compares it with the

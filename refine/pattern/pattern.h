@@ -47,6 +47,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <span>
 #include <string_view>
@@ -274,6 +275,11 @@ bool Check_Profile_Functions(int n, std::string_view route, std::initializer_lis
 inline constexpr int kGatherRows = 64;
 void Clear_Normal_Equations();
 void Flush_Normal_Equations();
+// The same, with `alongside` run on the calling thread while the matrix
+// pieces still pending run on the workers. alongside must neither read nor
+// write the normal equations; the loops over the cores it starts run in
+// order on its thread.
+void Flush_Normal_Equations(const std::function<void()>& alongside);
 
 // Module state back to the start of a run.
 void Reset_Pattern();

@@ -1066,6 +1066,20 @@ void Clear_Normal_Equations() {
   st.Rows_Held = 0;
 }
 
+void Flush_Normal_Equations(const std::function<void()>& alongside) {
+  Module_State& st = State();
+  if (st.Pending.Count > 0) {
+    // The pieces come before the rows still held, as Rank_Update takes them.
+    const Normal_Block_Pieces pc = Take_Pending_Pieces();
+    tavelox::maths::Parallel_Loop loop(pc.Count, [pc](int t) { Add_Normal_Block_Piece(pc, t); });
+    if (alongside) alongside();
+    loop.Join();
+  } else if (alongside) {
+    alongside();
+  }
+  Flush_Normal_Equations();
+}
+
 void Flush_Normal_Equations() {
   Module_State& st = State();
   detail::Rank_Update();
