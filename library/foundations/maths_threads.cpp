@@ -305,7 +305,7 @@ void Parallel_For_Kept(int tasks, const std::function<void(int)>& task) {
   pool().run(tasks, task, helpers, true);
 }
 
-Parallel_Loop::Parallel_Loop(int tasks, std::function<void(int)> task, int first)
+Parallel_Loop::Parallel_Loop(int tasks, std::function<void(int)> task, int first, bool kept)
     : task_(std::move(task)), tasks_(tasks), first_(std::clamp(first, 0, std::max(tasks, 0))) {
   if (tasks_ <= 0) return;
   const int helpers = std::min(Thread_Count() - 1, tasks_);
@@ -314,7 +314,7 @@ Parallel_Loop::Parallel_Loop(int tasks, std::function<void(int)> task, int first
   if (!lk.owns_lock()) return;
   lock_ = std::move(lk);
   t_owns_loop = true;
-  pool().start(tasks_, task_, helpers, first_);
+  pool().start(tasks_, task_, helpers, first_, kept && first_ == 0);
   started_ = true;
 }
 

@@ -67,9 +67,13 @@ void Parallel_For_Kept(int tasks, const std::function<void(int)>& task);
 // them (the loop hands its tasks out in order). It returns false, early,
 // when a task has thrown (Join throws it again); a loop run in order runs
 // those tasks there (a task's exception then ends the loop there).
+//
+// A loop made with kept (and first 0) hands its tasks out as
+// Parallel_For_Kept does: the caller's own (0, P, 2P, ...) wait for Join
+// unless a worker done with its own takes them.
 class Parallel_Loop {
  public:
-  Parallel_Loop(int tasks, std::function<void(int)> task, int first = 0);
+  Parallel_Loop(int tasks, std::function<void(int)> task, int first = 0, bool kept = false);
   Parallel_Loop(const Parallel_Loop&) = delete;
   Parallel_Loop& operator=(const Parallel_Loop&) = delete;
   ~Parallel_Loop();

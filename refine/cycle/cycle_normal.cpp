@@ -11,13 +11,17 @@
 // the other rows (the panel itself in two halves, each half's steps taken to
 // the other half's columns in one pass). Then every other column, and the
 // vector as one more, takes the group's steps in order, in pieces of columns
-// over the cores, one loop of tasks per group.
+// over the cores, one loop of tasks per group. Over the cores the next
+// group's panel goes ahead: the calling thread takes the group's steps to
+// the next panel's columns and eliminates that panel while the workers
+// take the steps to the rest.
 //
 // The work copy is held in blocks of columns, one block a piece, each block
 // its n rows of its own columns one after the other: a piece then works on
-// memory of its own (threads updating parts of the same rows slow each
-// other down many times over), and block b goes to the same thread in every
-// group, so that it stays in that processor's cache. Each entry gets the very
+// memory of its own (threads updating parts of the same rows slowed each
+// other down about one and a half times), and block b goes to the same
+// thread in every group, so that it stays in that processor's cache. Each
+// entry gets the very
 // products and subtractions, in the same order, that a pivot-by-pivot
 // elimination of the whole rows gives it, so the result does not depend on
 // the grouping nor on the thread count; in AVX2 where the processor has it
@@ -53,10 +57,12 @@ constexpr std::size_t kParallelOrder = 96;
 constexpr std::size_t kGroupedOrder = 56;
 constexpr std::size_t kLine = 16;
 static_assert(kGroup % kLine == 0);
+constexpr int kAheadThreads = 4;
 
 // The width of a block: n below kGroupedOrder (one block, the rows as they
-// are); else whole groups, one block for each of `threads` threads. Only
-// the layout depends on the thread count, not the result.
+// are); else whole groups, one block for each of `threads` threads (the
+// workers, while the calling thread takes the next panel). Only the layout
+// depends on the thread count, not the result.
 std::size_t block_width(std::size_t n, std::size_t threads) noexcept {
   if (n < kGroupedOrder) return n;
   const std::size_t per_thread = (n + threads - 1) / threads;
@@ -77,7 +83,7 @@ double* on_line(std::vector<double>& v) noexcept {
 // multipliers of the steps before its own; P: the pivot row of step k as
 // that step leaves it, in blocks of kGroup rows as M (b kGroup W + k W).
 struct Work {
-  std::vector<double> M, v, s, U, Up, P;
+  std::vector<double> M, v, s, U, Up, P, U2, Up2;  // U2, Up2: the next group's, while the pieces read U, Up
   std::vector<int> idx;
   void size_for(std::size_t n, std::size_t W) {
     const std::size_t blocks = (n + W - 1) / W;
@@ -90,6 +96,8 @@ struct Work {
     }
     if (U.size() < n * kGroup) U.resize(n * kGroup);
     if (Up.size() < kGroup * kGroup) Up.resize(kGroup * kGroup);
+    if (U2.size() < n * kGroup) U2.resize(n * kGroup);
+    if (Up2.size() < kGroup * kGroup) Up2.resize(kGroup * kGroup);
   }
 };
 Work& work() {
@@ -103,8 +111,8 @@ struct Group {
   double* v = nullptr;
   std::size_t N = 0, W = 0;    // order, block width (the row stride of a block)
   std::size_t K0 = 0, nb = 0;  // the panel: columns K0 .. K0 + nb - 1
-  const double* U = nullptr;
-  const double* Up = nullptr;
+  double* U = nullptr;
+  double* Up = nullptr;
   double* P = nullptr;
   double* block(std::size_t b) const noexcept { return M + b * N * W; }
   double* pivot_block(std::size_t b) const noexcept { return P + b * kGroup * W; }
@@ -249,10 +257,11 @@ void update_vector(Group& g) noexcept {
   }
 }
 
-// Block `piece` with the panel's columns left out: at most two ranges.
-void update_piece(const Group& g, std::size_t piece) noexcept {
+// Block `piece` with the panel's columns left out (and those up to `skip`,
+// the next panel's, which the calling thread takes): at most two ranges.
+void update_piece(const Group& g, std::size_t piece, std::size_t skip = 0) noexcept {
   const std::size_t c0 = piece * g.W, c1 = std::min(g.N, c0 + g.W);
-  const std::size_t p0 = g.K0, p1 = g.K0 + g.nb;
+  const std::size_t p0 = g.K0, p1 = std::max(g.K0 + g.nb, skip);
   if (c0 < p0) update_columns(g, 0, g.nb, c0, std::min(c1, p0));
   if (c1 > p1) update_columns(g, 0, g.nb, std::max(c0, p1), c1);
 }
@@ -364,7 +373,12 @@ Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& 
   }
   const auto N = static_cast<std::size_t>(n);
   const bool parallel = N >= kParallelOrder && tavelox::maths::Thread_Count() > 1;
-  const std::size_t W = block_width(N, parallel ? static_cast<std::size_t>(tavelox::maths::Thread_Count()) : 1);
+  // From kAheadThreads threads on, the calling thread takes the next panel
+  // while the workers take a block each; below, every thread a block.
+  const int threads = tavelox::maths::Thread_Count();
+  const bool ahead_panels = parallel && threads >= kAheadThreads;
+  const std::size_t W =
+      block_width(N, parallel ? static_cast<std::size_t>(ahead_panels ? threads - 1 : threads) : 1);
   const std::size_t blocks = (N + W - 1) / W;
   Work& w = work();
   w.size_for(N, W);
@@ -410,10 +424,8 @@ Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& 
       });
     }
   }
-  double* U = w.U.data();
-  double* Up = w.Up.data();
-  g.U = U;
-  g.Up = Up;
+  g.U = w.U.data();
+  g.Up = w.Up.data();
   g.P = on_line(w.P);
   Solution_Status status = Solution_Status::Solved;
   const bool avx2 = use_avx2();
@@ -435,12 +447,17 @@ Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& 
     else
       whole_step_baseline(M, LD, N, v, K, p, 1.0 / q);
   }
-  for (std::size_t K0 = 0; N >= kGroupedOrder && status == Solution_Status::Solved && K0 < N; K0 += kGroup) {
+  // The panel of group gp, columns K0 .. K0 + nb - 1 (their earlier steps
+  // taken): its pivots chosen and its steps taken there. False when a pivot
+  // is not finite or too small (status says which).
+  auto panel = [&](Group& gp, std::size_t K0) -> bool {
     const std::size_t nb = std::min(kGroup, N - K0);
-    g.K0 = K0;
-    g.nb = nb;
+    gp.K0 = K0;
+    gp.nb = nb;
+    double* const U = gp.U;
+    double* const Up = gp.Up;
     // The panel's block, and the panel's first column there.
-    double* const Mp = g.block(K0 / W);
+    double* const Mp = gp.block(K0 / W);
     const std::size_t L0 = K0 % W;
     // Steps k0 .. k1 - 1 on the panel's columns k0 .. k1 - 1 (as K0 + k).
     auto eliminate = [&](std::size_t k0, std::size_t k1) -> bool {
@@ -457,15 +474,15 @@ Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& 
           return false;
         }
         const double t = 1.0 / q;
-        g.piv[k] = static_cast<int>(p);
-        g.t[k] = t;
+        gp.piv[k] = static_cast<int>(p);
+        gp.t[k] = t;
         panel_step(Mp, W, N, L0 + k0, L0 + k1, K, k, p, t, U);
       }
       // The pivot rows' multipliers of the steps before their own move to
       // Up; in U they become zeros, so that a pivot row takes only the later
       // steps there.
       for (std::size_t m = k0; m < k1; ++m) {
-        double* um = U + static_cast<std::size_t>(g.piv[m]) * kGroup;
+        double* um = U + static_cast<std::size_t>(gp.piv[m]) * kGroup;
         for (std::size_t k = 0; k < m; ++k) {
           Up[m * kGroup + k] = um[k];
           um[k] = 0.0;
@@ -477,23 +494,68 @@ Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& 
     // then on the second half's, whose steps follow; then these on the
     // first half's columns. Each entry takes the steps in order.
     const std::size_t h = std::min(nb, kGroup / 2);
-    if (!eliminate(0, h)) break;
+    if (!eliminate(0, h)) return false;
     if (h < nb) {
-      update_columns(g, 0, h, K0 + h, K0 + nb);
-      if (!eliminate(h, nb)) break;
-      update_columns(g, h, nb, K0, K0 + h);
+      update_columns(gp, 0, h, K0 + h, K0 + nb);
+      if (!eliminate(h, nb)) return false;
+      update_columns(gp, h, nb, K0, K0 + h);
     }
-    // The other columns and the vector, a block a piece.
-    const int pieces = static_cast<int>(blocks);
-    if (!parallel || pieces < 2) {
+    return true;
+  };
+  const int pieces = static_cast<int>(blocks);
+  if (N >= kGroupedOrder && !parallel) {
+    // On one thread: each group's panel, then its steps on the other
+    // columns and the vector, block by block.
+    for (std::size_t K0 = 0; K0 < N; K0 += kGroup) {
+      if (!panel(g, K0)) break;
       update_vector(g);
       for (int piece = 0; piece < pieces; ++piece) update_piece(g, static_cast<std::size_t>(piece));
-    } else {
-      Group* gp = &g;
+    }
+  } else if (N >= kGroupedOrder && !ahead_panels) {
+    // Over a few cores: each group's panel, then its steps to the blocks,
+    // block b always on the same thread.
+    for (std::size_t K0 = 0; K0 < N; K0 += kGroup) {
+      if (!panel(g, K0)) break;
+      Group* const gp = &g;
       tavelox::maths::Parallel_For_Kept(pieces, [gp](int piece) {
         if (piece == 0) update_vector(*gp);
         update_piece(*gp, static_cast<std::size_t>(piece));
       });
+    }
+  } else if (N >= kGroupedOrder) {
+    // Over more cores, a panel ahead: while the workers take group G's steps
+    // to their blocks (block b always on the same worker), the calling
+    // thread takes them to the next panel's columns, then eliminates that
+    // panel (into the other group's buffers). Each entry still takes every
+    // group's steps in order, and the vector too.
+    Group next = g;
+    next.U = w.U2.data();
+    next.Up = w.Up2.data();
+    Group* cur = &g;
+    Group* ahead = &next;
+    bool ok = panel(*cur, 0);
+    for (std::size_t K0 = 0; ok && K0 < N; K0 += kGroup) {
+      const std::size_t K1 = K0 + kGroup;
+      const std::size_t skip = K1 < N ? std::min(N, K1 + kGroup) : 0;
+      {
+        Group* const gp = cur;
+        // Task 0, the calling thread's own: the vector; task b + 1: block b.
+        tavelox::maths::Parallel_Loop loop(
+            pieces + 1,
+            [gp, skip](int t) {
+              if (t == 0)
+                update_vector(*gp);
+              else
+                update_piece(*gp, static_cast<std::size_t>(t - 1), skip);
+            },
+            0, true);
+        if (K1 < N) {
+          update_columns(*cur, 0, cur->nb, K1, skip);
+          ok = panel(*ahead, K1);
+        }
+        loop.Join();
+      }
+      std::swap(cur, ahead);
     }
   }
   if (status == Solution_Status::Not_Finite) return status;
