@@ -96,6 +96,13 @@ TEST_F(Threads_Pool, KeptLoopRunsEveryTaskOnceLoopAfterLoop) {
         th::Parallel_For_Kept(tasks, [&](int t) { runs[static_cast<std::size_t>(t)].fetch_add(1); });
         for (int t = 0; t < tasks; ++t) ASSERT_EQ(runs[static_cast<std::size_t>(t)].load(), loop) << "task " << t;
       }
+      // A started loop handed out the same way, the caller busy until Join.
+      for (int loop = 4; loop <= 5; ++loop) {
+        th::Parallel_Loop started(tasks, [&](int t) { runs[static_cast<std::size_t>(t)].fetch_add(1); }, 0, true);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        started.Join();
+        for (int t = 0; t < tasks; ++t) ASSERT_EQ(runs[static_cast<std::size_t>(t)].load(), loop) << "task " << t;
+      }
     }
   }
   th::Set_Thread_Count(4);
