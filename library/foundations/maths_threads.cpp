@@ -285,25 +285,23 @@ void Set_Thread_Count(int n) noexcept { g_override.store(std::clamp(n, 0, kMaxTh
 
 bool In_Worker() noexcept { return t_in_worker; }
 
-void Parallel_For(int tasks, const std::function<void(int)>& task) {
+namespace {
+
+void run_loop(int tasks, const std::function<void(int)>& task, bool kept) {
   if (tasks <= 0) return;
   const int helpers = std::min(Thread_Count(), tasks) - 1;
   if (helpers <= 0 || t_in_worker || t_owns_loop) return run_in_order(tasks, task);
   std::unique_lock<std::mutex> lk(loop_mutex(), std::try_to_lock);
   if (!lk.owns_lock()) return run_in_order(tasks, task);
   const Owner_Mark mark;
-  pool().run(tasks, task, helpers);
+  pool().run(tasks, task, helpers, kept);
 }
 
-void Parallel_For_Kept(int tasks, const std::function<void(int)>& task) {
-  if (tasks <= 0) return;
-  const int helpers = std::min(Thread_Count(), tasks) - 1;
-  if (helpers <= 0 || t_in_worker || t_owns_loop) return run_in_order(tasks, task);
-  std::unique_lock<std::mutex> lk(loop_mutex(), std::try_to_lock);
-  if (!lk.owns_lock()) return run_in_order(tasks, task);
-  const Owner_Mark mark;
-  pool().run(tasks, task, helpers, true);
-}
+}  // namespace
+
+void Parallel_For(int tasks, const std::function<void(int)>& task) { run_loop(tasks, task, false); }
+
+void Parallel_For_Kept(int tasks, const std::function<void(int)>& task) { run_loop(tasks, task, true); }
 
 Parallel_Loop::Parallel_Loop(int tasks, std::function<void(int)> task, int first, bool kept)
     : task_(std::move(task)), tasks_(tasks), first_(std::clamp(first, 0, std::max(tasks, 0))) {

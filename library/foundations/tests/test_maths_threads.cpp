@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -84,8 +85,8 @@ TEST_F(Threads_Pool, EveryTaskRunsOnceForAnyThreadCount) {
 
 // The kept loop as Parallel_For: every task once, whatever the count of
 // threads and tasks (beyond kMaxKeptTasks too), loop after loop (a task's
-// claim from an earlier loop must not count), exceptions to the caller, a
-// loop inside a task in the task's thread.
+// claim from an earlier loop must not count); exceptions and nested loops
+// are in the tests of either loop below.
 TEST_F(Threads_Pool, KeptLoopRunsEveryTaskOnceLoopAfterLoop) {
   for (int threads : {1, 2, 3, 8, 15}) {
     for (int tasks : {0, 1, 2, 7, 100, th::kMaxKeptTasks + 300}) {
@@ -105,26 +106,6 @@ TEST_F(Threads_Pool, KeptLoopRunsEveryTaskOnceLoopAfterLoop) {
       }
     }
   }
-  th::Set_Thread_Count(4);
-  std::atomic<int> ran{0};
-  EXPECT_THROW(th::Parallel_For_Kept(40,
-                                     [&](int t) {
-                                       ran.fetch_add(1);
-                                       if (t == 9) throw std::runtime_error("task 9");
-                                     }),
-               std::runtime_error);
-  EXPECT_GE(ran.load(), 1);
-  std::vector<std::atomic<int>> inner(6 * 5);
-  std::atomic<int> nested_elsewhere{0};
-  th::Parallel_For_Kept(6, [&](int t) {
-    const std::thread::id me = std::this_thread::get_id();
-    th::Parallel_For_Kept(5, [&](int u) {
-      if (std::this_thread::get_id() != me) nested_elsewhere.fetch_add(1);
-      inner[static_cast<std::size_t>(t * 5 + u)].fetch_add(1);
-    });
-  });
-  EXPECT_EQ(nested_elsewhere.load(), 0);
-  for (std::size_t k = 0; k < inner.size(); ++k) EXPECT_EQ(inner[k].load(), 1) << k;
 }
 
 // One task a thread, each task waiting (at most ten seconds) until all have
@@ -183,37 +164,49 @@ TEST_F(Threads_Pool, OrderedReductionIsTheSameBitForBit) {
   }
 }
 
+// Parallel_For, or the kept loop.
+void loop_of(bool kept, int tasks, const std::function<void(int)>& task) {
+  if (kept)
+    th::Parallel_For_Kept(tasks, task);
+  else
+    th::Parallel_For(tasks, task);
+}
+
 TEST_F(Threads_Pool, ExceptionReachesTheCallerAndThePoolGoesOn) {
-  for (int threads : {1, 4}) {
-    SCOPED_TRACE("threads " + std::to_string(threads));
-    th::Set_Thread_Count(threads);
-    std::atomic<int> ran{0};
-    EXPECT_THROW(th::Parallel_For(50,
-                                  [&](int t) {
-                                    ran.fetch_add(1);
-                                    if (t == 5) throw std::runtime_error("task 5");
-                                  }),
-                 std::runtime_error);
-    EXPECT_GE(ran.load(), 6);
-    std::atomic<int> after{0};
-    th::Parallel_For(20, [&](int) { after.fetch_add(1); });
-    EXPECT_EQ(after.load(), 20);
-  }
+  for (bool kept : {false, true})
+    for (int threads : {1, 4}) {
+      SCOPED_TRACE(std::string(kept ? "kept" : "shared") + " loop, threads " + std::to_string(threads));
+      th::Set_Thread_Count(threads);
+      std::atomic<int> ran{0};
+      EXPECT_THROW(loop_of(kept, 50,
+                           [&](int t) {
+                             ran.fetch_add(1);
+                             if (t == 5) throw std::runtime_error("task 5");
+                           }),
+                   std::runtime_error);
+      EXPECT_GE(ran.load(), kept ? 1 : 6);
+      std::atomic<int> after{0};
+      loop_of(kept, 20, [&](int) { after.fetch_add(1); });
+      EXPECT_EQ(after.load(), 20);
+    }
 }
 
 TEST_F(Threads_Pool, NestedLoopRunsInTheCallingThread) {
   th::Set_Thread_Count(4);
-  std::vector<std::atomic<int>> inner(16 * 8);
-  std::atomic<int> nested_elsewhere{0};
-  th::Parallel_For(16, [&](int t) {
-    const std::thread::id me = std::this_thread::get_id();
-    th::Parallel_For(8, [&](int u) {
-      if (std::this_thread::get_id() != me) nested_elsewhere.fetch_add(1);
-      inner[static_cast<std::size_t>(t * 8 + u)].fetch_add(1);
+  for (bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "kept loops" : "shared loops");
+    std::vector<std::atomic<int>> inner(16 * 8);
+    std::atomic<int> nested_elsewhere{0};
+    loop_of(kept, 16, [&](int t) {
+      const std::thread::id me = std::this_thread::get_id();
+      loop_of(kept, 8, [&](int u) {
+        if (std::this_thread::get_id() != me) nested_elsewhere.fetch_add(1);
+        inner[static_cast<std::size_t>(t * 8 + u)].fetch_add(1);
+      });
     });
-  });
-  EXPECT_EQ(nested_elsewhere.load(), 0);
-  for (std::size_t k = 0; k < inner.size(); ++k) EXPECT_EQ(inner[k].load(), 1) << k;
+    EXPECT_EQ(nested_elsewhere.load(), 0);
+    for (std::size_t k = 0; k < inner.size(); ++k) EXPECT_EQ(inner[k].load(), 1) << k;
+  }
 }
 
 // With two threads or more two tasks run at once: the first task waits
