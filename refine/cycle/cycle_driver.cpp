@@ -593,9 +593,9 @@ void Refinement_Cycles(int& abnormal_end, int n) {
         if (stopped()) return;
       }
     }
-    // With profile patterns only, the agreement sums (which read the
-    // calculated pattern, not the normal equations) run while the last
-    // matrix pieces run on the workers.
+    // With profile patterns only, the point terms of the agreement sums
+    // (which read the calculated pattern, not the normal equations) are
+    // formed in the loop of the last matrix pieces.
     bool profiles_only = ctl.Cry == 0 && ctl.Integrated_Data_Present == 0 && !calc_only;
     for (int p = 1; p <= np && profiles_only; ++p) profiles_only = !pattern_on(p) || !integrated_pattern(p);
     float chi2 = 0.0f;
@@ -604,7 +604,19 @@ void Refinement_Cycles(int& abnormal_end, int n) {
       chi2 = Cycle_Chi2_Of_Patterns(n, c, 0);
     };
     if (profiles_only) {
-      pattern::Flush_Normal_Equations(agreement);
+      std::array<int, job::kMaxPatterns + 1> first_task{};
+      int tasks = 0;
+      for (int p = 1; p <= np; ++p) {
+        first_task[static_cast<std::size_t>(p - 1)] = tasks;
+        if (pattern_on(p)) tasks += Agreement_Term_Tasks(p);
+      }
+      first_task[static_cast<std::size_t>(np)] = tasks;
+      pattern::Flush_Normal_Equations(tasks, [&first_task, np](int t) {
+        int p = 1;
+        while (p < np && t >= first_task[static_cast<std::size_t>(p)]) ++p;
+        Agreement_Term_Task(p, t - first_task[static_cast<std::size_t>(p - 1)]);
+      });
+      agreement();
     } else {
       pattern::Flush_Normal_Equations();
       // B.4

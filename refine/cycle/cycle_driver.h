@@ -120,6 +120,11 @@ float Cycle_Chi2_Of_Patterns(int n, int cycle, int marker);
 // (Iwg) gives the normal equations.
 // ---------------------------------------------------------------------------
 void Calc_Scor(int n, int cycle, int final_code);
+// The point terms of pattern n's agreement sums as tasks to run ahead
+// (in any order, on any thread, all of them before the next Calc_Scor of
+// the pattern, which then takes them): the count of tasks.
+int Agreement_Term_Tasks(int n);
+void Agreement_Term_Task(int n, int task);
 // The weight that the point tail gives point i of pattern n (W_PAT apart).
 double Point_Weight(int i, int n) noexcept;
 // Scor of pattern n as the last pass that computed it left it (0 at start).

@@ -44,13 +44,19 @@ struct Sums {
   }
 };
 
-// What a point gives the sums, formed over the cores before the sums run
-// over the points in order.
-struct Point_Terms {
-  double y = 0.0, b = 0.0, yc = 0.0, w = 0.0, e = 0.0, inv = 0.0;
-  float net_difference = 0.0f;  // Y - background - YC in single precision (Scor's difference)
-  bool excluded = false, bragg = false, not_finite = false;
-};
+using Point_Terms = detail::Agreement_Point_Terms;
+constexpr int kTaskPoints = 1024;
+
+int point_count(int n) {
+  const auto& j = job::Job();
+  return std::clamp(j.Sizes.NPTS[ix(n)], 0, static_cast<int>(j.Arrays.Y.extent(0)));
+}
+
+bool in_regions(const detail::Agreement_Terms& at, int i) {
+  for (int r = 0; r < at.Regions_Count; ++r)
+    if (at.Regions[static_cast<std::size_t>(r)][0] <= i && i <= at.Regions[static_cast<std::size_t>(r)][1]) return true;
+  return false;
+}
 
 float ratio(double a, double b) { return b != 0.0 && std::isfinite(a / b) ? static_cast<float>(a / b) : 0.0f; }
 float root_ratio(double a, double b) {
@@ -108,18 +114,17 @@ float Scor(int n) noexcept {
   return n >= 1 && n <= job::kMaxPatterns ? detail::driver_state().Scor[ix(n)] : 0.0f;
 }
 
-void Calc_Scor(int n, int cycle, int final_code) {
+int Agreement_Term_Tasks(int n) {
   auto& j = job::Job();
   auto& a = j.Arrays;
   const auto& pc = job::Pattern(n);
-  auto& st = Pattern_Statistics(n);
-  const int npts = std::clamp(j.Sizes.NPTS[ix(n)], 0, static_cast<int>(a.Y.extent(0)));
-  const int maxr = j.Sizes.MaxREFLX;
+  detail::Agreement_Terms& at = detail::driver_state().Agreement[ix(n)];
+  const int npts = point_count(n);
+  at.Point_Count = npts;
   // The excluded regions as point-index ranges.
-  std::array<std::array<int, 2>, 30> regions{};
-  const int nex = std::clamp(pc.Nex, 0, 30);
+  at.Regions_Count = std::clamp(pc.Nex, 0, 30);
   const std::span<const float> txv(a.TXV.data() + ix(n) * a.TXV.extent(0), static_cast<std::size_t>(npts));
-  for (int r = 0; r < nex; ++r) {
+  for (int r = 0; r < at.Regions_Count; ++r) {
     const float lim[2] = {pc.Excl_Low[static_cast<std::size_t>(r)], pc.Excl_High[static_cast<std::size_t>(r)]};
     for (int e = 0; e < 2; ++e) {
       int k = 0;
@@ -127,41 +132,48 @@ void Calc_Scor(int n, int cycle, int final_code) {
         k = detail::trunc_int(static_cast<double>((lim[e] - pc.Thmin) / pc.Step) + 1.5);
       else if (npts > 0)
         k = tavelox::maths::Bisect_Table_N(txv, npts, lim[e]);
-      regions[static_cast<std::size_t>(r)][static_cast<std::size_t>(e)] = k;
+      at.Regions[static_cast<std::size_t>(r)][static_cast<std::size_t>(e)] = k;
     }
   }
-  auto excluded = [&](int i) {
-    for (int r = 0; r < nex; ++r)
-      if (regions[static_cast<std::size_t>(r)][0] <= i && i <= regions[static_cast<std::size_t>(r)][1]) return true;
-    return false;
-  };
-  auto bragg = [&](int i) {
+  at.Points.assign(static_cast<std::size_t>(npts) + 1, Point_Terms{});
+  at.Formed = true;
+  return tavelox::maths::Task_Count(static_cast<std::size_t>(npts), kTaskPoints);
+}
+
+void Agreement_Term_Task(int n, int task) {
+  const auto& a = job::Job().Arrays;
+  const int maxr = job::Job().Sizes.MaxREFLX;
+  detail::Agreement_Terms& at = detail::driver_state().Agreement[ix(n)];
+  const int npts = at.Point_Count;
+  const int i0 = 1 + task * kTaskPoints, i1 = std::min(npts, i0 + kTaskPoints - 1);
+  for (int i = i0; i <= i1; ++i) {
+    Point_Terms& t = at.Points[static_cast<std::size_t>(i)];
+    t.excluded = in_regions(at, i);
+    if (t.excluded) continue;
+    const float y = a.Y(ix(i), ix(n)), b = pattern::Get_Point_Background(i, n), yc = a.YC(ix(i), ix(n));
+    t.y = y;
+    t.b = b;
+    t.yc = t.b + yc;
+    t.net_difference = y - b - yc;
+    t.not_finite = !std::isfinite(t.y) || !std::isfinite(t.yc) || !std::isfinite(a.VAR(ix(i), ix(n)));
+    t.w = Point_Weight(i, n);
+    t.e = std::fabs(t.yc) <= 1e-10 || std::fabs(t.y) <= 1e-10 ? 0.0 : t.y * std::log(std::fabs(t.y / t.yc)) - (t.y - t.yc);
+    t.inv = t.yc != 0.0 ? 1.0 / t.yc : 0.0;
     const int K = a.KR(ix(i), ix(n));
-    return K != 0 && K != maxr;
-  };
-  thread_local std::vector<Point_Terms> terms;
-  terms.assign(static_cast<std::size_t>(std::max(npts, 0)) + 1, Point_Terms{});
-  Point_Terms* const pt = terms.data();
-  constexpr int kTaskPoints = 1024;
-  tavelox::maths::Parallel_For(tavelox::maths::Task_Count(static_cast<std::size_t>(std::max(npts, 0)), kTaskPoints),
-                               [&, pt](int task) {
-    const int i0 = 1 + task * kTaskPoints, i1 = std::min(npts, i0 + kTaskPoints - 1);
-    for (int i = i0; i <= i1; ++i) {
-      Point_Terms& t = pt[i];
-      t.excluded = excluded(i);
-      if (t.excluded) continue;
-      const float y = a.Y(ix(i), ix(n)), b = pattern::Get_Point_Background(i, n), yc = a.YC(ix(i), ix(n));
-      t.y = y;
-      t.b = b;
-      t.yc = t.b + yc;
-      t.net_difference = y - b - yc;
-      t.not_finite = !std::isfinite(t.y) || !std::isfinite(t.yc) || !std::isfinite(a.VAR(ix(i), ix(n)));
-      t.w = Point_Weight(i, n);
-      t.e = std::fabs(t.yc) <= 1e-10 || std::fabs(t.y) <= 1e-10 ? 0.0 : t.y * std::log(std::fabs(t.y / t.yc)) - (t.y - t.yc);
-      t.inv = t.yc != 0.0 ? 1.0 / t.yc : 0.0;
-      t.bragg = bragg(i);
-    }
-  });
+    t.bragg = K != 0 && K != maxr;
+  }
+}
+
+void Calc_Scor(int n, int cycle, int final_code) {
+  auto& j = job::Job();
+  auto& st = Pattern_Statistics(n);
+  detail::Agreement_Terms& at = detail::driver_state().Agreement[ix(n)];
+  // The point terms, over the cores unless formed ahead.
+  if (!at.Formed || at.Point_Count != point_count(n))
+    tavelox::maths::Parallel_For(Agreement_Term_Tasks(n), [n](int task) { Agreement_Term_Task(n, task); });
+  at.Formed = false;
+  const int npts = at.Point_Count;
+  const Point_Terms* const pt = at.Points.data();
   Sums all, no_bragg;
   double dw = 0.0, dw_bragg = 0.0;
   bool have_prev = false, have_prev_bragg = false;

@@ -275,11 +275,10 @@ bool Check_Profile_Functions(int n, std::string_view route, std::initializer_lis
 inline constexpr int kGatherRows = 64;
 void Clear_Normal_Equations();
 void Flush_Normal_Equations();
-// The same, with `alongside` run on the calling thread while the matrix
-// pieces still pending run on the workers. alongside must neither read nor
-// write the normal equations; the loops over the cores it starts run in
-// order on its thread.
-void Flush_Normal_Equations(const std::function<void()>& alongside);
+// The same, with tasks 0 .. tasks - 1 of `task` in the loop of the matrix
+// pieces still pending, after them (in any order, on any thread). The
+// tasks must neither read nor write the normal equations.
+void Flush_Normal_Equations(int tasks, const std::function<void(int)>& task);
 
 // Module state back to the start of a run.
 void Reset_Pattern();

@@ -1066,17 +1066,15 @@ void Clear_Normal_Equations() {
   st.Rows_Held = 0;
 }
 
-void Flush_Normal_Equations(const std::function<void()>& alongside) {
-  Module_State& st = State();
-  if (st.Pending.Count > 0) {
-    // The pieces come before the rows still held, as Rank_Update takes them.
-    const Normal_Block_Pieces pc = Take_Pending_Pieces();
-    tavelox::maths::Parallel_Loop loop(pc.Count, [pc](int t) { Add_Normal_Block_Piece(pc, t); });
-    if (alongside) alongside();
-    loop.Join();
-  } else if (alongside) {
-    alongside();
-  }
+void Flush_Normal_Equations(int tasks, const std::function<void(int)>& task) {
+  // The pieces come before the rows still held, as Rank_Update takes them.
+  const Normal_Block_Pieces pc = Take_Pending_Pieces();
+  tavelox::maths::Parallel_For(pc.Count + std::max(tasks, 0), [&pc, &task](int t) {
+    if (t < pc.Count)
+      Add_Normal_Block_Piece(pc, t);
+    else
+      task(t - pc.Count);
+  });
   Flush_Normal_Equations();
 }
 
