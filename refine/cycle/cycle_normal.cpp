@@ -21,11 +21,10 @@
 // memory of its own (threads updating parts of the same rows slowed each
 // other down about one and a half times), and block b goes to the same
 // thread in every group, so that it stays in that processor's cache. Each
-// entry gets the very
-// products and subtractions, in the same order, that a pivot-by-pivot
-// elimination of the whole rows gives it, so the result does not depend on
-// the grouping nor on the thread count; in AVX2 where the processor has it
-// (the same bits: no fused multiply-add).
+// entry gets the very products and subtractions, in the same order, that a
+// pivot-by-pivot elimination of the whole rows gives it, so the result does
+// not depend on the grouping nor on the thread count; in AVX2 where the
+// processor has it (the same bits: no fused multiply-add).
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -372,10 +371,10 @@ Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& 
     return std::isfinite(r) && std::isfinite(b[0]) ? Solution_Status::Solved : Solution_Status::Not_Finite;
   }
   const auto N = static_cast<std::size_t>(n);
-  const bool parallel = N >= kParallelOrder && tavelox::maths::Thread_Count() > 1;
+  const int threads = tavelox::maths::Thread_Count();
+  const bool parallel = N >= kParallelOrder && threads > 1;
   // From kAheadThreads threads on, the calling thread takes the next panel
   // while the workers take a block each; below, every thread a block.
-  const int threads = tavelox::maths::Thread_Count();
   const bool ahead_panels = parallel && threads >= kAheadThreads;
   const std::size_t W =
       block_width(N, parallel ? static_cast<std::size_t>(ahead_panels ? threads - 1 : threads) : 1);
@@ -503,24 +502,20 @@ Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& 
     return true;
   };
   const int pieces = static_cast<int>(blocks);
-  if (N >= kGroupedOrder && !parallel) {
-    // On one thread: each group's panel, then its steps on the other
-    // columns and the vector, block by block.
+  if (N >= kGroupedOrder && !ahead_panels) {
+    // On one thread or a few: each group's panel, then its steps to the
+    // vector and the blocks, block b always on the same thread.
+    Group* const gp = &g;
+    const auto piece_task = [gp](int piece) {
+      if (piece == 0) update_vector(*gp);
+      update_piece(*gp, static_cast<std::size_t>(piece));
+    };
     for (std::size_t K0 = 0; K0 < N; K0 += kGroup) {
       if (!panel(g, K0)) break;
-      update_vector(g);
-      for (int piece = 0; piece < pieces; ++piece) update_piece(g, static_cast<std::size_t>(piece));
-    }
-  } else if (N >= kGroupedOrder && !ahead_panels) {
-    // Over a few cores: each group's panel, then its steps to the blocks,
-    // block b always on the same thread.
-    for (std::size_t K0 = 0; K0 < N; K0 += kGroup) {
-      if (!panel(g, K0)) break;
-      Group* const gp = &g;
-      tavelox::maths::Parallel_For_Kept(pieces, [gp](int piece) {
-        if (piece == 0) update_vector(*gp);
-        update_piece(*gp, static_cast<std::size_t>(piece));
-      });
+      if (parallel)
+        tavelox::maths::Parallel_For_Kept(pieces, piece_task);
+      else
+        for (int piece = 0; piece < pieces; ++piece) piece_task(piece);
     }
   } else if (N >= kGroupedOrder) {
     // Over more cores, a panel ahead: while the workers take group G's steps
