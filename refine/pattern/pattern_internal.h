@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -195,10 +196,35 @@ struct Window_Point {
 // point's row of derivatives, weight, residual and whether it gave a row,
 // each task's background cache at its end, and the lowest first reflection
 // of its points (0 for none).
+// An allocator whose resize leaves new elements of trivial types unset.
+// A window's rows are written whole by their point stages before anything
+// reads them, so that their pages are first touched by the tasks over the
+// cores instead of being cleared on the job's thread.
+template <class T>
+struct Unset_Allocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = Unset_Allocator<U>;
+  };
+  Unset_Allocator() noexcept = default;
+  template <class U>
+  Unset_Allocator(const Unset_Allocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+
 struct Window_Buffers {
   std::vector<Window_Point> Points;
   int Lowest = 0;
-  std::vector<float> Rows;  // a row of np derivatives per point
+  // A row of np derivatives per point; only the rows of recorded points
+  // are written, and only those are read.
+  std::vector<float, Unset_Allocator<float>> Rows;
   std::vector<double> Weight, Residual;
   std::vector<std::uint8_t> Recorded;
   std::vector<Interval_Cache> Task_Cache;

@@ -879,15 +879,18 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
   const bool overlap = tavelox::maths::Thread_Count() > 1;
   // A staged window's loop: the pieces of the matrix and vector pending
   // from the window before first, the largest tasks, then its point
-  // stages; the pieces write nothing the point stages read.
+  // stages from the window's last task back to its first (points further
+  // up a pattern lie under more reflections and cost more, so that the
+  // cheaper tasks end the loop); the pieces write nothing the point
+  // stages read, and each point stage writes only its own point's terms.
   auto window_loop = [&](Window_Buffers& b) {
     auto [tasks, task] = point_tasks(b);
     const Normal_Block_Pieces pc = Take_Pending_Pieces();
-    return std::pair<int, std::function<void(int)>>(pc.Count + tasks, [pc, task = std::move(task)](int t) {
+    return std::pair<int, std::function<void(int)>>(pc.Count + tasks, [pc, tasks, task = std::move(task)](int t) {
       if (t < pc.Count)
         Add_Normal_Block_Piece(pc, t);
       else
-        task(t - pc.Count);
+        task(pc.Count + tasks - 1 - t);
     });
   };
   // A staged window's rows into the normal equations (its loop joined).
@@ -919,6 +922,7 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
   for (;;) {
     Window_Buffers& buf = st.Windows[static_cast<std::size_t>(turn)];
     buf.Points.clear();
+    buf.Points.reserve(kWindowPoints);
     int lo = 0, hi = 0;
     bool held = false;
     for (; i <= npts && buf.Points.size() < kWindowPoints; ++i) {
