@@ -886,11 +886,12 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
   auto window_loop = [&](Window_Buffers& b) {
     auto [tasks, task] = point_tasks(b);
     const Normal_Block_Pieces pc = Take_Pending_Pieces();
-    return std::pair<int, std::function<void(int)>>(pc.Count + tasks, [pc, tasks, task = std::move(task)](int t) {
+    const int last = pc.Count + tasks - 1;
+    return std::pair<int, std::function<void(int)>>(pc.Count + tasks, [pc, last, task = std::move(task)](int t) {
       if (t < pc.Count)
         Add_Normal_Block_Piece(pc, t);
       else
-        task(pc.Count + tasks - 1 - t);
+        task(last - t);
     });
   };
   // A staged window's rows into the normal equations (its loop joined).
