@@ -192,14 +192,10 @@ struct Window_Point {
   float X = 0.0f;
 };
 
-// The buffers of the threaded point loop's window: its points, each
-// point's row of derivatives, weight, residual and whether it gave a row,
-// each task's background cache at its end, and the lowest first reflection
-// of its points (0 for none).
 // An allocator whose resize leaves new elements of trivial types unset.
-// A window's rows are written whole by their point stages before anything
-// reads them, so that their pages are first touched by the tasks over the
-// cores instead of being cleared on the job's thread.
+// The rows of a window that anything reads are written whole by their
+// point stages first, so that their pages are first touched by the tasks
+// over the cores instead of being cleared on the job's thread.
 template <class T>
 struct Unset_Allocator : std::allocator<T> {
   template <class U>
@@ -219,6 +215,10 @@ struct Unset_Allocator : std::allocator<T> {
   }
 };
 
+// The buffers of the threaded point loop's window: its points, each
+// point's row of derivatives, weight, residual and whether it gave a row,
+// each task's background cache at its end, and the lowest first reflection
+// of its points (0 for none).
 struct Window_Buffers {
   std::vector<Window_Point> Points;
   int Lowest = 0;
