@@ -45,10 +45,10 @@ void Parallel_For(int tasks, const std::function<void(int)>& task);
 // comes in time: of the P threads taking part (P = min(Thread_Count(),
 // tasks)), the caller starts with tasks 0, P, 2P, ..., worker w with tasks
 // w + 1, w + 1 + P, ...; a thread that has run its own takes any that
-// another has not started yet. For loops that come again and again over the same data, task
-// t on the same items each time: those then stay in the cache of the
-// processor that wrote them last. Loops of more than kMaxKeptTasks tasks
-// hand their tasks out as Parallel_For does.
+// another has not started yet. For loops that come again and again over
+// the same data, task t on the same items each time: those then stay in
+// the cache of the processor that wrote them last. Loops of more than
+// kMaxKeptTasks tasks hand their tasks out as Parallel_For does.
 inline constexpr int kMaxKeptTasks = 1024;
 void Parallel_For_Kept(int tasks, const std::function<void(int)>& task);
 

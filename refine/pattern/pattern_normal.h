@@ -64,10 +64,10 @@ struct Normal_Block_Pieces {
   const double* Coefficient = nullptr;
   std::size_t Vector_Rows = 0;
 };
-// pieces: the pieces of the matrix wanted (at most; 0 for one a thread).
+// wanted: the pieces of the matrix wanted (at most; 0 for one a thread).
 Normal_Block_Pieces Pack_Normal_Blocks(const float* rows, std::size_t stride, const double* w,
                                        const std::size_t* accepted, std::size_t blocks, std::size_t n,
-                                       double* matrix, Block_Kernel kernel = Block_Kernel::Best, int pieces = 0);
+                                       double* matrix, Block_Kernel kernel = Block_Kernel::Best, int wanted = 0);
 void Add_Normal_Block_Piece(const Normal_Block_Pieces& pieces, int piece) noexcept;
 // Every piece of pieces added, over the cores.
 void Add_Normal_Block_Pieces(const Normal_Block_Pieces& pieces);
