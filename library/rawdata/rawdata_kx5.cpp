@@ -433,10 +433,13 @@ bool read_kx5_frame(Stream& s, SXTAL_Numor_Type& numor, int f, std::size_t k) {
     set_error(Numor_Error, Numor_Error_Text, kFrameCounts, f);
     return false;
   }
+  // A numor of no pixels has an empty matrix with no storage: its frames
+  // carry an empty I block and nothing is stored.
+  const int want = ib.n;
+  if (want <= 0) return true;
   const std::size_t cols = numor.Counts.cols();
   float* out = numor.Counts.data() + k;
   int n = 0;
-  const int want = ib.n;
   for (int l = ib.first; l <= ib.end && n < want; ++l) {
     const std::string_view line = s.line(l);
     for (int c = 0; c < 10 && n < want; ++c) {

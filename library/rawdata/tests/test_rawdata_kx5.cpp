@@ -364,6 +364,37 @@ TEST_F(KX5Reader, HeaderCountsBeyondWhatTheFramesHoldAreRefusedBeforeAllocation)
   }
 }
 
+TEST_F(KX5Reader, ANumorOfNoPixelsReadsTheFrameValuesOfEveryFrame) {
+  // kx5_008001 with no pixels declared in its header nor in any frame's I
+  // block: the counts matrix is empty, frames past the first included.
+  Numor_Lines lines;
+  ASSERT_TRUE(Read_Numor_Lines(kx5_with_header_value(3, 4, 0, "no_pixels"), lines));
+  std::vector<std::string> l;
+  for (int i = 1; i <= lines.size(); ++i) l.emplace_back(lines.line(i));
+  const int frame1 = 30, per_frame = 12;  // first frame line (1-based), frame length
+  for (int f = 0; f < 4; ++f) {
+    std::string& h = l[static_cast<std::size_t>(frame1 - 1 + f * per_frame + 7 + 1)];
+    ASSERT_EQ(h.substr(0, 8), "      12") << "frame " << f + 1;
+    h.replace(0, 8, "       0");
+  }
+  std::string text;
+  for (const auto& s : l) text += s + "\n";
+  const std::string file = testing::scratch_dir("kx5_no_pixels") + "/008001";
+  testing::write_file(file, text);
+  SXTAL_Numor_Type numor;
+  read(file, numor, {3, 1, 4});
+  ASSERT_FALSE(Numor_Error) << error_text();
+  EXPECT_EQ(numor.Counts.rows(), 0u);
+  SXTAL_Numor_Type whole;
+  read(data_path("kx5_008001"), whole, {3, 1, 4});
+  ASSERT_FALSE(Numor_Error) << error_text();
+  ASSERT_EQ(numor.Per_Frame_Values.rows(), whole.Per_Frame_Values.rows());
+  ASSERT_EQ(numor.Per_Frame_Values.cols(), 3u);
+  for (std::size_t k = 0; k < 3; ++k)
+    for (std::size_t v = 0; v < whole.Per_Frame_Values.rows(); ++v)
+      EXPECT_EQ(numor.Per_Frame_Values(v, k), whole.Per_Frame_Values(v, k)) << "value " << v << ", frame " << k;
+}
+
 TEST_F(KX5Reader, AFrameCountPastTheFileReadsTheFramesThereAreThenStops) {
   const std::string file = kx5_with_header_value(1, 7, 2000000000, "frames");
   SXTAL_Numor_Type numor;
