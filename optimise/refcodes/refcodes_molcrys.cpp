@@ -94,11 +94,12 @@ bool term_selector(std::string_view term, const Molecular_Crystal_Type& c, int& 
     selector = 0;
     return true;
   }
+  // At most six digits: a longer run is no molecule and is not summed.
   long v = 0;
   bool digits = rest.size() <= 6;
-  for (char ch : rest) {
-    if (ch < '0' || ch > '9') digits = false;
-    else v = 10 * v + (ch - '0');
+  for (std::size_t k = 0; digits && k < rest.size(); ++k) {
+    if (rest[k] < '0' || rest[k] > '9') digits = false;
+    else v = 10 * v + (rest[k] - '0');
   }
   if (!digits || v < 1 || v > mol_count(c)) {
     set_error(RefCodes_Error, RefCodes_Error_Text, "No molecule ", rest, " in the crystal (", mol_count(c),

@@ -191,6 +191,8 @@ TEST(RefCodesMolCrys, EqualOfMoleculeFields) {
       {"EQUAL Xc_MOL123 Xc_MOL2", "No molecule 123 in the crystal (3 molecules) for Xc_MOL123"},
       {"EQUAL Xc_MOL1 Xc_MOL12", "No molecule 12 in the crystal (3 molecules) for Xc_MOL12"},
       {"EQUAL Xc_MOL1 Xc_MOLa", "No molecule A in the crystal (3 molecules) for Xc_MOLa"},
+      {"EQUAL Xc_MOL77777777777777777777777777771 Xc_MOL1",
+       "No molecule 77777777777777777777777777771 in the crystal (3 molecules) for Xc_MOL77777777777777777777777777771"},
       {"EQUAL Xc_A1 Xc_MOL2", "Option no valid"},
       {"EQUAL Th_L_MOL1 Xc_MOL2", "Code-name not found for parameter name: Th_L_MOL1"},
       {"EQUAL X_Q1 X_A2", "Incompatible option for parameter name: X_Q1"},
