@@ -69,6 +69,21 @@ template <int L, std::size_t TR>
         }
       }
       const std::size_t bw = std::min(kPanel, na - b);
+      if (bw == kPanel && a + ar <= b + 1 && act[b + kPanel - 1] - act[b] == kPanel - 1) {
+        // A whole tile right of the diagonal on consecutive parameters (as
+        // most are): each row's entries join the matrix as vectors, the same
+        // one addition each.
+        for (std::size_t i = 0; i < ar; ++i) {
+          double* const row = matrix + act[a + i] * n + act[b];
+          for (std::size_t v = 0; v < VR; ++v) {
+            V m;
+            std::memcpy(&m, row + v * L, sizeof(V));
+            m += acc[i][v];
+            std::memcpy(row + v * L, &m, sizeof(V));
+          }
+        }
+        continue;
+      }
       for (std::size_t i = 0; i < ar; ++i) {
         double* const row = matrix + act[a + i] * n;
         for (std::size_t c = (a + i > b ? a + i - b : 0); c < bw; ++c)
@@ -81,7 +96,7 @@ template <int L, std::size_t TR>
 [[gnu::target("avx2")]] void tiles_avx2(const double* pan, std::size_t R, std::size_t c0, std::size_t na,
                                         std::size_t a0, std::size_t a1, const std::size_t* act, double* matrix,
                                         std::size_t n) noexcept {
-  tiles<4, 4>(pan, R, c0, na, a0, a1, act, matrix, n);
+  tiles<4, 6>(pan, R, c0, na, a0, a1, act, matrix, n);
 }
 
 void tiles_sse2(const double* pan, std::size_t R, std::size_t c0, std::size_t na, std::size_t a0, std::size_t a1,
@@ -103,7 +118,7 @@ std::size_t panel_count(std::size_t columns) { return (columns + kPanel - 1) / k
 // The rows of the tallest tile: the pieces of the matrix are cut on
 // multiples of them, so that only the last rows of a block's triangle fill
 // a tile in part.
-constexpr std::size_t kTileRows = 4;
+constexpr std::size_t kTileRows = 6;
 
 }  // namespace
 

@@ -14,9 +14,10 @@ namespace refine::pattern::detail {
 // entry sums its rows in order from zero, one product and one addition
 // each (no fused multiply-add), and joins the matrix once: the matrix is
 // the same bit for bit whatever range of rows a task is given and whichever
-// instruction set runs. The entries are formed in register tiles of 4 rows
+// instruction set runs. The entries are formed in register tiles of 6 rows
 // by 8 columns (AVX2; 2 by 8 on SSE2), so that a tile reads each row's
-// values once for all its entries.
+// values once for all its entries; a tile right of the diagonal on eight
+// consecutive parameters joins the matrix as vectors.
 // Best takes AVX2 where the processor has it; Sse2 the baseline form (tests
 // compare the two).
 enum class Block_Kernel { Best, Sse2 };
