@@ -42,6 +42,24 @@ void read(const std::string& file, SXTAL_Numor_Type& numor, std::vector<int> fra
   Read_SXTAL_Numor(file, "KX5", numor, std::nullopt, std::span<const int>(frames));
 }
 
+// The lines of a numor file, and a numor written from lines into a scratch
+// folder (its path).
+std::vector<std::string> numor_lines(const std::string& path) {
+  Numor_Lines lines;
+  EXPECT_TRUE(Read_Numor_Lines(path, lines)) << path;
+  std::vector<std::string> l;
+  for (int i = 1; i <= lines.size(); ++i) l.emplace_back(lines.line(i));
+  return l;
+}
+
+std::string written_numor(const std::vector<std::string>& l, const std::string& folder, const std::string& name) {
+  std::string text;
+  for (const auto& s : l) text += s + "\n";
+  const std::string file = testing::scratch_dir(folder) + "/" + name;
+  testing::write_file(file, text);
+  return file;
+}
+
 TEST_F(KX5Reader, FramesThreeOneThreeComeBackInThatOrder) {
   SXTAL_Numor_Type numor;
   read(data_path("kx5_008001"), numor, {3, 1, 3});
@@ -282,10 +300,7 @@ TEST_F(KX5Reader, AnUnreadableFileIsReportedNotRead) {
 TEST_F(KX5Reader, AFrameWithWrongCountsNamesTheFrame) {
   // Frame 2 of kx5_008001 with one value less in its F block and frame 3
   // with its pixel count changed.
-  Numor_Lines lines;
-  ASSERT_TRUE(Read_Numor_Lines(data_path("kx5_008001"), lines));
-  std::vector<std::string> l;
-  for (int i = 1; i <= lines.size(); ++i) l.emplace_back(lines.line(i));
+  std::vector<std::string> l = numor_lines(data_path("kx5_008001"));
   const int frame1 = 30, per_frame = 12;  // first frame line (1-based), frame length
   // frame 2's F header: 4 values instead of 5 (line 2 of the F block)
   std::string& f2 = l[static_cast<std::size_t>(frame1 - 1 + per_frame + 3 + 1)];
@@ -294,10 +309,7 @@ TEST_F(KX5Reader, AFrameWithWrongCountsNamesTheFrame) {
   std::string& i3 = l[static_cast<std::size_t>(frame1 - 1 + 2 * per_frame + 7 + 1)];
   ASSERT_EQ(i3.substr(0, 8), "      12");
   i3.replace(0, 8, "      11");
-  std::string text;
-  for (const auto& s : l) text += s + "\n";
-  const std::string file = testing::scratch_dir("kx5_bad_frames") + "/000002";
-  testing::write_file(file, text);
+  const std::string file = written_numor(l, "kx5_bad_frames", "000002");
   SXTAL_Numor_Type numor;
   read(file, numor, {2});
   ASSERT_TRUE(Numor_Error);
@@ -367,20 +379,14 @@ TEST_F(KX5Reader, HeaderCountsBeyondWhatTheFramesHoldAreRefusedBeforeAllocation)
 TEST_F(KX5Reader, ANumorOfNoPixelsReadsTheFrameValuesOfEveryFrame) {
   // kx5_008001 with no pixels declared in its header nor in any frame's I
   // block: the counts matrix is empty, frames past the first included.
-  Numor_Lines lines;
-  ASSERT_TRUE(Read_Numor_Lines(kx5_with_header_value(3, 4, 0, "no_pixels"), lines));
-  std::vector<std::string> l;
-  for (int i = 1; i <= lines.size(); ++i) l.emplace_back(lines.line(i));
+  std::vector<std::string> l = numor_lines(kx5_with_header_value(3, 4, 0, "no_pixels"));
   const int frame1 = 30, per_frame = 12;  // first frame line (1-based), frame length
   for (int f = 0; f < 4; ++f) {
     std::string& h = l[static_cast<std::size_t>(frame1 - 1 + f * per_frame + 7 + 1)];
     ASSERT_EQ(h.substr(0, 8), "      12") << "frame " << f + 1;
     h.replace(0, 8, "       0");
   }
-  std::string text;
-  for (const auto& s : l) text += s + "\n";
-  const std::string file = testing::scratch_dir("kx5_no_pixels") + "/008001";
-  testing::write_file(file, text);
+  const std::string file = written_numor(l, "kx5_no_pixels", "008001");
   SXTAL_Numor_Type numor;
   read(file, numor, {3, 1, 4});
   ASSERT_FALSE(Numor_Error) << error_text();
