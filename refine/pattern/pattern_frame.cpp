@@ -5,8 +5,11 @@
 #include "refine/pattern/pattern_frame.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#include <immintrin.h>
 
 #include "refine/codes/codes_areas.h"
 
@@ -20,6 +23,19 @@ const Column_Table& prepared_table(int n) {
   Module_State& st = State();
   if (st.Store_Pattern != n) Prepare_Pattern_Cycle(n);
   return st.Tables[ix(n)];
+}
+
+// The sums of the w < 8 columns from c over the m rows as column_sums forms
+// them, in one AVX2 vector whose lanes past them are neither read nor
+// written.
+[[gnu::target("avx2")]] void column_tail_avx2(const float* const* rows, const float* t, int m, int c, int w,
+                                              float* __restrict sums) noexcept {
+  alignas(32) static constexpr std::int32_t kLanes[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+  const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLanes + 8 - w));
+  __m256 a = _mm256_maskload_ps(sums + c, mask);
+  for (int j = 0; j < m; ++j)
+    a = _mm256_add_ps(a, _mm256_mul_ps(_mm256_maskload_ps(rows[j] + c, mask), _mm256_set1_ps(t[j])));
+  _mm256_maskstore_ps(sums + c, mask, a);
 }
 
 // The sums of columns c0 .. c1 - 1 over the m rows (row j's column c times
@@ -65,8 +81,13 @@ template <int L>
     }
     std::memcpy(sums + c, &a, sizeof(V));
   }
-  // The last columns (fewer than L) row by row, each column's sum held apart.
+  // The last columns (fewer than L): on AVX2 in one masked vector, else
+  // row by row, each column's sum held apart.
   const int w = c1 - c;
+  if constexpr (L == 8) {
+    if (w > 0) column_tail_avx2(rows, t, m, c, w, sums);
+    return;
+  }
   if (w > 0) {
     float a[L];
     for (int q = 0; q < w; ++q) a[q] = sums[c + q];
