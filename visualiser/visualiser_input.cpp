@@ -4,8 +4,10 @@
 // load is built in a copy of the job: the first failing keyword or file
 // ends it with a message naming the file and line, and the job keeps what
 // it held before, with Read_Error set.
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "foundations/textio_format.h"
 #include "foundations/textio_numparse.h"
@@ -111,7 +113,9 @@ class Load {
   bool reflection_file(int& last_count);
   bool structure_factors(int last_count);
   bool observed_file();
-  bool single_number(std::string_view key, std::string_view message, double& value, bool& given);
+  // integer: the value must also fit an int (else the message).
+  bool single_number(std::string_view key, std::string_view message, double& value, bool& given,
+                     bool integer = false);
   bool planes_file();
   bool angles_file();
 
@@ -355,13 +359,16 @@ bool Load::observed_file() {
   return true;
 }
 
-bool Load::single_number(std::string_view key, std::string_view message, double& value, bool& given) {
+bool Load::single_number(std::string_view key, std::string_view message, double& value, bool& given,
+                         bool integer) {
   given = false;
   const auto k = find_key(lines_, 1, key);
   if (!k) return true;
   int count = 0;
   const auto v = numbers_of(k->rest, count);
   if (count > 1) return fail(message, k->line);
+  constexpr double kIntLimit = static_cast<double>(std::numeric_limits<int>::max());
+  if (count == 1 && integer && !(std::fabs(v[0]) <= kIntLimit)) return fail(message, k->line);
   if (count == 1) {
     value = v[0];
     given = true;
@@ -447,7 +454,7 @@ bool Load::run() {
   if (!single_number("detsamp", "Error reading the Distance between Detector and Sample", value, given)) return false;
   if (given) job_.Detector_Distance = static_cast<float>(value);
   job_.Diffractometer_Geometry = -1;
-  if (!single_number("difgeom", "Error reading the Diffractometer Geometry", value, given)) return false;
+  if (!single_number("difgeom", "Error reading the Diffractometer Geometry", value, given, true)) return false;
   if (given) job_.Diffractometer_Geometry = static_cast<int>(value);
   return planes_file() && angles_file();
 }

@@ -146,6 +146,8 @@ std::vector<Input_Case> input_cases() {
        }},
       {"DistanceWithTwoNumbers", kHead + "DETSAMP 100 200\n", {},
        "Error reading the Distance between Detector and Sample (file {input}, line 4)", nullptr},
+      {"GeometryPastAnyInteger", kHead + "DIFGEOM 44444444442\n", {},
+       "Error reading the Diffractometer Geometry (file {input}, line 4)", nullptr},
       {"DetectorBlockSingleCountRestores", kHead + "psd_data\nname_inst D19\nnh_nv_pixels 512\n", {}, "",
        [](const Visualiser_Job_Data& j) {
          EXPECT_TRUE(j.Detector.Given);
