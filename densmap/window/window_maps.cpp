@@ -57,8 +57,10 @@ struct Cell_Pick {
 };
 Cell_Pick pick_cell(float c, int n) noexcept {
   const float fn = static_cast<float>(n);
-  // The cell with (m-1)/n <= c <= m/n (a point on a grid plane takes that plane's value).
-  const int m = std::clamp(static_cast<int>(std::floor(c * fn)) + 1, 1, n);
+  // The cell with (m-1)/n <= c <= m/n (a point on a grid plane takes that plane's value),
+  // clamped before it becomes an int: limits read from a file may lie far outside the cell.
+  const float k = std::floor(c * fn);
+  const int m = !(k >= 0.0f) ? 1 : k >= fn ? n : static_cast<int>(k) + 1;
   float t = (c - static_cast<float>(m - 1) / fn) * fn;
   if (std::fabs(t) <= 1e-4f) t = 0.0f;
   const int hi = m + 1 > n ? 1 : m + 1;

@@ -111,6 +111,20 @@ TEST_F(MapReaders, TruncatedOrOversizedFilesGiveTheSectionMessage) {
   }
 }
 
+TEST_F(MapReaders, LimitsFarOutsideTheCellStillBuildTheGrid) {
+  // x limits far past any grid index (as a damaged binary file gives them):
+  // the points take the nearest grid plane, and the grid has every point.
+  set_map(std::vector<float>(24, 2.0f), 4, 3, 2, {5, 5, 5}, {90, 90, 90});
+  auto& m = Density_Map_Data();
+  for (const float x0 : {-3.0e9f, 3.0e9f}) {
+    SCOPED_TRACE(x0);
+    m.Map_Limits[0] = x0;
+    m.Map_Limits[1] = x0 + 1.0f;
+    Build_Display_Grid();
+    EXPECT_EQ(m.Extended_Map.size(), 5u * 4u * 3u);
+  }
+}
+
 TEST_F(MapReaders, AnotherReleaseTextWithTheSameLayoutLoads) {
   load_real_run();
   std::string bytes = read_text("abc.bin");
