@@ -30,12 +30,18 @@ using tavelox::Vec3;
 // are allocated are cleared, the others skipped. The filled marks of the
 // phases' cell records are cleared too, so that each job of a sequence builds
 // the cell record from its own first pattern.
-void Set_Run_Defaults();
+//
+// Fresh_Arrays::Yes: the dynamic arrays hold what their allocation has just
+// put in them, which is their cleared value for every array but the weights
+// (WGHT); the others are then left as they are, so that the pages of arrays
+// sized for the largest job are not touched before the job uses them.
+enum class Fresh_Arrays : bool { No, Yes };
+void Set_Run_Defaults(Fresh_Arrays fresh = Fresh_Arrays::No);
 void Set_Run_Defaults_Global();
 void Default_Run_Pattern_Control();
 void Default_Phase_Control();
 void Default_Phase_Pattern_Items();
-void Default_Refinable_Values();
+void Default_Refinable_Values(Fresh_Arrays fresh = Fresh_Arrays::No);
 void Default_Statistics_Tables();
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,8 @@
 // copper K-alpha radiation; every field not set here starts at 0, false or
 // blanks. Dynamic arrays keep their allocation and are only cleared.
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 #include "refine/codes/codes.h"
 
@@ -22,6 +24,16 @@ char cleared<char>() {
 template <>
 job::Weight_Record cleared<job::Weight_Record>() {
   return {false, {}};
+}
+
+// Whether the allocation's fill of an array of T (T{}, blanks for the
+// characters of the codes) is its cleared value, bit for bit.
+template <class T>
+bool allocated_cleared() {
+  T allocated{};
+  if constexpr (std::is_same_v<T, char>) allocated = ' ';
+  const T clear = cleared<T>();
+  return std::memcmp(&allocated, &clear, sizeof(T)) == 0;
 }
 
 }  // namespace
@@ -103,7 +115,7 @@ void Default_Phase_Pattern_Items() {
   }
 }
 
-void Default_Refinable_Values() {
+void Default_Refinable_Values(Fresh_Arrays fresh) {
   job::Job_Data& j = Job();
   for (auto& a : j.Phase_Areas.Atom_Data) {
     a.P = {};
@@ -124,9 +136,10 @@ void Default_Refinable_Values() {
   t.slot(1, 1, 4).Value = -0.007618f;
   t.slot(1, 1, 5).Value = 0.006255f;
   t.slot(1, 1, job::phase_slot::kX).Value = 0.018961f;
-  job::for_each_dynamic_array(j.Arrays, [](std::string_view, auto& array) {
+  job::for_each_dynamic_array(j.Arrays, [fresh](std::string_view, auto& array) {
     if (!array.allocated()) return;
     using T = std::remove_reference_t<decltype(array(0))>;
+    if (fresh == Fresh_Arrays::Yes && allocated_cleared<T>()) return;
     std::fill(array.span().begin(), array.span().end(), cleared<T>());
   });
 }
@@ -142,12 +155,12 @@ void Default_Statistics_Tables() {
   Areas().Maximum_Lcode = 0;
 }
 
-void Set_Run_Defaults() {
+void Set_Run_Defaults(Fresh_Arrays fresh) {
   Set_Run_Defaults_Global();
   Default_Run_Pattern_Control();
   Default_Phase_Control();
   Default_Phase_Pattern_Items();
-  Default_Refinable_Values();
+  Default_Refinable_Values(fresh);
   Default_Statistics_Tables();
 }
 

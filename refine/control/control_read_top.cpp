@@ -799,7 +799,7 @@ bool reset_job_areas() {
     fault({" Error allocating the dynamic arrays of the job"});
     return false;
   }
-  codes::Set_Run_Defaults();
+  codes::Set_Run_Defaults(codes::Fresh_Arrays::Yes);
   clear_job_items();
   for (int n = 1; n <= job::kMaxPatterns; ++n) job::Pattern(n).W_PAT = weights[static_cast<std::size_t>(n - 1)];
   c.Opt = opt;

@@ -8,6 +8,7 @@
 #define REFINE_JOB_JOB_DATA_H
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,7 +17,9 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "foundations/textio_fixed_text.h"
@@ -263,34 +266,56 @@ struct Parameter_Slot {
 
 // Phase_Parameters: 1800 slots for each phase (16) and pattern (80). Held on
 // the heap (37 MB) with a fixed shape, in zeroed pages that the system maps
-// only when written: reset writes only the slots that are not clear, so a job
-// touches the pages of its own phases and patterns alone.
+// only when touched. Each phase-and-pattern block of slots carries a mark
+// that its first writable access sets: a block unmarked since the last reset
+// is all clear, so reset looks at the marked blocks alone (and writes only
+// their slots that are not clear), and a job touches the pages of its own
+// phases and patterns alone. A view that reaches the slots by address over
+// block boundaries marks every block first (Mark_All). The mark is read
+// before it is written, so the threads of a cycle that reach a marked block
+// through the writable accessor only read its line.
 class Phase_Parameter_Table {
  public:
   Phase_Parameter_Table() : slots_(allocate()) {}
-  Phase_Parameter_Table(const Phase_Parameter_Table& o) : slots_(allocate()) {
-    std::memcpy(slots_.get(), o.slots_.get(), kBytes);
-  }
+  Phase_Parameter_Table(const Phase_Parameter_Table& o) : slots_(allocate()) { copy_from(o); }
   Phase_Parameter_Table& operator=(const Phase_Parameter_Table& o) noexcept {
-    if (this != &o) std::memcpy(slots_.get(), o.slots_.get(), kBytes);
+    if (this != &o) copy_from(o);
     return *this;
   }
-  Phase_Parameter_Table(Phase_Parameter_Table&&) noexcept = default;
-  Phase_Parameter_Table& operator=(Phase_Parameter_Table&&) noexcept = default;
+  Phase_Parameter_Table(Phase_Parameter_Table&& o) noexcept : slots_(std::move(o.slots_)) { take_marks(o); }
+  Phase_Parameter_Table& operator=(Phase_Parameter_Table&& o) noexcept {
+    if (this != &o) {
+      slots_ = std::move(o.slots_);
+      take_marks(o);
+    }
+    return *this;
+  }
   ~Phase_Parameter_Table() = default;
   // phase 1..16, pattern 1..80, slot 1..1800.
-  Parameter_Slot& slot(int phase, int pattern, int s) noexcept { return slots_[offset(phase, pattern, s)]; }
-  const Parameter_Slot& slot(int phase, int pattern, int s) const noexcept { return slots_[offset(phase, pattern, s)]; }
+  Parameter_Slot& slot(int phase, int pattern, int s) noexcept {
+    const std::size_t b = block(phase, pattern);
+    mark(b);
+    return slots_[b * kSlots + static_cast<std::size_t>(s - 1)];
+  }
+  const Parameter_Slot& slot(int phase, int pattern, int s) const noexcept {
+    return slots_[block(phase, pattern) * kSlots + static_cast<std::size_t>(s - 1)];
+  }
+  // Every block may be written: for a view over the whole table by address.
+  void Mark_All() noexcept {
+    for (std::size_t b = 0; b < kBlocks; ++b) mark(b);
+  }
   void reset() noexcept {
-    static constexpr Parameter_Slot kClear{};
-    Parameter_Slot* p = slots_.get();
-    for (std::size_t i = 0; i < kCount; ++i)
-      if (std::memcmp(&p[i], &kClear, sizeof(Parameter_Slot)) != 0) p[i] = kClear;
+    for (std::size_t b = 0; b < kBlocks; ++b) {
+      if (marks_[b].load(std::memory_order_relaxed) == 0) continue;
+      clear_block(b);
+      marks_[b].store(0, std::memory_order_relaxed);
+    }
   }
 
  private:
-  static constexpr std::size_t kCount = static_cast<std::size_t>(kMaxPhases) * kMaxPatterns * kPhaseSlots;
-  static constexpr std::size_t kBytes = kCount * sizeof(Parameter_Slot);
+  static constexpr std::size_t kSlots = kPhaseSlots;
+  static constexpr std::size_t kBlocks = static_cast<std::size_t>(kMaxPhases) * kMaxPatterns;
+  static constexpr std::size_t kCount = kBlocks * kSlots;
   static_assert(sizeof(Parameter_Slot) == 4 * sizeof(float), "a clear slot is all zero bytes");
   struct Free {
     void operator()(Parameter_Slot* p) const noexcept { std::free(p); }
@@ -300,11 +325,40 @@ class Phase_Parameter_Table {
     if (p == nullptr) throw std::bad_alloc();
     return std::unique_ptr<Parameter_Slot[], Free>(static_cast<Parameter_Slot*>(p));
   }
-  static std::size_t offset(int phase, int pattern, int s) noexcept {
-    return (static_cast<std::size_t>(phase - 1) * kMaxPatterns + static_cast<std::size_t>(pattern - 1)) * kPhaseSlots +
-           static_cast<std::size_t>(s - 1);
+  static std::size_t block(int phase, int pattern) noexcept {
+    return static_cast<std::size_t>(phase - 1) * kMaxPatterns + static_cast<std::size_t>(pattern - 1);
+  }
+  void mark(std::size_t b) noexcept {
+    if (marks_[b].load(std::memory_order_relaxed) == 0) marks_[b].store(1, std::memory_order_relaxed);
+  }
+  void clear_block(std::size_t b) noexcept {
+    static constexpr Parameter_Slot kClear{};
+    Parameter_Slot* p = slots_.get() + b * kSlots;
+    for (std::size_t i = 0; i < kSlots; ++i)
+      if (std::memcmp(&p[i], &kClear, sizeof(Parameter_Slot)) != 0) p[i] = kClear;
+  }
+  // A block is copied where the source marks it and cleared where only this
+  // table does; an unmarked block on both sides is clear on both.
+  void copy_from(const Phase_Parameter_Table& o) noexcept {
+    for (std::size_t b = 0; b < kBlocks; ++b) {
+      if (o.marks_[b].load(std::memory_order_relaxed) != 0) {
+        std::memcpy(slots_.get() + b * kSlots, o.slots_.get() + b * kSlots,
+                    kSlots * sizeof(Parameter_Slot));
+        mark(b);
+      } else if (marks_[b].load(std::memory_order_relaxed) != 0) {
+        clear_block(b);
+        marks_[b].store(0, std::memory_order_relaxed);
+      }
+    }
+  }
+  void take_marks(Phase_Parameter_Table& o) noexcept {
+    for (std::size_t b = 0; b < kBlocks; ++b) {
+      marks_[b].store(o.marks_[b].load(std::memory_order_relaxed), std::memory_order_relaxed);
+      o.marks_[b].store(0, std::memory_order_relaxed);
+    }
   }
   std::unique_ptr<Parameter_Slot[], Free> slots_;
+  std::array<std::atomic<std::uint8_t>, kBlocks> marks_{};
 };
 
 // Global_Pattern_Parameters: 300 slots for each pattern (80), pattern-major.
@@ -501,17 +555,47 @@ struct Profile_Areas {
 // ---------------------------------------------------------------------------
 template <class T>
 class Dynamic_Array {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
+                "the arrays hold plain records, copied and released as bytes");
+
  public:
+  Dynamic_Array() noexcept = default;
+  Dynamic_Array(const Dynamic_Array& o) : data_(o.size_ > 0 ? take(o.size_) : Storage(nullptr)) { copy_fields(o); }
+  Dynamic_Array& operator=(const Dynamic_Array& o) {
+    if (this != &o) {
+      Storage fresh(o.size_ > 0 ? take(o.size_) : Storage(nullptr));
+      data_ = std::move(fresh);
+      copy_fields(o);
+    }
+    return *this;
+  }
+  Dynamic_Array(Dynamic_Array&& o) noexcept
+      : data_(std::move(o.data_)), size_(o.size_), ext_(o.ext_), bytes_(o.bytes_), allocated_(o.allocated_) {
+    o.forget();
+  }
+  Dynamic_Array& operator=(Dynamic_Array&& o) noexcept {
+    if (this != &o) {
+      data_ = std::move(o.data_);
+      size_ = o.size_;
+      ext_ = o.ext_;
+      bytes_ = o.bytes_;
+      allocated_ = o.allocated_;
+      o.forget();
+    }
+    return *this;
+  }
+  ~Dynamic_Array() = default;
+
   bool allocated() const noexcept { return allocated_; }
-  std::size_t size() const noexcept { return data_.size(); }
+  std::size_t size() const noexcept { return size_; }
   std::size_t extent(int d) const noexcept { return ext_[static_cast<std::size_t>(d)]; }
   // Bytes counted for the memory total: the element size of the record as
   // the job counts it, times the number of elements.
   std::int64_t bytes() const noexcept { return bytes_; }
-  T* data() noexcept { return data_.data(); }
-  const T* data() const noexcept { return data_.data(); }
-  std::span<T> span() noexcept { return data_; }
-  std::span<const T> span() const noexcept { return data_; }
+  T* data() noexcept { return data_.get(); }
+  const T* data() const noexcept { return data_.get(); }
+  std::span<T> span() noexcept { return {data_.get(), size_}; }
+  std::span<const T> span() const noexcept { return {data_.get(), size_}; }
 
   T& operator()(std::size_t i) noexcept { return data_[i]; }
   const T& operator()(std::size_t i) const noexcept { return data_[i]; }
@@ -522,22 +606,77 @@ class Dynamic_Array {
     return data_[i + ext_[0] * (j + ext_[1] * k)];
   }
 
-  // Used by the allocation routines only.
+  // Used by the allocation routines only. Every element becomes `value`; an
+  // all-zero value takes zeroed memory, whose pages the system maps only
+  // when the job first touches them (the arrays are sized for the largest
+  // job, a job uses the front of them). The old contents stay until the new
+  // memory is held (std::bad_alloc, std::length_error leave them).
   void assign(std::array<std::size_t, 3> extents, std::int64_t bytes, const T& value) {
-    data_.assign(extents[0] * extents[1] * extents[2], value);
+    std::size_t n = 1;
+    for (const std::size_t e : extents)
+      if (__builtin_mul_overflow(n, e, &n)) throw std::length_error("Dynamic_Array");
+    Storage fresh;
+    if (n > 0) {
+      if (all_zero_bytes(value)) {
+        fresh = take_zeroed(n);
+      } else {
+        fresh = take(n);
+        std::uninitialized_fill_n(fresh.get(), n, value);
+      }
+    }
+    data_ = std::move(fresh);
+    size_ = n;
     ext_ = extents;
     bytes_ = bytes;
     allocated_ = true;
   }
   void release() noexcept {
-    std::vector<T>().swap(data_);
+    data_.reset();
+    forget();
+  }
+
+ private:
+  struct Free {
+    void operator()(T* p) const noexcept { std::free(p); }
+  };
+  using Storage = std::unique_ptr<T[], Free>;
+  static bool all_zero_bytes(const T& v) noexcept {
+    unsigned char bytes[sizeof(T)];
+    std::memcpy(bytes, &v, sizeof(T));
+    for (const unsigned char b : bytes)
+      if (b != 0) return false;
+    return true;
+  }
+  static Storage take(std::size_t n) {
+    std::size_t total = 0;
+    if (__builtin_mul_overflow(n, sizeof(T), &total)) throw std::length_error("Dynamic_Array");
+    void* p = std::malloc(total);
+    if (p == nullptr) throw std::bad_alloc();
+    return Storage(static_cast<T*>(p));
+  }
+  static Storage take_zeroed(std::size_t n) {
+    std::size_t total = 0;
+    if (__builtin_mul_overflow(n, sizeof(T), &total)) throw std::length_error("Dynamic_Array");
+    void* p = std::calloc(n, sizeof(T));
+    if (p == nullptr) throw std::bad_alloc();
+    return Storage(static_cast<T*>(p));
+  }
+  void copy_fields(const Dynamic_Array& o) noexcept {
+    if (o.size_ > 0) std::memcpy(static_cast<void*>(data_.get()), o.data_.get(), o.size_ * sizeof(T));
+    size_ = o.size_;
+    ext_ = o.ext_;
+    bytes_ = o.bytes_;
+    allocated_ = o.allocated_;
+  }
+  void forget() noexcept {
+    size_ = 0;
     ext_ = {0, 0, 0};
     bytes_ = 0;
     allocated_ = false;
   }
 
- private:
-  std::vector<T> data_;
+  Storage data_;
+  std::size_t size_ = 0;
   std::array<std::size_t, 3> ext_{0, 0, 0};
   std::int64_t bytes_ = 0;
   bool allocated_ = false;

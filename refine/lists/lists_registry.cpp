@@ -162,6 +162,8 @@ codes::Codes_Areas& C() { return codes::Areas(); }
 
 Item_Views phase_parameters() {
   auto& t = J().Phase_Parameters;
+  // The views reach every slot by its address: every block may be written.
+  t.Mark_All();
   Item_Views v = typed<job::Parameter_Slot>(object(t));
   job::Parameter_Slot* base = &t.slot(1, 1, 1);
   constexpr std::size_t ph = job::kMaxPhases, pa = job::kMaxPatterns, s = job::kPhaseSlots;

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "refine/codes/tests/test_codes_support.h"
 
@@ -116,6 +119,33 @@ TEST(DefaultArrays, AllocatedAreZeroedOthersSkipped) {
   EXPECT_TRUE(Job().Arrays.VALX.allocated());
   EXPECT_FALSE(Job().Arrays.DERIV.allocated());
   EXPECT_EQ(Job().Arrays.DERIV.size(), 0u);
+}
+
+// Right after the allocation the arrays are left as the allocation filled
+// them: every array then holds, bit for bit, what a full clearing gives it
+// (the weights included, whose allocation value is not their cleared one).
+TEST(DefaultArrays, AFreshAllocationHoldsWhatAFullClearingGives) {
+  auto& s = Job().Sizes;
+  s.NPATT = 2;
+  s.MaxPOINT = 30;
+  s.MaxREFLX = 9;
+  s.MaxPARAM = 5;
+  s.MaxOVERL = 4;
+  ASSERT_TRUE(job::Allocate_Dynamic_Arrays());
+  Set_Run_Defaults(Fresh_Arrays::Yes);
+  std::vector<std::pair<std::string, std::vector<unsigned char>>> fresh;
+  job::for_each_dynamic_array(Job().Arrays, [&](std::string_view name, auto& array) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(array.data());
+    fresh.emplace_back(std::string(name), std::vector<unsigned char>(bytes, bytes + array.size() * sizeof(array(0))));
+  });
+  Set_Run_Defaults(Fresh_Arrays::No);
+  std::size_t k = 0;
+  job::for_each_dynamic_array(Job().Arrays, [&](std::string_view name, auto& array) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(array.data());
+    EXPECT_EQ(fresh.at(k).second, std::vector<unsigned char>(bytes, bytes + array.size() * sizeof(array(0)))) << name;
+    ++k;
+  });
+  EXPECT_EQ(Job().Arrays.WGHT(1).Values, (std::array<float, 6>{}));
 }
 
 TEST(DefaultJobs, ProfileWorkValuesStartAtZero) {

@@ -2,11 +2,14 @@
 // file's edge cases, extents and byte counts of the 53 arrays (worked by hand
 // from the array table), failures reported with the bytes held before them.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <numeric>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -283,6 +286,57 @@ TEST(Dynamic_Arrays_Test, SimulatedAnnealingReshapesY) {
   EXPECT_FALSE(Allocate_Y_SimAnneal());
   EXPECT_EQ(recorder().texts().at(0), " => Error allocating Y_SimAnneal");
   EXPECT_TRUE(recorder().stop_requested());
+}
+
+// An array's storage as values: the fill of assign (zeroed memory for a
+// zero value, the value itself otherwise), copies that own their elements,
+// moves that leave the source released, and an assign that cannot be held
+// (extents past any size) leaving the old contents.
+TEST(Dynamic_Arrays_Test, StorageBehavesAsAValue) {
+  struct Fill_Case {
+    const char* name;
+    float value;
+  };
+  for (const Fill_Case& c : {Fill_Case{"zero", 0.0f}, Fill_Case{"negative zero", -0.0f}, Fill_Case{"three", 3.0f}}) {
+    SCOPED_TRACE(c.name);
+    Dynamic_Array<float> a;
+    a.assign({5, 3, 2}, 120, 9.0f);  // the old contents, replaced whole
+    a.assign({70000, 3, 1}, 840000, c.value);
+    ASSERT_EQ(a.size(), 210000u);
+    EXPECT_EQ(a.bytes(), 840000);
+    for (const float v : a.span()) ASSERT_EQ(std::signbit(v), std::signbit(c.value)) << v;
+    for (const float v : a.span()) ASSERT_EQ(v, c.value);
+  }
+  Dynamic_Array<Weight_Record> w;
+  w.assign({2, 1, 1}, 2 * sizeof(Weight_Record), Weight_Record{});
+  EXPECT_EQ(w(1).Values, (std::array<float, 6>{0.2f, 0.0f, 0.0f, 0.0f, 0.0f, 0.3333333f}));
+
+  Dynamic_Array<int> a;
+  a.assign({4, 2, 1}, 32, 0);
+  a(1, 1) = 7;
+  Dynamic_Array<int> copy = a;
+  a(1, 1) = 8;
+  EXPECT_EQ(copy(1, 1), 7);
+  EXPECT_EQ(copy.extent(0), 4u);
+  EXPECT_EQ(copy.bytes(), 32);
+  copy = a;
+  EXPECT_EQ(copy(5), 8);
+  Dynamic_Array<int> moved = std::move(a);
+  EXPECT_EQ(moved(5), 8);
+  EXPECT_TRUE(moved.allocated());
+  EXPECT_FALSE(a.allocated());  // NOLINT(bugprone-use-after-move): a moved-from array is released
+  EXPECT_EQ(a.size(), 0u);
+  const std::size_t huge = std::size_t{1} << 40;
+  EXPECT_THROW(moved.assign({huge, huge, 1}, 0, 0), std::length_error);
+  EXPECT_EQ(moved(5), 8);
+  EXPECT_EQ(moved.size(), 8u);
+  Dynamic_Array<int> empty;
+  empty.assign({0, 3, 1}, 0, 5);
+  EXPECT_TRUE(empty.allocated());
+  EXPECT_EQ(empty.span().size(), 0u);
+  Dynamic_Array<int> empty_copy = empty;
+  EXPECT_TRUE(empty_copy.allocated());
+  EXPECT_EQ(empty_copy.extent(1), 3u);
 }
 
 TEST(Dynamic_Arrays_Test, DeallocationTwiceWritesNothing) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "refine/job/job_run_reset.h"
@@ -135,6 +136,32 @@ TEST(Run_Reset_Job, ThePhaseTableClearsEverySlotBitForBit) {
     SCOPED_TRACE(std::to_string(p.phase) + " " + std::to_string(p.pattern) + " " + std::to_string(p.slot));
     EXPECT_EQ(std::memcmp(&t.slot(p.phase, p.pattern, p.slot), &clear, sizeof(Parameter_Slot)), 0);
   }
+}
+
+// A block of the phase table written without its accessor (by address from
+// a block the accessor reached, as the list views reach the whole table) is
+// cleared once the table is marked whole; a copy onto a table clears the
+// blocks that only the target had written.
+TEST(Run_Reset_Job, ThePhaseTableClearsBlocksReachedByAddressAndOnCopies) {
+  Phase_Parameter_Table& t = Job().Phase_Parameters;
+  Parameter_Slot* first = &t.slot(1, 1, 1);
+  const std::size_t far = (static_cast<std::size_t>(15) * kMaxPatterns + 79) * kPhaseSlots + 1799;  // (16, 80, 1800)
+  first[far].Value = 4.0f;
+  EXPECT_EQ(std::as_const(t).slot(16, 80, 1800).Value, 4.0f);
+  t.Mark_All();
+  t.reset();
+  EXPECT_EQ(std::as_const(t).slot(16, 80, 1800).Value, 0.0f);
+
+  Phase_Parameter_Table other;
+  other.slot(2, 3, 4).Value = 1.0f;
+  t.slot(5, 6, 7).Value = 2.0f;
+  t = other;
+  EXPECT_EQ(std::as_const(t).slot(2, 3, 4).Value, 1.0f);
+  EXPECT_EQ(std::as_const(t).slot(5, 6, 7).Value, 0.0f);
+  Phase_Parameter_Table moved = std::move(other);
+  EXPECT_EQ(std::as_const(moved).slot(2, 3, 4).Value, 1.0f);
+  t.reset();
+  EXPECT_EQ(std::as_const(t).slot(2, 3, 4).Value, 0.0f);
 }
 
 }  // namespace

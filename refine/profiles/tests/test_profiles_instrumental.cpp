@@ -291,9 +291,10 @@ TEST_F(Instrumental_Test, LookUpsAllocateNothing) {
   }
   test::g_count_allocations = false;
   EXPECT_EQ(test::g_allocations, 0u);
-  // The counter sees an allocation elsewhere in the job.
+  // The counter sees an allocation elsewhere in the job (the list of Laue
+  // files grows).
   test::g_count_allocations = true;
-  ASSERT_TRUE(job::Allocate_Y_SimAnneal());
+  job::Job().Reader.Laue_Files.resize(job::Job().Reader.Laue_Files.size() + 8);
   test::g_count_allocations = false;
   EXPECT_GT(test::g_allocations, 0u);
 }
