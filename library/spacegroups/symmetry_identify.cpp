@@ -426,20 +426,22 @@ int wyckoff_row_of_entry(int entry) {
   if (entry < 1 || entry > static_cast<int>(info.size())) return 0;
   // The Wyckoff table keys 273 settings by symbol; a setting written another
   // way (the full monoclinic "P 1 21/C 1" of the short "P 21/C") takes the row
-  // of a setting with the very same operators. Found once per entry.
+  // of a setting with the very same operators. Found once per entry, and the
+  // operator sets of the whole table built only for an entry whose own
+  // symbol is not a key (0: not looked up yet, -1: no row).
   static thread_local std::array<int, spgtables::kInfoEntries> rows{};
-  static thread_local bool filled = false;
-  if (!filled) {
-    const TableSets& t = table_sets();
-    for (std::size_t e = 0; e < info.size() && e < rows.size(); ++e) {
-      int row = spgtables::Wyckoff_Row_Of_HM(info[e].HM.view());
+  const auto e = static_cast<std::size_t>(entry - 1);
+  if (e >= rows.size()) return 0;
+  if (rows[e] == 0) {
+    int row = spgtables::Wyckoff_Row_Of_HM(info[e].HM.view());
+    if (row == 0) {
+      const TableSets& t = table_sets();
       for (std::size_t f = 0; f < info.size() && row == 0; ++f)
         if (!t.sets[e].keys.empty() && t.sets[f].hash == t.sets[e].hash && t.sets[f].keys == t.sets[e].keys) row = spgtables::Wyckoff_Row_Of_HM(info[f].HM.view());
-      rows[e] = row;
     }
-    filled = true;
+    rows[e] = row == 0 ? -1 : row;
   }
-  return rows[static_cast<std::size_t>(entry - 1)];
+  return std::max(rows[e], 0);
 }
 
 }  // namespace detail
