@@ -6,6 +6,7 @@
 // (S_P / S_W over nodes that move with both limits), not of the exact
 // convolution, so they match differences of the returned values as long as
 // the rule and the nodes on either side of the inflection angle stay the same.
+#include "foundations/core_thread_scratch.h"
 #include "scattering/peaks_axial.h"
 
 #include <algorithm>
@@ -136,7 +137,7 @@ struct Peak_Cache {
   unsigned long long clock = 0;
   std::size_t last = 0;
 };
-thread_local Peak_Cache t_cache;
+thread_local Thread_Scratch<Peak_Cache> t_cache;
 // Counts the fills of the module rules, so that a set-up built before one is not reused.
 unsigned g_rules_fill = 0;
 
@@ -359,10 +360,12 @@ void Reset_Axial_Asymmetry_State() noexcept {
   g_nodes = {};
   g_weights = {};
   ++g_rules_fill;
-  t_cache.setups = {};
-  t_cache.used = {};
-  t_cache.clock = 0;
-  t_cache.last = 0;
+  if (!t_cache.made()) return;  // a thread that never cached a peak has nothing to forget
+  Peak_Cache& cache = t_cache.get();
+  cache.setups = {};
+  cache.used = {};
+  cache.clock = 0;
+  cache.last = 0;
 }
 
 namespace {
@@ -425,7 +428,7 @@ void Axial_Peak_Cache::Clear() noexcept {
 void Axial_Asym_PVoigt(float eta, float H, float S_L, float D_L, float x, float two_theta0, float& dp_dtt0,
                        float& dp_dH, float& dp_deta, float& dp_dSL, float& dp_dDL, float& P, bool use_asymmetry,
                        bool sum_difference) noexcept {
-  axial_asym_pvoigt(t_cache, eta, H, S_L, D_L, x, two_theta0, dp_dtt0, dp_dH, dp_deta, dp_dSL, dp_dDL, P,
+  axial_asym_pvoigt(t_cache.get(), eta, H, S_L, D_L, x, two_theta0, dp_dtt0, dp_dH, dp_deta, dp_dSL, dp_dDL, P,
                     use_asymmetry, sum_difference);
 }
 
@@ -446,22 +449,26 @@ void Axial_Asym_PVoigt_Points(std::span<const float> x, std::span<float> y, floa
     return;
   }
   const bool sum_form = std::abs(D_L) < 1.0e-5f || D_L < 1.0e-6f;
-  const std::size_t slot = prepare(t_cache, two_theta0, S_L, D_L, sum_form);
-  const Setup& s = t_cache.setups[slot];
+  Peak_Cache& cache = t_cache.get();
+  const std::size_t slot = prepare(cache, two_theta0, S_L, D_L, sum_form);
+  const Setup& s = cache.setups[slot];
+  const auto& nodes = cache.nodes[slot];
   for (std::size_t i = 0; i < n; ++i) {
-    const Sums acc = integrate<false>(s, t_cache.nodes[slot], x[i], two_theta0, eta, H);
+    const Sums acc = integrate<false>(s, nodes, x[i], two_theta0, eta, H);
     y[i] = static_cast<float>(acc.sp / s.sw);
   }
 }
 
 namespace detail {
 int last_rule_points() noexcept {
-  const Setup& s = t_cache.setups[t_cache.last];
+  Peak_Cache& cache = t_cache.get();
+  const Setup& s = cache.setups[cache.last];
   return s.valid ? kRulePoints[static_cast<std::size_t>(s.rule)] : 0;
 }
 
 int last_nodes_below_inflection() noexcept {
-  const Setup& s = t_cache.setups[t_cache.last];
+  Peak_Cache& cache = t_cache.get();
+  const Setup& s = cache.setups[cache.last];
   return s.valid ? s.nodes_near : 0;
 }
 

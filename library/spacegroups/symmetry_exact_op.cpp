@@ -1,6 +1,7 @@
 // Space-group symmetry: the exact operator (translations in 24ths) and the
 // closure of generators into a finite group modulo whole lattice translations.
 // No error state.
+#include "foundations/core_thread_scratch.h"
 #include "spacegroups/symmetry_exact_op.h"
 
 #include <algorithm>
@@ -186,11 +187,11 @@ namespace {
 
 namespace {
 
-thread_local Numbered_Rotations t_rotations;
+thread_local Thread_Scratch<Numbered_Rotations> t_rotations;
 
 }  // namespace
 
-Numbered_Rotations& numbered_rotations() noexcept { return t_rotations; }
+Numbered_Rotations& numbered_rotations() noexcept { return t_rotations.get(); }
 
 Numbered_Rotations::Numbered_Rotations() {
   for (auto& row : product_) row.fill(static_cast<std::int16_t>(kUnknown));
@@ -245,7 +246,7 @@ int Numbered_Rotations::form_product(int a, int b) noexcept {
 }
 
 CloseStatus close_group(std::span<const ExactOp> gens, ExactGroup& g) noexcept {
-  Numbered_Rotations& rt = t_rotations;
+  Numbered_Rotations& rt = t_rotations.get();
   // The number of each element's rotation (-1: not numbered) and of each
   // generator's.
   std::array<std::int16_t, kMaxExactGroupOps> element_rot;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "foundations/core_thread_scratch.h"
 #include "foundations/textio_format.h"
 #include "foundations/core_intrinsics.h"
 #include "foundations/strings_matrices.h"
@@ -230,7 +231,7 @@ void Inverse_Symmetry_Op(const Mat3<int>& rot, const Vec3<float>& trans, Mat3<in
 
 namespace {
 
-thread_local ExactGroup t_group;
+thread_local Thread_Scratch<ExactGroup> t_group;
 
 }  // namespace
 
@@ -259,7 +260,7 @@ Reduced_Group Reduced_Group_Of_Operators(int n, std::span<const Mat3<int>> rot, 
     if (!seen) ++r.Num_Generators;
   }
 
-  ExactGroup& g = t_group;
+  ExactGroup& g = t_group.get();
   const CloseStatus st = close_group(std::span<const ExactOp>(gens.data(), static_cast<std::size_t>(ng)), g);
   if (st == CloseStatus::TooLarge) {
     detail::set_symmetry_error(" Dimension of Table exceeded (II): ", textio::fmt_i(kMaxBuildOps + 1, 5));

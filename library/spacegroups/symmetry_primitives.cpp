@@ -1,6 +1,7 @@
 // Space-group symmetry: operator primitives and lattice tests. Rotations are
 // exact integers; translations compare within 2e-4 (operators) or with the
 // maths tolerance (lattice tests). Error state: Symmetry_Error.
+#include "foundations/core_thread_scratch.h"
 #include "spacegroups/symmetry_primitives.h"
 
 #include <array>
@@ -173,7 +174,7 @@ struct Order_Type_Memo {
   std::size_t held = 0;
 };
 
-thread_local Order_Type_Memo t_order_types;
+thread_local Thread_Scratch<Order_Type_Memo> t_order_types;
 
 }  // namespace
 
@@ -186,7 +187,7 @@ int Rotation_Order_Type(const Mat3<int>& rot) noexcept {
       key = (key << 3) | static_cast<std::uint32_t>(v + 3);
     }
   if (!small) return order_type_of(rot);
-  Order_Type_Memo& memo = t_order_types;
+  Order_Type_Memo& memo = t_order_types.get();
   std::size_t h = static_cast<std::size_t>((key * 0x9E3779B1u) >> 22) & (Order_Type_Memo::kSlots - 1);
   while (memo.key[h] != 0) {
     if (memo.key[h] == key) return memo.value[h];

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundations/core_ascii.h"
+#include "foundations/core_thread_scratch.h"
 #include "foundations/textio_format.h"
 #include "foundations/core_intrinsics.h"
 #include "foundations/maths_matrix.h"
@@ -47,7 +48,7 @@ struct BuildWork {
   int num_generators = 0;
 };
 
-thread_local BuildWork t_work;
+thread_local Thread_Scratch<BuildWork> t_work;
 
 // The record as a reset leaves it (every field as in SpaceGroup_Type{}, the
 // upper limits of the asymmetric unit 1), written in place: the arrays and
@@ -735,7 +736,7 @@ void Set_SpaceGroup(std::string_view given_text, SpaceGroup_Type& spg, const Set
   spgtables::Ensure_SpaceGroup_Table();
   spgtables::Ensure_Wyckoff_Table();
 
-  BuildWork& w = t_work;
+  BuildWork& w = t_work.get();
   group_text_of(given_text, w.text);
   const std::string_view group_text = w.text;
   w.given = group_text;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "foundations/core_thread_scratch.h"
 #include "spacegroups/symmetry_build.h"
 #include "spacegroups/symmetry_build_detail.h"
 #include "spacegroups/symmetry_exact_op.h"
@@ -15,11 +16,11 @@ namespace tavelox::symmetry {
 
 namespace {
 
-thread_local ExactGroup t_list;     // the operators given, for repetitions
-thread_local ExactGroup t_closure;  // the group they generate with the lattice
+thread_local Thread_Scratch<ExactGroup> t_list;     // the operators given, for repetitions
+thread_local Thread_Scratch<ExactGroup> t_closure;  // the group they generate with the lattice
 // Work arrays of 19 and 3 KB, held per thread rather than zeroed on each call
 // (only the entries a call writes are read).
-thread_local std::array<ExactOp, kMaxExactGroupOps + kMaxLatticeVectors> t_gens;
+thread_local Thread_Scratch<std::array<ExactOp, kMaxExactGroupOps + kMaxLatticeVectors>> t_gens;
 thread_local std::array<std::uint64_t, kMaxExactGroupOps> t_cosets;
 
 constexpr std::string_view kNot = " Not a space group: ";
@@ -69,33 +70,33 @@ bool valid_space_group_general(const SpaceGroup_Type& spg, std::string* message)
   const std::string_view letter = spg.Lattice_Type.trimmed();
 
   // Every operator once, the identity among them.
-  t_list.clear();
+  t_list.get().clear();
   for (int i = 0; i < m; ++i) {
     const ExactOp o = exact_op(spg.Ops[static_cast<std::size_t>(i)]);
     const int d = determinant(o.Rot);
     if (!small_rotation(o.Rot) || (d != 1 && d != -1))
       return fail(message, "the rotation of ", jones_text(o), " is not crystallographic");
-    if (t_list.add(o) == 0) {
+    if (t_list.get().add(o) == 0) {
       if (o == kIdentityOp) return fail(message, "the identity is given more than once");
       return fail(message, "the operator ", jones_text(o), " is given more than once");
     }
   }
-  if (!t_list.contains(kIdentityOp)) return fail(message, "the identity is missing");
+  if (!t_list.get().contains(kIdentityOp)) return fail(message, "the identity is missing");
 
   // The group of the operators and the centring translations.
-  std::array<ExactOp, kMaxExactGroupOps + kMaxLatticeVectors>& gens = t_gens;
+  std::array<ExactOp, kMaxExactGroupOps + kMaxLatticeVectors>& gens = t_gens.get();
   std::size_t ng = 0;
-  for (const ExactOp& o : t_list.view()) gens[ng++] = o;
+  for (const ExactOp& o : t_list.get().view()) gens[ng++] = o;
   for (const Trans24& v : lattice.subspan(1)) gens[ng++] = ExactOp{kIdentityRotation, v};
-  const CloseStatus st = close_group(std::span<const ExactOp>(gens.data(), ng), t_closure);
+  const CloseStatus st = close_group(std::span<const ExactOp>(gens.data(), ng), t_closure.get());
   if (st == CloseStatus::BadRotation) return fail(message, "products of its operators are not crystallographic");
   if (st == CloseStatus::TooLarge) return fail(message, "products of its operators pass 384 operators");
 
   // Its pure translations are the lattice: the rotations keep the lattice,
   // and no product is a translation the lattice lacks.
-  for (const ExactOp& o : t_closure.view()) {
+  for (const ExactOp& o : t_closure.get().view()) {
     if (o.Rot != kIdentityRotation || in_lattice(o.Trans)) continue;
-    for (const ExactOp& g : t_list.view())
+    for (const ExactOp& g : t_list.get().view())
       for (const Trans24& v : lattice)
         if (!in_lattice(rotate(g.Rot, v)))
           return fail(message, "the rotation of ", jones_text(g), " does not keep the lattice ", letter);
@@ -126,15 +127,15 @@ bool valid_space_group_general(const SpaceGroup_Type& spg, std::string* message)
     return rotation_part | best;
   };
   std::array<std::uint64_t, kMaxExactGroupOps>& cosets = t_cosets;
-  for (int i = 0; i < t_list.n; ++i) cosets[static_cast<std::size_t>(i)] = coset_key(t_list.ops[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < t_list.get().n; ++i) cosets[static_cast<std::size_t>(i)] = coset_key(t_list.get().ops[static_cast<std::size_t>(i)]);
   const auto first = cosets.begin();
-  auto last = first + t_list.n;
+  auto last = first + t_list.get().n;
   std::sort(first, last);
   last = std::unique(first, last);
   const long long given = last - first;
-  if (given * nl == t_closure.n) return true;
-  for (const ExactOp& a : t_list.view()) {
-    for (const ExactOp& b : t_list.view()) {
+  if (given * nl == t_closure.get().n) return true;
+  for (const ExactOp& a : t_list.get().view()) {
+    for (const ExactOp& b : t_list.get().view()) {
       if (!std::binary_search(first, last, coset_key(a * b)))
         return fail(message, "the product of ", jones_text(a), " and ", jones_text(b), " is missing");
     }
@@ -146,7 +147,7 @@ bool valid_space_group_general(const SpaceGroup_Type& spg, std::string* message)
 
 namespace {
 
-thread_local std::array<ExactOp, kMaxExactGroupOps> t_exact_ops;
+thread_local Thread_Scratch<std::array<ExactOp, kMaxExactGroupOps>> t_exact_ops;
 
 // The lattices of the space groups have at most four vectors; a record with
 // more is left to the general check.
@@ -353,7 +354,7 @@ bool valid_space_group_of(const SpaceGroup_Type& spg, std::span<const ExactOp> o
 bool valid_space_group(const SpaceGroup_Type& spg, std::string* message) {
   const int m = std::min(spg.Multiplicity, static_cast<int>(spg.Ops.size()));
   if (m >= 1 && m <= kMaxExactGroupOps) {
-    std::array<ExactOp, kMaxExactGroupOps>& ops = t_exact_ops;
+    std::array<ExactOp, kMaxExactGroupOps>& ops = t_exact_ops.get();
     for (int i = 0; i < m; ++i) ops[static_cast<std::size_t>(i)] = exact_op(spg.Ops[static_cast<std::size_t>(i)]);
     if (detail::valid_space_group_fast(spg, std::span<const ExactOp>(ops.data(), static_cast<std::size_t>(m)))) return true;
   }

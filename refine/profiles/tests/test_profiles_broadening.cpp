@@ -440,16 +440,22 @@ TEST(Broadening_Test, NothingIsAllocatedPerPointOrReflection) {
   tab.X[0] = -1.0f, tab.X[1] = 0.0f, tab.X[2] = 1.0f;
   tab.P[1][0] = 1.0f;
   const auto& all = cases();
+  float sum = 0.0f;
+  auto every_profile = [&] {
+    for (int ifun = 0; ifun <= 13; ++ifun) sum += Profile_Function_Value(kPattern, ifun, 0.03f, 0.0f);
+    for (std::size_t i = 0; i < all.size(); i += 7) {
+      const Case& c = all[i];
+      const Model_Setup s(c);
+      Broadening_Derivatives d;
+      sum += s.value(c, c.hkl, &d);
+    }
+  };
+  // The first pass may make the thread's own work areas (once per thread);
+  // the second allocates nothing at all.
+  every_profile();
   test::g_allocations = 0;
   test::g_count_allocations = true;
-  float sum = 0.0f;
-  for (int ifun = 0; ifun <= 13; ++ifun) sum += Profile_Function_Value(kPattern, ifun, 0.03f, 0.0f);
-  for (std::size_t i = 0; i < all.size(); i += 7) {
-    const Case& c = all[i];
-    const Model_Setup s(c);
-    Broadening_Derivatives d;
-    sum += s.value(c, c.hkl, &d);
-  }
+  every_profile();
   test::g_count_allocations = false;
   EXPECT_EQ(test::g_allocations, 0u);
   EXPECT_TRUE(std::isfinite(sum));
