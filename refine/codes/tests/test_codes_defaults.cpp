@@ -125,12 +125,7 @@ TEST(DefaultArrays, AllocatedAreZeroedOthersSkipped) {
 // them: every array then holds, bit for bit, what a full clearing gives it
 // (the weights included, whose allocation value is not their cleared one).
 TEST(DefaultArrays, AFreshAllocationHoldsWhatAFullClearingGives) {
-  auto& s = Job().Sizes;
-  s.NPATT = 2;
-  s.MaxPOINT = 30;
-  s.MaxREFLX = 9;
-  s.MaxPARAM = 5;
-  s.MaxOVERL = 4;
+  job::test::Set_Small_Sizes({.patterns = 2, .points = 30, .reflections = 9, .parameters = 5, .overlaps = 4});
   ASSERT_TRUE(job::Allocate_Dynamic_Arrays());
   Set_Run_Defaults(Fresh_Arrays::Yes);
   std::vector<std::pair<std::string, std::vector<unsigned char>>> fresh;

@@ -163,14 +163,7 @@ const std::vector<Array_Bytes> kSmallJob{
     {"REFS", 168}, {"Mhv", 168}, {"TXV", 44}, {"Y", 40}, {"VAR", 80}, {"YC", 40}, {"BK", 40}, {"KR", 40}, {"IWW", 40},
 };
 
-void set_small_job(int npatt = 1) {
-  Run_Sizes& s = Job().Sizes;
-  s.NPATT = npatt;
-  s.MaxPOINT = 10;
-  s.MaxREFLX = 7;
-  s.MaxPARAM = 3;
-  s.MaxOVERL = 4;
-}
+void set_small_job(int npatt = 1) { test::Set_Small_Sizes({.patterns = npatt}); }
 
 TEST(Dynamic_Arrays_Test, ExtentsFollowTheTable) {
   set_small_job();

@@ -72,6 +72,19 @@ class Temp_Dir_Test : public ::testing::Test {
 
 inline std::string run_error() { return std::string(Job().Front_End.Run_Error_Text.trimmed()); }
 
+// The sizes of a small job, for the tests that allocate its dynamic arrays.
+struct Small_Sizes {
+  int patterns = 1, points = 10, reflections = 7, parameters = 3, overlaps = 4;
+};
+inline void Set_Small_Sizes(const Small_Sizes& z) {
+  Run_Sizes& s = Job().Sizes;
+  s.NPATT = z.patterns;
+  s.MaxPOINT = z.points;
+  s.MaxREFLX = z.reflections;
+  s.MaxPARAM = z.parameters;
+  s.MaxOVERL = z.overlaps;
+}
+
 }  // namespace refine::job::test
 
 #endif
