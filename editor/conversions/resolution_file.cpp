@@ -31,18 +31,21 @@ constexpr std::array<const char*, 6> kJobtWords = {"XR", "XRC", "NEUT", "NEUC", 
 // A real right-justified in width columns with decimals digits; a value too
 // wide for its field keeps a blank before it, so that the numbers of a line
 // stay apart.
+// A field that its value fills, or passes, starts with one blank more: the
+// readers split the numbers of a line at blanks, so two values side by side
+// would read as one (and the line as a row of fewer numbers).
 std::string fixed(double v, int width, int decimals) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, v);
   std::string s(buf);
-  if (static_cast<int>(s.size()) > width) s.insert(s.begin(), ' ');
+  if (s.empty() || s.front() != ' ') s.insert(s.begin(), ' ');
   return s;
 }
 std::string integer(int v, int width) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%*d", width, v);
   std::string s(buf);
-  if (static_cast<int>(s.size()) > width) s.insert(s.begin(), ' ');
+  if (s.empty() || s.front() != ' ') s.insert(s.begin(), ' ');
   return s;
 }
 template <std::size_t N>

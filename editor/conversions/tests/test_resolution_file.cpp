@@ -307,6 +307,35 @@ TEST_F(Resolution_File_Test, SmallCasesWriteTheirLines) {
                                       "GEOM PSD       0.5000"}));
 }
 
+// Values that fill their fields (F12.5 of 200150 and of -10000 take all
+// twelve places) or pass them are still written apart, so the row reads
+// back whole and writes the same file again; values that fit keep their
+// fields as they are.
+TEST_F(Resolution_File_Test, ValuesFillingTheirFieldsStayApart) {
+  Resolution_Values v;
+  v.Title = "wide";
+  v.Ireso = 3;
+  v.Uvw = true;
+  v.Uvw_Rows = 1;
+  v.Uvw_Values[0] = {0.023f, 200150.0f, -10000.0f, 1234567.0f, -0.002f, 0.004f};
+  v.Wave = true;
+  v.Wavelengths = {1.5406f, 1234567.0f, 0.5f};
+  std::string message;
+  const auto lines = Resolution_File_Lines(v, message);
+  ASSERT_TRUE(lines) << message;
+  EXPECT_EQ(lines->back(), "     0.02300 200150.00000 -10000.00000 1234567.00000    -0.00200     0.00400");
+  EXPECT_EQ((*lines)[2], "WAVE       1.5406 1234567.0000      0.5000");
+  ASSERT_TRUE(Write_Resolution_File("wide.irf", v, message)) << message;
+  const std::optional<Resolution_Values> back = Read_Resolution_Values("wide.irf", v.Ireso, message);
+  ASSERT_TRUE(back) << message;
+  EXPECT_TRUE(back->Uvw);
+  EXPECT_EQ(back->Uvw_Rows, 1);
+  EXPECT_EQ(back->Uvw_Values[0], v.Uvw_Values[0]);
+  EXPECT_EQ(back->Wavelengths, v.Wavelengths);
+  ASSERT_TRUE(Write_Resolution_File("again.irf", *back, message)) << message;
+  EXPECT_EQ(editor::test::read_file("again.irf"), editor::test::read_file("wide.irf"));
+}
+
 TEST_F(Resolution_File_Test, TickedGroupsWithoutAnEntryWriteNoLoneComment) {
   Resolution_Values v;
   v.Title = "t";
