@@ -84,6 +84,11 @@ float decimal(double v) {
   return std::strtof(buf, nullptr);
 }
 
+// A file of U V W rows alone.
+Resolution_Values uvw_rows(const char* title, int ireso, const std::array<std::array<float, 6>, 2>& rows, int count) {
+  return Resolution_Values{.Title = title, .Ireso = ireso, .Uvw = true, .Uvw_Rows = count, .Uvw_Values = rows};
+}
+
 Resolution_Values table(int n) {
   Resolution_Values v;
   v.Title = "Table of half-widths";
@@ -266,12 +271,7 @@ TEST_F(Resolution_File_Test, TitleCarriesTheKindUnlessItNamesOne) {
 }
 
 TEST_F(Resolution_File_Test, SmallCasesWriteTheirLines) {
-  Resolution_Values uvw;
-  uvw.Title = "u";
-  uvw.Ireso = 1;
-  uvw.Uvw = true;
-  uvw.Uvw_Rows = 2;
-  uvw.Uvw_Values = {{{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}};
+  Resolution_Values uvw = uvw_rows("u", 1, {{{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}}, 2);
   std::string message;
   EXPECT_EQ(*Resolution_File_Lines(uvw, message),
             (std::vector<std::string>{
@@ -312,12 +312,7 @@ TEST_F(Resolution_File_Test, SmallCasesWriteTheirLines) {
 // back whole and writes the same file again; values that fit keep their
 // fields as they are.
 TEST_F(Resolution_File_Test, ValuesFillingTheirFieldsStayApart) {
-  Resolution_Values v;
-  v.Title = "wide";
-  v.Ireso = 3;
-  v.Uvw = true;
-  v.Uvw_Rows = 1;
-  v.Uvw_Values[0] = {0.023f, 200150.0f, -10000.0f, 1234567.0f, -0.002f, 0.004f};
+  Resolution_Values v = uvw_rows("wide", 3, {{{0.023f, 200150.0f, -10000.0f, 1234567.0f, -0.002f, 0.004f}, {}}}, 1);
   v.Wave = true;
   v.Wavelengths = {1.5406f, 1234567.0f, 0.5f};
   std::string message;
