@@ -28,11 +28,9 @@ namespace {
 constexpr std::array<int, 13> kProfileOfEntry = {1, 0, 2, 3, 8, 6, 5, 12, 11, 7, 4, 9, 10};
 constexpr std::array<const char*, 6> kJobtWords = {"XR", "XRC", "NEUT", "NEUC", "TOF", "TOFC"};
 
-// A real right-justified in width columns with decimals digits; a value too
-// wide for its field keeps a blank before it, so that the numbers of a line
-// stay apart.
-// A field that its value fills, or passes, starts with one blank more: the
-// readers split the numbers of a line at blanks, so two values side by side
+// A real right-justified in width columns with decimals digits. A value
+// that fills its field, or passes it, gets one blank more before it: the
+// readers split a line's numbers at blanks, so two values side by side
 // would read as one (and the line as a row of fewer numbers).
 std::string fixed(double v, int width, int decimals) {
   char buf[64];

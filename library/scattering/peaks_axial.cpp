@@ -6,7 +6,6 @@
 // (S_P / S_W over nodes that move with both limits), not of the exact
 // convolution, so they match differences of the returned values as long as
 // the rule and the nodes on either side of the inflection angle stay the same.
-#include "foundations/core_thread_scratch.h"
 #include "scattering/peaks_axial.h"
 
 #include <algorithm>
@@ -14,6 +13,8 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+
+#include "foundations/core_thread_scratch.h"
 
 namespace tavelox::peaks {
 namespace {

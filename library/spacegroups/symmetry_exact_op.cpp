@@ -1,7 +1,6 @@
 // Space-group symmetry: the exact operator (translations in 24ths) and the
 // closure of generators into a finite group modulo whole lattice translations.
 // No error state.
-#include "foundations/core_thread_scratch.h"
 #include "spacegroups/symmetry_exact_op.h"
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <cstdlib>
 
 #include "foundations/core_intrinsics.h"
+#include "foundations/core_thread_scratch.h"
 #include "spacegroups/symmetry_optext.h"
 #include "spacegroups/symmetry_primitives.h"
 

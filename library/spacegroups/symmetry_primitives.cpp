@@ -1,7 +1,6 @@
 // Space-group symmetry: operator primitives and lattice tests. Rotations are
 // exact integers; translations compare within 2e-4 (operators) or with the
 // maths tolerance (lattice tests). Error state: Symmetry_Error.
-#include "foundations/core_thread_scratch.h"
 #include "spacegroups/symmetry_primitives.h"
 
 #include <array>
@@ -11,6 +10,7 @@
 #include "foundations/core_ascii.h"
 #include "foundations/small_geometry_vectors.h"
 #include "foundations/core_intrinsics.h"
+#include "foundations/core_thread_scratch.h"
 #include "foundations/maths_matrix.h"
 #include "foundations/maths_state.h"
 #include "spacegroups/symmetry_build_detail.h"

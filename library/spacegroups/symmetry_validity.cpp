@@ -70,33 +70,35 @@ bool valid_space_group_general(const SpaceGroup_Type& spg, std::string* message)
   const std::string_view letter = spg.Lattice_Type.trimmed();
 
   // Every operator once, the identity among them.
-  t_list.get().clear();
+  ExactGroup& list = t_list.get();
+  ExactGroup& closure = t_closure.get();
+  list.clear();
   for (int i = 0; i < m; ++i) {
     const ExactOp o = exact_op(spg.Ops[static_cast<std::size_t>(i)]);
     const int d = determinant(o.Rot);
     if (!small_rotation(o.Rot) || (d != 1 && d != -1))
       return fail(message, "the rotation of ", jones_text(o), " is not crystallographic");
-    if (t_list.get().add(o) == 0) {
+    if (list.add(o) == 0) {
       if (o == kIdentityOp) return fail(message, "the identity is given more than once");
       return fail(message, "the operator ", jones_text(o), " is given more than once");
     }
   }
-  if (!t_list.get().contains(kIdentityOp)) return fail(message, "the identity is missing");
+  if (!list.contains(kIdentityOp)) return fail(message, "the identity is missing");
 
   // The group of the operators and the centring translations.
   std::array<ExactOp, kMaxExactGroupOps + kMaxLatticeVectors>& gens = t_gens.get();
   std::size_t ng = 0;
-  for (const ExactOp& o : t_list.get().view()) gens[ng++] = o;
+  for (const ExactOp& o : list.view()) gens[ng++] = o;
   for (const Trans24& v : lattice.subspan(1)) gens[ng++] = ExactOp{kIdentityRotation, v};
-  const CloseStatus st = close_group(std::span<const ExactOp>(gens.data(), ng), t_closure.get());
+  const CloseStatus st = close_group(std::span<const ExactOp>(gens.data(), ng), closure);
   if (st == CloseStatus::BadRotation) return fail(message, "products of its operators are not crystallographic");
   if (st == CloseStatus::TooLarge) return fail(message, "products of its operators pass 384 operators");
 
   // Its pure translations are the lattice: the rotations keep the lattice,
   // and no product is a translation the lattice lacks.
-  for (const ExactOp& o : t_closure.get().view()) {
+  for (const ExactOp& o : closure.view()) {
     if (o.Rot != kIdentityRotation || in_lattice(o.Trans)) continue;
-    for (const ExactOp& g : t_list.get().view())
+    for (const ExactOp& g : list.view())
       for (const Trans24& v : lattice)
         if (!in_lattice(rotate(g.Rot, v)))
           return fail(message, "the rotation of ", jones_text(g), " does not keep the lattice ", letter);
@@ -127,15 +129,15 @@ bool valid_space_group_general(const SpaceGroup_Type& spg, std::string* message)
     return rotation_part | best;
   };
   std::array<std::uint64_t, kMaxExactGroupOps>& cosets = t_cosets;
-  for (int i = 0; i < t_list.get().n; ++i) cosets[static_cast<std::size_t>(i)] = coset_key(t_list.get().ops[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < list.n; ++i) cosets[static_cast<std::size_t>(i)] = coset_key(list.ops[static_cast<std::size_t>(i)]);
   const auto first = cosets.begin();
-  auto last = first + t_list.get().n;
+  auto last = first + list.n;
   std::sort(first, last);
   last = std::unique(first, last);
   const long long given = last - first;
-  if (given * nl == t_closure.get().n) return true;
-  for (const ExactOp& a : t_list.get().view()) {
-    for (const ExactOp& b : t_list.get().view()) {
+  if (given * nl == closure.n) return true;
+  for (const ExactOp& a : list.view()) {
+    for (const ExactOp& b : list.view()) {
       if (!std::binary_search(first, last, coset_key(a * b)))
         return fail(message, "the product of ", jones_text(a), " and ", jones_text(b), " is missing");
     }
