@@ -64,6 +64,7 @@ struct Toolbar_State {
   int exit_flag = 0;
   std::string start_date;  // dd/mm/yyyy
   Toolbar_Settings settings;
+  std::string icon_folder;  // the tool bar's pictures, in the temporary folder while the window is open
 };
 
 Toolbar_State& State();
@@ -233,6 +234,9 @@ void Search_Suite_File();
 void Select_Typed_File(std::string_view filter);
 void Select_Working_Directory();
 void Clear_Current_File();
+// Removes the folder of the tool bar's pictures (Open_Main_Window writes
+// them); the window's end and the reset call it.
+void Remove_Tool_Bar_Pictures();
 // The whole program: settings, current file, window, loop, settings, end.
 int Toolbar_Main(const std::vector<std::string>& args);
 

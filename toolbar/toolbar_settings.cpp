@@ -67,6 +67,7 @@ void Set_System(System system) {
 }
 
 void Reset_Toolbar() {
+  Remove_Tool_Bar_Pictures();
   State() = Toolbar_State{};
   Set_System(Host_System());
   State().settings = Default_Settings(State().system);

@@ -3,7 +3,9 @@
 // and directory selectors, the dialogs and the message loop.
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 
 #include "foundations/core_version.h"
@@ -227,6 +229,7 @@ void create_tool_bar() {
   };
   const std::string dir = os::temporary_folder() + "/toolbar_icons_" + std::to_string(::getpid());
   os::make_directory(dir);
+  State().icon_folder = dir;
   std::vector<ui::ToolButton> buttons;
   int index = 0;
   for (std::size_t g = 0; g < groups.size(); ++g) {
@@ -626,7 +629,16 @@ int Toolbar_Main(const std::vector<std::string>& args) {
   Toolbar_Message_Loop();
   Write_Toolbar_Settings("");
   ui::WindowClose();
+  Remove_Tool_Bar_Pictures();
   return 0;
+}
+
+void Remove_Tool_Bar_Pictures() {
+  Toolbar_State& st = State();
+  if (st.icon_folder.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(st.icon_folder, ec);
+  st.icon_folder.clear();
 }
 
 }  // namespace tavelox::toolbar

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "foundations/core_version.h"
 #include "foundations/messages.h"
@@ -172,11 +174,10 @@ std::vector<ui::DialogResource> dialog_resources() {
   return out;
 }
 
-// A 24 x 24 picture of a tool button: a grey tile with the command's last digits.
-std::string tool_picture(int command) {
-  const std::string folder = platform::os::temporary_folder() + "/omnira-tools";
+// A 24 x 24 picture of a tool button in folder: a grey tile with the
+// command's last digits.
+std::string tool_picture(const std::string& folder, int command) {
   const std::string path = folder + "/tool24_" + std::to_string(command) + ".png";
-  if (platform::os::file_exists(path)) return path;
   if (!platform::os::directory_exists(folder) && !platform::os::make_directory(folder)) return {};
   gfx::Raster r(24, 24, gfx::rgb(220, 220, 220));
   gfx::Canvas c(r);
@@ -260,17 +261,22 @@ void Show_Second_Tool_Bar(int bar) {
     commands.push_back(0);
     commands.insert(commands.end(), second.begin(), second.end());
   }
+  // The kit reads the buttons' pictures when it makes the bar, so their
+  // folder (this process's own) goes right after.
+  const std::string pictures = platform::os::temporary_folder() + "/omnira-tools_" + std::to_string(::getpid());
   for (int c : commands) {
     if (c == 0) continue;  // the kit's bar keeps no gaps
     ui::ToolButton b;
     b.command = c;
-    b.bitmap = tool_picture(c);
+    b.bitmap = tool_picture(pictures, c);
     const auto t = tips().find(c);
     if (t != tips().end()) b.tip = t->second;
     if (!b.bitmap.empty()) buttons.push_back(b);
   }
   if (ui::find_widget(kToolBar) != nullptr) ui::remove_widget(kToolBar);
   ui::WToolBarCreate(kToolBar, 24, buttons);
+  std::error_code ec;
+  std::filesystem::remove_all(pictures, ec);
 }
 
 void Set_Menu_Checked(int command, bool on) {

@@ -49,7 +49,7 @@ const std::string kJob =
     "atom O1 0.36 0.07 0.27\natom O2 0.31 0.41 0.12\nfour fobs\nfile fou\nfile bin\nscan 4\nlist dist\nend\n";
 
 TEST(FourierProgram, WholeRunWritesEveryFileAndEndsOk) {
-  const fs::path dir = test_densmap_support::scratch("run_ok");
+  const auto dir = test_densmap_support::scratch("run_ok");
   write_text_file(dir / "abc.inp", kJob);
   fs::copy_file(data_path("centric_p21c.fou"), dir / "abc.fou");
   EXPECT_EQ(run_fourier({(dir / "abc").string()}), 0);
@@ -68,7 +68,7 @@ TEST(FourierProgram, WholeRunWritesEveryFileAndEndsOk) {
 }
 
 TEST(FourierProgram, FailingStepEndsInErrorAndKeepsEarlierFiles) {
-  const fs::path dir = test_densmap_support::scratch("run_fail");
+  const auto dir = test_densmap_support::scratch("run_fail");
   // The job names a reflection file but the cell line is missing: step 3 fails.
   write_text_file(dir / "abc.inp", "spgr P 1\nfour fobs\nfile fou\nfile bin\nend\n");
   fs::copy_file(data_path("centric_p21c.fou"), dir / "abc.fou");
@@ -85,7 +85,7 @@ TEST(FourierProgram, FailingStepEndsInErrorAndKeepsEarlierFiles) {
 }
 
 TEST(FourierProgram, ListingNameRules) {
-  const fs::path dir = test_densmap_support::scratch("names");
+  const auto dir = test_densmap_support::scratch("names");
   write_text_file(dir / "abc.inp", kJob);
   fs::copy_file(data_path("centric_p21c.fou"), dir / "abc.fou");
   EXPECT_EQ(run_fourier({(dir / "abc.inp").string(), (dir / "out").string()}), 0);
@@ -129,7 +129,7 @@ TEST(PeakTable, ExactLayout) {
 }
 
 TEST(BinaryMap, LengthFollowsTheSectionsAndOffsetsHold) {
-  const fs::path dir = test_densmap_support::scratch("bin");
+  const auto dir = test_densmap_support::scratch("bin");
   write_text_file(dir / "abc.inp", kJob);
   fs::copy_file(data_path("centric_p21c.fou"), dir / "abc.fou");
   ASSERT_EQ(run_fourier({(dir / "abc").string()}), 0);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "crystal/atoms.h"
 #include "crystal/cell.h"
@@ -31,13 +32,25 @@ inline const bool kResetsRegistered =
 
 inline std::string data_path(const std::string& name) { return std::string(TAVELOX_TEST_DATA) + "/" + name; }
 
-// A fresh folder under the temporary directory.
-inline std::filesystem::path scratch(const std::string& name) {
-  const auto dir = std::filesystem::temp_directory_path() / ("densmap_test_" + name);
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
+// A fresh folder under the temporary directory, removed with all a test
+// wrote there when it goes: hold it in a variable of its own while the
+// test runs (const auto dir = scratch("name");), not in a copied path.
+class Scratch_Folder : public std::filesystem::path {
+ public:
+  explicit Scratch_Folder(const std::string& name)
+      : std::filesystem::path(std::filesystem::temp_directory_path() / ("densmap_test_" + name)) {
+    std::filesystem::remove_all(*this);
+    std::filesystem::create_directories(*this);
+  }
+  Scratch_Folder(const Scratch_Folder&) = delete;
+  Scratch_Folder& operator=(const Scratch_Folder&) = delete;
+  ~Scratch_Folder() {
+    std::error_code ec;
+    std::filesystem::remove_all(*this, ec);
+  }
+};
+
+inline Scratch_Folder scratch(const std::string& name) { return Scratch_Folder(name); }
 
 inline void write_text_file(const std::filesystem::path& path, const std::string& text) {
   std::ofstream out(path);

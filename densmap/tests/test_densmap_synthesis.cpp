@@ -243,7 +243,8 @@ TEST(BinaryPeaks, AtomOnAPeakCarriesThePeakNumber) {
   const std::string fou = test_densmap_support::data_path("acentric_p212121.fou");
   read_job("cell 7.4 8.1 6.9 90 90 90\nspgr P 21 21 21\nfour fcal\nscan 3\natom Cu1 0.11 0.23 0.31\nfile fou " + fou + "\n");
   auto& job = Density_Map_Job();
-  job.Peaks_File = (test_densmap_support::scratch("binpeaks") / "a.pks").string();
+  const auto dir = test_densmap_support::scratch("binpeaks");
+  job.Peaks_File = (dir / "a.pks").string();
   densmap::Calc_Fourier_Map();
   densmap::Search_And_Write_Peaks();
   ASSERT_EQ(job.Peaks_Found, 3);

@@ -29,6 +29,7 @@
 #include "plot/views/views_admission.h"
 #include "plot/views/views_fonts.h"
 #include "plot/views/views_state.h"
+#include "plot/views/views_temp_files.h"
 
 namespace plot::shell {
 
@@ -110,12 +111,12 @@ std::span<const Qv_Tool_Button> Qv_Toolbar_Buttons() noexcept { return kQvButton
 
 std::string Qv_Toolbar_Picture(int command) {
   namespace gx = platform::gfx;
-  const std::string folder = platform::os::temporary_folder() + "/vellumar-tools";
+  const std::string folder = views::Program_Temp_Folder("vellumar-tools");
   const std::string path = folder + "/qv16_" + std::to_string(command) + ".png";
   // Drawn once per run: a file left by another version is not trusted.
   static std::set<int> drawn;
   if (drawn.count(command) != 0 && platform::os::file_exists(path)) return path;
-  if (!platform::os::directory_exists(folder) && !platform::os::make_directory(folder)) return {};
+  if (!views::Make_Program_Temp_Folder(folder)) return {};
   gx::Raster r(16, 16, gx::rgb(235, 235, 235));
   gx::Canvas c(r);
   c.set_units({0.0, 0.0, 15.0, 15.0});

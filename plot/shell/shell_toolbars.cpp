@@ -12,6 +12,7 @@
 #include "platform/os/os_files.h"
 #include "platform/ui/ui_resources.h"
 #include "platform/ui/ui_widgets.h"
+#include "plot/views/views_temp_files.h"
 
 namespace plot::shell {
 
@@ -117,7 +118,7 @@ gfx::Colour tile_of(int command) {
   }
 }
 
-std::string picture_folder() { return platform::os::temporary_folder() + "/vellumar-tools"; }
+std::string picture_folder() { return views::Program_Temp_Folder("vellumar-tools"); }
 
 }  // namespace
 
@@ -143,7 +144,7 @@ std::string Toolbar_Picture(int command) {
   // Drawn once per run: a file left by another version is not trusted.
   static std::set<int> drawn;
   if (drawn.count(command) != 0 && platform::os::file_exists(path)) return path;
-  if (!platform::os::directory_exists(folder) && !platform::os::make_directory(folder)) return {};
+  if (!views::Make_Program_Temp_Folder(folder)) return {};
   gfx::Raster r(16, 16, tile_of(command));
   gfx::Canvas c(r);
   c.set_units({0.0, 0.0, 15.0, 15.0});

@@ -2,6 +2,8 @@
 // bar and six-part status bar, the message loop and the commands.
 #include "reduction/front_end/gsiftona.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -94,11 +96,9 @@ ui::DialogResource about_resource() {
   return d;
 }
 
-// A 16 x 16 tool-button picture: a grey tile with a short label.
-std::string tool_picture(int id, std::string_view label) {
-  const std::string folder = os::temporary_folder() + "/gsiftona-tools";
+// A 16 x 16 tool-button picture in folder: a grey tile with a short label.
+std::string tool_picture(const std::string& folder, int id, std::string_view label) {
   const std::string path = folder + "/tool_" + std::to_string(id) + ".png";
-  if (os::file_exists(path)) return path;
   if (!os::directory_exists(folder) && !os::make_directory(folder)) return {};
   namespace gfx = platform::gfx;
   gfx::Raster r(16, 16, gfx::rgb(225, 225, 225));
@@ -351,16 +351,20 @@ void Start_Up(const std::vector<std::string>& arguments, bool& ok) {
                                               {kExit, "Quit of the Program"},
                                               {kRun, "Run a calculation task"},
                                               {kToolView, "View the final Output Information"}};
+  // The kit reads the buttons' pictures when it makes the bar, so their
+  // folder (this process's own) goes right after.
+  const std::string pictures = os::temporary_folder() + "/gsiftona-tools_" + std::to_string(::getpid());
   std::vector<ui::ToolButton> buttons;
   for (const auto& [id, label] : tools) {
     ui::ToolButton b;
     b.command = id;
-    b.bitmap = tool_picture(id, label);
+    b.bitmap = tool_picture(pictures, id, label);
     for (const auto& [c, tip] : tips)
       if (c == id) b.tip = tip;
     if (!b.bitmap.empty()) buttons.push_back(b);
   }
   ui::WToolBarCreate(kToolBar, 16, buttons);
+  fs::remove_all(pictures, ec);
   // The parts' widths of the original layout, in pixels a tenth of them.
   ui::WStatusBarCreate(kStatusBar, {100, 550, 65, 140, 42, -1});
   set_status(1, "Work Directory:");

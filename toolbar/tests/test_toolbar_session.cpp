@@ -61,6 +61,12 @@ TEST_F(Session, ScriptedRunGivesTheGoldenTranscript) {
   EXPECT_EQ(tb::Toolbar_Main({}), 0);
 
   std::string text = headless_.transcript_text();
+  // The status bar cuts a long folder (a long temporary folder makes the
+  // scratch ones long): as shown, it is marked as the folder itself.
+  for (const char* sub : {"work", "jobs"}) {
+    const std::string folder = (dir_ / sub).string() + "/";
+    text = replace_all(text, "\"" + tb::Shown_Directory(folder) + "\"", "\"<dir>/" + std::string(sub) + "/\"");
+  }
   text = replace_all(text, dir_.string(), "<dir>");
   text = replace_all(text, tb::State().start_date, "<date>");
   const fs::path golden = fs::path(TAVELOX_TEST_DATA) / "session.golden";
@@ -81,6 +87,29 @@ TEST_F(Session, ScriptedRunGivesTheGoldenTranscript) {
   EXPECT_NE(settings.find("  LastDirectory = " + (dir_ / "jobs").string() + "\n"), std::string::npos);
   ASSERT_EQ(runner.starts.size(), 4u);
   EXPECT_EQ(runner.starts[3].argv, (std::vector<std::string>{"xterm", "-e", (dir_ / "jobs" / "run.sh").string()}));
+}
+
+// The tool bar's pictures are files in the temporary folder while the
+// window is open (the kit reads them as it makes the bar); the program's end
+// removes them, and so does the reset.
+TEST_F(Session, ToolBarPicturesLastAsLongAsTheWindow) {
+  const fs::path folder = fs::path(os::temporary_folder()) / ("toolbar_icons_" + std::to_string(::getpid()));
+  tb::Open_Main_Window();
+  const ui::Widget* bar = ui::find_widget(30101);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_FALSE(bar->buttons.empty());
+  for (const ui::ToolButton& b : bar->buttons) {
+    EXPECT_EQ(fs::path(b.bitmap).parent_path(), folder) << b.bitmap;
+    EXPECT_TRUE(fs::is_regular_file(b.bitmap)) << b.bitmap;
+  }
+  ui::WindowClose();
+  tb::Reset_Toolbar();
+  EXPECT_FALSE(fs::exists(folder));
+
+  headless_.push_event(ui::Message::menu(40009));  // Exit
+  EXPECT_EQ(tb::Toolbar_Main({}), 0);
+  EXPECT_FALSE(lines_with("tool bar 30101").empty());
+  EXPECT_FALSE(fs::exists(folder));
 }
 
 TEST_F(Session, CloseBoxClosesTheEditorFirstThenAsks) {

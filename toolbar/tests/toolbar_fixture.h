@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "foundations/messages.h"
@@ -124,7 +125,9 @@ class ToolbarTest : public ::testing::Test {
     os::set_env("ZENTHROP", old_zenthrop_);
     ui::Reset_Backend();
     os::Reset_Process_Runner();
-    fs::remove_all(dir_);
+    tb::Reset_Toolbar();  // with the tool bar's pictures, when a test opened the window
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
   }
 
   static void write_file(const fs::path& p, const std::string& text) {

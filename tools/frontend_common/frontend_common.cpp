@@ -2,12 +2,14 @@
 // program runner and viewer start.
 #include "tools/frontend_common/frontend_common.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <string>
+#include <system_error>
 
 #include "foundations/messages.h"
 #include "platform/gfx/gfx_canvas.h"
@@ -41,12 +43,9 @@ std::string trim(std::string_view t) {
   return std::string(t.substr(b, e - b));
 }
 
-// A 16 x 16 picture of a tool button: a grey tile with a short label.
-std::string tool_picture(int command) {
-  const std::string folder = os::temporary_folder() + "/frontend-tools";
+// A 16 x 16 picture of a tool button in folder: a grey tile with a short label.
+std::string tool_picture(const std::string& folder, int command) {
   const std::string path = folder + "/tool16_" + std::to_string(command) + ".png";
-  static std::set<int> drawn;
-  if (drawn.count(command) != 0 && os::file_exists(path)) return path;
   if (!os::directory_exists(folder) && !os::make_directory(folder)) return {};
   namespace gfx = platform::gfx;
   gfx::Raster r(16, 16, gfx::rgb(220, 220, 220));
@@ -59,7 +58,6 @@ std::string tool_picture(int command) {
   c.set_char_size(0.36f, 0.5f);
   c.text(7.5, 4.0, label, gfx::Align::Centre);
   if (!gfx::write_png(r, path)) return {};
-  drawn.insert(command);
   return path;
 }
 
@@ -131,17 +129,22 @@ void Open_Skeleton_Window(const Skeleton& s, std::vector<ui::DialogResource> dia
   spec.menu = s.menu.id;
   spec.flags = 35;
   ui::WindowOpen(spec);
+  // The kit reads the buttons' pictures when it makes the bar, so their
+  // folder (this process's own) goes right after.
+  const std::string pictures = os::temporary_folder() + "/frontend-tools_" + std::to_string(::getpid());
   std::vector<ui::ToolButton> buttons;
   for (int command : s.tool_bar) {
     if (command == 0) continue;  // the kit's bar keeps no gaps
     ui::ToolButton b;
     b.command = command;
-    b.bitmap = tool_picture(command);
+    b.bitmap = tool_picture(pictures, command);
     for (const auto& [c, tip] : s.tips)
       if (c == command) b.tip = tip;
     if (!b.bitmap.empty()) buttons.push_back(b);
   }
   ui::WToolBarCreate(kToolBar, 16, buttons);
+  std::error_code ec;
+  std::filesystem::remove_all(pictures, ec);
   ui::WStatusBarCreate(kStatusBar, {6000, 3000, -1});
   File_Naming_State& n = Naming();
   const char* install = std::getenv("ZENTHROP");

@@ -222,6 +222,10 @@ void create_tool_bar() {
   std::vector<ui::ToolButton> buttons;
   for (const Tool& t : tools) buttons.push_back({t.command, write_icon(s.Icon_Dir, t.letter, t.colour), t.tip});
   ui::WToolBarCreate(kToolBar, 24, std::move(buttons));
+  // The kit has read the pictures into the bar, so their folder goes now
+  // rather than at the program's end (which a run ended otherwise never reaches).
+  std::error_code ec;
+  std::filesystem::remove_all(s.Icon_Dir, ec);
 }
 
 // The widgets of dialog 102 on four pages.
@@ -779,10 +783,6 @@ int Main_Program(std::string_view start_file) {
   // main window again while it is being destroyed.)
   if (ui::modeless_dialog(kMainDialog) != nullptr) ui::close_modeless_dialog(kMainDialog);
   ui::WindowClose();
-  if (!State().Icon_Dir.empty()) {
-    std::error_code ec;
-    std::filesystem::remove_all(State().Icon_Dir, ec);
-  }
   return 0;
 }
 

@@ -107,7 +107,7 @@ struct Window_State {
   patterns::Diffraction_Pattern_Type Pattern;
   char Separator = '/';
   std::map<int, bool> Enabled;  // by field number
-  std::string Icon_Dir;         // the tool bar's pictures, written at start
+  std::string Icon_Dir;         // the tool bar's pictures, written at start, removed once the bar is made
   std::string Start_File;       // the job file of the command line
 };
 Window_State& State() noexcept;

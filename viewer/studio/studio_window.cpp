@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <system_error>
+#include <unistd.h>
 
 #include "foundations/core_version.h"
 #include "platform/gfx/gfx_hardcopy.h"
@@ -62,6 +63,7 @@ std::optional<double> Parse_Field_Real(std::string_view text, double lo, double 
 Studio::Studio(Context_Factory make_context) : make_context_(std::move(make_context)) {}
 
 Studio::~Studio() {
+  remove_icons();
   if (!context_) return;
   if (context_->make_current()) objects_->Release_All_Lists();
   context_->release();
@@ -104,13 +106,12 @@ int percent(float c) { return static_cast<int>(100.0f * c); }
 
 }  // namespace
 
-// The pictures of the tool buttons, drawn once into a folder of the
-// temporary directory: a frame in the bar's colour around the button's
+// The pictures of the tool buttons, drawn into the window's folder dir of
+// the temporary directory: a frame in the bar's colour around the button's
 // number as a pattern of dots.
-static std::vector<ui::ToolButton> tool_buttons(int bar) {
+static std::vector<ui::ToolButton> tool_buttons(int bar, const fs::path& dir) {
   std::vector<ui::ToolButton> buttons = Tool_Bar_Buttons(bar);
   std::error_code ec;
-  const fs::path dir = fs::temp_directory_path(ec) / "zt_studio_icons";
   fs::create_directories(dir, ec);
   namespace gfx = platform::gfx;
   const gfx::Colour frame = bar == kFileBar ? gfx::rgb(30, 60, 160) : gfx::rgb(20, 120, 40);
@@ -260,9 +261,12 @@ void Studio::Start(std::string_view argument) {
   spec.height = 700;
   ui::WindowOpen(spec);
   // The file bar and the display bar, left to right in one bar of the
-  // window (the kit's window holds one tool bar).
-  std::vector<ui::ToolButton> bar = tool_buttons(kFileBar);
-  for (ui::ToolButton& b : tool_buttons(kDisplayBar)) bar.push_back(std::move(b));
+  // window (the kit's window holds one tool bar). Their pictures stay in a
+  // folder of the temporary directory while the window is open.
+  std::error_code ec;
+  icon_folder_ = fs::temp_directory_path(ec) / ("zt_studio_icons_" + std::to_string(::getpid()));
+  std::vector<ui::ToolButton> bar = tool_buttons(kFileBar, icon_folder_);
+  for (ui::ToolButton& b : tool_buttons(kDisplayBar, icon_folder_)) bar.push_back(std::move(b));
   ui::WToolBarCreate(kFileBar, 16, std::move(bar));
 
   // The drawing area: the program's own, or the off-screen one.
@@ -369,7 +373,17 @@ void Studio::end_program() {
   if (ui::timer_running(kSplashTimer)) ui::stop_timer(kSplashTimer);
   for (int id : {101, 102, 103, 105, 106, 107, 110, 111, 112, 117, 118, 119, 120}) hide(id);
   ui::WindowClose();
+  remove_icons();
   ended_ = true;
+}
+
+// The tool buttons' pictures go with the window (or with the studio, when
+// its window was not ended).
+void Studio::remove_icons() {
+  if (icon_folder_.empty()) return;
+  std::error_code ec;
+  fs::remove_all(icon_folder_, ec);
+  icon_folder_.clear();
 }
 
 // The save question of Exit and the close box, only after a change since

@@ -128,6 +128,7 @@ class Studio {
   void save_as();
   bool ask_to_save();  // false: the user cancelled
   void end_program();
+  void remove_icons();
   void export_graphics();
   void help();
   void poll();
@@ -164,6 +165,7 @@ class Studio {
   std::map<int, platform::ui::Dialog> dialogs_;
   std::string file_name_;
   std::string install_dir_;
+  std::filesystem::path icon_folder_;  // the tool buttons' pictures while the window is open
   std::string system_code_ = "LINU";
   char separator_ = '/';
   bool read_continuous_ = false;

@@ -100,6 +100,18 @@ TEST_F(Omnira_Test, UnwritableSettingsFileGetsMessageNamingIt) {
   EXPECT_NE(boxes[0].find((dir_ / "plainfile" / ".zts" / "omnira.set").string()), std::string::npos);
 }
 
+// The kit reads the tool bar's pictures when it makes the bar: none is left in
+// the temporary folder, the first bar's nor the one made again on opening.
+TEST_F(Omnira_Test, ToolBarPicturesLeaveNothingInTheTemporaryFolder) {
+  start();
+  open("fcubic.tvl");
+  const std::vector<std::string> bars = transcript_with("tool bar 30101 24x24:");
+  ASSERT_EQ(bars.size(), 2u);
+  EXPECT_NE(bars[0].find("\"Open Data File\""), std::string::npos);
+  EXPECT_NE(bars[1].find("\"View in a*\""), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
+}
+
 TEST_F(Omnira_Test, OpenFaceCentredCubicTitlesLayerZero) {
   start();
   h_.clear_transcript();

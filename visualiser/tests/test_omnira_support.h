@@ -1,7 +1,8 @@
 // Shared set-up of Omnira's tests: a headless backend, a scratch folder
-// made current (and HOME, so that the settings file lands there), every
-// module state reset, the fixtures copied in, and helpers for transcripts,
-// golden files and the rasters of the drawing window.
+// made current (and HOME, so that the settings file lands there, and TMPDIR,
+// so that the program's temporary files do), every module state reset, the
+// fixtures copied in, and helpers for transcripts, golden files and the
+// rasters of the drawing window.
 #ifndef TAVELOX_VISUALISER_TESTS_OMNIRA_SUPPORT_H
 #define TAVELOX_VISUALISER_TESTS_OMNIRA_SUPPORT_H
 
@@ -27,6 +28,7 @@
 #include "platform/ui/ui_services.h"
 #include "platform/ui/ui_widgets.h"
 #include "structure_factors/sfac.h"
+#include "testing/test_support_temp_folder.h"
 #include "visualiser/omnira.h"
 #include "visualiser/omnira_internal.h"
 
@@ -65,21 +67,24 @@ class Omnira_Test : public ::testing::Test {
   void SetUp() override {
     start_ = fs::current_path();
     home_ = std::getenv("HOME") != nullptr ? std::optional<std::string>(std::getenv("HOME")) : std::nullopt;
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    dir_ = fs::temp_directory_path() / ("omnira_" + std::to_string(::getpid()) + "_" + name);
+    // One test at a time in a process: the process id names the folder, kept
+    // short for the settings file's 80-column lines that hold its path.
+    dir_ = fs::temp_directory_path() / ("omnira_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "home");
+    fs::create_directories(dir_ / "tmp");
     fs::current_path(dir_);
     platform::os::set_env("HOME", (dir_ / "home").string());
+    tmp_.emplace(dir_ / "tmp");
     for (const char* f : {"fcubic.tvl", "fcubic.hkl"}) fs::copy_file(data_dir() / f, dir_ / f);
     reset_omnira();
   }
   void TearDown() override {
     fs::current_path(start_);
     platform::os::set_env("HOME", home_);
-    fs::remove_all(dir_);
+    tmp_.reset();
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
     reset_omnira();
   }
   // Opens the main window and runs the loop's start steps.
@@ -161,6 +166,7 @@ class Omnira_Test : public ::testing::Test {
   fs::path start_;
   fs::path dir_;
   std::optional<std::string> home_;
+  std::optional<tavelox::test_support::Temp_Dir_Redirect> tmp_;  // TMPDIR at dir_/tmp
 };
 
 }  // namespace omnira_test

@@ -14,6 +14,7 @@
 
 #include "structure_factors/sfac.h"
 #include "testing/test_support_resets.h"
+#include "testing/test_support_temp_folder.h"
 #include "visualiser/visualiser.h"
 
 namespace visualiser_test {
@@ -25,31 +26,21 @@ inline void reset_all() {
 }
 inline const bool kVisualiserReset = tavelox::test_support::register_reset(&reset_all);
 
-// A fresh folder per test with the named files written into it.
+// A fresh folder per test with the named files written into it. One test at
+// a time in a process: the process id names the folder, kept short for the
+// input lines (132 columns) that hold its path.
 class Scratch {
  public:
-  Scratch() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    dir_ = std::filesystem::temp_directory_path() / ("visualiser_tests_" + name);
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  ~Scratch() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
+  Scratch() : folder_(tavelox::test_support::run_folder_name("visualiser_tests_")) {}
   std::string write(const std::string& file, const std::string& text) const {
-    const auto p = dir_ / file;
+    const std::string p = folder_.file(file);
     std::ofstream(p) << text;
-    return p.string();
+    return p;
   }
-  std::string path(const std::string& file) const { return (dir_ / file).string(); }
+  std::string path(const std::string& file) const { return folder_.file(file); }
 
  private:
-  std::filesystem::path dir_;
+  tavelox::test_support::Temp_Folder folder_;
 };
 
 // The lines of cctbx_reference.txt by their first word.

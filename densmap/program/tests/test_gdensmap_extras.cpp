@@ -3,9 +3,12 @@
 // one that fails, none), the text as PostScript pages, the about box, the
 // title screen, the remembered working folder and the spooler line of the
 // settings file.
+#include <unistd.h>
+
 #include <regex>
 
 #include "densmap/window/densmap_window_draw.h"
+#include "platform/os/os_files.h"
 #include "test_gdensmap_support.h"
 
 namespace {
@@ -38,7 +41,12 @@ struct Print_Case {
 
 // The spooler gets the PostScript file as its last argument: "test -s"
 // succeeds on a file that is not empty, "false" fails, none keeps the file.
+// A file not printed stays in the temporary folder, named in the message
+// (the test removes it at its end).
 TEST_F(GdensmapExtras, PrintFileGoesToTheSpooler) {
+  const std::string kept =
+      platform::os::temporary_folder() + "/gdensmap_print_" + std::to_string(::getpid()) + "_abc.ps";
+  const Removed_At_End remove_kept{kept};
   write_file(dir_ / "abc.inp", "title Some (title) \\ here\nend\n");
   const Print_Case cases[] = {
       {"Spooler", "test -s", true, "Printed: "},
@@ -59,6 +67,8 @@ TEST_F(GdensmapExtras, PrintFileGoesToTheSpooler) {
         << b_.transcript_text();
     EXPECT_NE(shown().find(c.message), std::string::npos) << shown();
     EXPECT_EQ(shown().find("Info: Printed") != std::string::npos, c.printed) << shown();
+    EXPECT_EQ(shown().find(kept) != std::string::npos, !c.printed) << shown();
+    EXPECT_EQ(fs::exists(kept), !c.printed);
   }
   // Cancel prints nothing.
   w::Program_State().Shown_Messages.clear();

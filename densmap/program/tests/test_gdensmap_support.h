@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "crystal/atoms.h"
@@ -89,7 +90,8 @@ class Gdensmap_Test : public ::testing::Test {
   void TearDown() override {
     ::setenv("HOME", old_home_.c_str(), 1);
     fs::current_path(old_);
-    fs::remove_all(dir_);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
     prog::Reset_Gdensmap();
     ui::Reset_Widgets();
     ui::Reset_Services();
@@ -97,6 +99,16 @@ class Gdensmap_Test : public ::testing::Test {
   }
   fs::path dir_, old_;
   std::string old_home_;
+};
+
+// A file the program leaves outside the test's folder (a print file it keeps
+// in the temporary folder), removed when the test ends.
+struct Removed_At_End {
+  std::string path;
+  ~Removed_At_End() {
+    std::error_code ec;
+    fs::remove(path, ec);
+  }
 };
 
 struct Atom_Row {

@@ -5,10 +5,13 @@
 // level and box, the display colour choosers, the pointer read-out and the
 // drags of modes 3 and 4. Expected values are the worked cases of the
 // display's description and identities of the map.
+#include <unistd.h>
+
 #include <cmath>
 
 #include "densmap/window/densmap_window_dialogs.h"
 #include "densmap/window/densmap_window_draw.h"
+#include "platform/os/os_files.h"
 #include "platform/ui/ui_dialog.h"
 #include "platform/ui/ui_headless.h"
 #include "platform/ui/ui_resources.h"
@@ -440,22 +443,31 @@ TEST_F(DisplayDialogs, DragsTurnTheViews) {
 namespace {
 
 // 40040: the view as PostScript to the spooler of the settings, which gets
-// the file as its last argument; none keeps the file and says so.
+// the file as its last argument; a spooler that fails, or none, keeps the
+// file in the temporary folder and names it (the test removes it at its end).
 TEST_F(DisplayDialogs, PrintTheViewThroughTheSpooler) {
+  const std::string kept =
+      platform::os::temporary_folder() + "/gdensmap_view_" + std::to_string(::getpid()) + "_gdensmap.ps";
+  const Removed_At_End remove_kept{kept};
   platform::os::SpawnRunner spawn;
   platform::os::ScopedProcessRunner use_spawn(spawn);
   Program_State().Print_Command = "test -s";
   Display_Command(40040);
   EXPECT_NE(transcript().find("The view was sent to the printer"), std::string::npos) << transcript();
+  EXPECT_FALSE(fs::exists(kept));
   clear();
   Program_State().Print_Command = "false";
   Display_Command(40040);
   EXPECT_NE(transcript().find("message: Error: "), std::string::npos) << transcript();
+  EXPECT_NE(transcript().find(kept), std::string::npos) << transcript();
+  EXPECT_TRUE(fs::exists(kept));
   clear();
   Program_State().Print_Command.clear();
   Display_Command(40040);
   EXPECT_NE(transcript().find(".ps"), std::string::npos) << transcript();
   EXPECT_EQ(transcript().find("sent to the printer"), std::string::npos);
+  EXPECT_NE(transcript().find(kept), std::string::npos) << transcript();
+  EXPECT_TRUE(fs::exists(kept));
 }
 
 }  // namespace

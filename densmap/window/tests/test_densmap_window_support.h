@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "crystal/atoms.h"
@@ -55,9 +56,20 @@ class Window_Folder_Test : public ::testing::Test {
   }
   void TearDown() override {
     fs::current_path(old_);
-    fs::remove_all(dir_);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
   }
   fs::path dir_, old_;
+};
+
+// A file the program leaves outside the test's folder (a print file it keeps
+// in the temporary folder), removed when the test ends.
+struct Removed_At_End {
+  std::string path;
+  ~Removed_At_End() {
+    std::error_code ec;
+    fs::remove(path, ec);
+  }
 };
 
 inline void write_text(const fs::path& p, const std::string& text) {

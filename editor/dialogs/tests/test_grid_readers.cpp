@@ -1,7 +1,9 @@
 // The grid readers and list operations: the atom block of a phase resized
 // in the one table, the atoms dialog's grids stored, the background-point
 // file and the constraint tree.
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "editor/dialogs/tests/test_dialogs_support.h"
 
@@ -14,6 +16,15 @@ namespace ui = platform::ui;
 using Grid_Readers = Dialog_Test;
 
 std::string fixture(const char* name) { return std::string(TAVELOX_TEST_DATA) + "/" + name; }
+
+// A file a test writes in the temporary folder, removed when the test ends.
+struct Scratch_File {
+  std::string path;
+  ~Scratch_File() {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+  }
+};
 
 void label_atoms(int first, int count, const char* prefix) {
   for (int i = 0; i < count; ++i) {
@@ -39,7 +50,8 @@ TEST_F(Grid_Readers, BackgroundFileGivesPointsCodesAndSplinesMode) {
 
 TEST_F(Grid_Readers, BackgroundFileBeyondTheTableAndMissingFiles) {
   Make_Job(1, 1);
-  const std::string path = ::testing::TempDir() + "/many_points.bgr";
+  const Scratch_File file{::testing::TempDir() + "/many_points.bgr"};
+  const std::string& path = file.path;
   {
     std::ofstream out(path);
     for (int i = 1; i <= 300; ++i) out << i << ".0 " << 1000 + i << "\n";

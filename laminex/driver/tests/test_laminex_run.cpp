@@ -15,6 +15,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "foundations/textio_units.h"
@@ -113,9 +114,11 @@ class LaminexRunTest : public ::testing::Test {
   void SetUp() override {
     laminex::Reset_Driver();
     old_dir_ = platform::os::current_directory();
-    dir_ = fs::temp_directory_path() /
-           ("laminex_run_" + std::to_string(::getpid()) + "_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    // One folder per test: a parameterised test's name holds a '/', kept out
+    // so the folder is one level under the temporary one.
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    dir_ = fs::temp_directory_path() / ("laminex_run_" + std::to_string(::getpid()) + "_" + name);
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::copy_file(data_path("data.sfc"), dir_ / "data.sfc");
@@ -128,7 +131,8 @@ class LaminexRunTest : public ::testing::Test {
     laminex::Reset_Driver();
     tavelox::textio::close_unit(tavelox::textio::kStdIn);
     platform::os::change_directory(old_dir_);
-    fs::remove_all(dir_);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
   }
   // A fresh run of the program (every module reset, console kept).
   int run(const std::vector<std::string>& args) {

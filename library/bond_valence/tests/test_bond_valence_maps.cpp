@@ -8,7 +8,6 @@
 // grid files byte by byte, and the failures.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -27,6 +26,7 @@
 #include "spacegroups/symmetry_build.h"
 #include "structure_io/structure_io_export.h"
 #include "test_bond_valence_support.h"
+#include "testing/test_support_temp_folder.h"
 
 namespace bv = tavelox::bond_valence;
 namespace fs = std::filesystem;
@@ -36,13 +36,15 @@ namespace symmetry = tavelox::symmetry;
 
 namespace {
 
-// A fresh folder per test, so shuffled tests never share files.
+// A fresh folder per test, so shuffled tests never share files, in a folder
+// of the run removed with all it holds when the program ends. The names are
+// kept short: the messages checked name the files in full, in 150 characters.
 fs::path test_dir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+  static const tavelox::test_support::Temp_Folder run(tavelox::test_support::run_folder_name("bvmaps_"));
+  std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
   for (char& ch : name)
     if (ch == '/') ch = '_';
-  const fs::path dir = fs::temp_directory_path() / ("tavelox_bvmaps_" + std::to_string(::getpid())) / name;
+  const fs::path dir = run.path() / name;
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;

@@ -1,8 +1,6 @@
 // Helpers of the pattern-file tests.
 #include "patterns/tests/test_patterns_support.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "foundations/textio_numparse.h"
+#include "testing/test_support_temp_folder.h"
 
 namespace tavelox::patterns {
 
@@ -50,10 +49,9 @@ std::string file_text(const std::string& path) {
 }
 
 std::string scratch(const std::string& name) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("patterns_tests_" + std::to_string(static_cast<long>(::getpid())));
-  std::filesystem::create_directories(dir);
-  return (dir / name).string();
+  // Made at the first call, removed with all it holds when the program ends.
+  static const test_support::Temp_Folder folder(test_support::run_folder_name("patterns_tests_"));
+  return folder.file(name);
 }
 
 void write_file(const std::string& path, const std::string& text) {

@@ -1,14 +1,13 @@
 // Helpers of the numor-module tests.
 #include "rawdata/tests/test_rawdata_support.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
 #include "testing/test_support_fixture_table.h"
+#include "testing/test_support_temp_folder.h"
 
 namespace tavelox::rawdata {
 
@@ -22,9 +21,11 @@ namespace testing {
 std::string data_path(const std::string& name) { return std::string(TAVELOX_TEST_DATA) + "/" + name; }
 
 std::string scratch_dir(const std::string& name) {
+  // Each folder is in one folder of the run, removed with all it holds when
+  // the program ends.
+  static const test_support::Temp_Folder run(test_support::run_folder_name("rawdata_tests_"));
   static std::atomic<int> serial{0};
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("rawdata_tests_" + std::to_string(::getpid()) + "_" + std::to_string(serial++) + "_" + name);
+  const auto dir = run.path() / (std::to_string(serial++) + "_" + name);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir.string();

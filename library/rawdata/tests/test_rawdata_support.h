@@ -19,7 +19,8 @@ void PrintTo(const Powder_Numor_Type& numor, std::ostream* os);
 namespace testing {
 
 std::string data_path(const std::string& name);
-// A fresh folder of this test program (made, unique per call).
+// A fresh folder of this test program (made, unique per call, removed when
+// the program ends).
 std::string scratch_dir(const std::string& name);
 void write_file(const std::string& path, const std::string& text);
 // The value the fixture script recorded for a file's field.

@@ -1,8 +1,6 @@
 // Test support of the structure-file tests (see the header).
 #include "structure_io/tests/test_structure_io_support.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +9,7 @@
 
 #include "foundations/textio_fixed_text.h"
 #include "foundations/textio_units.h"
+#include "testing/test_support_temp_folder.h"
 
 namespace tavelox::structure_io {
 
@@ -96,9 +95,9 @@ std::string read_text(const std::string& path) {
 }
 
 std::string scratch(const std::string& name) {
-  const auto dir = std::filesystem::temp_directory_path() / ("sio_tests_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  return (dir / name).string();
+  // Made at the first call, removed with all it holds when the program ends.
+  static const test_support::Temp_Folder folder(test_support::run_folder_name("sio_tests_"));
+  return folder.file(name);
 }
 
 void write_text(const std::string& path, const std::string& text) {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "optimise/anneal/tests/test_anneal_support.h"
+#include "testing/test_support_temp_folder.h"
 
 namespace tavelox::anneal::test {
 namespace {
@@ -233,9 +234,8 @@ TEST(AnnealSingle, ValidationFailureShownAndNothingAnnealed) {
 }
 
 TEST(AnnealSingle, LogHeadingAndOneRowPerTemperature) {
-  const auto dir = std::filesystem::temp_directory_path() / ("anneal_log_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const std::string base = (dir / "run").string();
+  const tavelox::test_support::Temp_Folder dir(tavelox::test_support::run_folder_name("anneal_log_"));
+  const std::string base = dir.file("run");
   auto f = [](std::span<const float> x) { return x[0] * x[0]; };
   SimAnn_Conditions_Type c = conditions(1.0f, 0.8f, 4, 10, 17);
   c.cost_function_name = textio::padded("Square", 60);
@@ -251,7 +251,6 @@ TEST(AnnealSingle, LogHeadingAndOneRowPerTemperature) {
   EXPECT_EQ(lines[1], "! NT    Temp  <Cost-val>   %Accpt     <Step>     Cp                  x1");
   EXPECT_EQ(lines[2].substr(0, 14), "   1    1.0000");
   EXPECT_EQ(lines[2].size(), 4u + 6u * 10u);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

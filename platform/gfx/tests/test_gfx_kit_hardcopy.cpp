@@ -34,7 +34,10 @@ class KitHardCopy : public ::testing::Test {
     picture_ = WBitmapCreate(90, 60);
     ASSERT_TRUE(IGrSelect(kTargetPicture, picture_));
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
   // The program's redraw, through the kit's routines.

@@ -3,8 +3,6 @@
 // 3-D text, one golden per render method, the recorded call list of the
 // cube against its golden list, display lists, buffer swaps, and the
 // lighting of a flat face against the lighting equation worked by hand.
-#include <unistd.h>
-
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -20,6 +18,7 @@
 #include "platform/os/os_process.h"
 #include "platform/gl/gl_scene.h"
 #include "test_gl_support.h"
+#include "testing/test_support_temp_folder.h"
 
 // OSMesa keeps its framebuffers past OSMesaDestroyContext (a few hundred
 // bytes a context, inside the library); the leak checker of the sanitizer
@@ -432,9 +431,9 @@ class GlViewExport : public ::testing::TestWithParam<ViewExport> {};
 
 TEST_P(GlViewExport, TheExportedViewMatchesTheGolden) {
   const ViewExport& v = GetParam();
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("gl_export_" + std::to_string(::getpid()) + "_" + v.name);
-  std::filesystem::create_directories(dir);
+  // Removed with all it holds at the test's end, also after a failed assertion.
+  const tavelox::test_support::Temp_Folder folder(tavelox::test_support::run_folder_name("gl_export_") + "_" + v.name);
+  const std::filesystem::path& dir = folder.path();
   const std::string file = (dir / (std::string("view.") + v.name)).string();
   OffscreenContext keep(8, 8);
   ASSERT_TRUE(keep.make_current());
@@ -450,7 +449,6 @@ TEST_P(GlViewExport, TheExportedViewMatchesTheGolden) {
   }
   std::string error;
   const std::optional<gfx::Raster> got = gfx::read_png(png, &error);
-  std::filesystem::remove_all(dir);
   ASSERT_TRUE(got) << error;
   expect_matches(*got, golden("scene_sphere.png"), v.name);
 }

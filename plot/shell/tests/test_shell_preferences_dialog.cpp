@@ -45,8 +45,12 @@ class PrefsDialog : public ::testing::Test {
   void SetUp() override {
     reset();
     Install_Program_Resources();
-    dir_ = fs::temp_directory_path() / ("vlmar_prefs_dialog_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                        "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // A parameterised test's name holds a "/": one folder, not two.
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name)
+      if (c == '/') c = '_';
+    dir_ = fs::temp_directory_path() /
+           ("vlmar_prefs_dialog_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" + name);
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     home_ = platform::os::get_env("HOME");

@@ -1,10 +1,18 @@
 // The graph-kind switches as the kit shows them: for each of the seven kinds
 // the menu-item states, the tool-bar row and the status-bar part read from
 // the headless transcript and the widget table, against the table of menu
-// items per kind and the bar lists of the main window.
+// items per kind and the bar lists of the main window. The pictures of the
+// program's button bars, written into a folder of the run under the
+// temporary folder, are gone with it when the program ends.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,14 +22,19 @@
 #include "platform/ui/ui_resources.h"
 #include "platform/ui/ui_widgets.h"
 #include "plot/profile_tools/records/profile_tools_records.h"
+#include "plot/shell/shell_quick_view.h"
 #include "plot/shell/shell_state.h"
 #include "plot/shell/shell_toolbars.h"
+#include "plot/views/detector/detector_readout.h"
+#include "plot/views/generic/generic_window.h"
 #include "plot/views/views_state.h"
 #include "plot/views/views_xspace.h"
+#include "testing/test_support_temp_folder.h"
 
 namespace plot::shell {
 namespace {
 
+namespace fs = std::filesystem;
 namespace ui = platform::ui;
 
 // The menu items per graph kind: one character per kind in the order none,
@@ -232,6 +245,85 @@ TEST_F(KindTranscript, RowIsMadeAgainOnlyWhenItChanges) {
   EXPECT_EQ(rows, 1);
   EXPECT_EQ(Shown_Toolbars().first, 30101);
 }
+
+// The pictures of a bar as the widget table holds them (none without the bar).
+std::vector<std::string> bar_pictures(int tool_bar) {
+  std::vector<std::string> paths;
+  if (const ui::Widget* w = ui::find_widget(tool_bar))
+    for (const ui::ToolButton& b : w->buttons) paths.push_back(b.bitmap);
+  return paths;
+}
+
+// A writer of the program's button pictures and the files it wrote.
+struct Picture_Case {
+  const char* name;
+  std::vector<std::string> (*write)();
+};
+void PrintTo(const Picture_Case& c, std::ostream* os) { *os << c.name; }
+
+const Picture_Case kPictureCases[] = {
+    {"MainBars",
+     [] {
+       std::vector<std::string> paths;
+       for (int bar : {30101, 30102, 30103, 30104})
+         for (int command : Toolbar_Commands(bar))
+           if (command != 0) paths.push_back(Toolbar_Picture(command));
+       return paths;
+     }},
+    {"QuickView",
+     [] {
+       std::vector<std::string> paths;
+       for (const Qv_Tool_Button& b : Qv_Toolbar_Buttons())
+         if (b.command != 0) paths.push_back(Qv_Toolbar_Picture(b.command));
+       return paths;
+     }},
+    {"Generic",
+     [] {
+       std::string message;
+       if (!views::generic::Generic_Toolbar_Show(message)) return std::vector<std::string>{};
+       return bar_pictures(views::generic::kGenericToolbar);
+     }},
+    {"Detector",
+     [] {
+       if (!views::detector::Attach_Detector_Toolbar()) return std::vector<std::string>{};
+       return bar_pictures(views::detector::kDetectorToolbar);
+     }},
+};
+
+// Each writer in a child that ends as the program does (exit), with the
+// temporary folder a fresh one of the test: the pictures are there, in a
+// folder of the run in it, until the end, and nothing is left of them or
+// their folder after it.
+class PicturesDeathTest : public ::testing::TestWithParam<Picture_Case> {
+ protected:
+  void SetUp() override { ui::Reset_Widgets(); }
+  void TearDown() override { ui::Reset_Widgets(); }
+  tavelox::test_support::Temp_Folder folder_{tavelox::test_support::run_folder_name("shell_pictures_") + "_" +
+                                             GetParam().name};
+  const fs::path& dir_ = folder_.path();
+  tavelox::test_support::Temp_Dir_Redirect redirect_{dir_};
+  ui::HeadlessBackend kit_;
+  ui::ScopedBackend scope_{kit_};
+};
+
+TEST_P(PicturesDeathTest, GoWithTheirFolderWhenTheProgramEnds) {
+  EXPECT_EXIT(
+      {
+        const std::vector<std::string> written = GetParam().write();
+        bool there = !written.empty();
+        for (const std::string& p : written)
+          there = there && fs::path(p).parent_path().parent_path() == dir_ && fs::is_regular_file(p);
+        std::exit(there ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  std::string left;
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(dir_, ec)) left += " " + e.path().string();
+  EXPECT_TRUE(left.empty()) << left;
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, PicturesDeathTest, ::testing::ValuesIn(kPictureCases),
+                         [](const ::testing::TestParamInfo<Picture_Case>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace plot::shell

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "foundations/maths_matrix.h"
@@ -12,12 +11,12 @@
 #include "platform/gfx/gfx_canvas.h"
 #include "platform/gfx/gfx_kit.h"
 #include "platform/gfx/gfx_raster.h"
-#include "platform/os/os_files.h"
 #include "platform/ui/ui_widgets.h"
 #include "plot/views/detector/detector_internal.h"
 #include "plot/views/detector/detector_operations.h"
 #include "plot/views/detector/detector_window.h"
 #include "plot/views/views_state.h"
+#include "plot/views/views_temp_files.h"
 #include "rawdata/rawdata_geometry.h"
 
 namespace plot::views::detector {
@@ -313,9 +312,8 @@ void Detector_Mouse_Event(const ui::Message& m) {
 
 bool Attach_Detector_Toolbar() {
   if (ui::find_widget(kDetectorToolbar) != nullptr) return true;
-  const std::string folder = platform::os::temporary_folder() + "/vellumar_detector_tools";
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  const std::string folder = views::Program_Temp_Folder("vellumar_detector_tools");
+  if (!views::Make_Program_Temp_Folder(folder)) return false;
   std::vector<ui::ToolButton> buttons;
   int k = 0;
   for (const Detector_Tool& t : kDetectorTools) {

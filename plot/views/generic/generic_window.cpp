@@ -20,6 +20,7 @@
 #include "platform/ui/ui_widgets.h"
 #include "plot/views/generic/generic_state.h"
 #include "plot/views/generic/generic_window.h"
+#include "plot/views/views_temp_files.h"
 
 namespace plot::views::generic {
 
@@ -380,8 +381,8 @@ constexpr Generic_Tool_Button kButtons[] = {{kCmdOpen, "Open a generic graphics 
 
 // A button's 16 x 16 picture: a light tile with the two letters of its job.
 std::string button_picture(int command, std::string& message) {
-  const std::string folder = platform::os::temporary_folder() + "/vellumar-tools";
-  if (!platform::os::directory_exists(folder) && !platform::os::make_directory(folder)) {
+  const std::string folder = views::Program_Temp_Folder("vellumar-tools");
+  if (!views::Make_Program_Temp_Folder(folder)) {
     message = "Unable to make the folder " + folder;
     return {};
   }

@@ -29,8 +29,11 @@ class OutputDialogs : public ::testing::Test {
   void SetUp() override {
     test::Reset_Views_State();  // the default kit again: this test's goes in after
     ui::set_backend(kit_);
-    dir_ = fs::temp_directory_path() / ("views_dialogs_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // A parameterised test's name holds a "/": one folder, not two.
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name)
+      if (c == '/') c = '_';
+    dir_ = fs::temp_directory_path() / ("views_dialogs_" + std::to_string(::getpid()) + "_" + name);
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     ui::ResourceTable table;
@@ -42,7 +45,8 @@ class OutputDialogs : public ::testing::Test {
   void TearDown() override {
     ui::Reset_Backend();
     ui::Reset_Resources();
-    fs::remove_all(dir_);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
   }
   std::string read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

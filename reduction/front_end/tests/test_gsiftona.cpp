@@ -24,6 +24,7 @@
 #include "platform/ui/ui_services.h"
 #include "platform/ui/ui_widgets.h"
 #include "reduction/front_end/gsiftona.h"
+#include "testing/test_support_temp_folder.h"
 
 namespace test_gsiftona {
 
@@ -135,6 +136,18 @@ TEST_F(GsiftonaTest, StartWithoutArgumentShowsTheEmptyForm) {
   EXPECT_EQ(ui::WGetValue(kFormatList), 1);
   for (int c : {kSave, kPrint, kRun}) EXPECT_FALSE(menu_enabled(c)) << c;
   EXPECT_EQ(Settings().Work_Directory, dir_.string());
+}
+
+// The kit reads the tool bar's pictures when it makes the bar: none is left in
+// the temporary folder.
+TEST_F(GsiftonaTest, ToolBarPicturesLeaveNothingInTheTemporaryFolder) {
+  fs::create_directories(dir_ / "tmp");
+  const tavelox::test_support::Temp_Dir_Redirect tmp(dir_ / "tmp");
+  ASSERT_TRUE(start({}));
+  const std::vector<std::string> bars = transcript_with("tool bar 30101 16x16:");
+  ASSERT_EQ(bars.size(), 1u);
+  EXPECT_NE(bars[0].find(" \"Run a calculation task\""), std::string::npos) << bars[0];
+  EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
 }
 
 struct Naming_Case {

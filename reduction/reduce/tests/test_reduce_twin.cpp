@@ -21,6 +21,7 @@
 #include "reduction/reduce/reduce.h"
 #include "reduction/reduce/tests/reduce_test_support.h"
 #include "spacegroups/symmetry.h"
+#include "testing/test_support_temp_folder.h"
 
 namespace test_reduce_twin {
 
@@ -549,9 +550,9 @@ class TwinProgram : public ::testing::TestWithParam<Program_Case> {};
 
 TEST_P(TwinProgram, StatusScreenAndIntFile) {
   const Program_Case& c = GetParam();
-  const fs::path dir = fs::temp_directory_path() / ("reduce_twin_" + std::string(c.name) + "_" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const tavelox::test_support::Temp_Folder folder(
+      tavelox::test_support::run_folder_name("reduce_twin_" + std::string(c.name) + "_"));
+  const fs::path& dir = folder.path();
   std::ofstream(dir / "d.hkl") << "1 2 3 100 10\n2 1 -3 120 10\n1 0 0 50 5\n0 0 2 400 20\n1 1 1 30 3\n";
   std::ofstream(dir / "job.red") << "title twin\nINPFIL d.hkl\nOUTFIL res\n" << c.head << "TWIN \n" << c.block;
   std::ofstream(dir / "stdin.txt") << "\n";
@@ -581,7 +582,6 @@ TEST_P(TwinProgram, StatusScreenAndIntFile) {
   } else {
     EXPECT_FALSE(fs::exists(dir / "res.int"));
   }
-  fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, TwinProgram, ::testing::ValuesIn(kPrograms),

@@ -4,8 +4,6 @@
 #ifndef REDUCTION_RETRIEVAL_TESTS_SUPPORT_H
 #define REDUCTION_RETRIEVAL_TESTS_SUPPORT_H
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,6 +17,7 @@
 #include "rawdata/rawdata_merge.h"
 #include "reduction/retrieval/retrieval.h"
 #include "testing/test_support_resets.h"
+#include "testing/test_support_temp_folder.h"
 
 namespace retrieval_test {
 
@@ -34,11 +33,12 @@ inline const bool kResetsRegistered =
 
 inline std::string data_path(const std::string& name) { return std::string(TAVELOX_TEST_DATA) + "/" + name; }
 
-// A fresh folder of this test program (unique per call).
+// A fresh folder of this test program (unique per call), in a folder of the
+// run removed with all it holds when the program ends.
 inline fs::path scratch(const std::string& name) {
+  static const tavelox::test_support::Temp_Folder run(tavelox::test_support::run_folder_name("retrieval_"));
   static int serial = 0;
-  const fs::path dir = fs::temp_directory_path() /
-                       ("retrieval_" + name + "_" + std::to_string(getpid()) + "_" + std::to_string(++serial));
+  const fs::path dir = run.path() / (name + "_" + std::to_string(++serial));
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;

@@ -25,6 +25,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <type_traits>
 #include <vector>
 
@@ -309,6 +310,10 @@ class Two_Jobs_Test : public ::testing::Test {
   void TearDown() override {
     refine::job::Reset_Run_Files();
     platform::os::set_fixed_local_time(previous_time_);
+    // The reports of the reference runs are kept in memory once read (see
+    // alone()): their folder goes with the runs of the case.
+    std::error_code ec;
+    fs::remove_all(scratch(), ec);
   }
   std::optional<platform::os::LocalTime> previous_time_;
 };

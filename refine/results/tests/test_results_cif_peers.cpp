@@ -28,6 +28,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/os/os_process.h"
@@ -215,6 +216,15 @@ struct Jobs {
   fs::path magnetic() const { return dir / "cif_magnetic"; }
 };
 
+// Removes the jobs' folder with all the runs wrote there.
+struct Folder_Owner {
+  fs::path dir;
+  ~Folder_Owner() {
+    std::error_code ec;
+    if (!dir.empty()) fs::remove_all(dir, ec);
+  }
+};
+
 const Jobs& jobs() {
   static const Jobs j = [] {
     Jobs out;
@@ -233,9 +243,11 @@ const Jobs& jobs() {
       fs::copy_file(data, d / data.filename());
       out.ok = out.ok && run_zt2k(d, code) == 0;
     }
-    std::atexit([] { std::error_code ec; fs::remove_all(jobs().dir, ec); });
     return out;
   }();
+  // Made after j, so it goes first at the program's end while j still names
+  // the folder.
+  static const Folder_Owner owner{j.dir};
   return j;
 }
 

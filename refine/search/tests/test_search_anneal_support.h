@@ -170,8 +170,8 @@ inline std::string read_text_file(const std::string& name) {
 class Anneal_Test : public ::testing::Test {
  public:
   void SetUp() override {
-    char tmpl[] = "/tmp/anneal_test_XXXXXX";
-    const char* d = ::mkdtemp(tmpl);
+    std::string tmpl = (std::filesystem::temp_directory_path() / "anneal_test_XXXXXX").string();
+    const char* d = ::mkdtemp(tmpl.data());
     ASSERT_NE(d, nullptr);
     dir_ = d;
     old_dir_ = std::filesystem::current_path();

@@ -233,9 +233,8 @@ TEST_F(MagneticFrame, HeaderOncePerPhaseAndFile) {
 }
 
 TEST_F(MagneticFrame, ASecondFrameFileOfTheRunGetsItsHeader) {
-  const std::string dir = ::testing::TempDir();
-  for (const std::string& name : {"frames_a_" + std::to_string(::getpid()) + ".snl",
-                                 "frames_b_" + std::to_string(::getpid()) + ".snl"}) {
+  const std::string dir = dir_.string() + "/";
+  for (const char* name : {"frames_a.snl", "frames_b.snl"}) {
     SCOPED_TRACE(name);
     ASSERT_EQ(tio::open_unit(kFrameUnit, dir + name, tio::OpenMode::Write), 0);
     Write_Magnetic_Frame(kPhase, 0, kFrameUnit);

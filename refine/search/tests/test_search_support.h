@@ -9,7 +9,9 @@
 
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <unistd.h>
@@ -99,6 +101,12 @@ struct Search_Parameter {
 class Search_Test : public ::testing::Test {
  protected:
   void SetUp() override { set_up_toy(); }
+  // The files the search writes next to the control file (its .so files)
+  // go with the test's folder.
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
 
   void set_up_toy(int params = 12) {
     job::Job_Data& j = job::Job();
@@ -111,7 +119,10 @@ class Search_Test : public ::testing::Test {
     ASSERT_TRUE(job::Allocate_Dynamic_Arrays());
     j.Control.Nph = 1;
     j.Control.Cry = 2;
-    j.Files.Control_Code = (std::string(::testing::TempDir()) + "search_" + std::to_string(::getpid()) + "_" + std::to_string(++file_count())).c_str();
+    dir_ = std::filesystem::path(::testing::TempDir()) /
+           ("search_" + std::to_string(::getpid()) + "_" + std::to_string(++file_count()));
+    std::filesystem::create_directories(dir_);
+    j.Files.Control_Code = (dir_ / "toy").string().c_str();
     scattering::test::Ref_Structure st;
     st.group = t.group;
     st.atoms = t.atoms;
@@ -197,6 +208,7 @@ class Search_Test : public ::testing::Test {
   std::string code() const { return std::string(job::Job().Files.Control_Code.trimmed()); }
 
   scattering::test::Phase_Setup ps_;
+  std::filesystem::path dir_;  // the test's folder, where the control file would be
 };
 
 // The deviates that seed `seed` gives, as the search draws them.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "platform/ui/ui_headless.h"
 #include "platform/ui/ui_services.h"
 #include "platform/ui/ui_widgets.h"
+#include "testing/test_support_temp_folder.h"
 #include "tools/irrep_frontend/gmorvane.h"
 
 namespace gmorvane::testing {
@@ -47,12 +49,17 @@ class Gmorvane_Test : public ::testing::Test {
     tavelox::messages::Reset_Messages_State();
     tools::irrep_database::Reset_PIR_Database();
     ::unsetenv("ZENTHROP");
+    // What the program writes to the temporary folder lands in the test's.
+    fs::create_directories(dir_ / "tmp");
+    tmp_.emplace(dir_ / "tmp");
     Reset_Gmorvane();
     Open_Gmorvane_Window();
   }
   void TearDown() override {
     fs::current_path(start_);
-    fs::remove_all(dir_);
+    tmp_.reset();
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
   }
   void load(const std::string& fixture) {
     fs::copy_file(data(fixture), dir_ / fixture, fs::copy_options::overwrite_existing);
@@ -69,7 +76,17 @@ class Gmorvane_Test : public ::testing::Test {
   ui::HeadlessBackend h_;
   ui::ScopedBackend use_{h_};
   fs::path start_, dir_;
+  std::optional<tavelox::test_support::Temp_Dir_Redirect> tmp_;
 };
+
+// The kit reads the tool bar's pictures when it makes the bar (in the set-up
+// here): the skeleton leaves none of them in the temporary folder.
+TEST_F(Gmorvane_Test, ToolBarPicturesLeaveNothingInTheTemporaryFolder) {
+  const std::vector<std::string> bars = transcript_with("tool bar 30101 16x16:");
+  ASSERT_EQ(bars.size(), 1u);
+  EXPECT_NE(bars[0].find(" \"Run Morvane program\""), std::string::npos) << bars[0];
+  EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
+}
 
 TEST_F(Gmorvane_Test, SublatticesKvecAndBasirAreRead) {
   load("sub.smb");

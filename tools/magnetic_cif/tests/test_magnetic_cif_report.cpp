@@ -159,8 +159,8 @@ std::vector<Written> written_structures() {
 }
 
 TEST(Magnetic_Cif_Writer, WrittenFilesEqualTheirGoldenCopiesAndReadBack) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("mcif_writer_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const tavelox::test_support::Temp_Folder folder(tavelox::test_support::run_folder_name("mcif_writer_"));
+  const std::filesystem::path& dir = folder.path();
   for (const Written& w : written_structures()) {
     SCOPED_TRACE(w.name);
     const std::filesystem::path file = dir / (w.name + ".mcif");
@@ -208,7 +208,6 @@ TEST(Magnetic_Cif_Writer, WrittenFilesEqualTheirGoldenCopiesAndReadBack) {
       }
     }
   }
-  std::filesystem::remove_all(dir);
 }
 
 // The readings of the written files by gemmi and PyCifRW (committed; made

@@ -4,10 +4,9 @@
 #ifndef TOOLS_MAGNETIC_CIF_TESTS_TEST_MAGNETIC_CIF_SUPPORT_H
 #define TOOLS_MAGNETIC_CIF_TESTS_TEST_MAGNETIC_CIF_SUPPORT_H
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -19,6 +18,7 @@
 #include "spacegroups/symmetry.h"
 #include "structure_io/structure_io.h"
 #include "testing/test_support_resets.h"
+#include "testing/test_support_temp_folder.h"
 #include "tools/magnetic_cif/magnetic_cif.h"
 
 namespace tools::magnetic_cif::test {
@@ -55,16 +55,16 @@ class Work_Folder_Test : public ::testing::Test {
     std::string name = std::string(info->test_suite_name()) + "_" + info->name();
     for (char& c : name)
       if (c == '/') c = '_';
-    dir_ = std::filesystem::temp_directory_path() / ("mordanic_" + std::to_string(::getpid())) / name;
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    folder_.emplace(tavelox::test_support::run_folder_name("mordanic_") + "_" + name);
+    dir_ = folder_->path();
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
   }
   void TearDown() override {
     std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
+    folder_.reset();
   }
+  std::optional<tavelox::test_support::Temp_Folder> folder_;
   std::filesystem::path dir_, previous_;
 };
 

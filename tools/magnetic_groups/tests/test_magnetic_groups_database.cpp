@@ -16,6 +16,7 @@
 
 #include "platform/os/os.h"
 #include "platform/os/os_files.h"
+#include "testing/test_support_temp_folder.h"
 #include "tools/magnetic_groups/magnetic_groups.h"
 #include "tools/magnetic_groups/tests/magnetic_groups_test_support.h"
 
@@ -60,7 +61,8 @@ TEST(MagneticDatabaseSmall, PointOperatorsAreProperOrImproperRotations) {
 
 TEST(MagneticDatabaseBinary, RoundTripGivesTheSameDatabaseAndBeginsWithOne) {
   const auto& db = small_db();
-  const std::string path = platform::os::temporary_folder() + "/mg_round_trip_test.bin";
+  const tavelox::test_support::Temp_Folder folder(tavelox::test_support::run_folder_name("mg_round_trip_"));
+  const std::string path = folder.file("mg_round_trip_test.bin");
   ASSERT_TRUE(mg::write_magnetic_binary(db, path).ok);
   const std::string bytes = read_file(path);
   ASSERT_GE(bytes.size(), 4u);
@@ -73,7 +75,6 @@ TEST(MagneticDatabaseBinary, RoundTripGivesTheSameDatabaseAndBeginsWithOne) {
   const auto whole = mg::read_magnetic_binary(path, back);
   EXPECT_FALSE(whole.ok);
   EXPECT_NE(whole.message.find("after 40 of 1651 groups"), std::string::npos) << whole.message;
-  std::remove(path.c_str());
 }
 
 struct Bad_Text_Case {

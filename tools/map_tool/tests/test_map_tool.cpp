@@ -12,6 +12,7 @@
 #include "foundations/core_bytes.h"
 #include "foundations/textio_units.h"
 #include "testing/test_support_resets.h"
+#include "testing/test_support_temp_folder.h"
 #include "tools/map_tool/map_tool_core.h"
 
 namespace test_map_tool {
@@ -23,7 +24,9 @@ std::string write_raw(const std::string& name, const std::vector<float>& values,
   tavelox::Byte_Writer w(bytes);
   for (const float v : values) w.f32(v);
   bytes.resize(bytes.size() - cut);
-  const std::string path = (std::filesystem::temp_directory_path() / ("map_tool_test_" + name)).string();
+  // In a folder of the run, removed with all it holds when the program ends.
+  static const tavelox::test_support::Temp_Folder run(tavelox::test_support::run_folder_name("map_tool_tests_"));
+  const std::string path = run.file(name);
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return path;

@@ -4,8 +4,6 @@
 // b_j b_k / <b>^2 computed by hand from Z and the coherent lengths.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +19,7 @@
 #include "spacegroups/symmetry.h"
 #include "structure_io/structure_io.h"
 #include "testing/test_support_resets.h"
+#include "testing/test_support_temp_folder.h"
 #include "tools/pair_distribution/pair_distribution.h"
 
 namespace test_pair_distribution_job {
@@ -68,11 +67,11 @@ Read_Result read_job(const std::string& code) {
   return r;
 }
 
-// A file code in a fresh temporary folder holding text as code.tvl.
+// A file code in a temporary folder holding text as code.tvl; the folder is
+// removed with all it holds when the program ends.
 std::string temp_code(const std::string& name, const std::string& text) {
-  const fs::path dir = fs::temp_directory_path() / ("pair_distribution_job_" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  const fs::path code = dir / name;
+  static const tavelox::test_support::Temp_Folder dir(tavelox::test_support::run_folder_name("pair_distribution_job_"));
+  const fs::path code = dir.path() / name;
   std::ofstream(code.string() + ".tvl") << text;
   return code.string();
 }

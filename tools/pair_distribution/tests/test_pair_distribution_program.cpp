@@ -5,8 +5,6 @@
 // no points).
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,6 +17,7 @@
 #include "spacegroups/symmetry.h"
 #include "structure_io/structure_io.h"
 #include "testing/test_support_resets.h"
+#include "testing/test_support_temp_folder.h"
 #include "tools/pair_distribution/pair_distribution.h"
 #include "tools/pair_distribution/tests/test_pair_distribution_support.h"
 
@@ -61,9 +60,11 @@ Run_Result run(const std::vector<std::string>& args, const std::string& answers 
   return r;
 }
 
-// A fresh folder for the run's files.
+// A fresh folder for the run's files, in a folder of the test program's run
+// removed with all it holds when the program ends.
 fs::path folder(const std::string& name) {
-  const fs::path dir = fs::temp_directory_path() / ("pairolin_" + std::to_string(getpid())) / name;
+  static const tavelox::test_support::Temp_Folder run(tavelox::test_support::run_folder_name("pairolin_"));
+  const fs::path dir = run.path() / name;
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;

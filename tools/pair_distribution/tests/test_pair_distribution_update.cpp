@@ -6,8 +6,6 @@
 // conversions and pair codes, and the updated input file read back.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +19,7 @@
 #include "spacegroups/symmetry.h"
 #include "structure_io/structure_io.h"
 #include "testing/test_support_resets.h"
+#include "testing/test_support_temp_folder.h"
 #include "tools/pair_distribution/pair_distribution.h"
 #include "tools/pair_distribution/tests/test_pair_distribution_support.h"
 
@@ -38,10 +37,10 @@ constexpr int kListing = 61;
 constexpr int kConsole = 62;
 const std::string kData = TAVELOX_TEST_DATA;
 
+// Made at the first call, removed with all it holds when the program ends.
 fs::path folder() {
-  const fs::path dir = fs::temp_directory_path() / ("pairolin_update_" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  return dir;
+  static const tavelox::test_support::Temp_Folder dir(tavelox::test_support::run_folder_name("pairolin_update_"));
+  return dir.path();
 }
 
 std::string write_file(const std::string& name, const std::string& text) {

@@ -14,6 +14,7 @@
 #include "powder_pattern/powder_core.h"
 #include "spacegroups/symmetry_build.h"
 #include "structure_io/structure_io.h"
+#include "testing/test_support_temp_folder.h"
 
 namespace {
 
@@ -51,12 +52,16 @@ class PowderJobFile : public ::testing::Test {
  protected:
   void SetUp() override {
     tavelox::structure_io::Reset_Structure_IO();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("powder_jobfile_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    // One test at a time in a process: the process id names the folder, kept
+    // short for the job's file name of 80 characters that holds its path.
+    dir_ = std::filesystem::temp_directory_path() / tavelox::test_support::run_folder_name("powder_jobfile_");
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
   std::filesystem::path dir_;
 };

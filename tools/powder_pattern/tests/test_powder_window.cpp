@@ -159,6 +159,15 @@ TEST_F(PowderWindow, ScriptedSessionMatchesItsGoldenTranscript) {
   EXPECT_NE(job.find("POWfile SrTiO3_Template_powpat.dat"), std::string::npos);
 }
 
+// The kit reads the tool bar's pictures when it makes the bar: their folder
+// is gone once the window is open, with no need of the program's end.
+TEST_F(PowderWindow, ToolBarPicturesAreGoneOnceTheWindowIsOpen) {
+  open_window();
+  EXPECT_TRUE(has_line("tool bar 30101 24x24: 40004 \"New File\" 40002 \"Open file\""));
+  ASSERT_FALSE(win::State().Icon_Dir.empty());
+  EXPECT_FALSE(fs::exists(win::State().Icon_Dir));
+}
+
 TEST_F(PowderWindow, FormIsLockedAtStartUpForMenuAndToolBarAlike) {
   open_window();
   b_.push_edit({win::kToolBar, 0, 0, win::kCommandSave});

@@ -28,6 +28,7 @@
 #include "spacegroups/symmetry_record.h"
 #include "structure_factors/sfac.h"
 #include "structure_io/structure_io.h"
+#include "testing/test_support_temp_folder.h"
 
 namespace {
 
@@ -59,9 +60,9 @@ TEST(PowderWindowGui, OpensCalculatesTheTemplateAndCloses) {
   tavelox::structure_io::Reset_Structure_IO();
   win::Reset_Powder_Window();
   const fs::path old = fs::current_path();
-  const fs::path dir = fs::temp_directory_path() / ("powder_window_gui_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  // Removed with all it holds at the test's end, also after a failed assertion.
+  const tavelox::test_support::Temp_Folder folder(tavelox::test_support::run_folder_name("powder_window_gui_"));
+  const fs::path& dir = folder.path();
   fs::current_path(dir);
   {
     pw::Powder_Job defaults;
@@ -119,7 +120,6 @@ TEST(PowderWindowGui, OpensCalculatesTheTemplateAndCloses) {
   EXPECT_TRUE(plotter);
 
   fs::current_path(old);
-  fs::remove_all(dir);
   win::Reset_Powder_Window();
   ui::Reset_Widgets();
   ui::Reset_Services();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/os/os_process.h"
+#include "testing/test_support_temp_folder.h"
 
 namespace test_propagation_vectors_program {
 
@@ -33,9 +34,12 @@ std::string slurp(const fs::path& p) {
   return s.str();
 }
 
+// A fresh folder, in a folder of the run removed with all it holds when the
+// program ends.
 fs::path folder(const std::string& name) {
-  const fs::path dir =
-      fs::temp_directory_path() / ("propagation_vectors_program_" + name + "_" + std::to_string(getpid()));
+  static const tavelox::test_support::Temp_Folder run(
+      tavelox::test_support::run_folder_name("propagation_vectors_program_"));
+  const fs::path dir = run.path() / name;
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;

@@ -15,6 +15,7 @@
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
 #include "testing/test_support_resets.h"
+#include "testing/test_support_temp_folder.h"
 #include "tools/propagation_vectors/propagation_vectors.h"
 
 namespace test_propagation_vectors_search {
@@ -42,8 +43,11 @@ Read_Result read_sat(const std::string& path) {
   return r;
 }
 
+// In a folder of the run, removed with all it holds when the program ends.
 std::string write_sat(const std::string& name, const std::string& text) {
-  const fs::path p = fs::temp_directory_path() / ("propagation_vectors_search_" + name + ".sat");
+  static const tavelox::test_support::Temp_Folder run(
+      tavelox::test_support::run_folder_name("propagation_vectors_search_"));
+  const fs::path p = run.path() / (name + ".sat");
   std::ofstream(p) << text;
   return p.string();
 }

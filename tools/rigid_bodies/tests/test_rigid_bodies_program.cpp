@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/os/os_process.h"
+#include "testing/test_support_temp_folder.h"
 
 namespace test_rigid_bodies_program {
 
@@ -33,9 +34,11 @@ std::string slurp(const fs::path& p) {
   return s.str();
 }
 
-// A fresh folder holding the named fixtures.
+// A fresh folder holding the named fixtures, in a folder of the run removed
+// with all it holds when the program ends.
 fs::path folder(const std::string& name, const std::vector<std::string>& fixtures) {
-  const fs::path dir = fs::temp_directory_path() / ("rigid_bodies_program_" + name + "_" + std::to_string(getpid()));
+  static const tavelox::test_support::Temp_Folder run(tavelox::test_support::run_folder_name("rigid_bodies_program_"));
+  const fs::path dir = run.path() / name;
   fs::remove_all(dir);
   fs::create_directories(dir);
   for (const std::string& f : fixtures) fs::copy_file(kFixtures / f, dir / f);

@@ -3,6 +3,9 @@
 // refinement program.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -10,9 +13,11 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "structure_io/structure_io.h"
+#include "testing/test_support_temp_folder.h"
 #include "viewer/files/scene_file.h"
 #include "viewer/scene/scene_text.h"
 
@@ -21,11 +26,28 @@ namespace gl = platform::gl;
 
 namespace {
 
-std::string write_temp(const std::string& name, const std::string& text) {
-  const std::string path = ::testing::TempDir() + "/" + name;
-  std::ofstream(path, std::ios::binary) << text;
-  return path;
-}
+// A folder of the test's own under the temporary one; the files the test
+// writes there go with it.
+class Scratch_Folder {
+ public:
+  Scratch_Folder() : folder_(folder_name()) {}
+  std::string path(const std::string& name) const { return folder_.file(name); }
+  std::string write(const std::string& name, const std::string& text) const {
+    const std::string p = path(name);
+    std::ofstream(p, std::ios::binary) << text;
+    return p;
+  }
+
+ private:
+  static std::string folder_name() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : name)
+      if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return tavelox::test_support::run_folder_name("scene_file_") + "_" + name;
+  }
+  tavelox::test_support::Temp_Folder folder_;
+};
 
 std::string data(const std::string& name) { return std::string(TAVELOX_TEST_DATA) + "/" + name; }
 
@@ -247,8 +269,9 @@ class SceneFileReader : public ::testing::TestWithParam<Reader_Case> {};
 
 TEST_P(SceneFileReader, LoadsTheSceneOrNamesFileAndLine) {
   const Reader_Case& c = GetParam();
+  const Scratch_Folder scratch;
   Loaded l;
-  const std::string path = write_temp(std::string(c.name) + ".qvb", c.text);
+  const std::string path = scratch.write(std::string(c.name) + ".qvb", c.text);
   l.load(path);
   ASSERT_TRUE(l.opened);
   if (c.message) {
@@ -265,8 +288,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, SceneFileReader, ::testing::ValuesIn(reader_case
                          [](const ::testing::TestParamInfo<Reader_Case>& p) { return std::string(p.param.name); });
 
 TEST(SceneFileOpen, AFileThatCannotBeOpenedLeavesTheScene) {
+  const Scratch_Folder scratch;
   Loaded l;
-  l.load(write_temp("first.qvb", "SPACEG P m -3 m\nCELL 4 4 4 90 90 90\nATOM O1 O 0.1 0.2 0.3\n"));
+  l.load(scratch.write("first.qvb", "SPACEG P m -3 m\nCELL 4 4 4 90 90 90\nATOM O1 O 0.1 0.2 0.3\n"));
   ASSERT_EQ(l.objects.Atoms().size(), 1u);
   const int m = l.model.Group().Multiplicity;
   const std::string missing = ::testing::TempDir() + "/no_such_scene.qvb";
@@ -276,7 +300,7 @@ TEST(SceneFileOpen, AFileThatCannotBeOpenedLeavesTheScene) {
   EXPECT_EQ(l.objects.Atoms().size(), 1u);
   EXPECT_EQ(l.model.Group().Multiplicity, m);
   // A second file without CELL keeps the cell; its atoms replace the first's.
-  l.load(write_temp("second.qvb", "ATOM N1 N 0.5 0.5 0.5\n"));
+  l.load(scratch.write("second.qvb", "ATOM N1 N 0.5 0.5 0.5\n"));
   EXPECT_EQ(l.objects.Atoms().size(), 1u);
   EXPECT_NE(atom(l, "N1"), nullptr);
   EXPECT_EQ(l.model.Cell()->Lengths[0], 4.0);
@@ -313,12 +337,13 @@ const char* kEveryKeyword =
     "POLY Ti1 COLOR 0.2 0.4 0.6 0.5\n";
 
 TEST(SceneFileWriter, SaveIsAFixedPointOfReadAndWrite) {
+  const Scratch_Folder scratch;
   Loaded first;
-  first.load(write_temp("every.qvb", kEveryKeyword));
+  first.load(scratch.write("every.qvb", kEveryKeyword));
   ASSERT_TRUE(first.opened);
   EXPECT_TRUE(first.file.Messages().empty()) << first.messages();
   first.objects.Max_Connection_Distance = 2.3;
-  const std::string saved = ::testing::TempDir() + "/saved.qvb";
+  const std::string saved = scratch.path("saved.qvb");
   ASSERT_TRUE(first.file.Save_Scene_File(saved, first.orientation)) << first.file.Scene_Error_Text;
   std::ifstream in(saved);
   std::stringstream w1;
@@ -362,13 +387,14 @@ TEST(SceneFileWriter, RefusesTheEditedFileAndNamesAnUnwritableOne) {
 }
 
 TEST(SceneFileReader, TvlFileGivesTheAtomsOfTheLibraryReader) {
-  const std::string path = write_temp("salt.tvl",
-                                      "Title  Rock salt\n"
-                                      "Cell 5.6402(3) 5.6402 5.6402(1) 90 90 90\n"
-                                      "Spgr F m -3 m\n"
-                                      "Atom Na1 Na 0.0 0.0 0.0 0.5 1.0\n"
-                                      "Atom Cl1 Cl 0.5 0.5 0.5(1) 0.6 1.0\n"
-                                      "Atom Ka1 K 0.25 0.25 0.25 0.6 1.0\n");
+  const Scratch_Folder scratch;
+  const std::string path = scratch.write("salt.tvl",
+                                         "Title  Rock salt\n"
+                                         "Cell 5.6402(3) 5.6402 5.6402(1) 90 90 90\n"
+                                         "Spgr F m -3 m\n"
+                                         "Atom Na1 Na 0.0 0.0 0.0 0.5 1.0\n"
+                                         "Atom Cl1 Cl 0.5 0.5 0.5(1) 0.6 1.0\n"
+                                         "Atom Ka1 K 0.25 0.25 0.25 0.6 1.0\n");
   namespace sio = tavelox::structure_io;
   tavelox::cell::Cell_Type cell;
   tavelox::symmetry::SpaceGroup_Type spg;
@@ -431,9 +457,10 @@ TEST(SceneFileViews, RotxyzViewAndSpherEqualScipyRotations) {
   std::ifstream in(data("views.txt"));
   ASSERT_TRUE(in.is_open());
   int rows = 0;
-  auto check = [](const std::string& line, const Quaternion& want) {
+  const Scratch_Folder scratch;
+  auto check = [&scratch](const std::string& line, const Quaternion& want) {
     Loaded l;
-    l.load(write_temp("view.qvb", line + "\n"));
+    l.load(scratch.write("view.qvb", line + "\n"));
     ASSERT_TRUE(l.file.Messages().empty()) << l.messages();
     const double sign = l.orientation[0] * want[0] + l.orientation[1] * want[1] + l.orientation[2] * want[2] +
                                     l.orientation[3] * want[3] <
@@ -459,7 +486,7 @@ TEST(SceneFileViews, RotxyzViewAndSpherEqualScipyRotations) {
   // Without the orientation argument the view keywords change nothing.
   Loaded l;
   l.orientation = {0.5, 0.5, 0.5, 0.5};
-  l.load(write_temp("view2.qvb", "ROTXYZ 10 20 30\n"), false);
+  l.load(scratch.write("view2.qvb", "ROTXYZ 10 20 30\n"), false);
   EXPECT_EQ(l.orientation, (Quaternion{0.5, 0.5, 0.5, 0.5}));
 }
 

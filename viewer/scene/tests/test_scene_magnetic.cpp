@@ -3,6 +3,8 @@
 // structure-viewer file and the moment report.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <complex>
 #include <filesystem>
@@ -10,12 +12,14 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/gfx/gfx_raster.h"
 #include "platform/gl/gl_context.h"
 #include "spacegroups/symmetry_optext.h"
 #include "test_scene_support.h"
+#include "testing/test_support_temp_folder.h"
 #include "viewer/scene/scene_objects.h"
 
 using namespace zenthrop::viewer;
@@ -348,7 +352,9 @@ TEST(SceneMagneticReport, HelixReportAndBlockEqualTheCommittedTexts) {
   r.Rim = true;
   r.Terms[0].Phase = 0.125f;
   ASSERT_TRUE(f.objects.Add_Magnetic_Atom(r));
-  const std::string dir = ::testing::TempDir();
+  // A folder of the test's own, removed with what the test wrote there.
+  const tavelox::test_support::Temp_Folder scratch(tavelox::test_support::run_folder_name("scene_magnetic_"));
+  const std::string dir = scratch.path().string();
   const std::string path = dir + "/temp.dat";
   std::string message;
   ASSERT_TRUE(f.objects.Write_Moment_File(path, message)) << message;

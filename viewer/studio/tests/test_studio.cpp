@@ -561,6 +561,31 @@ TEST_F(StudioTest, FailedSaveSaysSo) {
   EXPECT_TRUE(transcript_has("box \"Save\" icon")) << backend_.transcript_text();
 }
 
+// The tool buttons' pictures are files in the temporary folder while the
+// window is open (the kit reads them as it makes the bar); the window's end
+// removes them, and so does the end of a studio whose window was not ended.
+TEST_F(StudioTest, ToolBarPicturesLastAsLongAsTheWindow) {
+  const fs::path folder = fs::temp_directory_path() / ("zt_studio_icons_" + std::to_string(::getpid()));
+  st::Studio& s = start();
+  const ui::Widget* bar = ui::find_widget(st::kFileBar);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_FALSE(bar->buttons.empty());
+  for (const ui::ToolButton& b : bar->buttons) {
+    EXPECT_EQ(fs::path(b.bitmap).parent_path(), folder) << b.bitmap;
+    EXPECT_TRUE(fs::is_regular_file(b.bitmap)) << b.bitmap;
+  }
+  EXPECT_FALSE(s.Handle(ui::Message::menu(st::kExit)));
+  EXPECT_TRUE(s.Ended());
+  EXPECT_FALSE(fs::exists(folder));
+
+  st::Reset_Studio();
+  backend_.reset();
+  start();
+  EXPECT_TRUE(fs::is_directory(folder));
+  studio_.reset();
+  EXPECT_FALSE(fs::exists(folder));
+}
+
 TEST_F(StudioTest, TheWholeLoopRunsTheScriptAndEnds) {
   // A click on the display bar's button, then Exit from the menu.
   backend_.push_edit({st::kFileBar, 0, 0, int{st::kHideBonds}});

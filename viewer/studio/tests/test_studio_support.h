@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 #include "platform/gl/gl_context.h"
 #include "platform/ui/ui_headless.h"
@@ -56,9 +58,11 @@ class StudioTest : public ::testing::Test {
     tavelox::symmetry::Clear_Error_Symmetry();
     backend_.reset();
     old_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           ("zt_studio_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // One folder per test: a parameterised test's name holds a '/', kept out
+    // so the folder is one level under the temporary one.
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    dir_ = fs::temp_directory_path() / ("zt_studio_" + std::to_string(::getpid()) + "_" + name);
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::current_path(dir_);
@@ -68,7 +72,8 @@ class StudioTest : public ::testing::Test {
     studio_.reset();
     st::Reset_Studio();
     fs::current_path(old_);
-    fs::remove_all(dir_);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
   }
   st::Studio& start(const std::string& argument = "scene.qvb") {
     studio_ = std::make_unique<st::Studio>(offscreen);
