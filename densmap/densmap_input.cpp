@@ -307,7 +307,7 @@ class Input_Reader {
     const std::string name = first_word(after);
     if (sub == "bin") {
       job_.Binary_Output = 1;
-      if (!name.empty()) job_.Binary_File = name.find('.') == std::string::npos ? name + ".bin" : name;
+      if (!name.empty()) job_.Binary_File = tavelox::strings::Has_Extension(name) ? name : name + ".bin";
     } else if (sub == "fou") {
       if (!name.empty()) {
         job_.Reflection_File = name;

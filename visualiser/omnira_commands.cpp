@@ -7,6 +7,7 @@
 
 #include "foundations/core_version.h"
 #include "foundations/messages.h"
+#include "foundations/strings_text.h"
 #include "platform/gfx/gfx_kit.h"
 #include "platform/os/os_files.h"
 #include "platform/ui/ui_backend.h"
@@ -253,7 +254,7 @@ bool Export_View(int command) {
     std::string base = detail::trim(s.Export_File_Base);
     if (base.empty()) {
       base = detail::trim(s.Input_File);
-      const std::size_t dot = base.find_last_of('.');
+      const std::size_t dot = tavelox::strings::Extension_Point(base);
       if (dot != std::string::npos && dot > 0) base.erase(dot);
     }
     ui::FileSelector f;

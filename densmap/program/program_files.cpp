@@ -453,7 +453,7 @@ class Lenient_Reader {
     const std::string sub = lower(first_word(rest, &after));
     const std::string name = first_word(after);
     if (sub == "bin") {
-      if (!name.empty()) m_.Binary_File = name.find('.') == std::string::npos ? name + ".bin" : name;
+      if (!name.empty()) m_.Binary_File = tavelox::strings::Has_Extension(name) ? name : name + ".bin";
       m_.Binary_Output = true;
     } else if (sub == "fou") {
       m_.Reflection_File = name;

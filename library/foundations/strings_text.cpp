@@ -106,6 +106,14 @@ void Extension_Of_Path(std::string_view path, std::string& extension, bool with_
   Extension_Of_Path(path, extension, with_dot, platform::os::path_separator());
 }
 
+std::size_t Extension_Point(std::string_view path) noexcept {
+  const char separator = platform::os::path_separator();
+  const std::size_t slash = path.find_last_of(separator == '/' ? std::string_view("/") : std::string_view("/\\"));
+  const std::size_t name_start = slash == std::string_view::npos ? 0 : slash + 1;
+  const std::size_t p = path.rfind('.');
+  return p == std::string_view::npos || p < name_start ? std::string_view::npos : p;
+}
+
 int Get_Free_Logical_Unit() noexcept {
   for (int unit = textio::kMinUnit; unit <= textio::kMaxUnit; ++unit)
     if (!textio::unit_is_open(unit)) return unit;

@@ -120,6 +120,13 @@ void Directory_Of_Path(std::string_view path, std::string& directory, char separ
 void Extension_Of_Path(std::string_view path, std::string& extension, bool with_dot = true);
 void Extension_Of_Path(std::string_view path, std::string& extension, bool with_dot, char separator);
 
+// The position of the '.' that starts the path's extension: the last '.'
+// of the file name (the part after the last '/' or the operating system's
+// separator); npos when the file name holds none, whatever the directories'
+// names hold.
+std::size_t Extension_Point(std::string_view path) noexcept;
+inline bool Has_Extension(std::string_view path) noexcept { return Extension_Point(path) != std::string_view::npos; }
+
 // ---- Units.
 
 // The first unit from 1 to 499 not attached to an open file, -1 when all are.

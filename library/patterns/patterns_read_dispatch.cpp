@@ -45,9 +45,10 @@ void set_texts(Diffraction_Pattern_Type& pat, const Row_Texts& t, std::string_vi
   if (t.constant_step) pat.Constant_Step = true;
 }
 
-// The file name from its last "." on, upper-cased, cut or padded to 6.
+// The file name from its last "." on, upper-cased, cut or padded to 6 (a
+// "." in a folder's name starts none).
 std::string extension_of(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
+  const std::size_t dot = strings::Extension_Point(name);
   if (dot == std::string_view::npos) return std::string(6, ' ');
   return textio::padded(strings::Upper_Case_Copy(name.substr(dot)), 6);
 }

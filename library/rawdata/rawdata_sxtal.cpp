@@ -204,7 +204,10 @@ void Read_SXTAL_Numor(std::string_view file_name, std::string_view instrument, S
   if (textio::is_blank(file_name) || textio::is_blank(instrument)) return;
   const std::string code = strings::Upper_Case_Copy(textio::trim_left(instrument).substr(0, 4));
   const std::string_view path = textio::trim_right(file_name);
-  if (path.find(".Z") != std::string_view::npos) {
+  // Only the file's own name tells a compressed numor, not a folder's.
+  const std::size_t slash = path.find_last_of("\\/");
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (name.find(".Z") != std::string_view::npos) {
     set_error(Numor_Error, Numor_Error_Text,
               " Numor file is compressed. Please uncompress the numor before to use this routine");
     return;

@@ -10,6 +10,7 @@
 #include "spacegroups/symmetry_sites.h"
 #include "foundations/textio_format.h"
 #include "foundations/strings_keys.h"
+#include "foundations/strings_text.h"
 #include "foundations/strings_words.h"
 #include "structure_io/structure_io_internal.h"
 
@@ -264,7 +265,7 @@ void Count_File_Phases(std::string_view File_Name, int& Nphase, std::vector<std:
   Clear_Error_FileFormats();
   clear_phase_outputs(Nphase, Phase_Names, Phase_Lines);
   const std::string_view name = textio::trim_right(File_Name);
-  const std::size_t dot = name.rfind('.');
+  const std::size_t dot = strings::Extension_Point(name);
   if (dot == std::string_view::npos) {
     detail::set_sio_error("No extension was found in the name of the file!");
     return;

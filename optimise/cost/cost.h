@@ -147,8 +147,8 @@ struct Profile_Data_Type {
 
 inline thread_local Profile_Data_Type Profile_Data;
 
-// ".spr" appended when the name has no ".". Failures through Obs_Error, naming
-// the file and the line.
+// ".spr" appended when the file name has no "." (a folder's does not count).
+// Failures through Obs_Error, naming the file and the line.
 void Read_Profile_Intensities(std::string_view file_name);
 // Term of slot 10 or 11 from the reflection list's Fc; writes Scale_Factor and
 // every point's Ycalc.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundations/strings_text.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_list_directed.h"
 #include "optimise/cost/cost.h"
@@ -50,7 +51,7 @@ void Read_Profile_Intensities(std::string_view file_name) {
   od.Obs_Error = false;
   od.Obs_Error_Text.clear();
   std::string name = detail::trimmed_name(file_name);
-  if (name.find('.') == std::string::npos) name += ".spr";
+  if (!strings::Has_Extension(name)) name += ".spr";
   std::vector<std::string> lines;
   if (!detail::read_text_lines(name, lines)) {
     profile_error(" Error reading the profile intensity file: ", name, 0);

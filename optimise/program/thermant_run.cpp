@@ -323,7 +323,7 @@ int run(Run_State& r, std::ostream& listing) {
       }
       if (end >= 0) r.profile_file = Keyword_Value(r.job_lines.Line[static_cast<std::size_t>(end)], "PROFILE-OBS", 12);
       std::string probe = r.profile_file;
-      if (!probe.empty() && probe.find('.') == std::string::npos) probe += ".spr";
+      if (!probe.empty() && !strings::Has_Extension(probe)) probe += ".spr";
       if (end < 0 || r.profile_file.empty() || !textio::file_exists(probe)) {
         console(" => No profile-file (or wrong name!) has been provided! ");
         return Finish_Run(1);

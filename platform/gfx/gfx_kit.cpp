@@ -274,8 +274,12 @@ bool IGrSaveImage(std::string_view path) {
   const Raster* r = s.canvas.target();
   const std::optional<PictureKind> kind = picture_kind_of_file(path);
   if (!kind) {
+    // The extension named is the file name's own: a "." in a folder's name
+    // starts none (the same rule as picture_kind_of_file).
+    const std::size_t slash = path.find_last_of("/\\");
     const std::size_t dot = path.rfind('.');
-    s.last = {false, kind_not_offered_message(dot == std::string_view::npos ? path : path.substr(dot)), std::string(path)};
+    const bool own = dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
+    s.last = {false, kind_not_offered_message(own ? path.substr(dot) : path), std::string(path)};
     return false;
   }
   if (r == nullptr || r->width() < 1) {

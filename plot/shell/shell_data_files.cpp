@@ -489,10 +489,13 @@ void Open_NBZ_Raw_Files(std::string_view name_in) {
     ui::remove_widgets_of(kDialogRawEfficiency);
     ui::WDialogUnload();
   }
+  // The file's own name tells the detectors, not a point of its folder.
+  const std::size_t slash = name.rfind(Program().Dir_Separator);
+  const std::size_t own = slash == std::string::npos ? 0 : slash + 1;
   int detectors = 50;
-  if (name.find(".nq4") != std::string::npos) {
+  if (name.find(".nq4", own) != std::string::npos) {
     detectors = 70;
-  } else if (name.find(".nq1o") != std::string::npos) {
+  } else if (name.find(".nq1o", own) != std::string::npos) {
     detectors = 20;
   }
   const int p0 = t.nperfiles;

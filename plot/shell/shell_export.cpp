@@ -5,6 +5,7 @@
 
 #include "foundations/maths_spline.h"
 #include "foundations/messages.h"
+#include "foundations/strings_text.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_numparse.h"
 #include "platform/ui/ui_backend.h"
@@ -21,6 +22,7 @@ namespace pt = plot::profile_tools;
 namespace pat = tavelox::patterns;
 namespace tio = tavelox::textio;
 using tavelox::messages::Error_Stop_Message;
+using tavelox::strings::Has_Extension;
 using namespace files_detail;
 
 namespace {
@@ -105,7 +107,7 @@ void Export_Free_Format_Pattern() {
   std::optional<std::string> name =
       choose_save("Free Pattern File Format (Instrm=0) (*.dat)|*.dat|", "Export Pattern File");
   if (!name) return;
-  if (name->find('.') == std::string::npos) *name += ".dat";
+  if (!Has_Extension(*name)) *name += ".dat";
   if (!may_overwrite(*name, "Overwrite DAT file?")) return;
   const int k = first_shown();
   if (k == 0) {
@@ -165,7 +167,7 @@ void Export_XYS_Pattern() {
   }
   std::optional<std::string> name = choose_save("XY Pattern File Format (*.xys)|*.xys|", "Export Pattern File");
   if (!name) return;
-  if (name->find('.') == std::string::npos) *name += ".xys";
+  if (!Has_Extension(*name)) *name += ".xys";
   if (!may_overwrite(*name, "Overwrite XY file?")) return;
   const std::string var = trim_right(p.Scattering_Variable.view());
   std::string text = "XYDATA\nTITLE: " + trim_right(p.Title.view()) + "\n! File saved from Vellumar-2006\n! File name: " +

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "foundations/messages.h"
+#include "foundations/strings_text.h"
 #include "platform/os/os_files.h"
 #include "platform/os/os_process.h"
 #include "platform/ui/ui_backend.h"
@@ -59,9 +60,9 @@ std::string name_of(std::string_view path) {
   const std::size_t k = path.rfind(separator());
   return std::string(k == std::string_view::npos ? path : path.substr(k + 1));
 }
-// The name before its last "." (the whole name without one).
+// The name (or path) without its extension (the whole name without one).
 std::string stem_of(std::string_view name) {
-  const std::size_t d = name.rfind('.');
+  const std::size_t d = tavelox::strings::Extension_Point(name);
   return std::string(d == std::string_view::npos ? name : name.substr(0, d));
 }
 std::string in_folder(const std::string& folder, const std::string& name) {
@@ -143,7 +144,7 @@ std::string Suite_Document(std::string_view name) {
 std::string Derived_Control_Name(std::string_view suffix) {
   const std::string c = trim_right(Program().Last_Control_File);
   if (trim(c).empty()) return {};
-  const std::size_t d = c.rfind('.');
+  const std::size_t d = tavelox::strings::Extension_Point(c);
   if (d == std::string::npos) return {};
   std::string n = c.substr(0, d) + std::string(suffix);
   return os::file_exists(n) ? n : std::string();

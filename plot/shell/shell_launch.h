@@ -51,8 +51,9 @@ struct Launch {
 std::string Suite_Program(std::string_view name);
 // Suite_Path + separator + "docs" + separator + name.
 std::string Suite_Document(std::string_view name);
-// The last control file's path before its last "." followed by suffix,
-// kept only when that file exists ("" otherwise, or without a control file).
+// The last control file's path without its extension followed by suffix,
+// kept only when that file exists ("" otherwise, or without a control file
+// or extension).
 std::string Derived_Control_Name(std::string_view suffix);
 
 // The commands that need no file chosen first (Ext. Applications, Help and

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundations/messages.h"
+#include "foundations/strings_text.h"
 #include "foundations/textio_format.h"
 #include "platform/os/os_clock.h"
 #include "platform/os/os_files.h"
@@ -71,9 +72,10 @@ Profile_Texts profile_one() {
   return p;
 }
 
-// The text before the last "." of profile 1's file name, plus extension.
+// Profile 1's file name without its extension, plus extension (a numor's
+// name may hold its folder).
 std::string derived_name(const Profile_Texts& p, std::string_view extension) {
-  const std::size_t d = p.file.rfind('.');
+  const std::size_t d = tavelox::strings::Extension_Point(p.file);
   return (d == std::string::npos ? p.file : p.file.substr(0, d)) + std::string(extension);
 }
 

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "foundations/messages.h"
+#include "foundations/strings_text.h"
 #include "platform/os/os.h"
 #include "platform/os/os_files.h"
 #include "platform/ui/ui_message_box.h"
@@ -124,7 +125,7 @@ Command_Line Parse_Command_Line(std::span<const std::string> args, int default_w
 
 std::optional<std::string> Data_File_Extension(std::string_view name) {
   const std::string n = trim_right(name);
-  const auto dot = n.rfind('.');
+  const auto dot = tavelox::strings::Extension_Point(n);
   if (dot == std::string::npos) return std::nullopt;
   std::string e = n.substr(dot + 1, 6);
   for (char& ch : e) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));

@@ -66,8 +66,8 @@ struct Command_Line {
 };
 // args are the arguments after the program's name.
 Command_Line Parse_Command_Line(std::span<const std::string> args, int default_width = 800, int default_height = 500);
-// The extension that decides the loader: behind the last ".", cut to 6 and
-// lower-cased; nothing without a ".".
+// The extension that decides the loader: behind the last "." of the file's
+// own name, cut to 6 and lower-cased; nothing when that name has no ".".
 std::optional<std::string> Data_File_Extension(std::string_view name);
 
 // Start-up configuration: system code, separator, preferences file name,

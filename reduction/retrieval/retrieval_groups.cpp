@@ -10,6 +10,7 @@
 #include <string>
 
 #include "foundations/messages.h"
+#include "foundations/strings_text.h"
 #include "foundations/textio_fixed_text.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
@@ -171,7 +172,8 @@ std::string Output_File_Name(int g, const Numor_Groups& groups, std::span<const 
   } else if (first >= 0) {
     name = code + "_" + detail::six_digits(numbers[static_cast<std::size_t>(first)]) + "_" +
            textio::fmt_f(temperatures[static_cast<std::size_t>(first)], 6, 1) + "K";
-    const std::size_t dot = name.rfind('.');
+    // The temperature's point becomes 'p'; a point of the code's folders stays.
+    const std::size_t dot = tavelox::strings::Extension_Point(name);
     if (dot != std::string::npos) name[dot] = 'p';
     name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
     if (name == previous) name += "p";

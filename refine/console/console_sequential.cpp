@@ -13,6 +13,7 @@
 
 #include "foundations/core_version.h"
 #include "foundations/core_ascii.h"
+#include "foundations/strings_text.h"
 #include "foundations/textio_fixed_text.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
@@ -39,10 +40,20 @@ void command_error(std::string_view rest) {
 
 void log_line(std::string_view text) { tio::write_record(kLogUnit, text); }
 
-// Splits the data-file code at its first "." (".dat" without one).
+// The first "." of the file's own name, npos without one: the extension
+// point of ever shorter heads of the code, so a folder's "." never counts.
+std::size_t first_name_dot(std::string_view code) noexcept {
+  std::size_t first = tavelox::strings::Extension_Point(code);
+  for (std::size_t p = first; p != std::string_view::npos; p = tavelox::strings::Extension_Point(code.substr(0, p)))
+    first = p;
+  return first;
+}
+
+// Splits the data-file code at the first "." of its file name (".dat"
+// without one; "../data/run" is the root run in ../data).
 bool set_data_code(const std::string& code) {
   Console_State_Type& s = Console_State();
-  const std::size_t dot = code.find('.');
+  const std::size_t dot = first_name_dot(code);
   const std::string root = code.substr(0, dot);
   const std::string extension = dot == std::string::npos ? std::string(".dat") : code.substr(dot);
   if (root.size() > kDataRootLength) {

@@ -29,7 +29,8 @@ void Read_Atom_Block(int n, int nat);
 void Read_Special_Reflections(int n, int p);
 
 // Reads the profile-intensity file of pattern p (Spr_File_Name, ".spr"
-// appended to a name without a dot) into the job's profile-intensity table.
+// appended when its file name has no dot, whatever its folders' names hold)
+// into the job's profile-intensity table.
 void Read_Profile_Intensity_File(int p);
 
 // True when no character up to the last non-blank one is a digit 1 to 9.

@@ -76,7 +76,7 @@ void Read_Profile_Intensity_File(int p) {
   if (p < 1 || p > job::kMaxPatterns) return;
   const std::string_view given = j.Sizes.Spr_File_Name[static_cast<std::size_t>(p - 1)].trimmed();
   std::string name(tio::trim_left(given));
-  if (name.find('.') == std::string::npos) name += ".spr";
+  if (!str::Has_Extension(name)) name += ".spr";
 
   const int unit = str::Get_Free_Logical_Unit();
   if (unit < 1 || tio::open_unit(unit, name, tio::OpenMode::Read) != 0) {

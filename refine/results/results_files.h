@@ -138,9 +138,9 @@ float Reflection_Peak_Centre(int j, int n);
 // The profile-intensity file (.spr) of pattern n (driver step 9, Ipr -1 and
 // Cry 0): the selected points with the contributions of the reflections of
 // the last profile-matching phase (Jbt 2). The file is closed when complete.
-// The name: Spr_File_Name of the pattern, ".spr" added without a "."
-// (the control-file code when no name is given). False when it could not be
-// created (a screen line names it).
+// The name: Spr_File_Name of the pattern, ".spr" added when its file name
+// has no "." (a folder's does not count; the control-file code when no name
+// is given). False when it could not be created (a screen line names it).
 // ---------------------------------------------------------------------------
 bool Write_Profile_Intensity_File(int n, int npts);
 

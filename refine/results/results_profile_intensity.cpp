@@ -34,7 +34,7 @@ std::string spr_name(int n) {
   std::string name(jb.Sizes.Spr_File_Name[static_cast<std::size_t>(n - 1)].trimmed());
   while (!name.empty() && name.front() == ' ') name.erase(0, 1);
   if (name.empty()) name = std::string(jb.Files.Control_Code.trimmed());
-  if (name.find('.') == std::string::npos) name += ".spr";
+  if (!tavelox::strings::Has_Extension(name)) name += ".spr";
   return name;
 }
 

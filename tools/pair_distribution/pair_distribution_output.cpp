@@ -4,6 +4,7 @@
 // when complete; a failure leaves no file and is reported to the caller.
 #include <string>
 
+#include "foundations/strings_text.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
 #include "tools/pair_distribution/pair_distribution.h"
@@ -117,7 +118,7 @@ bool Write_Calculated_PDF(const PDF_Pattern* record, std::string_view file) {
     name = trimmed(file);
   } else {
     const std::string pdf = trimmed(record->Pdf_File.view());
-    const std::size_t dot = pdf.rfind('.');
+    const std::size_t dot = tavelox::strings::Extension_Point(pdf);
     name = (dot == std::string::npos ? pdf : pdf.substr(0, dot)) + "_gr.dat";
   }
   Result_File out(name);

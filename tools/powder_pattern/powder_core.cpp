@@ -229,7 +229,7 @@ bool Read_Job_File(Powder_Job& job, std::string& message) {
   std::string name = trim(job.File_Name.view());
   if (name.empty()) return true;
   std::string kind;
-  const auto dot = name.rfind('.');
+  const auto dot = strings::Extension_Point(name);
   if (dot == std::string::npos) {
     std::error_code ec;
     for (const char* ext : {".cif", ".tvl"}) {

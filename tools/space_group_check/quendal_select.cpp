@@ -17,6 +17,7 @@
 #include "foundations/maths_sort.h"
 #include "foundations/maths_state.h"
 #include "foundations/messages.h"
+#include "foundations/strings_text.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_list_directed.h"
 #include "platform/os/os_files.h"
@@ -250,7 +251,7 @@ std::size_t Position_Cif_Reflections(const std::vector<std::string>& lines, bool
 Selection_Result Select_Space_Groups() {
   Selection_Settings_Type& s = Selection_Settings();
   Selection_Result result;
-  if (!s.cif_file && s.reflection_file.find('.') == std::string::npos) s.reflection_file += ".hkl";
+  if (!s.cif_file && !tavelox::strings::Has_Extension(s.reflection_file)) s.reflection_file += ".hkl";
   const System_Range* range = system_range(s.crystal_system);
   if (range == nullptr) {
     msg::Error_Stop_Message(std::string("Illegal crystal system: ") + s.crystal_system);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "foundations/core_version.h"
+#include "foundations/strings_text.h"
 #include "platform/gfx/gfx_hardcopy.h"
 #include "platform/gfx/gfx_raster.h"
 #include "platform/ui/ui_message_box.h"
@@ -30,7 +31,8 @@ std::string Argument_File_Name(std::string_view argument) {
   while (!name.empty() && blank(static_cast<unsigned char>(name.front()))) name.erase(0, 1);
   while (!name.empty() && blank(static_cast<unsigned char>(name.back()))) name.pop_back();
   if (name.empty()) return name;
-  std::string upper = name;
+  // Only the file's own name counts, not a point of its folder.
+  std::string upper = fs::path(name).filename().string();
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (upper.find(".QVB") == std::string::npos && upper.find(".TVL") == std::string::npos) name += ".qvb";
   return name;
@@ -505,7 +507,7 @@ void Studio::help() {
 bool Studio::Export_Picture(const std::string& path, std::string& message) {
   const std::optional<platform::gfx::PictureKind> kind = platform::gfx::picture_kind_of_file(path);
   if (!kind) {
-    const std::size_t dot = path.find_last_of('.');
+    const std::size_t dot = tavelox::strings::Extension_Point(path);
     message = platform::gfx::kind_not_offered_message(dot == std::string::npos ? path : path.substr(dot + 1));
     return false;
   }

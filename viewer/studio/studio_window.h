@@ -69,7 +69,7 @@ platform::ui::ResourceTable Studio_Resources();
 std::vector<platform::ui::ToolButton> Tool_Bar_Buttons(int bar);
 
 // The argument as the program takes it: quotes dropped, ".qvb" appended
-// when the name holds neither ".QVB" nor ".TVL" in any case.
+// when the file name holds neither ".QVB" nor ".TVL" in any case.
 std::string Argument_File_Name(std::string_view argument);
 
 // A real read from a dialog field: nothing, with the message to show, for

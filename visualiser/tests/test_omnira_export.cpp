@@ -137,6 +137,28 @@ TEST_F(Omnira_Export, BlankNameIsRefused) {
   EXPECT_EQ(om::State().Last_Export, "");
 }
 
+// The selector's preset is the input file without its own extension: a
+// point in a folder's name is kept.
+TEST_F(Omnira_Export, PresetNameKeepsADottedFolder) {
+  struct Case {
+    const char* input;  // under the test folder
+    const char* preset;
+  };
+  for (const Case& c : {Case{"runs.v2/fcubic", "runs.v2/fcubic.ps"}, Case{"runs.v2/fcubic.tvl", "runs.v2/fcubic.ps"},
+                        Case{"plain/fcubic.tvl", "plain/fcubic.ps"}}) {
+    SCOPED_TRACE(c.input);
+    const fs::path input = dir_ / c.input;
+    fs::create_directories(input.parent_path());
+    fs::copy_file(data_dir() / "fcubic.tvl", input, fs::copy_options::overwrite_existing);
+    fs::copy_file(data_dir() / "fcubic.hkl", input.parent_path() / "fcubic.hkl", fs::copy_options::overwrite_existing);
+    om::Open_Input_File(input.string());
+    h_.clear_transcript();
+    h_.push_file_answer(std::nullopt);
+    om::Menu_Command(om::kExportPs);
+    EXPECT_EQ(transcript_with("initial \"" + (dir_ / c.preset).string() + "\"").size(), 1u) << h_.transcript_text();
+  }
+}
+
 TEST_F(Omnira_Export, MetafileIsNotOffered) {
   h_.push_box_answer(1);
   om::Menu_Command(om::kExportEmf);

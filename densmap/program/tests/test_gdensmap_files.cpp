@@ -295,6 +295,24 @@ TEST_F(InputFileLayout, FixedFieldsRoundLikeTheListingsAndOverflowToStars) {
 
 class LenientReader : public Gdensmap_Test {};
 
+// FILE BIN adds ".bin" to a name without its own extension, whatever the
+// points of its folders.
+TEST_F(LenientReader, BinaryNameGetsItsExtensionWhateverItsFolders) {
+  struct Case {
+    const char* given;
+    const char* binary;
+  };
+  for (const Case& c : {Case{"../maps.v2/Out", "../maps.v2/Out.bin"}, Case{"../Out", "../Out.bin"},
+                        Case{"/home/j.doe/Out.map", "/home/j.doe/Out.map"}, Case{"maps/Out", "maps/Out.bin"}}) {
+    SCOPED_TRACE(c.given);
+    write_file("bin.inp",
+               std::string("TITLE t\nCELL 5 6 7 90 90 90\nSPGR p 21 21 21\nFILE BIN ") + c.given + "\nEND\n");
+    ASSERT_TRUE(prog::Read_Input_Lenient("bin.inp"));
+    EXPECT_EQ(w::Density_Map_Data().Binary_File, c.binary);
+    EXPECT_TRUE(w::Density_Map_Data().Binary_Output);
+  }
+}
+
 TEST_F(LenientReader, KeepsTheCaseOfTitlesLabelsAndNames) {
   write_file("Case.inp",
              "TITLE Mixed Case Title\nCELL 5 6 7 90 90 90\nSPGR p 21 21 21\nATOM Fe1a 0.1 0.2 0.3\n"

@@ -14,6 +14,7 @@
 #include "editor/dialogs/general/general_dialogs.h"
 #include "editor/dialogs/general/general_internal.h"
 #include "editor/editor.h"
+#include "foundations/strings_text.h"
 #include "platform/ui/ui_backend.h"
 #include "platform/ui/ui_dialog.h"
 #include "platform/ui/ui_services.h"
@@ -78,7 +79,7 @@ int Anode_Item(double lambda1) noexcept {
 
 void Split_Data_File_Name(std::string_view text, std::string& code, std::string& extension) {
   const std::string t = trim(text);
-  const std::size_t dot = t.rfind('.');
+  const std::size_t dot = tavelox::strings::Extension_Point(t);
   if (dot == std::string::npos) {
     code = t;  // the extension keeps its value
     return;
@@ -212,7 +213,7 @@ void Profile_Data_Dialog(int& p) {
         f.title = "Zenthrop Input Files";
         f.initial_name = es.Last_Directory;
         if (std::optional<std::string> chosen = ui::WSelectFile(f)) {
-          if (chosen->find('.') == std::string::npos) *chosen += trim(ext);
+          if (!tavelox::strings::Has_Extension(*chosen)) *chosen += trim(ext);
           general::Put_Text(kD, kFile, *chosen);
         }
         break;

@@ -9,6 +9,7 @@
 #include "editor/dialogs/general/general_dialogs.h"
 #include "editor/dialogs/general/general_internal.h"
 #include "editor/editor.h"
+#include "foundations/strings_text.h"
 #include "platform/ui/ui_dialog.h"
 #include "platform/ui/ui_services.h"
 #include "platform/ui/ui_widgets.h"
@@ -65,7 +66,7 @@ void Browse_Into(int dialog, int field, std::string filter, std::string_view ext
   // A cancelled chooser leaves the name the field holds (it had emptied it).
   std::string chosen = ui::WSelectFile(f).value_or("");
   if (chosen.empty()) return;
-  if (chosen.find('.') == std::string::npos) chosen += extension;
+  if (!tavelox::strings::Has_Extension(chosen)) chosen += extension;
   Put_Text(dialog, field, chosen);
 }
 

@@ -78,9 +78,9 @@ const std::array<Anode_Lines, 7>& Xray_Tube_Anodes() noexcept;
 // The anode item of a Lambda1: 8 for Ni, 2 .. 7 for the others within
 // 0.0001, else 1 ("User Defined").
 int Anode_Item(double lambda1) noexcept;
-// The name typed for a data file split at its last "." into code and
-// extension (cut at 6 characters); without a "." the code is the whole
-// name and extension keeps its value.
+// The name typed for a data file split at the last "." of its file name
+// into code and extension (cut at 6 characters); without one the code is
+// the whole name and extension keeps its value.
 void Split_Data_File_Name(std::string_view text, std::string& code, std::string& extension);
 // The captions of the format radios and the items of the peak-shape list.
 const std::vector<std::string>& Data_Format_Captions();

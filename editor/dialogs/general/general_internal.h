@@ -26,7 +26,7 @@ std::optional<std::string> Get_Text(int dialog, int control);
 // A real read from text; nothing for a blank or malformed one.
 std::optional<double> Parse_Real(std::string_view text);
 // A file chosen with the open selector (filter, "Zenthrop Input Files")
-// into a name field of the shown dialog; a name without a "." gets
+// into a name field of the shown dialog; a file name without a "." gets
 // extension. Cancelled, the field is emptied.
 void Browse_Into(int dialog, int field, std::string filter, std::string_view extension);
 

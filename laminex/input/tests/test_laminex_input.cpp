@@ -557,6 +557,19 @@ TEST_F(LaminexTest, OutputNames) {
   fs::remove_all(dir);
 }
 
+// The code is the input name up to the first point of the file's own name.
+TEST_F(LaminexTest, FileCodeKeepsADottedFolder) {
+  struct Case {
+    const char* input;
+    const char* code;
+  };
+  for (const Case& c : {Case{"../jobs/run.flts", "../jobs/run"}, Case{"/home/j.doe/a.b.flts", "/home/j.doe/a"},
+                        Case{"/home/j.doe/job_new.flts", "/home/j.doe/job"}, Case{"/data/run.flts", "/data/run"}}) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(laminex::File_Code(c.input), c.code);
+  }
+}
+
 TEST_F(LaminexTest, ObservedPatternThroughJobFormat) {
   ASSERT_TRUE(read_variant("lma.flts", "FFORMAT free", "FFORMAT xysigma", "lma_xys"));
   const auto& c = laminex::Laminex_State().calc;

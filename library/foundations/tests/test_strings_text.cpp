@@ -142,6 +142,30 @@ TEST(StringsPaths, DirectoryAndExtension) {
   EXPECT_EQ(ext, "      ");
 }
 
+// Where a file name's extension starts: a point in a directory's name, or
+// a last name with none, gives no extension (a bare name then takes the
+// program's default extension, not the directory's tail).
+TEST(StringsPaths, TheExtensionPointIsSoughtInTheFileNameOnly) {
+  constexpr std::size_t none = std::string_view::npos;
+  const struct {
+    const char* path;
+    std::size_t point;
+  } cases[] = {{"run", none},
+               {"run.dat", 3},
+               {"/data/j.doe/run", none},
+               {"/tmp/ci_temp.Ab12Cd/out", none},
+               {"/data/j.doe/run.tar.gz", 19},
+               {"../up/run", none},
+               {"../up/run.irf", 9},
+               {"dir.x/", none},
+               {".profile", 0},
+               {"", none}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Extension_Point(c.path), c.point) << c.path;
+    EXPECT_EQ(Has_Extension(c.path), c.point != none) << c.path;
+  }
+}
+
 class FreeUnit : public ::testing::Test {
  protected:
   void TearDown() override {

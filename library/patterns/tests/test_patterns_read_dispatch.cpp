@@ -2,8 +2,8 @@
 // keyword reaches and the texts it leaves, the bank text of the GSAS
 // time-of-flight keyword, ".gr" detection, the scattering-variable guess, the
 // standard-deviation request, names and folders of either separator, and the
-// mended faults (an unknown PANALYTICAL extension, square roots after an
-// error).
+// mended faults (an unknown PANALYTICAL extension, a folder's point taken for
+// one, square roots after an error).
 #include <unistd.h>
 
 #include <cmath>
@@ -213,6 +213,31 @@ TEST(ReadDiffractionPattern, PanalyticalNeedsAKnownExtension) {
   EXPECT_EQ(pat.File_Name, "old.xrdml");
   EXPECT_TRUE(pat.Instrument.blank());
   EXPECT_EQ(pat.Npts, 3);
+}
+
+TEST(ReadDiffractionPattern, PanalyticalNamesOnlyTheFileNamesOwnExtension) {
+  struct Case {
+    const char* file;
+    const char* told;  // the message after "format:"
+  };
+  // A point of a folder ("in.d") is no extension of the file in it.
+  const Case cases[] = {
+      {"in.d/scan", ""},
+      {"in.d/scan.txt", " .TXT"},
+      {"plain/scan", ""},
+      {"plain/scan.txt", " .TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::filesystem::path path = testing::scratch(c.file);
+    std::filesystem::create_directories(path.parent_path());
+    testing::write_file(path.string(), dat_text(10.0f, 0.05f, 21, 10.0f));
+    Diffraction_Pattern_Type pat;
+    Read_Diffraction_Pattern(path.string(), pat, std::string_view("PANALYTICAL"));
+    EXPECT_TRUE(DiffPatt_Error);
+    EXPECT_EQ(testing::error_text(), std::string(" Unknown extension for this format:") + c.told);
+    std::filesystem::remove_all(path.parent_path());
+  }
 }
 
 // ---- Multi-bank files

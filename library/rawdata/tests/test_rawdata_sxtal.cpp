@@ -191,6 +191,40 @@ TEST(SxtalRefusalsDetail, FramesBeforeTheFaultStayFilled) {
   EXPECT_EQ(numor.Per_Frame_Values(1, 1), 2.0f);  // frame 2's values were read before its counts
 }
 
+TEST(SxtalEntry, OnlyTheFileNameTellsACompressedNumor) {
+  struct Case {
+    const char* file;  // under a fresh folder, a copy of kx2_005001
+    bool compressed;
+  };
+  // ".Z" in a folder's name ("data.Z", "run.Zr") is no compressed file.
+  const Case cases[] = {
+      {"data.Z/005001", false},
+      {"run.Zr/005001", false},
+      {"plain/005001", false},
+      {"data.Z/005001.Z", true},
+      {"plain/005001.Z", true},
+  };
+  const std::string dir = testing::scratch_dir("compressed");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::filesystem::path path = std::filesystem::path(dir) / c.file;
+    std::filesystem::create_directories(path.parent_path());
+    std::filesystem::copy_file(data_path("kx2_005001"), path, std::filesystem::copy_options::overwrite_existing);
+    SXTAL_Numor_Type numor;
+    Read_SXTAL_Numor(path.string(), "KX2", numor);
+    if (c.compressed) {
+      ASSERT_TRUE(Numor_Error);
+      EXPECT_EQ(error_text(), " Numor file is compressed. Please uncompress the numor before to use this routine");
+      EXPECT_EQ(numor.Numor, 0);
+    } else {
+      ASSERT_FALSE(Numor_Error) << error_text();
+      EXPECT_EQ(numor.Numor, expected_int("kx2_005001", "Numor"));
+    }
+    Clear_Error_Numor();
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST(SxtalEntry, BlankFileOrInstrumentReturnsWithoutError) {
   SXTAL_Numor_Type numor;
   Read_SXTAL_Numor("   ", "KX2", numor);

@@ -1,5 +1,7 @@
 // The dispatcher (modes, lines in memory, missing files), the counting of CIF
 // blocks and control-file phases, and the control-file phase reader.
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "structure_io/structure_io.h"
@@ -134,12 +136,49 @@ TEST(Dispatch, CountingPhases) {
   ASSERT_EQ(n, 2);
   EXPECT_EQ(names[1], "Silicon");
   EXPECT_EQ(ranges[0][1], ranges[1][0] - 1);
-  Count_File_Phases("dir.v1/file", n, names, ranges);
+  Count_File_Phases("dir.v1/file.v1", n, names, ranges);
   EXPECT_EQ(FileFormats_Error_Text.trimmed(), "Extension for this file not valid!");
   Count_File_Phases("noextension", n, names, ranges);
   EXPECT_EQ(FileFormats_Error_Text.trimmed(), "No extension was found in the name of the file!");
   Count_Cif_Blocks("missing.cif", n, names, ranges);
   EXPECT_EQ(FileFormats_Error_Text.trimmed(), "No lines were readen for missing.cif !!");
+}
+
+TEST(Dispatch, CountingPhasesTakesTheExtensionOfTheFileNameOnly) {
+  struct Case {
+    const char* file;  // under the scratch folder
+    const char* error;  // nullptr: two phases counted
+  };
+  // A point of a folder ("in.cif", "dir.v1") is no extension of the file in it.
+  const Case cases[] = {
+      {"in.cif/blocks", "No extension was found in the name of the file!"},
+      {"dir.v1/blocks", "No extension was found in the name of the file!"},
+      {"in.d/blocks.cif", nullptr},
+      {"plain/blocks", "No extension was found in the name of the file!"},
+      {"plain/blocks.cif", nullptr},
+      {"in.d/blocks.txt", "Extension for this file not valid!"},
+  };
+  const std::string cif = test::read_text(test::data_path("multi_block.cif"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::filesystem::path path = test::scratch(c.file);
+    std::filesystem::create_directories(path.parent_path());
+    test::write_text(path.string(), cif);
+    int n = -1;
+    std::vector<std::string> names;
+    std::vector<std::array<int, 2>> ranges;
+    Count_File_Phases(path.string(), n, names, ranges);
+    if (c.error == nullptr) {
+      EXPECT_FALSE(FileFormats_Error) << FileFormats_Error_Text.trimmed();
+      EXPECT_EQ(n, 2);
+    } else {
+      EXPECT_TRUE(FileFormats_Error);
+      EXPECT_EQ(FileFormats_Error_Text.trimmed(), c.error);
+      EXPECT_EQ(n, 0);
+    }
+    Clear_Error_FileFormats();
+    std::filesystem::remove_all(path.parent_path());
+  }
 }
 
 TEST(Dispatch, ControlFilePhases) {

@@ -2,10 +2,12 @@
 // scale step (sum Ycalc = sum Yobs), the relative and chi-square costs against
 // numpy, the refusals, and the profile file with its read-back.
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <string>
 
 #include "optimise/cost/tests/test_cost_support.h"
+#include "testing/test_support_temp_folder.h"
 
 namespace tavelox::cost::test {
 namespace {
@@ -96,6 +98,33 @@ TEST(CostProfileReading, LimitNameAndContributionLines) {
   EXPECT_FLOAT_EQ(Profile_Data.Profile_Points[0].Contrib[0], 0.5f);
   EXPECT_FLOAT_EQ(Profile_Data.Profile_Points[0].Contrib[1], 0.25f);  // four implied decimals
   EXPECT_FLOAT_EQ(Profile_Data.Mean_Profile_Variance, 4.0f);
+}
+
+TEST(CostProfileReading, OnlyTheFileNameTellsWhetherSprIsAdded) {
+  struct Case {
+    const char* written;  // the file on disk
+    const char* given;    // the name handed to the reader
+  };
+  // A point of a folder ("in.d", "in.spr") is no extension of the file in it.
+  const Case cases[] = {
+      {"in.d/plain.spr", "in.d/plain"},
+      {"in.spr/plain.spr", "in.spr/plain"},
+      {"in.d/plain.dat", "in.d/plain.dat"},
+      {"plain/plain.spr", "plain/plain"},
+      {"plain/plain.dat", "plain/plain.dat"},
+  };
+  const test_support::Temp_Folder folder(test_support::run_folder_name("cost_profile_names_"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    Reset_Cost();
+    std::filesystem::create_directories(std::filesystem::path(folder.file(c.written)).parent_path());
+    write_file(folder.file(c.written), "c\n 1 3 2THETA\nc\nc\n 1 1 1 2 30.0 4.0 0 0 10.0\n" + std::string(24, ' ') +
+                                          "      0.5000        2500\n");
+    Read_Profile_Intensities(folder.file(c.given));
+    EXPECT_FALSE(Observation_Data.Obs_Error) << Observation_Data.Obs_Error_Text;
+    EXPECT_EQ(Profile_Data.Num_Profile_Points, 1);
+    std::filesystem::remove_all(std::filesystem::path(folder.file(c.written)).parent_path());
+  }
 }
 
 // Variance mode 2 with Yobs = Ycalc = 30: v = 0.04 * 900 + variance.

@@ -176,6 +176,18 @@ const Error_Case kError_Cases[] = {
      " => Error reading powder profile file\n Unreadable header of the profile intensity file: bad.spr, line 2",
      true,
      {kObservations, {"bad.spr", "x\nnot numbers\n"}}},
+    // A point of a folder is no extension: the bare name there takes ".spr"
+    // and reaches the reader, as a bare name anywhere does.
+    {"ProfileBareNameInADottedFolder",
+     {{"OPTI", "OPTI powder_profile 1.0"}, {"HKL-OBS", "HKL-OBS obs.hkl"}, {"PROFILE-OBS", "PROFILE-OBS in.d/bad"}},
+     " => Error reading powder profile file\n Unreadable header of the profile intensity file: in.d/bad.spr, line 2",
+     true,
+     {kObservations, {"in.d/bad.spr", "x\nnot numbers\n"}}},
+    {"ProfileBareNameInAPlainFolder",
+     {{"OPTI", "OPTI powder_profile 1.0"}, {"HKL-OBS", "HKL-OBS obs.hkl"}, {"PROFILE-OBS", "PROFILE-OBS plain/bad"}},
+     " => Error reading powder profile file\n Unreadable header of the profile intensity file: plain/bad.spr, line 2",
+     true,
+     {kObservations, {"plain/bad.spr", "x\nnot numbers\n"}}},
     {"ObservationsUnreadable",
      {{"OPTI", "OPTI fofc-powder 1.0"}, {"HKL-OBS", "HKL-OBS bad.int"}},
      " => Error reading observations\n  Unreadable or missing wavelength in file bad.int, line 3",
@@ -191,7 +203,10 @@ TEST_P(ThermantRunError, EndsWithItsMessageAndAFailureStatus) {
   std::vector<std::string> job = small_job();
   for (const auto& [key, replacement] : c.edits) set_line(job, key, replacement);
   write_text(dir / "job.tvl", joined(job));
-  for (const auto& [name, content] : c.files) write_text(dir / name, content);
+  for (const auto& [name, content] : c.files) {
+    fs::create_directories((dir / name).parent_path());
+    write_text(dir / name, content);
+  }
   const Run_Result r = run_thermant(dir, {"job"}, "\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.console.find(c.message), std::string::npos) << r.console;

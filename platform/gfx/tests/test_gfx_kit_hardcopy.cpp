@@ -193,6 +193,32 @@ TEST_F(KitHardCopy, SaveImageWritesByExtensionAndRefusesBitmaps) {
   }
 }
 
+TEST_F(KitHardCopy, SaveImageRefusalNamesTheFileNamesOwnExtension) {
+  struct Case {
+    const char* file;
+    const char* named;  // what the message calls not offered; nullptr: the whole path
+  };
+  // A point of a folder ("in.d", "out.png") is no extension of the file in it.
+  const Case cases[] = {
+      {"in.d/view", nullptr},
+      {"out.png/view", nullptr},
+      {"in.d/view.bmp", ".bmp"},
+      {"plain/view", nullptr},
+      {"plain/view.bmp", ".bmp"},
+  };
+  redraw();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string file = path(c.file);
+    fs::create_directories(fs::path(file).parent_path());
+    EXPECT_FALSE(IGrSaveImage(file));
+    const std::string named = c.named == nullptr ? file : std::string(c.named);
+    EXPECT_EQ(last_hard_copy().message,
+              "Pictures are written as PostScript, SVG or PNG only; \"" + named + "\" is not offered");
+    EXPECT_FALSE(fs::exists(file));
+  }
+}
+
 TEST_F(KitHardCopy, DestroyingThePictureDuringASessionIsSafe) {
   IGrHardCopyFileName(path("p.ps"));
   ASSERT_TRUE(IGrHardCopy(" "));

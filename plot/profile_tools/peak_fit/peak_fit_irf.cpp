@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundations/core_ascii.h"
+#include "foundations/strings_text.h"
 #include "foundations/textio_list_directed.h"
 #include "foundations/textio_numparse.h"
 #include "foundations/textio_units.h"
@@ -216,7 +217,7 @@ int Read_IRF_For_Fitting(std::string_view file_name) {
   g_res = Fit_Resolution_Type{};
   Clear_Peak_Fit_Error();
   std::string name(tio::trim(file_name));
-  if (name.find('.') == std::string::npos) name += ".irf";
+  if (!tavelox::strings::Has_Extension(name)) name += ".irf";
   if (tio::open_unit(kIrfUnit, name, tio::OpenMode::Read) != 0) {
     Set_Peak_Fit_Error("Error when openning the IRF File: " + name);
     return 1;

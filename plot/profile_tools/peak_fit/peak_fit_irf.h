@@ -43,9 +43,9 @@ struct Fit_Resolution_Type {
 };
 Fit_Resolution_Type& Fit_Resolution();
 
-// Reads the file (the name, or the name + ".irf" when it holds no ".") into
-// Fit_Resolution, reset first. Returns 0 when read, 1 on failure (the record
-// reset again, the message in Peak_Fit_Error_Text).
+// Reads the file (the name, or the name + ".irf" when its file name holds no
+// ".") into Fit_Resolution, reset first. Returns 0 when read, 1 on failure
+// (the record reset again, the message in Peak_Fit_Error_Text).
 int Read_IRF_For_Fitting(std::string_view file_name);
 
 }  // namespace plot::profile_tools

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "foundations/core_intrinsics.h"
+#include "foundations/strings_text.h"
 #include "foundations/textio_fixed_text.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_list_directed.h"
@@ -293,7 +294,7 @@ void Load_PIK_File(std::string_view file_name, bool& error) {
 
 std::string Pik_Base_Name(std::string_view data_file_name) {
   const std::string_view t = tio::trim_right(data_file_name);
-  const std::size_t dot = t.rfind('.');
+  const std::size_t dot = tavelox::strings::Extension_Point(t);
   if (dot == std::string_view::npos || dot == 0) return std::string(t);
   return std::string(t.substr(0, dot));
 }

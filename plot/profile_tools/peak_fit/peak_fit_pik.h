@@ -25,8 +25,9 @@ bool Read_Next_Pik_Line(int unit, std::string& line, int& line_number);
 // than 120 background points, more than 300 peaks, negative counts.
 void Load_PIK_File(std::string_view file_name, bool& error);
 
-// The base of a data file name: up to its last "." (when there is one after
-// column 1), otherwise the whole name without trailing blanks.
+// The base of a data file name: up to the last "." of its file name (when
+// there is one after column 1), otherwise the whole name without trailing
+// blanks.
 std::string Pik_Base_Name(std::string_view data_file_name);
 // base-AAAA-BBBB.pik from the range of the fit data (factor 10, or 1 when
 // the last background point lies beyond 180); a scaled limit outside

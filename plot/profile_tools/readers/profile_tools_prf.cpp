@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundations/strings_text.h"
 #include "foundations/textio_format.h"
 #include "profile_tools/readers/profile_tools_readers_internal.h"
 
@@ -343,7 +344,7 @@ void Read_PRF_File(std::string_view File_Name, Diffraction_Pattern_Type& Mono, P
     if (file.lines.size() < 2) ok = c.fail("ERROR: Reading line 2");
     else {
       std::string_view l2 = file.lines[1];
-      const std::size_t dot = name.rfind('.');
+      const std::size_t dot = tavelox::strings::Extension_Point(name);
       if (dot != std::string_view::npos && name.substr(dot, 4) == ".pln") l2 = "plnt";
       const std::string_view key = l2.substr(0, 4);
       if (key == "plnt") ok = Read_Peak_File(c);

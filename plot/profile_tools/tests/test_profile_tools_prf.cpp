@@ -260,6 +260,30 @@ TEST_F(PrfEntry, PeakExtensionIsExactCase) {
   EXPECT_EQ(b.message, "Error in number of columns");
 }
 
+TEST_F(PrfEntry, PeakExtensionIsTheFilesOwn) {
+  // A folder named *.pln does not make its files peak files.
+  const std::string peak =
+      "peaks\nanything\nScattering Variable:   Distance\nnpts: 2\nnpeaks: 0\nheadings\n"
+      "1 2 3 4 5\n2 3 4 5 6\n";
+  std::filesystem::create_directories(path("set.pln"));
+  std::filesystem::create_directories(path("plain"));
+  struct Case {
+    const char* name;
+    bool peak_file;
+  };
+  for (const Case& c : {Case{"set.pln/peaks", false}, Case{"set.pln/peaks.prf", false}, Case{"set.pln/a.pln", true},
+                        Case{"plain/a.pln", true}, Case{"plain/peaks", false}}) {
+    SCOPED_TRACE(c.name);
+    const Loaded l = load(write(c.name, peak));
+    EXPECT_EQ(l.error, !c.peak_file) << l.message;
+    if (c.peak_file) {
+      EXPECT_EQ(l.mono.Scattering_Variable, "Distance");
+    } else {
+      EXPECT_EQ(l.message, "Error in number of columns");
+    }
+  }
+}
+
 TEST_F(PrfEntry, AFolderCannotBeOpened) {
   std::filesystem::create_directories(path("folder.prf"));
   const Loaded l = load(path("folder.prf"));

@@ -532,6 +532,56 @@ TEST_F(VellumarFiles, XysWindowOfOnePointAndNamesWithAPoint) {
   EXPECT_FALSE(fs::exists(root_ / "free.old.dat"));
 }
 
+// A point in a folder's name is no extension: a bare name there gets the
+// export's own extension, a name with one keeps it.
+TEST_F(VellumarFiles, ExportsAddTheirExtensionToABareNameInADottedFolder) {
+  std::vector<double> unused;
+  pt::Profile_Table().nperfiles = 1;
+  pt::Store_Mono_Profile(spline_fixture(unused), pt::Profile_Table().Mono(1));
+  const auto& m = pt::Profile_Table().Mono(1);
+  struct Case {
+    bool xys;
+    const char* chosen;  // under the test folder
+    const char* written;
+  };
+  for (const Case& c : {Case{false, "j.doe/run", "j.doe/run.dat"}, Case{true, "j.doe/run", "j.doe/run.xys"},
+                        Case{false, "j.doe/run.old", "j.doe/run.old"}, Case{true, "v1.2/run.old", "v1.2/run.old"},
+                        Case{false, "plain/run", "plain/run.dat"}, Case{true, "plain/run", "plain/run.xys"}}) {
+    SCOPED_TRACE(std::string(c.xys ? "xys " : "free ") + c.chosen);
+    fs::create_directories((root_ / c.chosen).parent_path());
+    if (c.xys) {
+      kit_.push_dialog_answer(
+          {kDialogExportXys, {{kXysXmin, std::to_string(m.X[2])}, {kXysXmax, std::to_string(m.X[6])}}, ui::kButtonOk});
+    }
+    kit_.push_file_answer(dir() + "/" + c.chosen);
+    c.xys ? Export_XYS_Pattern() : Export_Free_Format_Pattern();
+    EXPECT_TRUE(fs::is_regular_file(root_ / c.written)) << transcript();
+    if (std::string(c.chosen) != c.written) {
+      EXPECT_FALSE(fs::exists(root_ / c.chosen));
+    }
+    fs::remove(root_ / c.written);
+  }
+}
+
+// The detectors of a raw file follow its own name, not a folder's.
+TEST_F(VellumarFiles, RawFileDetectorsFollowTheFilesOwnName) {
+  // 60 free rows: 50 or 20 detectors fit, 70 do not.
+  struct Case {
+    const char* file;
+    bool fits;
+  };
+  for (const Case& c : {Case{"d.nq4/run.nq1", true}, Case{"d.nq1o/run.nq4", false}, Case{"d/run.nq4", false},
+                        Case{"d/run.nq1o", true}, Case{"d.nq4/run.nq1o", true}}) {
+    SCOPED_TRACE(c.file);
+    pt::Profile_Table().nperfiles = pt::kMaxProfiles - 60;
+    kit_.clear_transcript();
+    kit_.push_dialog_answer({kDialogRawEfficiency, {}, ui::kButtonOk});
+    Open_NBZ_Raw_Files(dir() + "/" + c.file);
+    EXPECT_EQ(has_text("The maximum number of profiles has been attained!"), !c.fits) << transcript();
+    EXPECT_EQ(pt::Profile_Table().nperfiles, pt::kMaxProfiles - 60);
+  }
+}
+
 TEST_F(VellumarFiles, XysExportOfAPurgedProfileWritesRootY) {
   std::vector<double> unused;
   pt::Profile_Table().nperfiles = 1;

@@ -248,6 +248,30 @@ TEST_F(Launcher, DerivedNamesArePassedOnlyWhenTheFileExists) {
   EXPECT_EQ(rec.start_options()[4].folder, "");
 }
 
+// A point in a folder of the control file is no extension: a bare control
+// name gives no derived name, even when the folder's stem names a file.
+TEST_F(Launcher, DerivedNamesComeFromTheControlFilesOwnExtension) {
+  write_file(root_ / "j.doe" / "job.tvl", "tvl\n");
+  write_file(root_ / "j.tvl", "not the job's\n");
+  write_file(root_ / "my runs" / "job.tvl", "tvl\n");
+  struct Case {
+    const char* control;  // under the test folder
+    const char* derived;  // "" for none
+  };
+  for (const Case& c : {Case{"j.doe/job.vmf", "j.doe/job.tvl"}, Case{"j.doe/job", ""},
+                        Case{"my runs/job.vmf", "my runs/job.tvl"}, Case{"my runs/job", ""}}) {
+    SCOPED_TRACE(c.control);
+    os::RecordingRunner rec;
+    os::ScopedProcessRunner scope(rec);
+    Program().Last_Control_File = (root_ / c.control).string();
+    Launch_Command(40129);
+    ASSERT_EQ(rec.started().size(), 1u);
+    std::vector<std::string> argv = {suite().string() + "/gkestrav"};
+    if (*c.derived != '\0') argv.push_back((root_ / c.derived).string());
+    EXPECT_EQ(joined(rec.started()[0].argv), joined(argv));
+  }
+}
+
 TEST_F(Launcher, InternalEditorOpensTheControlFileInItsWindow) {
   os::RecordingRunner rec;
   os::ScopedProcessRunner scope(rec);
@@ -549,6 +573,29 @@ TEST_F(Launcher, SequentialDialogWritesTheScriptWithFieldsQuoted) {
   EXPECT_EQ(rec.started()[0].wait, os::Wait::ForExit);
   EXPECT_EQ(read_file(base + "_ZTseq.sh"),
             "zt2k seq '" + base + "' 'd$(x)'      3      7 N N N N Y -temp 't k.txt'\n");
+}
+
+// The control code from the chosen file: without its own extension, never
+// cut at a point of a folder.
+TEST_F(Launcher, SequentialControlCodeKeepsADottedFolder) {
+  struct Case {
+    const char* chosen;  // under the work folder
+    const char* code;
+  };
+  for (const Case& c :
+       {Case{"seq.v2/ser.vmf", "seq.v2/ser"}, Case{"seq.v2/ser", "seq.v2/ser"}, Case{"seq/ser.vmf", "seq/ser"}}) {
+    SCOPED_TRACE(c.chosen);
+    write_file(work() / c.chosen, "x\n");
+    os::RecordingRunner rec;
+    os::ScopedProcessRunner scope(rec);
+    kit_.push_dialog_answer(ui::DialogAnswer(kDialogSequential, {}, 1400));
+    kit_.push_file_answer((work() / c.chosen).string());
+    kit_.push_dialog_answer(ui::DialogAnswer(kDialogSequential, {{1407, std::string("data")}, {1401, 1}, {1402, 2}}));
+    Launch_Command(40161);
+    ASSERT_EQ(rec.started().size(), 1u) << transcript();
+    ASSERT_GE(rec.started()[0].argv.size(), 3u);
+    EXPECT_EQ(rec.started()[0].argv[2], (work() / c.code).string());
+  }
 }
 
 TEST_F(Launcher, SequentialScriptOnWindowsIsABatchFileWithQuotedFields) {

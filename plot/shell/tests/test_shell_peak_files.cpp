@@ -228,6 +228,31 @@ TEST_F(PeakFiles, DicvolLinesUsedLimitsNButNotThePeakLines) {
   }
 }
 
+// The preset keeps the profile's name up to its own extension: a numor
+// loaded with its folder may have none while the folder has a point.
+TEST_F(PeakFiles, PresetNameKeepsTheFolderOfTheProfile) {
+  struct Case {
+    const char* keyword;
+    int dialog;
+    const char* file;
+    const char* preset;
+  };
+  for (const Case& c : {Case{"DicvolFormat", kDialogDicvol, "/data/d1a.run/123456", "/data/d1a.run/123456.dic"},
+                        Case{"ItoFormat", kDialogIto, "/data/d1a.run/quartz.dat", "/data/d1a.run/quartz.ito"},
+                        Case{"TreorFormat", kDialogTreor, "../run.2/123456", "../run.2/123456.inp"},
+                        Case{"TreorFormat", kDialogTreor, "/data/run1/123456", "/data/run1/123456.inp"}}) {
+    SCOPED_TRACE(c.file);
+    pt::Profile_Table().Prf(1).Filename = c.file;
+    kit_.clear_transcript();
+    kit_.push_dialog_answer(ui::DialogAnswer(c.dialog, {}));
+    kit_.push_file_answer(std::nullopt);
+    bool error = false;
+    std::string message;
+    Save_Peaks_File(c.keyword, error, message);
+    EXPECT_TRUE(has_text(std::string("initial \"") + c.preset + "\"")) << transcript();
+  }
+}
+
 TEST_F(PeakFiles, ItoWavelengthZeroWritesNine) {
   kit_.push_dialog_answer(ui::DialogAnswer(kDialogIto, {{1598, std::string("0")}}));
   const fs::path out = root_ / "zero.ito";

@@ -108,6 +108,13 @@ INSTANTIATE_TEST_SUITE_P(
         {"DetectorSuffix", "kp4", false, false, 7, true, 0, 55001, 0.0f, "kp4_055001_Det_007.dat"},
         {"FormatTwoIsDat", "kp2", false, false, 0, true, 2, 1, 0.0f, "kp2_000001.dat"},
         {"UnknownFormatNoExtension", "kp2", false, false, 0, true, 5, 1, 0.0f, "kp2_000001"},
+        // A point of the code's folder is neither the temperature's nor an
+        // extension: it stays, with a temperature too wide for its field too.
+        {"LabelInADottedFolder", "out.d/ymn2", false, true, 0, false, 1, 12345, 300.0f, "out.d/ymn2_012345_300p0K.xys"},
+        {"WideTemperatureInADottedFolder", "out.d/ymn2", false, true, 0, false, 1, 12345, 3.0e7f,
+         "out.d/ymn2_012345_******K.xys"},
+        {"WideTemperatureInAPlainFolder", "plain/ymn2", false, true, 0, false, 1, 12345, 3.0e7f,
+         "plain/ymn2_012345_******K.xys"},
     }),
     [](const ::testing::TestParamInfo<Name_Case>& i) { return i.param.name; });
 

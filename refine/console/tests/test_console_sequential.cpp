@@ -212,6 +212,32 @@ TEST_F(Sequential, ReadOnlyTargetFolder) {
   }
 }
 
+TEST_F(Sequential, TheDataCodeSplitsAtAPointOfItsFileNameOnly) {
+  struct Case {
+    const char* code;
+    const char* folder;
+    std::vector<std::string> files;  // the data files, in the order of the run
+  };
+  // A point of a folder ("in.d") is no extension: a bare code in it takes
+  // ".dat", as a bare code anywhere does.
+  const Case cases[] = {
+      {"in.d/yy", "in.d", {"in.d/yy1.dat", "in.d/yy2.dat"}},
+      {"in.d/yy.uxd", "in.d", {"in.d/yy1.uxd", "in.d/yy2.uxd"}},
+      {"plain/yy", "plain", {"plain/yy1.dat", "plain/yy2.dat"}},
+      {"plain/yy.uxd", "plain", {"plain/yy1.uxd", "plain/yy2.uxd"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    restart();
+    fs::create_directories(c.folder);
+    for (const std::string& f : c.files) touch(f);
+    run(std::string("abc ") + c.code + " 1 2");
+    EXPECT_EQ(datas(jobs_), c.files);
+    EXPECT_EQ(g_status, 0) << out();
+    fs::remove_all(c.folder);
+  }
+}
+
 TEST_F(Sequential, MalformedCommandLinesStopWithAFailure) {
   struct Case {
     const char* line;

@@ -534,6 +534,45 @@ TEST_P(Broken_Files, GiveTheirMessageWithTheLineNumber) {
 INSTANTIATE_TEST_SUITE_P(Table, Broken_Files, ::testing::ValuesIn(broken_cases()),
                          [](const ::testing::TestParamInfo<Broken_Case>& i) { return i.param.name; });
 
+// The data-file line of pattern 2 of the multi-pattern form: the name and
+// extension taken from it, the file on disk beside the job.
+struct Data_Name_Case {
+  std::string name;
+  std::string line;
+  std::string file;
+  std::string code;
+  std::string extension;
+};
+
+void PrintTo(const Data_Name_Case& c, std::ostream* os) { *os << c.line; }
+
+class Data_File_Lines : public job::test::Temp_Dir_Test, public ::testing::WithParamInterface<Data_Name_Case> {};
+
+TEST_P(Data_File_Lines, SplitAtTheFileNamesOwnPoint) {
+  const Data_Name_Case& c = GetParam();
+  write_file("neutron.dat", "data\n");
+  std::filesystem::create_directories(std::filesystem::path(c.file).parent_path());
+  write_file(c.file, "data\n");
+  read_text(replaced(fixture("neutron_tof_multi.vmf"), "\n   tof\n", "\n" + c.line + "\n"));
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  EXPECT_EQ(Job().Files.Data_File_Names[1].trimmed(), c.code);
+  EXPECT_EQ(Job().Files.Data_File_Extensions[1].trimmed(), c.extension);
+}
+
+// A point of a folder ("in.d") is no extension: a bare name in it takes
+// .dat, or .int without a .dat, as a bare name anywhere does.
+INSTANTIATE_TEST_SUITE_P(
+    Table, Data_File_Lines,
+    ::testing::Values(Data_Name_Case{"BareInADottedFolderTakesInt", "in.d/tof", "in.d/tof.int", "in.d/tof", ".int"},
+                      Data_Name_Case{"BareInADottedFolderTakesDat", "in.d/tof", "in.d/tof.dat", "in.d/tof", ".dat"},
+                      Data_Name_Case{"OwnExtensionInADottedFolder", "in.d/tof.int", "in.d/tof.int", "in.d/tof", ".int"},
+                      Data_Name_Case{"FirstPointOfTheFileName", "in.d/tof.b.int", "in.d/tof.b.int", "in.d/tof",
+                                     ".b.int"},
+                      Data_Name_Case{"BareInAPlainFolder", "plain/tof", "plain/tof.int", "plain/tof", ".int"},
+                      Data_Name_Case{"OwnExtensionInAPlainFolder", "plain/tof.int", "plain/tof.int", "plain/tof",
+                                     ".int"}),
+    [](const ::testing::TestParamInfo<Data_Name_Case>& i) { return i.param.name; });
+
 // A centring-equivalent operator given as text is dropped with its magnetic
 // matrix: the matrices stay with the operators kept.
 TEST_F(Read_Files, CentringEquivalentOperatorDropsItsMagneticMatrix) {

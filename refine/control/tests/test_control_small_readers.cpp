@@ -1,5 +1,6 @@
 // The label tests, the integer format widths and the restored cell limits;
 // the special-reflection lines; the profile-intensity file.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,32 @@ TEST_F(Profile_Intensity_Files, NameWithoutDotGetsTheExtension) {
   EXPECT_EQ(messages(), std::vector<std::string>{" Error reading the profile intensity file: missing.spr"});
   // The table of the last good read is kept.
   EXPECT_EQ(job::Job().Phase_Areas.Profile_Intensity.Npoi, 1);
+}
+
+TEST_F(Profile_Intensity_Files, OnlyTheFileNameTellsWhetherSprIsAdded) {
+  struct Case {
+    const char* written;  // the file on disk
+    const char* given;    // Spr_File_Name
+  };
+  // A point of a folder ("in.d", "in.spr") is no extension of the file in it.
+  const Case cases[] = {
+      {"in.d/run3.spr", "in.d/run3"},
+      {"in.spr/run3.spr", "in.spr/run3"},
+      {"in.d/run3.dat", "in.d/run3.dat"},
+      {"plain/run3.spr", "plain/run3"},
+      {"plain/run3.dat", "plain/run3.dat"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    std::filesystem::create_directories(std::filesystem::path(c.written).parent_path());
+    write_file(c.written, "!\n 1 5\n!\n!\n 1 1 1 1 10 2 9 1 20\n" + std::string(24, ' ') + "      3.2500\n");
+    job::Job().Phase_Areas.Profile_Intensity.Npoi = 0;
+    spr_name(1, c.given);
+    Read_Profile_Intensity_File(1);
+    EXPECT_EQ(error_code(), 0) << joined_messages();
+    EXPECT_EQ(job::Job().Phase_Areas.Profile_Intensity.Npoi, 1);
+    std::filesystem::remove_all(std::filesystem::path(c.written).parent_path());
+  }
 }
 
 TEST_F(Profile_Intensity_Files, BadValueKeepsTheValuesOfThePreviousPoint) {

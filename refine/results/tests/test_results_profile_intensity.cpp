@@ -4,6 +4,7 @@
 // two-phase .spr file read back through the control-file reader with its
 // phase sums equal to the profile-matching phase's part of YC.
 #include <cmath>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -225,6 +226,34 @@ TEST_F(Contribution_Test, SprFileReadsBackWithItsPhaseSums) {
     EXPECT_NEAR(pt.Ycal, std::max(0.0f, a.Y(I) - 5.0f), 1e-3f);  // c3: the net observed
     EXPECT_NEAR(pt.Backg, 5.0f, 1e-3f);
     EXPECT_NEAR(pt.X_Value, x, 1e-3f);
+  }
+}
+
+TEST_F(Contribution_Test, SprNameTakesItsExtensionFromTheFileNameAndReadsBack) {
+  struct Case {
+    const char* given;    // Spr_File_Name
+    const char* written;  // the file the writer makes and the reader reads
+  };
+  // A point of a folder ("out.d") is no extension: a bare name in it gets
+  // ".spr" on writing and on reading alike.
+  const Case cases[] = {
+      {"out.d/two_phase", "out.d/two_phase.spr"},
+      {"out.d/two_phase.dat", "out.d/two_phase.dat"},
+      {"plain/two_phase", "plain/two_phase.spr"},
+      {"plain/two_phase.dat", "plain/two_phase.dat"},
+  };
+  auto& kr = job::Job().Arrays.KR;
+  for (std::size_t i = 0; i < kPoints; ++i) kr(i) = job::Job().Sizes.MaxREFLX * 7 + 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    std::filesystem::create_directories(std::filesystem::path(c.written).parent_path());
+    job::Job().Sizes.Spr_File_Name[0] = c.given;
+    ASSERT_TRUE(Write_Profile_Intensity_File(1, kPoints));
+    EXPECT_TRUE(exists(c.written));
+    job::Job().Phase_Areas.Profile_Intensity.Npoi = 0;
+    control::Read_Profile_Intensity_File(1);
+    EXPECT_EQ(job::Job().Phase_Areas.Profile_Intensity.Npoi, 3);
+    std::filesystem::remove_all(std::filesystem::path(c.written).parent_path());
   }
 }
 

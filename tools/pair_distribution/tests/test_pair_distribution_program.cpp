@@ -100,6 +100,32 @@ TEST(PairolinNames, FileCodesFromArguments) {
   }
 }
 
+TEST(PairolinNames, CalculatedPdfWithoutANameIsTheObservedFileWithGrDat) {
+  struct Case {
+    const char* observed;  // the pattern's observed file
+    const char* written;   // the calculated G(r) file
+  };
+  // A point of a folder ("obs.d") is no extension of the file in it.
+  const Case cases[] = {
+      {"obs.d/run", "obs.d/run_gr.dat"},
+      {"obs.d/run.dat", "obs.d/run_gr.dat"},
+      {"plain/run", "plain/run_gr.dat"},
+      {"plain/run.dat", "plain/run_gr.dat"},
+  };
+  const fs::path dir = folder("calculated");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.observed);
+    fs::create_directories((dir / c.observed).parent_path());
+    reset_all();
+    pd::PDF_Pattern pattern;
+    pattern.Pdf_File = (dir / c.observed).string();
+    ASSERT_TRUE(pd::Write_Calculated_PDF(&pattern));
+    EXPECT_EQ(read_file(dir / c.written).substr(0, 7), "XYDATA\n");
+    fs::remove_all((dir / c.observed).parent_path());
+  }
+  EXPECT_TRUE(fs::is_empty(dir));
+}
+
 TEST(PairolinNames, NewCodeWritesTheFilesOfTheCode) {
   const fs::path dir = folder("new");
   fs::copy_file(kExamples + "/ni.tvl", dir / "sample_new.tvl");

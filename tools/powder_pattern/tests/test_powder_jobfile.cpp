@@ -286,6 +286,40 @@ TEST_F(PowderJobFile, BareNameTakesTheTvlWhenNoCifExists) {
   EXPECT_EQ(job.File_Name.trimmed(), path("bare.tvl"));
 }
 
+TEST_F(PowderJobFile, OnlyTheFileNameTellsItsExtension) {
+  struct Case {
+    const char* written;  // the job file on disk
+    const char* given;    // the job's file name
+    bool read;            // false: "Extention file unknown!"
+  };
+  // A point of a folder ("in.d", "in.cif") is no extension: a bare name in
+  // it takes the .tvl beside it, as a bare name anywhere does.
+  const Case cases[] = {
+      {"in.d/bare.tvl", "in.d/bare", true},
+      {"in.cif/bare.tvl", "in.cif/bare", true},
+      {"in.d/own.tvl", "in.d/own.tvl", true},
+      {"plain/bare.tvl", "plain/bare", true},
+      {"in.cif/other.tvl", "in.cif/bare", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    std::filesystem::create_directories(std::filesystem::path(path(c.written)).parent_path());
+    pw::Powder_Job job;
+    pw::Set_Default_Conditions(job);
+    std::string msg;
+    ASSERT_TRUE(pw::Write_Text_File(path(c.written), pw::Job_Template_Lines(job.PPC, "x.dat"), msg));
+    job.File_Name = path(c.given);
+    EXPECT_EQ(pw::Read_Job_File(job, msg), c.read) << msg;
+    if (c.read) {
+      EXPECT_EQ(job.File_Name.trimmed(), path(c.written));
+    } else {
+      EXPECT_EQ(msg, "Extention file unknown!");
+      EXPECT_EQ(job.Status, 1);
+    }
+    std::filesystem::remove(path(c.written));
+  }
+}
+
 TEST_F(PowderJobFile, UnwritableTargetIsReportedWithItsName) {
   const std::string file = path("no_such_dir/job.tvl");
   std::string msg;

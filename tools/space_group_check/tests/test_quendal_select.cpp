@@ -345,6 +345,34 @@ TEST_F(Quendal_Test, TheCubicSystemTestsItsFiftyNineEntries) {
   EXPECT_NE(read_text("edge.spg").find("    Number of Space Group tested:  59"), std::string::npos);
 }
 
+TEST_F(Quendal_Test, ABareReflectionFileNameTakesHklWhateverItsFolderHolds) {
+  struct Case {
+    const char* written;  // the list on disk
+    const char* given;    // the reflection file of the settings
+  };
+  // A point of a folder ("in.d", "in.dat") is no extension of the file in it.
+  const Case cases[] = {
+      {"in.d/list.hkl", "in.d/list"},
+      {"in.dat/list.hkl", "in.dat/list"},
+      {"in.d/list.int", "in.d/list.int"},
+      {"plain/list.hkl", "plain/list"},
+      {"plain/list.int", "plain/list.int"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    fs::create_directories(fs::path(c.written).parent_path());
+    write_text(c.written, monoclinic_list(1.0));
+    single_settings(c.given, 'M');
+    Selection_Settings().threshold_percent = 3.0f;
+    const Selection_Result got = Select_Space_Groups();
+    EXPECT_EQ(got.outcome, Selection_Result::Outcome::Reported) << h_.transcript_text();
+    EXPECT_EQ(got.n, 16);
+    EXPECT_EQ(Selection_Settings().reflection_file, c.written);
+    fs::remove_all(fs::path(c.written).parent_path());
+  }
+  EXPECT_TRUE(transcript_with("Sorry, not found the reflection file").empty()) << h_.transcript_text();
+}
+
 // Failures of the reading: each a message box, no report, the dialog going on.
 struct Read_Failure {
   const char* name;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/gfx_hardcopy.h"
 #include "platform/gfx/gfx_raster.h"
 #include "platform/os/os_process.h"
 #include "test_studio_support.h"
@@ -45,6 +46,8 @@ TEST(StudioArgument, NamesAsTheProgramTakesThem) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"abc", "abc.qvb"},        {"abc.tvl", "abc.tvl"},     {"ABC.QVB", "ABC.QVB"},
       {"x.qvb.bak", "x.qvb.bak"}, {"\"my file\"", "my file.qvb"}, {"", ""},
+      {"/home/j.doe/abc", "/home/j.doe/abc.qvb"}, {"/data/set.qvb.d/abc", "/data/set.qvb.d/abc.qvb"},
+      {"../old.TVL/abc", "../old.TVL/abc.qvb"}, {"/data/set.qvb.d/abc.tvl", "/data/set.qvb.d/abc.tvl"},
   };
   for (const auto& [argument, expected] : cases) {
     SCOPED_TRACE(argument);
@@ -690,6 +693,25 @@ Difference compare(const platform::gfx::Raster& a, const platform::gfx::Raster& 
   }
   d.share = double(off) / double(pa.size() / 4);
   return d;
+}
+
+// A refused picture names the file's own extension, or the whole name when
+// it has none (a point of a folder is no extension).
+TEST_F(StudioTest, RefusedPictureNamesTheFilesOwnExtension) {
+  st::Studio& s = start();
+  struct Case {
+    std::string path;
+    std::string named;
+  };
+  const std::string bare = (dir_ / "pics.v2" / "view").string();
+  for (const Case& c : {Case{bare, bare}, Case{(dir_ / "pics.v2" / "view.bmp").string(), "bmp"},
+                        Case{(dir_ / "view.gif").string(), "gif"}}) {
+    SCOPED_TRACE(c.path);
+    std::string message;
+    EXPECT_FALSE(s.Export_Picture(c.path, message));
+    EXPECT_EQ(message, platform::gfx::kind_not_offered_message(c.named));
+    EXPECT_FALSE(fs::exists(c.path));
+  }
 }
 
 TEST_F(StudioTest, ExportMatchesTheGoldenPictureInEveryFormat) {

@@ -111,6 +111,27 @@ TEST_F(Background_Type, BrowseFillsTheFileFieldAndCancelKeepsIt) {
   EXPECT_EQ(after_choice, "/data/run7.bac");
 }
 
+// A point in a folder's name is no extension: the bare name gets ".bac".
+TEST_F(Background_Type, BrowseAddsTheExtensionToABareNameInADottedFolder) {
+  set_nba(1);
+  struct Case {
+    const char* chosen;
+    const char* shown;
+  };
+  for (const Case& c : {Case{"/home/j.doe/run7", "/home/j.doe/run7.bac"}, Case{"../run7", "../run7.bac"},
+                        Case{"/home/j.doe/run7.b1", "/home/j.doe/run7.b1"}, Case{"/data/run7", "/data/run7.bac"}}) {
+    SCOPED_TRACE(c.chosen);
+    std::string shown;
+    backend_.push_file_answer(std::string(c.chosen));
+    backend_.push_event(ui::Message::push_button(kBackgroundTypeDialog, 1105));
+    probe([&] { shown = general::Get_Text(kBackgroundTypeDialog, 1178).value_or("?"); });
+    backend_.push_event(ui::Message::push_button(kBackgroundTypeDialog, 2));
+    int p = 1;
+    Background_Type_Dialog(p);
+    EXPECT_EQ(shown, c.shown);
+  }
+}
+
 TEST_F(Background_Type, CancelKeepsEverything) {
   set_nba(-3);
   job::Pattern(1).Bkpos = 12.0f;

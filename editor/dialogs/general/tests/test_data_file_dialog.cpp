@@ -111,15 +111,44 @@ TEST_F(Data_File_Dialog, DataFileNameSplitsAtTheLastDot) {
     const char* code;
     const char* extension;
   };
-  for (const Case& c : {Case{"/data/run.1/sample.v2.dat", "/data/run.1/sample.v2", ".dat"},
-                        Case{"plain", "plain", ".old"}, Case{"", "", ".old"},
-                        Case{"x.xrdmlong", "x", ".xrdml"}}) {
+  for (const Case& c :
+       {Case{"/data/run.1/sample.v2.dat", "/data/run.1/sample.v2", ".dat"}, Case{"plain", "plain", ".old"},
+        Case{"", "", ".old"}, Case{"/home/j.doe/run", "/home/j.doe/run", ".old"}, Case{"../run", "../run", ".old"},
+        Case{"x.xrdmlong", "x", ".xrdml"}}) {
     SCOPED_TRACE(c.typed);
     job::Job().Files.Data_File_Names[0] = "before";
     job::Job().Files.Data_File_Extensions[0] = ".old";
     probe([&] { ui::modeless_user_change(kDataFileDialog, 1099, std::string(c.typed)); });
     press(1);
     run();
+    EXPECT_EQ(job::Job().Files.Data_File_Names[0].trimmed(), c.code);
+    EXPECT_EQ(job::Job().Files.Data_File_Extensions[0].trimmed(), c.extension);
+  }
+}
+
+// Browse adds the extension of the control file's data file to a chosen
+// name without one, a point of a folder notwithstanding; OK stores the parts.
+TEST_F(Data_File_Dialog, BrowseAddsTheExtensionToABareNameInADottedFolder) {
+  touch("job.dat");
+  struct Case {
+    const char* chosen;
+    const char* shown;
+    const char* code;
+    const char* extension;
+  };
+  for (const Case& c :
+       {Case{"/home/j.doe/run", "/home/j.doe/run.dat", "/home/j.doe/run", ".dat"},
+        Case{"/home/j.doe/run.xrdml", "/home/j.doe/run.xrdml", "/home/j.doe/run", ".xrdml"},
+        Case{"../run", "../run.dat", "../run", ".dat"}, Case{"/data/run", "/data/run.dat", "/data/run", ".dat"}}) {
+    SCOPED_TRACE(c.chosen);
+    job::Job().Files.Data_File_Extensions[0] = ".old";
+    std::string shown;
+    backend_.push_file_answer(std::string(c.chosen));
+    press(1105);
+    probe([&] { shown = text(1099); });
+    press(1);
+    run();
+    EXPECT_EQ(shown, c.shown);
     EXPECT_EQ(job::Job().Files.Data_File_Names[0].trimmed(), c.code);
     EXPECT_EQ(job::Job().Files.Data_File_Extensions[0].trimmed(), c.extension);
   }

@@ -163,11 +163,30 @@ TEST_F(FitResolutionFixture, EdgeFilesGiveTheirFieldsOrTheirMessage) {
     EXPECT_EQ(pt::Peak_Fit_Error_Text().rfind(b.message, 0), 0u) << pt::Peak_Fit_Error_Text();
     EXPECT_EQ(f.Has_Wave + f.Has_Geom, 0);
   }
-  // A folder with a dot: the name without extension is opened unchanged.
+  // A folder with a dot: the name without extension still gets ".irf".
   std::filesystem::create_directories("a.b");
   write_file("a.b/inst.irf", "t\n");
-  EXPECT_EQ(pt::Read_IRF_For_Fitting("a.b/inst"), 1);
-  EXPECT_EQ(pt::Peak_Fit_Error_Text(), "Error when openning the IRF File: a.b/inst");
+  EXPECT_EQ(pt::Read_IRF_For_Fitting("a.b/inst"), 0) << pt::Peak_Fit_Error_Text();
+  EXPECT_EQ(f.Title.trimmed(), "t");
+}
+
+TEST_F(FitResolutionFixture, NameWithoutExtensionGetsIrfWhateverItsFolders) {
+  std::filesystem::create_directories("inst.v2");
+  std::filesystem::create_directories("plain");
+  write_file("inst.v2/d1b.irf", "dotted irf\n");
+  write_file("inst.v2/d1b.res", "dotted res\n");
+  write_file("plain/d1b.irf", "plain irf\n");
+  struct Case {
+    const char* name;
+    const char* title;
+  };
+  for (const Case& c :
+       {Case{"inst.v2/d1b", "dotted irf"}, Case{"./inst.v2/d1b", "dotted irf"}, Case{"inst.v2/d1b.res", "dotted res"},
+        Case{"plain/d1b", "plain irf"}, Case{"plain/d1b.irf", "plain irf"}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(pt::Read_IRF_For_Fitting(c.name), 0) << pt::Peak_Fit_Error_Text();
+    EXPECT_EQ(pt::Fit_Resolution().Title.trimmed(), c.title);
+  }
 }
 
 }  // namespace

@@ -203,6 +203,8 @@ TEST_F(PikFileFixture, FileNamesFollowTheRangeAndTheCounter) {
                                        {5.0f, 120.0f, 119.0f, "a.b/run.xy", "a.b/run-0050-1200.pik"},
                                        {1234.7f, 5678.9f, 5000.0f, "dist.dat", "dist-1234-5678.pik"},
                                        {200.0f, 3000.0f, 2999.0f, "noext", "noext-0200-3000.pik"},
+                                       {200.0f, 3000.0f, 2999.0f, "a.b/noext", "a.b/noext-0200-3000.pik"},
+                                       {200.0f, 3000.0f, 2999.0f, "../noext", "../noext-0200-3000.pik"},
                                        {20.0f, 1200.0f, 150.0f, ".hidden  ", ".hidden-0200-12000.pik"}}) {
     SCOPED_TRACE(r.expected);
     fd.Fit_Start.X = r.start, fd.Fit_End.X = r.end;
@@ -215,6 +217,8 @@ TEST_F(PikFileFixture, FileNamesFollowTheRangeAndTheCounter) {
   spit(base + ".pik", "x");
   spit(base + "_01.pik", "x");
   EXPECT_EQ(pt::TOF_Pik_File_Name(base + ".dat"), base + "_02.pik");
+  const std::string dotted = (dir_ / "tof.v2" / "run").string();
+  EXPECT_EQ(pt::TOF_Pik_File_Name(dotted), dotted + ".pik");
 }
 
 TEST_F(PikFileFixture, ReaderRefusesBadFilesNamingFileAndLine) {
