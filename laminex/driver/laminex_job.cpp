@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "foundations/strings_text.h"
 #include "laminex/input/laminex_input.h"
 #include "platform/os/os.h"
 #include "platform/os/os_files.h"
@@ -159,9 +160,7 @@ bool Make_Output_Name(std::string_view code, std::string& name, std::string_view
 std::string File_Code(std::string_view input_name) {
   std::string c;
   // The first "." of the file's own name: a "." of a directory is kept.
-  const auto slash = input_name.find_last_of("/\\");
-  const std::size_t base = slash == std::string_view::npos ? 0 : slash + 1;
-  if (const auto dot = input_name.find('.', base); dot != std::string_view::npos)
+  if (const auto dot = tavelox::strings::First_Name_Point(input_name); dot != std::string_view::npos)
     c = std::string(input_name.substr(0, dot));
   if (const auto nw = input_name.find("_new"); nw != std::string_view::npos && nw < c.size()) c.resize(nw);
   return c;

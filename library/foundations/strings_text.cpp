@@ -114,6 +114,12 @@ std::size_t Extension_Point(std::string_view path) noexcept {
   return p == std::string_view::npos || p < name_start ? std::string_view::npos : p;
 }
 
+std::size_t First_Name_Point(std::string_view path) noexcept {
+  std::size_t first = Extension_Point(path);
+  for (std::size_t p = first; p != std::string_view::npos; p = Extension_Point(path.substr(0, p))) first = p;
+  return first;
+}
+
 int Get_Free_Logical_Unit() noexcept {
   for (int unit = textio::kMinUnit; unit <= textio::kMaxUnit; ++unit)
     if (!textio::unit_is_open(unit)) return unit;

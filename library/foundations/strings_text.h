@@ -126,6 +126,9 @@ void Extension_Of_Path(std::string_view path, std::string& extension, bool with_
 // names hold.
 std::size_t Extension_Point(std::string_view path) noexcept;
 inline bool Has_Extension(std::string_view path) noexcept { return Extension_Point(path) != std::string_view::npos; }
+// The first '.' of the file name ("run.tar.gz" splits into run and
+// .tar.gz), npos when it holds none, whatever the directories' names hold.
+std::size_t First_Name_Point(std::string_view path) noexcept;
 
 // ---- Units.
 

@@ -40,20 +40,11 @@ void command_error(std::string_view rest) {
 
 void log_line(std::string_view text) { tio::write_record(kLogUnit, text); }
 
-// The first "." of the file's own name, npos without one: the extension
-// point of ever shorter heads of the code, so a folder's "." never counts.
-std::size_t first_name_dot(std::string_view code) noexcept {
-  std::size_t first = tavelox::strings::Extension_Point(code);
-  for (std::size_t p = first; p != std::string_view::npos; p = tavelox::strings::Extension_Point(code.substr(0, p)))
-    first = p;
-  return first;
-}
-
 // Splits the data-file code at the first "." of its file name (".dat"
 // without one; "../data/run" is the root run in ../data).
 bool set_data_code(const std::string& code) {
   Console_State_Type& s = Console_State();
-  const std::size_t dot = first_name_dot(code);
+  const std::size_t dot = tavelox::strings::First_Name_Point(code);
   const std::string root = code.substr(0, dot);
   const std::string extension = dot == std::string::npos ? std::string(".dat") : code.substr(dot);
   if (root.size() > kDataRootLength) {

@@ -160,19 +160,11 @@ void read_weighting_lines(int n, float fail_a) {
   }
 }
 
-// The first dot of the file's own name, npos without one: the extension point
-// of ever shorter heads of the path, so a dot in a folder's name never counts.
-std::size_t first_name_dot(std::string_view path) noexcept {
-  std::size_t first = str::Extension_Point(path);
-  for (std::size_t p = first; p != std::string_view::npos; p = str::Extension_Point(path.substr(0, p))) first = p;
-  return first;
-}
-
 // Splits "name.ext" at the first dot of the file's own name ("../data/p1.dat"
 // is p1.dat in ../data).
 void split_name(std::string_view text, job::FixedText<512>& name, job::FixedText<6>& ext) {
   const std::string_view t = tio::trim(text);
-  const std::size_t dot = first_name_dot(t);
+  const std::size_t dot = str::First_Name_Point(t);
   if (dot == std::string_view::npos) {
     name = t;
     ext.clear();

@@ -164,6 +164,13 @@ TEST(StringsPaths, TheExtensionPointIsSoughtInTheFileNameOnly) {
     EXPECT_EQ(Extension_Point(c.path), c.point) << c.path;
     EXPECT_EQ(Has_Extension(c.path), c.point != none) << c.path;
   }
+  // The first point of the file name, for names split at it.
+  const struct {
+    const char* path;
+    std::size_t point;
+  } firsts[] = {{"run.tar.gz", 3},        {"/data/j.doe/run.tar.gz", 15}, {"/data/j.doe/run", none},
+                {"../in.d/p1.dat", 10},    {"a.b.c/d", none},              {".profile", 0}};
+  for (const auto& c : firsts) EXPECT_EQ(First_Name_Point(c.path), c.point) << c.path;
 }
 
 class FreeUnit : public ::testing::Test {
