@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 
 #include "foundations/core_version.h"
 #include "foundations/messages.h"
@@ -227,7 +226,7 @@ void create_tool_bar() {
       {{40116, "Run VESTA"}, {40117, ""}, {40112, ""}, {40114, ""}},
       {{40013, "Connect to the Zenthrop Web"}},
   };
-  const std::string dir = os::temporary_folder() + "/toolbar_icons_" + std::to_string(::getpid());
+  const std::string dir = os::run_temporary_folder("toolbar_icons");
   os::make_directory(dir);
   State().icon_folder = dir;
   std::vector<ui::ToolButton> buttons;

@@ -263,7 +263,7 @@ void Show_Second_Tool_Bar(int bar) {
   }
   // The kit reads the buttons' pictures when it makes the bar, so their
   // folder (this process's own) goes right after.
-  const std::string pictures = platform::os::temporary_folder() + "/omnira-tools_" + std::to_string(::getpid());
+  const std::string pictures = platform::os::run_temporary_folder("omnira-tools");
   for (int c : commands) {
     if (c == 0) continue;  // the kit's bar keeps no gaps
     ui::ToolButton b;

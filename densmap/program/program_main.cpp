@@ -2,7 +2,6 @@
 // bar, the command dispatch with the menu states of each step, the run of
 // fourier with the map it writes, the map display's own loop and the exit
 // questions.
-#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -93,7 +92,7 @@ const std::vector<std::pair<int, std::string>>& display_commands() {
 std::string tool_picture(int command) {
   Main_State& s = state();
   if (s.icon_folder.empty()) {
-    s.icon_folder = platform::os::temporary_folder() + "/gdensmap_tools_" + std::to_string(::getpid());
+    s.icon_folder = platform::os::run_temporary_folder("gdensmap_tools");
     platform::os::make_directory(s.icon_folder);
   }
   const std::string path = s.icon_folder + "/tool_" + std::to_string(command) + ".png";

@@ -42,6 +42,12 @@ std::string temporary_folder() {
   return dir;
 }
 
+std::string run_temporary_folder(std::string_view name) {
+  std::string folder = temporary_folder();
+  if (folder.back() != '/') folder += '/';
+  return folder + std::string(name) + "_" + std::to_string(static_cast<long>(::getpid()));
+}
+
 bool create_file_if_missing(std::string_view path) {
   if (path.empty()) return false;
   const std::string name(path);

@@ -60,6 +60,10 @@ std::optional<std::int64_t> file_time(std::string_view path);
 // The folder for temporary files: TMPDIR when it names a directory, else
 // "/tmp"; never with a trailing '/' (except the root itself).
 std::string temporary_folder();
+// A folder of this run of the program under the temporary folder: name, "_"
+// and the process number (e.g. /tmp/toolbar_icons_4711), so that two runs
+// never share, nor remove, each other's files. Only the name is made here.
+std::string run_temporary_folder(std::string_view name);
 
 // Clears a terminal: the escape sequence for "home, erase screen" when out
 // is a terminal, nothing otherwise (a log file stays clean).

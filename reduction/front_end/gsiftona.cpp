@@ -2,8 +2,6 @@
 // bar and six-part status bar, the message loop and the commands.
 #include "reduction/front_end/gsiftona.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -353,7 +351,7 @@ void Start_Up(const std::vector<std::string>& arguments, bool& ok) {
                                               {kToolView, "View the final Output Information"}};
   // The kit reads the buttons' pictures when it makes the bar, so their
   // folder (this process's own) goes right after.
-  const std::string pictures = os::temporary_folder() + "/gsiftona-tools_" + std::to_string(::getpid());
+  const std::string pictures = os::run_temporary_folder("gsiftona-tools");
   std::vector<ui::ToolButton> buttons;
   for (const auto& [id, label] : tools) {
     ui::ToolButton b;

@@ -2,8 +2,6 @@
 // program runner and viewer start.
 #include "tools/frontend_common/frontend_common.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -131,7 +129,7 @@ void Open_Skeleton_Window(const Skeleton& s, std::vector<ui::DialogResource> dia
   ui::WindowOpen(spec);
   // The kit reads the buttons' pictures when it makes the bar, so their
   // folder (this process's own) goes right after.
-  const std::string pictures = os::temporary_folder() + "/frontend-tools_" + std::to_string(::getpid());
+  const std::string pictures = os::run_temporary_folder("frontend-tools");
   std::vector<ui::ToolButton> buttons;
   for (int command : s.tool_bar) {
     if (command == 0) continue;  // the kit's bar keeps no gaps

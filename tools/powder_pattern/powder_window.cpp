@@ -6,7 +6,6 @@
 // boxes.
 #include "powder_pattern/powder_window.h"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -204,7 +203,7 @@ std::string write_icon(const std::string& dir, char letter, platform::gfx::Colou
 
 void create_tool_bar() {
   Window_State& s = State();
-  s.Icon_Dir = os::temporary_folder() + "/supercell_icons_" + std::to_string(::getpid());
+  s.Icon_Dir = os::run_temporary_folder("supercell_icons");
   os::make_directory(s.Icon_Dir);
   struct Tool {
     int command;

@@ -8,12 +8,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <system_error>
-#include <unistd.h>
 
 #include "foundations/core_version.h"
 #include "foundations/strings_text.h"
 #include "platform/gfx/gfx_hardcopy.h"
 #include "platform/gfx/gfx_raster.h"
+#include "platform/os/os_files.h"
 #include "platform/ui/ui_message_box.h"
 #include "platform/ui/ui_services.h"
 
@@ -265,8 +265,7 @@ void Studio::Start(std::string_view argument) {
   // The file bar and the display bar, left to right in one bar of the
   // window (the kit's window holds one tool bar). Their pictures stay in a
   // folder of the temporary directory while the window is open.
-  std::error_code ec;
-  icon_folder_ = fs::temp_directory_path(ec) / ("zt_studio_icons_" + std::to_string(::getpid()));
+  icon_folder_ = platform::os::run_temporary_folder("zt_studio_icons");
   std::vector<ui::ToolButton> bar = tool_buttons(kFileBar, icon_folder_);
   for (ui::ToolButton& b : tool_buttons(kDisplayBar, icon_folder_)) bar.push_back(std::move(b));
   ui::WToolBarCreate(kFileBar, 16, std::move(bar));

@@ -105,6 +105,10 @@ TEST_F(OsFiles, TheTemporaryFolderFollowsTmpdir) {
     SCOPED_TRACE(c.tmpdir.value_or("(unset)"));
     ASSERT_TRUE(platform::os::set_env("TMPDIR", c.tmpdir));
     EXPECT_EQ(platform::os::temporary_folder(), c.want);
+    // A run's folder under it, named only: nothing is made.
+    const std::string run = (c.want == "/" ? std::string("/") : c.want + "/") + "tools_" + std::to_string(::getpid());
+    EXPECT_EQ(platform::os::run_temporary_folder("tools"), run);
+    EXPECT_FALSE(platform::os::directory_exists(run));
   }
   platform::os::set_env("TMPDIR", saved);
 }
