@@ -106,10 +106,18 @@ void Extension_Of_Path(std::string_view path, std::string& extension, bool with_
   Extension_Of_Path(path, extension, with_dot, platform::os::path_separator());
 }
 
-std::size_t Extension_Point(std::string_view path) noexcept {
+namespace {
+
+std::size_t file_name_start(std::string_view path) noexcept {
   const char separator = platform::os::path_separator();
   const std::size_t slash = path.find_last_of(separator == '/' ? std::string_view("/") : std::string_view("/\\"));
-  const std::size_t name_start = slash == std::string_view::npos ? 0 : slash + 1;
+  return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
+}  // namespace
+
+std::size_t Extension_Point(std::string_view path) noexcept {
+  const std::size_t name_start = file_name_start(path);
   const std::size_t p = path.rfind('.');
   return p == std::string_view::npos || p < name_start ? std::string_view::npos : p;
 }
@@ -118,6 +126,10 @@ std::size_t First_Name_Point(std::string_view path) noexcept {
   std::size_t first = Extension_Point(path);
   for (std::size_t p = first; p != std::string_view::npos; p = Extension_Point(path.substr(0, p))) first = p;
   return first;
+}
+
+std::size_t Find_In_File_Name(std::string_view path, std::string_view text) noexcept {
+  return path.find(text, file_name_start(path));
 }
 
 int Get_Free_Logical_Unit() noexcept {

@@ -129,6 +129,10 @@ inline bool Has_Extension(std::string_view path) noexcept { return Extension_Poi
 // The first '.' of the file name ("run.tar.gz" splits into run and
 // .tar.gz), npos when it holds none, whatever the directories' names hold.
 std::size_t First_Name_Point(std::string_view path) noexcept;
+// The position of the first occurrence of text in the path's file name (the
+// part after its last separator), npos when the file name does not hold it:
+// a folder named "run.data" does not make "run.data/x" a ".dat" file.
+std::size_t Find_In_File_Name(std::string_view path, std::string_view text) noexcept;
 
 // ---- Units.
 

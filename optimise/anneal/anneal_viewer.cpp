@@ -16,6 +16,18 @@ namespace {
 
 std::string cut(std::string_view s, std::size_t n) { return std::string(s.substr(0, std::min(n, s.size()))); }
 
+// Where the ".qvb" that ends the file's name stands in a name followed by
+// viewer commands: the first one with no separator between it and the blank
+// after the name, so that a folder such as "views.qvbs/" is passed over.
+std::size_t qvb_name_end(std::string_view text) {
+  for (std::size_t p = text.find(".qvb"); p != std::string_view::npos; p = text.find(".qvb", p + 1)) {
+    const std::size_t blank = text.find_first_of(" \t", p);
+    const std::string_view rest = text.substr(p + 4, blank == std::string_view::npos ? std::string_view::npos : blank - p - 4);
+    if (rest.find_first_of("/\\") == std::string_view::npos) return p;
+  }
+  return std::string_view::npos;
+}
+
 // Writes through a temporary file renamed when complete.
 template <class Body>
 bool write_file(const std::string& name, Body&& body) {
@@ -68,7 +80,7 @@ std::vector<std::string> Split_Viewer_Commands(std::string_view text, int max_co
 
 bool Write_QVB(std::string_view text, std::span<const float> config, const cell::Cell_Type& cell,
                const symmetry::SpaceGroup_Type& spg, atoms::Atom_List_Type& atoms) {
-  const std::size_t p = text.find(".qvb");
+  const std::size_t p = qvb_name_end(text);
   if (p == std::string_view::npos) return false;
   const std::string name = cut(textio::trim_left(text.substr(0, p + 4)), 132);
   const std::string rest = cut(textio::trim_left(text.substr(p + 4)), 132);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundations/maths_state.h"
+#include "foundations/strings_text.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_list_directed.h"
 #include "optimise/cost/cost.h"
@@ -79,7 +80,7 @@ void Read_Reflection_Observations(std::string_view file_name, const cell::Cell_T
     obs_error("  Error opening the file: " + name);
     return;
   }
-  const bool is_int = name.find(".int") != std::string::npos;
+  const bool is_int = strings::Find_In_File_Name(name, ".int") != std::string::npos;
   std::size_t first = 0;
   if (is_int) {
     if (!read_int_header(name, lines, od.Obs_Wavelength)) return;
@@ -131,7 +132,8 @@ void Read_Grouped_Observations(std::string_view file_name, const cell::Cell_Type
   }
   groups = {};
   reflex = {};
-  const bool is_int = name.find(".int") != std::string::npos || name.find(".INT") != std::string::npos;
+  const bool is_int = strings::Find_In_File_Name(name, ".int") != std::string::npos ||
+                      strings::Find_In_File_Name(name, ".INT") != std::string::npos;
   std::size_t first = 0;
   if (is_int) {
     if (!read_int_header(name, lines, od.Obs_Wavelength)) return;

@@ -510,7 +510,7 @@ int run(Run_State& r, std::ostream& listing) {
 
 std::string File_Code_From(std::string_view text) {
   std::string_view t = textio::trim(text);
-  if (const std::size_t p = t.find(".tvl"); p != std::string_view::npos) t = t.substr(0, p);
+  if (const std::size_t p = strings::Find_In_File_Name(t, ".tvl"); p != std::string_view::npos) t = t.substr(0, p);
   return std::string(textio::trim_right(t));
 }
 

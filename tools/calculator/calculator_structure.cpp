@@ -9,6 +9,7 @@
 
 #include "crystal/atoms.h"
 #include "crystal/cell.h"
+#include "foundations/strings_text.h"
 #include "foundations/strings_words.h"
 #include "foundations/textio_fixed_text.h"
 #include "foundations/textio_format.h"
@@ -131,9 +132,9 @@ void Read_Structure_Screen() {
     if (textio::is_blank(answer)) return;
     const std::string name(textio::trim(answer));
     std::string_view mode;
-    if (name.find(".cif") != std::string::npos)
+    if (strings::Find_In_File_Name(name, ".cif") != std::string::npos)
       mode = "CIF";
-    else if (name.find(".tvl") != std::string::npos)
+    else if (strings::Find_In_File_Name(name, ".tvl") != std::string::npos)
       mode = "TVL";
     if (mode.empty()) {
       Put_Line(" => Illegal File name: " + name);

@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "foundations/strings_text.h"
 #include "tools/magnetic_cif/magnetic_cif.h"
 
 namespace tools::magnetic_cif {
@@ -27,7 +28,7 @@ struct Names {
 Names names_of(std::string_view name) {
   Names n;
   const std::string trimmed(trim_right(name));
-  const std::size_t k = trimmed.find(".mcif");
+  const std::size_t k = tavelox::strings::Find_In_File_Name(trimmed, ".mcif");
   if (k != std::string::npos) {
     n.mcif = trimmed;
     n.code = trimmed.substr(0, k);
@@ -102,7 +103,7 @@ int Run_Mordanic(const std::vector<std::string>& args, std::ostream& console) {
   tavelox::atoms::MAtom_List_Type atoms;
   int status = 0;
 
-  if (argument.find(".buf") == std::string::npos) {
+  if (tavelox::strings::Find_In_File_Name(argument, ".buf") == std::string::npos) {
     return process(names_of(argument), console, cell, g, atoms, status) ? 0 : 1;
   }
   std::error_code dir_error;

@@ -7,6 +7,7 @@
 
 #include "foundations/core_intrinsics.h"
 #include "foundations/core_version.h"
+#include "foundations/strings_text.h"
 #include "foundations/textio_fixed_text.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
@@ -96,7 +97,7 @@ int Run_Pairolin(std::span<const std::string> args) {
   const std::string input = code + ".tvl";
   if (!tx::file_exists(input)) return abort_run(" File: " + input + " doesn't exist!");
 
-  const std::size_t marker = code.find("_new");
+  const std::size_t marker = tavelox::strings::Find_In_File_Name(code, "_new");
   const std::string out_code = marker == std::string::npos ? code : code.substr(0, marker);
   if (tx::open_unit(job.Pdf_Out_Unit, out_code + "_pdf.out", tx::OpenMode::Write) != 0)
     return abort_run(" The listing " + out_code + "_pdf.out cannot be written");

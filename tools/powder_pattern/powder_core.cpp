@@ -100,7 +100,7 @@ void Set_Default_Conditions(Powder_Job& job) {
 std::string Data_File_Name(std::string_view typed, std::string_view code) {
   std::string name = trim(typed);
   if (name.empty()) name = trim(code) + "_powpat";
-  if (name.find(".dat") == std::string::npos) name += ".dat";
+  if (strings::Find_In_File_Name(name, ".dat") == std::string::npos) name += ".dat";
   return name;
 }
 

@@ -171,6 +171,15 @@ TEST(StringsPaths, TheExtensionPointIsSoughtInTheFileNameOnly) {
   } firsts[] = {{"run.tar.gz", 3},        {"/data/j.doe/run.tar.gz", 15}, {"/data/j.doe/run", none},
                 {"../in.d/p1.dat", 10},    {"a.b.c/d", none},              {".profile", 0}};
   for (const auto& c : firsts) EXPECT_EQ(First_Name_Point(c.path), c.point) << c.path;
+  // A named extension sought in the file name alone.
+  const struct {
+    const char* path;
+    const char* text;
+    std::size_t at;
+  } named[] = {{"run.dat", ".dat", 3},           {"/home/u/run.data/p1", ".dat", none}, {"/home/u/run.data/p1.dat", ".dat", 19},
+               {"obs.int", ".int", 3},           {"/x/proj.internal/obs.hkl", ".int", none},
+               {"a.qvb/b.qvb", ".qvb", 7},       {"plain", ".dat", none},             {"", ".dat", none}};
+  for (const auto& c : named) EXPECT_EQ(Find_In_File_Name(c.path, c.text), c.at) << c.path << " " << c.text;
 }
 
 class FreeUnit : public ::testing::Test {

@@ -1,10 +1,12 @@
 // Observation files: an .int file with trailing blank lines, plain reflection
 // files, grouped files whose equivalent members merge (cctbx multiplicities
 // and merge_equivalents redundancies), the resolution cut and the refusals.
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 
+#include "testing/test_support_temp_folder.h"
 #include "optimise/cost/tests/test_cost_support.h"
 
 namespace tavelox::cost::test {
@@ -57,6 +59,31 @@ TEST(CostObservations, NegativeIntensityOnlyRaisedInIntFiles) {
   ASSERT_EQ(reflex.NRef, 1);
   EXPECT_FLOAT_EQ(reflex.Ref[0].Fo, -5.0f);
   EXPECT_FLOAT_EQ(Observation_Data.Sum_Observed, 5.0f);
+}
+
+TEST(CostObservations, OnlyTheFileNameMakesAnIntFile) {
+  // A plain reflection file in a folder whose name holds ".int": no header
+  // skipped, the negative intensity kept.
+  const test_support::Temp_Folder folder(test_support::run_folder_name("cost_obs_"));
+  std::filesystem::create_directory(folder.file("obs.internal"));
+  const std::string plain = folder.file("obs.internal/negative.hkl");
+  write_file(plain, "   1   0   0   -5.0   1.0\n");
+  Structure s = monoclinic();
+  reflections::Reflection_List_Type reflex;
+  Read_Reflection_Observations(plain, s.cell, s.spg, true, reflex);
+  ASSERT_FALSE(Observation_Data.Obs_Error) << Observation_Data.Obs_Error_Text;
+  ASSERT_EQ(reflex.NRef, 1);
+  EXPECT_FLOAT_EQ(reflex.Ref[0].Fo, -5.0f);
+  // The grouped reader: one group of one reflection, read from the first line.
+  std::filesystem::create_directory(folder.file("OBS.INTERNAL"));
+  for (const char* name : {"obs.internal/single.hkl", "OBS.INTERNAL/single.hkl"}) {
+    SCOPED_TRACE(name);
+    write_file(folder.file(name), "  1 1 1 12.0 0.5 1\n");
+    Read_Grouped_Observations(folder.file(name), s.cell, s.spg, true, Observed_Groups, reflex);
+    ASSERT_FALSE(Observation_Data.Obs_Error) << Observation_Data.Obs_Error_Text;
+    EXPECT_EQ(Observed_Groups.Num_Groups, 1);
+    EXPECT_EQ(reflex.NRef, 1);
+  }
 }
 
 struct Bad_File {

@@ -103,6 +103,22 @@ TEST_P(StructureTranscript, EqualsTheGoldenText) {
   }
 }
 
+TEST_F(StructureTranscript, AFoldersNameDoesNotTellTheFilesKind) {
+  // A structure file in a folder whose name holds ".cif" is read as the
+  // structure file its own name says it is.
+  fs::create_directory(folder_ / "set.cif_old");
+  fs::copy_file(folder_ / "perovskite.tvl", folder_ / "set.cif_old" / "perovskite.tvl");
+  const Program_Run run =
+      run_cristarno(folder_, "3\n2\nset.cif_old/perovskite.tvl\n\n3\n\n\n\n1\nF m -3 m\n0 0 0\n\n\n\n4\n\n0\n0\n\n");
+  EXPECT_EQ(run.status, 0);
+  std::string expected = read_text(calculator_test_support::data_path("golden_atomistics_perovskite.txt"));
+  const std::string read = " => File: perovskite.tvl successfully read!";
+  const std::size_t k = expected.find(read);
+  ASSERT_NE(k, std::string::npos);
+  expected.replace(k, read.size(), " => File: set.cif_old/perovskite.tvl successfully read!");
+  EXPECT_EQ(run.out, expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Scripts, StructureTranscript,
     ::testing::Values(

@@ -62,6 +62,13 @@ TEST_F(Program_Runs, OneFileWithAndWithoutItsExtension) {
     EXPECT_EQ(read_file("mno2.vmf"), golden("mno2"));
     EXPECT_EQ(outputs(), std::vector<std::string>{"mno2.vmf"});
   }
+  // A folder whose name holds ".buf" does not make the file a buffer.
+  fs::create_directory("lists.buf_old");
+  fs::copy_file("mno2.mcif", "lists.buf_old/mno2.mcif");
+  const Run_Outcome r = mordanic({"lists.buf_old/mno2"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.console, "");
+  EXPECT_TRUE(fs::exists("lists.buf_old/mno2.vmf"));
 }
 
 TEST_F(Program_Runs, BufferOfThreeFiles) {
@@ -141,20 +148,24 @@ TEST_F(Program_Runs, EmptyAndOverlongBuffers) {
 }
 
 TEST_F(Program_Runs, BufferLineWithAFolder) {
-  fs::create_directory("dir");
-  fs::copy_file("fe_ho.mcif", "dir/a.mcif");
-  write_file("list.buf", "dir/a\n");
-  const Run_Outcome r = mordanic({"list.buf"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.console, " => Treating file: dir/a.mcif\n");
-  // The template names its base as the buffer gave it.
-  std::string expected = golden("fe_ho");
-  for (const std::string from : {"for: fe_ho", "of: fe_ho", "of: fe_ho"}) {
-    const std::size_t k = expected.find(from);
-    ASSERT_NE(k, std::string::npos);
-    expected.replace(k, from.size(), from.substr(0, from.size() - 5) + "dir/a");
+  // A folder whose name holds ".mcif" does not end the file's code.
+  for (const std::string dir : {"dir", "runs.mcif_old"}) {
+    SCOPED_TRACE(dir);
+    fs::create_directory(dir);
+    fs::copy_file("fe_ho.mcif", dir + "/a.mcif");
+    write_file("list.buf", dir + "/a\n");
+    const Run_Outcome r = mordanic({"list.buf"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.console, " => Treating file: " + dir + "/a.mcif\n");
+    // The template names its base as the buffer gave it.
+    std::string expected = golden("fe_ho");
+    for (const std::string from : {"for: fe_ho", "of: fe_ho", "of: fe_ho"}) {
+      const std::size_t k = expected.find(from);
+      ASSERT_NE(k, std::string::npos);
+      expected.replace(k, from.size(), from.substr(0, from.size() - 5) + dir + "/a");
+    }
+    EXPECT_EQ(read_file(dir + "/a.vmf"), expected);
   }
-  EXPECT_EQ(read_file("dir/a.vmf"), expected);
 }
 
 }  // namespace

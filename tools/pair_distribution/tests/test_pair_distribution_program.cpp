@@ -126,6 +126,20 @@ TEST(PairolinNames, CalculatedPdfWithoutANameIsTheObservedFileWithGrDat) {
   EXPECT_TRUE(fs::is_empty(dir));
 }
 
+TEST(PairolinNames, TheProfileFileTakesItsExtensionFromTheFileNameAlone) {
+  const fs::path dir = folder("profile");
+  fs::create_directory(dir / "runs.prf_old");
+  for (const char* name : {"runs.prf_old/ni", "runs.prf_old/ni.prf"}) {
+    SCOPED_TRACE(name);
+    reset_all();
+    pd::PDF_Pattern pattern;
+    ASSERT_TRUE(pd::Write_PDF_Profile(pattern, (dir / name).string()));
+    EXPECT_TRUE(fs::exists(dir / "runs.prf_old/ni.prf"));
+    fs::remove(dir / "runs.prf_old/ni.prf");
+    EXPECT_TRUE(fs::is_empty(dir / "runs.prf_old"));
+  }
+}
+
 TEST(PairolinNames, NewCodeWritesTheFilesOfTheCode) {
   const fs::path dir = folder("new");
   fs::copy_file(kExamples + "/ni.tvl", dir / "sample_new.tvl");
@@ -133,6 +147,13 @@ TEST(PairolinNames, NewCodeWritesTheFilesOfTheCode) {
   ASSERT_EQ(r.status, 0) << r.console;
   for (const char* f : {"sample_pdf.out", "sample_pairs.lst", "sample.xys", "sample.prf"}) EXPECT_TRUE(fs::exists(dir / f)) << f;
   EXPECT_FALSE(fs::exists(dir / "sample_new.xys"));
+  // A "_new" in a folder's name is no marker of the code.
+  fs::create_directory(dir / "set_new");
+  fs::copy_file(kExamples + "/ni.tvl", dir / "set_new" / "ni.tvl");
+  const Run_Result in_folder = run({(dir / "set_new" / "ni").string()});
+  ASSERT_EQ(in_folder.status, 0) << in_folder.console;
+  for (const char* f : {"ni_pdf.out", "ni_pairs.lst", "ni.xys", "ni.prf"}) EXPECT_TRUE(fs::exists(dir / "set_new" / f)) << f;
+  EXPECT_FALSE(fs::exists(dir / "set_pdf.out"));
 }
 
 TEST(PairolinNames, TypedCodeIsTakenAsTyped) {

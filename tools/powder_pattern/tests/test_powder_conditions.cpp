@@ -71,6 +71,8 @@ TEST(PowderConditions, DataFileNameRule) {
   const Case cases[] = {
       {"run1", "abc", "run1.dat"},
       {"run1.dat.old", "abc", "run1.dat.old"},
+      {"/home/u/run.data/p1", "abc", "/home/u/run.data/p1.dat"},
+      {"/home/u/run.data/p1.dat", "abc", "/home/u/run.data/p1.dat"},
       {"  run2.dat  ", "abc", "run2.dat"},
       {"", "abc", "abc_powpat.dat"},
       {"   ", "SrTiO3_Template  ", "SrTiO3_Template_powpat.dat"},
