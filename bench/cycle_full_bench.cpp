@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cmath>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "refine/job/job_front_end.h"
 #include "refine/pattern/pattern.h"
 #include "refine/pattern/pattern_internal.h"
+#include "refine/pattern/pattern_normal.h"
 #include "refine/reflections/reflections.h"
 
 #ifdef TAVELOX_BENCH_CBLAS
@@ -363,5 +365,30 @@ void BM_Normal_Matrix_BLAS(benchmark::State& st) {
 }
 BENCHMARK(BM_Normal_Matrix_BLAS)->Unit(benchmark::kMillisecond);
 #endif
+
+// Each of the eight pieces of a 2048-row window's matrix (212 parameters)
+// alone, on one thread: their times show how evenly the cuts share the
+// work, the packing of each piece's columns included.
+void BM_Normal_Piece_Each(benchmark::State& st) {
+  constexpr int kN = 212, kRows = 2048;
+  std::mt19937 gen(11);
+  std::normal_distribution<float> g(0.0f, 1.0f);
+  std::vector<float> rows(static_cast<std::size_t>(kRows) * kN);
+  for (float& x : rows) x = g(gen);
+  std::vector<double> w(kRows, 1.5);
+  std::vector<std::size_t> acc(kRows);
+  std::iota(acc.begin(), acc.end(), std::size_t{0});
+  std::vector<double> M(static_cast<std::size_t>(kN) * kN);
+  const int piece = static_cast<int>(st.range(0));
+  auto pc = pattern::detail::Pack_Normal_Blocks(rows.data(), kN, w.data(), acc.data(), kRows / pattern::kGatherRows, kN, M.data(),
+                                                pattern::detail::Block_Kernel::Best, 8);
+  for (auto _ : st) {
+    pattern::detail::Add_Normal_Block_Piece(pc, piece);
+    benchmark::DoNotOptimize(M.data());
+  }
+  st.counters["rows"] = static_cast<double>(pc.Cuts[piece + 1] - pc.Cuts[piece]);
+  st.counters["m0"] = static_cast<double>(pc.Cuts[piece]);
+}
+BENCHMARK(BM_Normal_Piece_Each)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <immintrin.h>
 #include <type_traits>
 #include <vector>
 
@@ -102,6 +103,64 @@ template <int L, std::size_t TR>
 void tiles_sse2(const double* pan, std::size_t R, std::size_t c0, std::size_t na, std::size_t a0, std::size_t a1,
                 const std::size_t* act, double* matrix, std::size_t n) noexcept {
   tiles<2, 2>(pan, R, c0, na, a0, a1, act, matrix, n);
+}
+
+// A hint to fetch the cache line two lines after p (never a fault, and no
+// pointer past the row's end is formed).
+[[gnu::always_inline]] inline void fetch_ahead(const float* p) noexcept {
+  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + 128), _MM_HINT_T0);
+}
+
+// The rows of a block scaled by their roots and packed in panels, the
+// whole panels of columns m0 .. m0 + full * kPanel - 1 (rows_of, root: the
+// block's G rows and their roots): each value r * d as a double, one
+// product each as the scalar form makes it, and the panel's columns with an
+// entry in one of the rows marked in a bit each of its mark byte (a value
+// that is not zero, or not a number, marks its column). The byte is set,
+// not added to.
+[[gnu::target("avx2")]] void pack_panels_avx2(const float* rows, std::size_t stride, const std::size_t* rows_of,
+                                              const double* root, std::size_t G, std::size_t m0, std::size_t full,
+                                              double* pan, std::uint8_t* marks) noexcept {
+  // Panel by panel, so that the stores run in sequence; each row's values
+  // two cache lines on are fetched ahead (the rows are many streams, more
+  // than the processor follows by itself).
+  double* dst = pan;
+  for (std::size_t P = 0; P < full; ++P) {
+    const std::size_t c = m0 + P * kPanel;
+    int mark = 0;
+    for (std::size_t k = 0; k < G; ++k, dst += kPanel) {
+      const float* const src = rows + rows_of[k] * stride + c;
+      fetch_ahead(src);
+      const __m256 x = _mm256_loadu_ps(src);
+      const __m256d r = _mm256_set1_pd(root[k]);
+      _mm256_storeu_pd(dst, _mm256_mul_pd(r, _mm256_cvtps_pd(_mm256_castps256_ps128(x))));
+      _mm256_storeu_pd(dst + 4, _mm256_mul_pd(r, _mm256_cvtps_pd(_mm256_extractf128_ps(x, 1))));
+      mark |= _mm256_movemask_ps(_mm256_cmp_ps(x, _mm256_setzero_ps(), _CMP_NEQ_UQ));
+    }
+    marks[P] = static_cast<std::uint8_t>(mark);
+  }
+}
+
+void pack_panels_sse2(const float* rows, std::size_t stride, const std::size_t* rows_of, const double* root,
+                      std::size_t G, std::size_t m0, std::size_t full, double* pan, std::uint8_t* marks) noexcept {
+  double* dst = pan;
+  for (std::size_t P = 0; P < full; ++P) {
+    const std::size_t c = m0 + P * kPanel;
+    int mark = 0;
+    for (std::size_t k = 0; k < G; ++k, dst += kPanel) {
+      const float* const src = rows + rows_of[k] * stride + c;
+      fetch_ahead(src);
+      const __m128 x0 = _mm_loadu_ps(src), x1 = _mm_loadu_ps(src + 4);
+      const __m128d r = _mm_set1_pd(root[k]);
+      _mm_storeu_pd(dst, _mm_mul_pd(r, _mm_cvtps_pd(x0)));
+      _mm_storeu_pd(dst + 2, _mm_mul_pd(r, _mm_cvtps_pd(_mm_movehl_ps(x0, x0))));
+      _mm_storeu_pd(dst + 4, _mm_mul_pd(r, _mm_cvtps_pd(x1)));
+      _mm_storeu_pd(dst + 6, _mm_mul_pd(r, _mm_cvtps_pd(_mm_movehl_ps(x1, x1))));
+      mark |= _mm_movemask_ps(_mm_cmpneq_ps(x0, _mm_setzero_ps())) |
+              _mm_movemask_ps(_mm_cmpneq_ps(x1, _mm_setzero_ps())) << 4;
+    }
+    marks[P] = static_cast<std::uint8_t>(mark);
+  }
 }
 
 void run_tiles(Block_Kernel kernel, const double* pan, std::size_t R, std::size_t c0, std::size_t na,
@@ -209,31 +268,38 @@ void add_matrix_piece(const Normal_Block_Pieces& p, std::size_t piece) noexcept 
   thread_local std::vector<std::uint8_t> any;
   thread_local std::vector<std::size_t> act;
   thread_local std::vector<double> panels;
+  thread_local std::vector<std::uint8_t> panel_marks;
   if (any.size() < span) any.resize(span);
+  if (panel_marks.size() < panel_count(span)) panel_marks.resize(panel_count(span));
   if (act.size() < span) act.resize(span);
   if (panels.size() < panel_count(span) * G * kPanel) panels.resize(panel_count(span) * G * kPanel);
   std::uint8_t* const an = any.data();
+  std::uint8_t* const mk = panel_marks.data();
   std::size_t* const ac = act.data();
   double* const pan = panels.data();
   const std::size_t panel_size = G * kPanel;
   // The rows of a block packed to columns c of list (c < count, count of
   // them; list null: columns m0 + c, those with an entry marked in an),
   // zeros past the last one.
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  const bool wide = avx2 && p.Kernel == Block_Kernel::Best;
   auto pack = [&](const std::size_t* rows_of, const double* root, const std::size_t* list, std::size_t count) {
     const std::size_t full = count / kPanel;
+    if (list == nullptr) {
+      // The whole panels with their columns marked on the way, a bit each.
+      if (wide)
+        pack_panels_avx2(p.Rows, p.Stride, rows_of, root, G, m0, full, pan, mk);
+      else
+        pack_panels_sse2(p.Rows, p.Stride, rows_of, root, G, m0, full, pan, mk);
+      for (std::size_t P = 0; P < full; ++P)
+        for (std::size_t c = 0; c < kPanel; ++c) an[P * kPanel + c] = static_cast<std::uint8_t>(mk[P] >> c & 1u);
+    }
     for (std::size_t k = 0; k < G; ++k) {
       const double r = root[k];
       const float* const d = p.Rows + rows_of[k] * p.Stride;
       double* dst = pan + k * kPanel;
       if (list == nullptr) {
-        // The parameters with an entry marked on the way.
-        const float* src = d + m0;
-        std::uint8_t* mark = an;
-        for (std::size_t P = 0; P < full; ++P, dst += panel_size, src += kPanel, mark += kPanel)
-          for (std::size_t c = 0; c < kPanel; ++c) {
-            dst[c] = r * static_cast<double>(src[c]);
-            mark[c] |= static_cast<std::uint8_t>(src[c] != 0.0f);
-          }
+        dst += full * panel_size;
       } else {
         const std::size_t* src = list;
         for (std::size_t P = 0; P < full; ++P, dst += panel_size, src += kPanel)

@@ -146,6 +146,40 @@ TEST_P(Normal_Blocks, WindowBlocksInOrderForAnyThreadCount) {
   }
 }
 
+// A value that is not a number makes its parameter active in the block
+// (its entries then not numbers), where only zeros of either sign leave it
+// idle: the packed panels mark their columns as a value-by-value test does.
+TEST(Normal_Block_Marks, NotANumberMarksAndNegativeZeroLeavesIdle) {
+  const std::size_t G = static_cast<std::size_t>(pat::kGatherRows), n = 24, stride = n;
+  std::vector<float> rows(G * stride);
+  for (std::size_t q = 0; q < G; ++q)
+    for (std::size_t m = 0; m < n; ++m) rows[q * stride + m] = 0.25f + 0.01f * float(q + m);
+  for (std::size_t q = 0; q < G; ++q) rows[q * stride + 5] = rows[q * stride + 14] = -0.0f;
+  rows[9 * stride + 14] = std::nanf("");
+  std::vector<double> w(G, 1.0);
+  std::vector<std::size_t> accepted(G);
+  for (std::size_t q = 0; q < G; ++q) accepted[q] = q;
+  for (int threads : {1, 3}) {
+    for (pat::detail::Block_Kernel k : {pat::detail::Block_Kernel::Best, pat::detail::Block_Kernel::Sse2}) {
+      SCOPED_TRACE("threads " + std::to_string(threads) + (k == pat::detail::Block_Kernel::Best ? " best" : " sse2"));
+      th::Set_Thread_Count(threads);
+      std::vector<double> got(n * n, 0.0);
+      pat::detail::Add_Blocks_To_Normal_Matrix(rows.data(), stride, w.data(), accepted.data(), 1, n, got.data(), k);
+      for (std::size_t a = 0; a < n; ++a)
+        for (std::size_t b = a; b < n; ++b) {
+          const double e = got[a * n + b];
+          if (a == 5 || b == 5)
+            EXPECT_EQ(e, 0.0) << a << ", " << b;  // idle: not written
+          else if (a == 14 || b == 14)
+            EXPECT_TRUE(std::isnan(e)) << a << ", " << b;
+          else
+            EXPECT_GT(e, 0.0) << a << ", " << b;
+        }
+    }
+  }
+  th::Set_Thread_Count(0);
+}
+
 const Block_Shape kShapes[] = {
     {"one", 1, 64, 0},           {"below_a_tile", 3, 64, 0},  {"one_panel", 8, 64, 0},
     {"panel_and_one", 9, 64, 0}, {"odd_order", 37, 64, 0},    {"idle_parameters", 61, 64, 3},
