@@ -10,18 +10,18 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cmath>
 #include <numeric>
 #include <random>
 #include <vector>
 
+#include "foundations/maths_threads.h"
 #include "refine/codes/codes_areas.h"
 #include "refine/cycle/cycle.h"
 #include "refine/cycle/cycle_driver.h"
 #include "refine/cycle/cycle_normal.h"
-#include "foundations/maths_threads.h"
 #include "refine/job/job_data.h"
 #include "refine/job/job_dimensions.h"
 #include "refine/job/job_front_end.h"
@@ -380,8 +380,8 @@ void BM_Normal_Piece_Each(benchmark::State& st) {
   std::iota(acc.begin(), acc.end(), std::size_t{0});
   std::vector<double> M(static_cast<std::size_t>(kN) * kN);
   const int piece = static_cast<int>(st.range(0));
-  auto pc = pattern::detail::Pack_Normal_Blocks(rows.data(), kN, w.data(), acc.data(), kRows / pattern::kGatherRows, kN, M.data(),
-                                                pattern::detail::Block_Kernel::Best, 8);
+  auto pc = pattern::detail::Pack_Normal_Blocks(rows.data(), kN, w.data(), acc.data(), kRows / pattern::kGatherRows, kN,
+                                                M.data(), pattern::detail::Block_Kernel::Best, 8);
   for (auto _ : st) {
     pattern::detail::Add_Normal_Block_Piece(pc, piece);
     benchmark::DoNotOptimize(M.data());

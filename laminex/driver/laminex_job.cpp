@@ -162,7 +162,9 @@ std::string File_Code(std::string_view input_name) {
   // The first "." of the file's own name: a "." of a directory is kept.
   if (const auto dot = tavelox::strings::First_Name_Point(input_name); dot != std::string_view::npos)
     c = std::string(input_name.substr(0, dot));
-  if (const auto nw = tavelox::strings::Find_In_File_Name(input_name, "_new"); nw != std::string_view::npos && nw < c.size()) c.resize(nw);
+  if (const auto nw = tavelox::strings::Find_In_File_Name(input_name, "_new");
+      nw != std::string_view::npos && nw < c.size())
+    c.resize(nw);
   return c;
 }
 

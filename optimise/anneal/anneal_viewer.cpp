@@ -22,7 +22,8 @@ std::string cut(std::string_view s, std::size_t n) { return std::string(s.substr
 std::size_t qvb_name_end(std::string_view text) {
   for (std::size_t p = text.find(".qvb"); p != std::string_view::npos; p = text.find(".qvb", p + 1)) {
     const std::size_t blank = text.find_first_of(" \t", p);
-    const std::string_view rest = text.substr(p + 4, blank == std::string_view::npos ? std::string_view::npos : blank - p - 4);
+    const std::string_view rest =
+        text.substr(p + 4, blank == std::string_view::npos ? std::string_view::npos : blank - p - 4);
     if (rest.find_first_of("/\\") == std::string_view::npos) return p;
   }
   return std::string_view::npos;

@@ -11,9 +11,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <immintrin.h>
 #include <type_traits>
 #include <vector>
+
+#include <immintrin.h>
 
 #include "foundations/maths_state.h"
 #include "foundations/maths_threads.h"

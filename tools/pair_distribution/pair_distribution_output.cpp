@@ -141,7 +141,8 @@ bool Write_Calculated_PDF(const PDF_Pattern* record, std::string_view file) {
 
 bool Write_PDF_Profile(const PDF_Pattern& record, std::string_view file) {
   const std::string given = trimmed(file);
-  const std::string name = tavelox::strings::Find_In_File_Name(given, ".prf") != std::string::npos ? given : given + ".prf";
+  const std::string name =
+      tavelox::strings::Find_In_File_Name(given, ".prf") != std::string::npos ? given : given + ".prf";
   Result_File out(name);
   out.line("Title: Observed-Calculated PDF(r) for " + trimmed(record.Pdf_File.view()));
   out.line("# R           Gobs(R)       Sigma(Gobs)    Gcalc(R)");

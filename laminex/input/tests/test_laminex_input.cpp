@@ -564,9 +564,10 @@ TEST_F(LaminexTest, FileCodeKeepsADottedFolder) {
     const char* input;
     const char* code;
   };
-  for (const Case& c : {Case{"../jobs/run.flts", "../jobs/run"}, Case{"/home/j.doe/a.b.flts", "/home/j.doe/a"},
-                        Case{"/home/j.doe/job_new.flts", "/home/j.doe/job"}, Case{"/data/run.flts", "/data/run"},
-                        Case{"/data/set_new/run.flts", "/data/set_new/run"}, Case{"/data/set_new/run_new.flts", "/data/set_new/run"}}) {
+  for (const Case& c :
+       {Case{"../jobs/run.flts", "../jobs/run"}, Case{"/home/j.doe/a.b.flts", "/home/j.doe/a"},
+        Case{"/home/j.doe/job_new.flts", "/home/j.doe/job"}, Case{"/data/run.flts", "/data/run"},
+        Case{"/data/set_new/run.flts", "/data/set_new/run"}, Case{"/data/set_new/run_new.flts", "/data/set_new/run"}}) {
     SCOPED_TRACE(c.input);
     EXPECT_EQ(laminex::File_Code(c.input), c.code);
   }

@@ -176,9 +176,14 @@ TEST(StringsPaths, TheExtensionPointIsSoughtInTheFileNameOnly) {
     const char* path;
     const char* text;
     std::size_t at;
-  } named[] = {{"run.dat", ".dat", 3},           {"/home/u/run.data/p1", ".dat", none}, {"/home/u/run.data/p1.dat", ".dat", 19},
-               {"obs.int", ".int", 3},           {"/x/proj.internal/obs.hkl", ".int", none},
-               {"a.qvb/b.qvb", ".qvb", 7},       {"plain", ".dat", none},             {"", ".dat", none}};
+  } named[] = {{"run.dat", ".dat", 3},
+               {"/home/u/run.data/p1", ".dat", none},
+               {"/home/u/run.data/p1.dat", ".dat", 19},
+               {"obs.int", ".int", 3},
+               {"/x/proj.internal/obs.hkl", ".int", none},
+               {"a.qvb/b.qvb", ".qvb", 7},
+               {"plain", ".dat", none},
+               {"", ".dat", none}};
   for (const auto& c : named) EXPECT_EQ(Find_In_File_Name(c.path, c.text), c.at) << c.path << " " << c.text;
 }
 

@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "testing/test_support_temp_folder.h"
 #include "optimise/cost/tests/test_cost_support.h"
+#include "testing/test_support_temp_folder.h"
 
 namespace tavelox::cost::test {
 namespace {

@@ -102,9 +102,13 @@ INSTANTIATE_TEST_SUITE_P(Lines, ThermantKeywordValue, ::testing::ValuesIn(kValue
                          [](const auto& i) { return std::string(i.param.name); });
 
 TEST(ThermantFileCode, LowerCaseExtensionCutUpperCaseKept) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"job.tvl", "job"}, {"job", "job"}, {"job.TVL", "job.TVL"}, {"dir/x.tvl.bak", "dir/x"}, {"  job  ", "job"},
-      {"runs.tvl_old/job", "runs.tvl_old/job"}, {"runs.tvl_old/job.tvl", "runs.tvl_old/job"}};
+  const std::pair<const char*, const char*> cases[] = {{"job.tvl", "job"},
+                                                       {"job", "job"},
+                                                       {"job.TVL", "job.TVL"},
+                                                       {"dir/x.tvl.bak", "dir/x"},
+                                                       {"  job  ", "job"},
+                                                       {"runs.tvl_old/job", "runs.tvl_old/job"},
+                                                       {"runs.tvl_old/job.tvl", "runs.tvl_old/job"}};
   for (const auto& [in, out] : cases) {
     SCOPED_TRACE(in);
     EXPECT_EQ(File_Code_From(in), out);

@@ -152,7 +152,8 @@ TEST(PairolinNames, NewCodeWritesTheFilesOfTheCode) {
   fs::copy_file(kExamples + "/ni.tvl", dir / "set_new" / "ni.tvl");
   const Run_Result in_folder = run({(dir / "set_new" / "ni").string()});
   ASSERT_EQ(in_folder.status, 0) << in_folder.console;
-  for (const char* f : {"ni_pdf.out", "ni_pairs.lst", "ni.xys", "ni.prf"}) EXPECT_TRUE(fs::exists(dir / "set_new" / f)) << f;
+  for (const char* f : {"ni_pdf.out", "ni_pairs.lst", "ni.xys", "ni.prf"})
+    EXPECT_TRUE(fs::exists(dir / "set_new" / f)) << f;
   EXPECT_FALSE(fs::exists(dir / "set_pdf.out"));
 }
 
