@@ -39,6 +39,17 @@ class Temp_Folder {
   std::filesystem::path path_;
 };
 
+// A file a test leaves outside a folder of its own (one it writes in the
+// temporary folder, or one the program under test keeps there), removed
+// when the owner goes; a missing file is no fault.
+struct Removed_File {
+  std::string path;
+  ~Removed_File() {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+  }
+};
+
 // The name of a folder of this run of the test program: prefix and process id
 // (CTest runs the cases of one program side by side, each in its own process).
 inline std::string run_folder_name(const std::string& prefix) {

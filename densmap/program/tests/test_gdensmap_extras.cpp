@@ -46,7 +46,7 @@ struct Print_Case {
 TEST_F(GdensmapExtras, PrintFileGoesToTheSpooler) {
   const std::string kept =
       platform::os::temporary_folder() + "/gdensmap_print_" + std::to_string(::getpid()) + "_abc.ps";
-  const Removed_At_End remove_kept{kept};
+  const tavelox::test_support::Removed_File remove_kept{kept};
   write_file(dir_ / "abc.inp", "title Some (title) \\ here\nend\n");
   const Print_Case cases[] = {
       {"Spooler", "test -s", true, "Printed: "},

@@ -32,6 +32,7 @@
 #include "spacegroups/spgtables.h"
 #include "spacegroups/symmetry.h"
 #include "structure_io/structure_io.h"
+#include "testing/test_support_temp_folder.h"
 
 namespace gdensmap_test {
 
@@ -99,16 +100,6 @@ class Gdensmap_Test : public ::testing::Test {
   }
   fs::path dir_, old_;
   std::string old_home_;
-};
-
-// A file the program leaves outside the test's folder (a print file it keeps
-// in the temporary folder), removed when the test ends.
-struct Removed_At_End {
-  std::string path;
-  ~Removed_At_End() {
-    std::error_code ec;
-    fs::remove(path, ec);
-  }
 };
 
 struct Atom_Row {

@@ -448,7 +448,7 @@ namespace {
 TEST_F(DisplayDialogs, PrintTheViewThroughTheSpooler) {
   const std::string kept =
       platform::os::temporary_folder() + "/gdensmap_view_" + std::to_string(::getpid()) + "_gdensmap.ps";
-  const Removed_At_End remove_kept{kept};
+  const tavelox::test_support::Removed_File remove_kept{kept};
   platform::os::SpawnRunner spawn;
   platform::os::ScopedProcessRunner use_spawn(spawn);
   Program_State().Print_Command = "test -s";

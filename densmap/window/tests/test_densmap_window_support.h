@@ -24,6 +24,7 @@
 #include "spacegroups/symmetry.h"
 #include "structure_io/structure_io.h"
 #include "testing/test_support_resets.h"
+#include "testing/test_support_temp_folder.h"
 
 namespace densmap_window_test {
 
@@ -60,16 +61,6 @@ class Window_Folder_Test : public ::testing::Test {
     fs::remove_all(dir_, ec);
   }
   fs::path dir_, old_;
-};
-
-// A file the program leaves outside the test's folder (a print file it keeps
-// in the temporary folder), removed when the test ends.
-struct Removed_At_End {
-  std::string path;
-  ~Removed_At_End() {
-    std::error_code ec;
-    fs::remove(path, ec);
-  }
 };
 
 inline void write_text(const fs::path& p, const std::string& text) {

@@ -1,11 +1,10 @@
 // The grid readers and list operations: the atom block of a phase resized
 // in the one table, the atoms dialog's grids stored, the background-point
 // file and the constraint tree.
-#include <filesystem>
 #include <fstream>
-#include <system_error>
 
 #include "editor/dialogs/tests/test_dialogs_support.h"
+#include "testing/test_support_temp_folder.h"
 
 namespace editor::dialogs::test {
 namespace {
@@ -16,15 +15,6 @@ namespace ui = platform::ui;
 using Grid_Readers = Dialog_Test;
 
 std::string fixture(const char* name) { return std::string(TAVELOX_TEST_DATA) + "/" + name; }
-
-// A file a test writes in the temporary folder, removed when the test ends.
-struct Scratch_File {
-  std::string path;
-  ~Scratch_File() {
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-  }
-};
 
 void label_atoms(int first, int count, const char* prefix) {
   for (int i = 0; i < count; ++i) {
@@ -50,7 +40,7 @@ TEST_F(Grid_Readers, BackgroundFileGivesPointsCodesAndSplinesMode) {
 
 TEST_F(Grid_Readers, BackgroundFileBeyondTheTableAndMissingFiles) {
   Make_Job(1, 1);
-  const Scratch_File file{::testing::TempDir() + "/many_points.bgr"};
+  const tavelox::test_support::Removed_File file{::testing::TempDir() + "/many_points.bgr"};
   const std::string& path = file.path;
   {
     std::ofstream out(path);
