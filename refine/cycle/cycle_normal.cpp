@@ -25,6 +25,12 @@
 // pivot-by-pivot elimination of the whole rows gives it, so the result does
 // not depend on the grouping nor on the thread count; in AVX2 where the
 // processor has it (the same bits: no fused multiply-add).
+//
+// The copies in and out go a tile of sixteen rows at a time, the given
+// matrix read and written down its columns (row by row, its stride made
+// every element a line of its own), the tiles over the cores from
+// kParallelOrder on; each row's sum of magnitudes still runs over its
+// columns in order, so the condition keeps its bits.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -57,6 +63,8 @@ constexpr std::size_t kGroupedOrder = 56;
 constexpr std::size_t kLine = 16;
 static_assert(kGroup % kLine == 0);
 constexpr int kAheadThreads = 4;
+// Rows per tile of the copies in and out (a cache line of floats).
+constexpr std::size_t kTile = 16;
 
 // The width of a block: n below kGroupedOrder (one block, the rows as they
 // are); else whole groups, one block for each of `threads` threads (the
@@ -84,6 +92,8 @@ double* on_line(std::vector<double>& v) noexcept {
 struct Work {
   std::vector<double> M, v, s, U, Up, P, U2, Up2;  // U2, Up2: the next group's, while the pieces read U, Up
   std::vector<int> idx;
+  std::vector<float> row_sums;        // each row's sum of magnitudes
+  std::vector<unsigned char> finite;  // each tile's: its rows finite
   void size_for(std::size_t n, std::size_t W) {
     const std::size_t blocks = (n + W - 1) / W;
     if (M.size() < blocks * n * W + kLine) M.resize(blocks * n * W + kLine);
@@ -92,6 +102,8 @@ struct Work {
       v.resize(n);
       s.resize(n);
       idx.resize(n);
+      row_sums.resize(n);
+      finite.resize((n + kTile - 1) / kTile);
     }
     if (U.size() < n * kGroup) U.resize(n * kGroup);
     if (Up.size() < kGroup * kGroup) Up.resize(kGroup * kGroup);
@@ -390,39 +402,54 @@ Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& 
   g.v = v;
   g.N = N;
   g.W = W;
-  // Calls f(row of block b, first column, columns) for each block of row S.
-  auto each_block = [&g, blocks](std::size_t S, auto&& f) {
-    for (std::size_t bk = 0; bk < blocks; ++bk) {
-      const std::size_t first = bk * g.W;
-      f(g.block(bk) + S * g.W, first, std::min(g.N, first + g.W) - first);
-    }
-  };
-  // Copy (in blocks) and equilibrate each row by its largest element.
-  float C = 0.0f;
-  for (std::size_t j = 0; j < N; ++j) {
-    double big = 0.0, sum = 0.0;
-    each_block(j, [&](double* row, std::size_t first, std::size_t count) {
-      for (std::size_t k = 0; k < count; ++k) {
-        const double x = a(static_cast<int>(j), static_cast<int>(first + k));
-        row[k] = x;
-        big = std::max(big, std::fabs(x));
-        sum += std::fabs(x);
+  // Copy (in blocks) and equilibrate each row by its largest element, a
+  // tile of kTile rows at a time (the given matrix read down its columns);
+  // each row's sum still runs over its columns in order. Over the cores
+  // from kParallelOrder on, one tile a task.
+  const int tiles = tavelox::maths::Task_Count(N, kTile);
+  std::vector<float>& row_sums = w.row_sums;
+  std::vector<unsigned char>& finite = w.finite;
+  const auto copy_tile = [&](int tile) {
+    const std::size_t j0 = static_cast<std::size_t>(tile) * kTile, j1 = std::min(N, j0 + kTile);
+    double big[kTile] = {}, sum[kTile] = {};
+    for (std::size_t c = 0; c < N; ++c) {
+      double* const col = g.block(c / W) + c % W;
+      const float* const from = &a(static_cast<int>(j0), static_cast<int>(c));
+      for (std::size_t j = j0; j < j1; ++j) {
+        const double x = from[j - j0];
+        col[j * W] = x;
+        big[j - j0] = std::max(big[j - j0], std::fabs(x));
+        sum[j - j0] += std::fabs(x);
       }
-    });
-    v[j] = b[j];
-    if (!std::isfinite(sum) || !std::isfinite(v[j])) return Solution_Status::Not_Finite;
-    C = std::max(C, static_cast<float>(sum));
-    idx[j] = static_cast<int>(j);
-    s[j] = big;
-    // A zero row cannot be scaled; it gives a zero pivot below.
-    if (big > 0.0) {
-      const double inv = 1.0 / big;
-      v[j] *= inv;
-      each_block(j, [inv](double* row, std::size_t, std::size_t count) {
-        for (std::size_t k = 0; k < count; ++k) row[k] *= inv;
-      });
     }
-  }
+    bool ok = true;
+    for (std::size_t j = j0; j < j1; ++j) {
+      v[j] = b[j];
+      ok = ok && std::isfinite(sum[j - j0]) && std::isfinite(v[j]);
+      row_sums[j] = static_cast<float>(sum[j - j0]);
+      idx[j] = static_cast<int>(j);
+      s[j] = big[j - j0];
+      // A zero row cannot be scaled; it gives a zero pivot below.
+      if (big[j - j0] > 0.0) {
+        const double inv = 1.0 / big[j - j0];
+        v[j] *= inv;
+        for (std::size_t bk = 0; bk < blocks; ++bk) {
+          double* const row = g.block(bk) + j * W;
+          const std::size_t count = std::min(N, bk * W + W) - bk * W;
+          for (std::size_t k = 0; k < count; ++k) row[k] *= inv;
+        }
+      }
+    }
+    finite[static_cast<std::size_t>(tile)] = ok ? 1 : 0;
+  };
+  if (parallel)
+    tavelox::maths::Parallel_For(tiles, copy_tile);
+  else
+    for (int tile = 0; tile < tiles; ++tile) copy_tile(tile);
+  float C = 0.0f;
+  for (int tile = 0; tile < tiles; ++tile)
+    if (finite[static_cast<std::size_t>(tile)] == 0) return Solution_Status::Not_Finite;
+  for (std::size_t j = 0; j < N; ++j) C = std::max(C, row_sums[j]);
   g.U = w.U.data();
   g.Up = w.Up.data();
   g.P = on_line(w.P);
@@ -560,25 +587,37 @@ Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& 
     Stop_Job(" Singular Matrix!! ");
     return status;
   }
-  // Back to the given order and scale; the row sums of the inverse.
+  // Back to the given order and scale; the row sums of the inverse. A tile
+  // of kTile rows of the inverse at a time (written down its columns), each
+  // row's sum over its columns in order.
   for (std::size_t k = 0; k < N; ++k) {
     b[k] = static_cast<float>(v[static_cast<std::size_t>(idx[k])]);
     if (!std::isfinite(b[k])) return Solution_Status::Not_Finite;
   }
-  for (std::size_t k = 0; k < N; ++k) {
-    each_block(static_cast<std::size_t>(idx[k]), [&](const double* row, std::size_t first, std::size_t count) {
-      for (std::size_t j = 0; j < count; ++j) {
-        const std::size_t col = static_cast<std::size_t>(idx[first + j]);
-        a(static_cast<int>(k), static_cast<int>(col)) = static_cast<float>(row[j] / s[col]);
-      }
-    });
-  }
+  const auto back_tile = [&](int tile) {
+    const std::size_t k0 = static_cast<std::size_t>(tile) * kTile, k1 = std::min(N, k0 + kTile);
+    const double* rows[kTile];
+    for (std::size_t k = k0; k < k1; ++k) rows[k - k0] = M + static_cast<std::size_t>(idx[k]) * W;
+    for (std::size_t pos = 0; pos < N; ++pos) {
+      const std::size_t col = static_cast<std::size_t>(idx[pos]);
+      const std::size_t at = (pos / W) * N * W + pos % W;
+      const double sc = s[col];
+      float* const to = &a(static_cast<int>(k0), static_cast<int>(col));
+      for (std::size_t k = k0; k < k1; ++k) to[k - k0] = static_cast<float>(rows[k - k0][at] / sc);
+    }
+    float sum[kTile] = {};
+    for (std::size_t j = 0; j < N; ++j) {
+      const float* const from = &a(static_cast<int>(k0), static_cast<int>(j));
+      for (std::size_t k = k0; k < k1; ++k) sum[k - k0] += std::fabs(from[k - k0]);
+    }
+    for (std::size_t k = k0; k < k1; ++k) row_sums[k] = sum[k - k0];
+  };
+  if (parallel)
+    tavelox::maths::Parallel_For(tiles, back_tile);
+  else
+    for (int tile = 0; tile < tiles; ++tile) back_tile(tile);
   float D = 0.0f;
-  for (std::size_t k = 0; k < N; ++k) {
-    float sum = 0.0f;
-    for (std::size_t j = 0; j < N; ++j) sum += std::fabs(a(static_cast<int>(k), static_cast<int>(j)));
-    D = std::max(D, sum);
-  }
+  for (std::size_t k = 0; k < N; ++k) D = std::max(D, row_sums[k]);
   if (!std::isfinite(D)) return Solution_Status::Not_Finite;
   condition = C * D;
   return Solution_Status::Solved;

@@ -599,6 +599,44 @@ TEST_P(CycleNormalGrouped, SameBitsAsThePivotByPivotElimination) {
 INSTANTIATE_TEST_SUITE_P(Orders, CycleNormalGrouped, ::testing::ValuesIn(grouped_cases()),
                          [](const auto& p) { return "n" + std::to_string(p.param.n) + "_" + kind_name(p.param.kind); });
 
+// The cycle's matrix sits in an array sized for the most parameters (a
+// leading dimension above the order), and the matrix given need not be
+// symmetric: the copies in and out must take row i, column j for what it is
+// and leave the rows beyond the order alone. Orders below and above the
+// one where the tiles go over the cores, and a last tile of one row.
+TEST(CycleNormal, UnsymmetricMatrixInAWiderArraySameBitsAsThePivotByPivotElimination) {
+  for (int n : {33, 95, 100, 212, 337}) {
+    const int lda = n + 7;
+    SCOPED_TRACE("n " + std::to_string(n));
+    Dense given = grouped_matrix({n, Kind::Normal});
+    std::vector<float> A(static_cast<std::size_t>(lda * n), std::nanf(""));
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i)
+        A[static_cast<std::size_t>(i + lda * j)] =
+            given(i, j) + static_cast<float>(0.05 * std::sin(0.37 * i + 1.9 * j) * (i < j ? 1.0 : -0.5));
+    std::vector<float> want = A, want_b = given.b;
+    float want_cond = -2.0f;
+    tavelox::maths::Set_Thread_Count(1);
+    ASSERT_EQ(unblocked::Invert_Normal_Matrix(want.data(), lda, want_b.data(), n, want_cond), Solution_Status::Solved);
+    for (int threads : {1, 2, 8}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads");
+      tavelox::maths::Set_Thread_Count(threads);
+      std::vector<float> got = A, got_b = given.b;
+      float cond = -2.0f;
+      EXPECT_EQ(Invert_Normal_Matrix(got.data(), lda, got_b.data(), n, cond), Solution_Status::Solved);
+      EXPECT_EQ(std::memcmp(got.data(), want.data(), want.size() * sizeof(float)), 0);
+      EXPECT_EQ(std::memcmp(got_b.data(), want_b.data(), want_b.size() * sizeof(float)), 0);
+      EXPECT_EQ(std::memcmp(&cond, &want_cond, sizeof cond), 0);
+    }
+    tavelox::maths::Set_Thread_Count(0);
+    // The padding rows are still NaN, the inverse itself finite and not
+    // its own transpose.
+    for (int j = 0; j < n; ++j)
+      for (int i = n; i < lda; ++i) ASSERT_TRUE(std::isnan(want[static_cast<std::size_t>(i + lda * j)]));
+    EXPECT_NE(want[static_cast<std::size_t>(1)], want[static_cast<std::size_t>(lda)]);
+  }
+}
+
 // The pivot rows do change: the pivoting matrices exchange rows (a zero
 // leading element cannot be a pivot), and the block matrices leave rows
 // with multipliers of zero, signed zeros among them, whose entries in the
