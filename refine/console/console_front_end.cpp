@@ -82,6 +82,11 @@ void Console_Stop(std::optional<std::string_view> text, int status) {
   if (s.Stopped) return;
   s.Stopped = true;
   s.Exit_Status = status;
+  // The program ends here, so the job driver does not come back to close
+  // the run's listing and summary: they take their own names now if the
+  // job had read its input, else their staged files go and an earlier
+  // run's stay (the driver's own close then finds nothing left to do).
+  job::Close_Run_Listing();
   platform::os::stop_program(status);
 }
 

@@ -83,6 +83,16 @@ void Windowed_Front_End::write_screen_line_value(std::string_view text, int iv, 
   put_line(tio::trim_right(line));
 }
 
+namespace {
+
+// The program ends at its stop, so the job driver does not come back to
+// close the run's listing and summary: they take their own names now if the
+// job had read its input, else their staged files go and an earlier run's
+// stay (the driver's own close then finds nothing left to do).
+void end_run_listing() { job::Close_Run_Listing(); }
+
+}  // namespace
+
 void Windowed_Front_End::stop_warning_message(std::string_view text, int flag) {
   platform::ui::WMessageBox(platform::ui::kButtonsOk, platform::ui::kIconStop, 1, tio::trim_right(text),
                             kStopBoxTitle);
@@ -94,6 +104,7 @@ void Windowed_Front_End::stop_warning_message(std::string_view text, int flag) {
   s.Stopped = true;
   s.Exit_Status = 1;
   s.Program_Ended = true;
+  end_run_listing();
   platform::ui::WindowClose();
   platform::os::stop_program(1);
 }
@@ -105,6 +116,7 @@ void Windowed_Front_End::stop_program() {
   s.Stopped = true;
   s.Exit_Status = 1;
   s.Program_Ended = true;
+  end_run_listing();
   platform::ui::WindowClose();
   platform::os::stop_program(1);
 }

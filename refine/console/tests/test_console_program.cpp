@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,73 @@ TEST_F(Console_Program, MissingDataFileEndsWithTheReasonAndFails) {
   EXPECT_EQ(log.find(" => END\n"), std::string::npos);
   // The input control file is left as it was.
   EXPECT_EQ(file("xray_hexagonal.vmf"), before);
+}
+
+// What the folder held when the program stopped: the orderly stop ends the
+// program there, so nothing left for the job driver to do afterwards
+// reaches the user.
+struct At_Stop {
+  std::vector<std::string> Names;
+  std::string Listing, Summary;
+};
+At_Stop g_at_stop;
+void snapshot_stop(int status) {
+  record_stop(status);
+  g_at_stop = {};
+  for (const auto& e : fs::directory_iterator(fs::current_path()))
+    g_at_stop.Names.push_back(e.path().filename().string());
+  std::sort(g_at_stop.Names.begin(), g_at_stop.Names.end());
+  auto read = [](const char* name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  g_at_stop.Listing = read("po.out");
+  g_at_stop.Summary = read("po.sum");
+}
+
+// A job that stops once it has read its input leaves its listing, ending
+// with the reason, and its summary in place of an earlier run's; one that
+// stops while it reads its input leaves the earlier run's as they were.
+// Either way, when the program stops, no staged file is left beside them.
+TEST_F(Console_Program, StopSettlesTheListingAndSummaryBeforeTheProgramEnds) {
+  struct Case {
+    const char* name;
+    bool data_present;
+    bool replaced;
+  };
+  const Case cases[] = {{"stop after the input was read", true, true}, {"stop while the input is read", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    restart();
+    Console_Job_Driver() = [](int flag) { cycle::Run_Job(flag); };
+    platform::os::set_stop_handler(snapshot_stop);
+    for (const auto& e : fs::directory_iterator(fs::current_path())) fs::remove_all(e.path());
+    fs::copy_file(fs::path(TAVELOX_TEST_DATA) / "preferred_orientation_invalid.vmf", "po.vmf");
+    if (c.data_present) fs::copy_file(kExample / "xray_hexagonal.dat", "xray_hexagonal.dat");
+    const std::string earlier_listing = "An earlier run's listing\n", earlier_summary = "An earlier run's summary\n";
+    {
+      std::ofstream("po.out", std::ios::binary) << earlier_listing;
+      std::ofstream("po.sum", std::ios::binary) << earlier_summary;
+    }
+    arguments({"po", "xray_hexagonal"});
+    Console_Main();
+    tavelox::textio::Reset_Units();
+    EXPECT_EQ(g_stops, 1);
+    EXPECT_EQ(g_status, 1);
+    for (const std::string& name : g_at_stop.Names) {
+      EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+      EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    }
+    if (c.replaced) {
+      EXPECT_EQ(last_line(g_at_stop.Listing), " => Preferred orientation usage invalid !!");
+      EXPECT_NE(g_at_stop.Summary, earlier_summary);
+      EXPECT_FALSE(g_at_stop.Summary.empty());
+    } else {
+      EXPECT_EQ(g_at_stop.Listing, earlier_listing);
+      EXPECT_EQ(g_at_stop.Summary, earlier_summary);
+    }
+  }
+  platform::os::set_stop_handler(record_stop);
 }
 
 TEST_F(Console_Program, DivergedJobFailsAndKeepsItsControlFile) {

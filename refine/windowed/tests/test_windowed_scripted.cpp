@@ -75,6 +75,74 @@ void copy_example_with_excluded_region() {
   std::ofstream("xray_hexagonal.vmf", std::ios::binary) << text;
 }
 
+// What the folder held when the program stopped: the stop ends the program
+// there, so nothing left for the job driver to do afterwards reaches the
+// user.
+struct At_Stop {
+  std::vector<std::string> Names;
+  std::string Listing, Summary;
+};
+At_Stop g_at_stop;
+void snapshot_stop(int status) {
+  record_stop(status);
+  g_at_stop = {};
+  for (const auto& e : fs::directory_iterator(fs::current_path()))
+    g_at_stop.Names.push_back(e.path().filename().string());
+  auto read = [](const char* name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  g_at_stop.Listing = read("xray_hexagonal.out");
+  g_at_stop.Summary = read("xray_hexagonal.sum");
+}
+
+// The example with its preferred orientation (both values zero) refined as
+// a sixteenth parameter: the job reads its input, then stops when it orders
+// the points' reflections.
+void copy_example_refining_a_zero_orientation() {
+  for (const char* f : {"xray_hexagonal.vmf", "xray_hexagonal.dat"}) fs::copy_file(kExample / f, f);
+  std::ifstream in("xray_hexagonal.vmf", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  const std::string count = "      15    !Number of refined parameters";
+  const std::string orientation =
+      "!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4\n"
+      "  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000\n"
+      "     0.00";
+  ASSERT_NE(text.find(count), std::string::npos);
+  ASSERT_NE(text.find(orientation), std::string::npos);
+  text.replace(text.find(count), count.size(), "      16    !Number of refined parameters");
+  text.replace(text.find(orientation) + orientation.size() - 9, 9, "   161.00");
+  std::ofstream("xray_hexagonal.vmf", std::ios::binary) << text;
+}
+
+// A job that stops once it has read its input leaves its listing, ending
+// with the reason, and its summary in place of an earlier run's, and no
+// staged file beside them, by the time the program ends at the stop.
+TEST_F(Windowed_Test, StopSettlesTheListingAndSummaryBeforeTheProgramEnds) {
+  Install_Windowed_Program();
+  copy_example_refining_a_zero_orientation();
+  const std::string earlier_listing = "An earlier run's listing\n", earlier_summary = "An earlier run's summary\n";
+  std::ofstream("xray_hexagonal.out", std::ios::binary) << earlier_listing;
+  std::ofstream("xray_hexagonal.sum", std::ios::binary) << earlier_summary;
+  platform::os::set_stop_handler(snapshot_stop);
+  arguments({"xray_hexagonal.vmf", "xray_hexagonal.dat"});
+  Main_Program();
+  tavelox::textio::Reset_Units();
+  EXPECT_EQ(g_stops, 1) << backend_.transcript_text();
+  EXPECT_EQ(g_status, 1);
+  EXPECT_FALSE(g_at_stop.Names.empty());
+  for (const std::string& name : g_at_stop.Names) {
+    EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+    EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+  }
+  const std::vector<std::string> l = lines(g_at_stop.Listing);
+  ASSERT_FALSE(l.empty());
+  EXPECT_EQ(l.back(), " => Preferred orientation usage invalid !!");
+  EXPECT_NE(g_at_stop.Summary, earlier_summary);
+  EXPECT_FALSE(g_at_stop.Summary.empty());
+}
+
 class Scripted_Run : public Windowed_Test {
  protected:
   void SetUp() override {
