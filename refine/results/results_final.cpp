@@ -44,6 +44,16 @@ std::string phase_name(int phase) {
   return std::string(codes::Phase_Areas(phase).Phase_Name_Line.trimmed());
 }
 
+void note_write_failure(std::string_view text) {
+  job::Write_Screen_Line(text);
+  if (state().Write_Failure.empty()) state().Write_Failure = text;
+}
+
+void close_result_file(int unit) {
+  const std::string name = tavelox::textio::unit_name(unit);
+  if (tavelox::textio::close_unit(unit) != 0) note_write_failure(" => Error writing file: " + name);
+}
+
 }  // namespace detail
 
 using namespace detail;
@@ -119,7 +129,7 @@ void Save_Updated_Control_File() {
   tavelox::strings::FindFMT_Error_Code = 0;
   control::Write_Control_File();
   if (tavelox::strings::FindFMT_Error_Code != 0) {
-    job::Write_Screen_Line(" => Error writing the updated control file: " + control::Control_Output_Name());
+    note_write_failure(" => Error writing the updated control file: " + control::Control_Output_Name());
   } else if (to_new) {
     job::Write_Screen_Line(" Current parameters are saved in a file of extension NEW ");
   }
@@ -463,6 +473,7 @@ void Final_Calculations_Output(int n_phases) {
   // 1. Agreement tables; the CIF writers start the job's files afresh, and
   // no pattern of this job has had noise added yet.
   st.Agreement = Phase_Agreement_Tables_Type{};
+  st.Write_Failure.clear();
   Reset_Cif_Writers();
   analysis::Calculated_Patterns_Randomized() = false;
 
@@ -498,8 +509,8 @@ void Final_Calculations_Output(int n_phases) {
   // 13. Close the look-up table and the reflection files.
   if (st.Tof_Unit != 0) Close_TOF_Irf_File(st.Tof_Unit);
   st.Tof_Unit = 0;
-  if (files.Fou) tavelox::textio::close_unit(kFouUnit);
-  if (files.Hkl) tavelox::textio::close_unit(kHklUnit);
+  if (files.Fou) close_result_file(kFouUnit);
+  if (files.Hkl) close_result_file(kHklUnit);
 
   // 14. Analysis of the refinement.
   analyse_refinement(npatt, nph, npar);
@@ -509,6 +520,9 @@ void Final_Calculations_Output(int n_phases) {
 
   // 19. Dimensions.
   Write_Dimensions_Report(kOut);
+
+  // A result file that was not written fails the job, which stops with its message.
+  if (!st.Write_Failure.empty() && !job::Job().Front_End.Run_Error_Flag) job::Set_Run_Error(st.Write_Failure);
 }
 
 }  // namespace refine::results

@@ -93,7 +93,7 @@ bool Write_Background_File(int n, float z) {
       }
     }
   }
-  tavelox::textio::close_unit(kBacUnit);
+  close_result_file(kBacUnit);
   return true;
 }
 
@@ -120,7 +120,7 @@ bool Write_Simulated_Pattern(int n) {
   if (title.substr(0, 4) == "COMM") title.remove_prefix(4);
   put(kSimUnit, "(3F16.6,2X,A)", {p.Thmin, p.Step, p.Thmax, title});
   write_counts(kSimUnit, counts, 8, 10);
-  tavelox::textio::close_unit(kSimUnit);
+  close_result_file(kSimUnit);
   return true;
 }
 

@@ -11,7 +11,8 @@
 // values; the two-stage job reaches the values in two runs; the far start
 // reaches them in one; an impossible start (a scale
 // that overflows the first cycle's chi2) ends with the divergence message and
-// leaves its control file byte for byte.
+// leaves its control file byte for byte; a result file that cannot be
+// written fails the run.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -468,6 +469,21 @@ TEST_F(Console_Examples, ImpossibleStartEndsWithTheReasonAndKeepsItsControlFile)
   // A failing job ends the program with a failure status.
   EXPECT_NE(run.status, 0);
   EXPECT_NE(run.last_line(), " => END");
+}
+
+// A result file that cannot take its name (a folder of that name stands in
+// the way) fails the run with a message naming it; the listing, summary and
+// profile file are still written.
+TEST_F(Console_Examples, ResultFileThatCannotBeWrittenFailsTheRun) {
+  copy_example("xray_hexagonal");
+  fs::create_directory("xray_hexagonal.new");
+  const Job_Run run = run_zt2k({"xray_hexagonal"});
+  EXPECT_NE(run.status, 0) << run.console;
+  EXPECT_NE(run.last_line(), " => END");
+  EXPECT_TRUE(run.says("xray_hexagonal.new")) << run.console;
+  EXPECT_TRUE(fs::is_directory("xray_hexagonal.new"));
+  for (const char* f : {"xray_hexagonal.out", "xray_hexagonal.sum", "xray_hexagonal.prf"})
+    EXPECT_TRUE(fs::is_regular_file(f)) << f;
 }
 
 }  // namespace

@@ -304,6 +304,65 @@ TEST_F(Final_Files_Test, DriverWritesItsListingSectionsInOrder) {
   EXPECT_NE(tx::captured_text(job::kSummaryUnit).find(" => Phase:  1     One"), std::string::npos);
 }
 
+// A result file that cannot take its name (a folder stands there) fails the
+// job: the run's error names it, and the other files and the listing's later
+// sections are written all the same. The first case blocks nothing.
+class Final_Blocked_Result : public Final_Files_Test, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(Final_Blocked_Result, FailsTheJobAfterTheRestOfTheWriting) {
+  const std::string blocked = GetParam();
+  auto& j = job::Job();
+  j.Control.Nph = 1;
+  j.Control.Vmf = 2;  // the updated control file goes to job.new
+  j.Control.Refined_Parameter_Count = 0;
+  auto& p = job::Pattern(1);
+  p.Wdt = 4.0f;
+  p.Ioc = 1;
+  p.Ppl = 3;  // job.bac
+  p.Hkl = 1;  // job.hkl
+  p.Fou = 1;  // job.fou
+  auto& pp = job::Phase_Pattern(1, 1);
+  pp.Contribution = 1;
+  pp.Nrefl = 1;
+  pp.Brind = 1.0f;
+  codes::Phase_Areas(1).Phase_Name_Line = "One";
+  j.Phase_Parameters.slot(1, 1, 1).Value = 1.0f;
+  auto& a = j.Arrays;
+  a.IREFS(0) = packed(1, 1, 1, 1, 0);
+  a.REFS(0, 0, 0) = 0.2f;
+  a.REFS(0, 1, 0) = 12.0f;
+  a.REFS(0, 2, 0) = 1.0f;
+  a.REFS(0, 3, 0) = 3.0f;
+  a.FF(0) = 10.0f;
+  a.CORR(0) = 1.0f;
+  if (!blocked.empty()) std::filesystem::create_directory(blocked);
+  tx::open_unit_capture(job::kListingUnit);
+  tx::open_unit_capture(job::kSummaryUnit);
+  Final_Calculations_Output(16);
+  for (const std::string name : {"job.bac", "job.hkl", "job.fou", "job.new"}) {
+    if (name == blocked) continue;
+    EXPECT_TRUE(std::filesystem::is_regular_file(name)) << name;
+  }
+  EXPECT_NE(tx::captured_text(job::kListingUnit).find("Dimensions of fixed arrays"), std::string::npos);
+  const auto& fe = job::Job().Front_End;
+  if (blocked.empty()) {
+    EXPECT_FALSE(fe.Run_Error_Flag) << fe.Run_Error_Text.trimmed();
+    return;
+  }
+  ASSERT_TRUE(fe.Run_Error_Flag);
+  EXPECT_NE(fe.Run_Error_Text.view().find("Error writing"), std::string::npos) << fe.Run_Error_Text.trimmed();
+  EXPECT_NE(fe.Run_Error_Text.view().find(blocked), std::string::npos) << fe.Run_Error_Text.trimmed();
+  EXPECT_TRUE(std::filesystem::is_directory(blocked));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Final_Blocked_Result, ::testing::Values("", "job.bac", "job.hkl", "job.fou", "job.new"),
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                           std::string name = *p.param == '\0' ? "nothing_blocked" : p.param;
+                           for (char& c : name)
+                             if (c == '.') c = '_';
+                           return name;
+                         });
+
 TEST_F(Final_Files_Test, DriverSwitchedOffStepsWriteNoFiles) {
   auto& j = job::Job();
   j.Control.Nph = 0;
