@@ -60,6 +60,19 @@ class UnitTable {
     return status;
   }
 
+  int abandon(int unit) {
+    Unit* u = get(unit);
+    if (u == nullptr) return kIoBadUnit;
+    if (u->kind == Kind::WriteFile && !u->temp_path.empty()) {
+      std::fclose(u->fp);
+      std::remove(u->temp_path.c_str());
+      *u = Unit{};
+      return 0;
+    }
+    if (u->kind == Kind::WriteFile) return close(unit);
+    return 0;
+  }
+
  private:
   void connect_standard() {
     units_[kStdIn].kind = Kind::ReadStdin;
@@ -150,6 +163,8 @@ std::string captured_text(int unit) {
 }
 
 int close_unit(int unit) { return table().close(unit); }
+
+int abandon_unit(int unit) { return table().abandon(unit); }
 
 void Reset_Units() {
   for (int unit = kMinUnit; unit <= kMaxUnit; ++unit)

@@ -52,6 +52,13 @@ std::string captured_text(int unit);
 // or 6 reconnects the standard stream.
 int close_unit(int unit);
 
+// Closes a unit writing a file without keeping what it wrote: a Write
+// file's temporary goes, so the file of its name (if any) stays as it was;
+// an Append file is closed with what it added. Any other unit (reading, a
+// memory text, the standard streams) is left as it is. For a file whose
+// writing was cut short.
+int abandon_unit(int unit);
+
 // Closes every unit as close_unit does (5 and 6 reconnect to the standard
 // streams): the table as at program start.
 void Reset_Units();

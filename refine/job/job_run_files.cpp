@@ -87,6 +87,10 @@ Run_Listing_State& run_listing() {
 
 std::string staged(const std::string& name) { return name + std::string(kRunListingStaging); }
 
+// The units of the run's files.
+constexpr int kRunUnits[] = {1,  2,  3,  4,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                             16, 17, 18, 19, 21, 22, 23, 24, 25, 26, 29, 31, 32};
+
 void fail_with(int unit, std::string_view message) {
   tio::close_unit(unit);
   // The message buffer holds 132 characters.
@@ -289,6 +293,12 @@ void Close_Run_Listing() {
   Run_Listing_State& rl = run_listing();
   for (const int unit : {kListingUnit, kSummaryUnit})
     if (tio::unit_is_open(unit)) tio::close_unit(unit);
+  // A job that did not read its input cut short every file it was still
+  // writing (a set-up that stops leaves its .sym half written): they go, and
+  // an earlier run's stay, as its listing does.
+  if (!rl.kept && !rl.listing.empty())
+    for (const int unit : kRunUnits)
+      if (unit != kListingUnit && unit != kSummaryUnit) tio::abandon_unit(unit);
   for (const std::string* name : {&rl.listing, &rl.summary}) {
     if (name->empty()) continue;
     std::error_code ec;
@@ -303,8 +313,7 @@ void Close_Run_Listing() {
 void Reset_Run_Files() {
   run_listing().kept = false;
   Close_Run_Listing();
-  for (const int unit : {1, 2, 3, 4, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 21, 22, 23, 24, 25, 26, 29, 31, 32})
-    tio::close_unit(unit);
+  for (const int unit : kRunUnits) tio::close_unit(unit);
 }
 
 namespace {

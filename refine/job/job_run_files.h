@@ -52,7 +52,9 @@ std::string Pattern_Suffix(int d);
 inline constexpr std::string_view kRunListingStaging = ".part";
 void Keep_Run_Listing(bool keep);
 // Closes units 7 and 8 and renames their files onto the .out and .sum when
-// kept, else deletes them; then forgets them (a second call does nothing).
+// kept, else deletes them, and then drops what the run's other units were
+// still writing (their earlier files stay); then forgets them (a second
+// call does nothing).
 void Close_Run_Listing();
 
 // Closes every unit of the opener (the job's data areas are reset apart); a

@@ -3,6 +3,8 @@
 // replacement of Write files, memory texts and error status values.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -134,6 +136,37 @@ TEST_F(UnitsTest, WriteReplacesTheOldFileOnlyAtClose) {
   EXPECT_EQ(get(), "new 1\nnew 2\n");
   EXPECT_FALSE(unit_is_open(32));
   EXPECT_EQ(write_record(32, "x"), kIoNotOpen);
+}
+
+// A file whose writing was cut short: abandoned, its old file stays and no
+// temporary is left; an appended file keeps what it added; a unit reading
+// or capturing is not touched.
+TEST_F(UnitsTest, AbandonedWriteLeavesTheOldFileAndNoTemporary) {
+  put("old contents\n");
+  ASSERT_EQ(open_unit(32, path(), OpenMode::Write), 0);
+  EXPECT_EQ(write_record(32, "half"), 0);
+  EXPECT_EQ(abandon_unit(32), 0);
+  EXPECT_FALSE(unit_is_open(32));
+  EXPECT_EQ(get(), "old contents\n");
+  const std::filesystem::path own(path());
+  const std::string temporary = own.filename().string() + ".tmp";
+  for (const auto& e : std::filesystem::directory_iterator(own.parent_path()))
+    EXPECT_NE(e.path().filename().string().rfind(temporary, 0), 0u) << e.path();
+  ASSERT_EQ(open_unit(35, path(), OpenMode::Append), 0);
+  EXPECT_EQ(write_record(35, "added"), 0);
+  EXPECT_EQ(abandon_unit(35), 0);
+  EXPECT_FALSE(unit_is_open(35));
+  EXPECT_EQ(get(), "old contents\nadded\n");
+  ASSERT_EQ(open_unit(31, path(), OpenMode::Read), 0);
+  ASSERT_EQ(open_unit_capture(36), 0);
+  EXPECT_EQ(write_record(36, "kept"), 0);
+  EXPECT_EQ(abandon_unit(31), 0);
+  EXPECT_EQ(abandon_unit(36), 0);
+  EXPECT_TRUE(unit_is_open(31));
+  EXPECT_EQ(captured_text(36), "kept\n");
+  EXPECT_EQ(abandon_unit(0), kIoBadUnit);
+  close_unit(31);
+  close_unit(36);
 }
 
 TEST_F(UnitsTest, TwoUnitsWritingOneNameDoNotShareATemporary) {

@@ -126,7 +126,7 @@ TEST_F(Console_Program, MissingDataFileEndsWithTheReasonAndFails) {
 // reaches the user.
 struct At_Stop {
   std::vector<std::string> Names;
-  std::string Listing, Summary;
+  std::string Listing, Summary, Symmetry;
 };
 At_Stop g_at_stop;
 void snapshot_stop(int status) {
@@ -141,6 +141,7 @@ void snapshot_stop(int status) {
   };
   g_at_stop.Listing = read("po.out");
   g_at_stop.Summary = read("po.sum");
+  g_at_stop.Symmetry = read("po.sym");
 }
 
 // A job that stops once it has read its input leaves its listing, ending
@@ -185,6 +186,37 @@ TEST_F(Console_Program, StopSettlesTheListingAndSummaryBeforeTheProgramEnds) {
       EXPECT_EQ(g_at_stop.Summary, earlier_summary);
     }
   }
+  platform::os::set_stop_handler(record_stop);
+}
+
+// A job that asks for its symmetry file (.sym, written from the start of
+// the set-up) and stops in the set-up at a letter in its data file: the
+// half-written file goes and an earlier run's stays as it was.
+TEST_F(Console_Program, StopInTheSetUpKeepsTheEarlierSymmetryFile) {
+  Console_Job_Driver() = [](int flag) { cycle::Run_Job(flag); };
+  platform::os::set_stop_handler(snapshot_stop);
+  std::ifstream in(kExample / "xray_hexagonal.vmf", std::ios::binary);
+  std::string vmf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string flags = "!Mat Vmf NLI Rpa Sym Sho\n   0   2   0   0   0   0";
+  ASSERT_NE(vmf.find(flags), std::string::npos);
+  vmf.replace(vmf.find(flags), flags.size(), "!Mat Vmf NLI Rpa Sym Sho\n   0   2   0   0   1   0");
+  std::ofstream("po.vmf", std::ios::binary) << vmf;
+  std::ifstream din(kExample / "xray_hexagonal.dat", std::ios::binary);
+  std::string data((std::istreambuf_iterator<char>(din)), std::istreambuf_iterator<char>());
+  const std::string point = "   20.8000     3304.0    57.480";
+  ASSERT_NE(data.find(point), std::string::npos);
+  data.replace(data.find(point), point.size(), "   20.8000     33O4.0    57.480");
+  std::ofstream("xray_hexagonal.dat", std::ios::binary) << data;
+  const std::string earlier = "An earlier run's symmetry\n";
+  std::ofstream("po.sym", std::ios::binary) << earlier;
+  arguments({"po", "xray_hexagonal"});
+  Console_Main();
+  tavelox::textio::Reset_Units();
+  EXPECT_EQ(g_stops, 1);
+  EXPECT_EQ(g_status, 1);
+  EXPECT_EQ(g_at_stop.Symmetry, earlier);
+  for (const std::string& name : g_at_stop.Names) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+  EXPECT_EQ(file("po.sym"), earlier);
   platform::os::set_stop_handler(record_stop);
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "foundations/textio_units.h"
 #include "refine/job/job_run_files.h"
 #include "refine/job/tests/test_job_support.h"
@@ -191,6 +193,31 @@ TEST_P(Run_Listing, ReplacesTheEarlierFilesOnlyWhenKept) {
   // A second close (the stop after the end) changes nothing.
   Close_Run_Listing();
   EXPECT_EQ(exists("job.out"), c.kept || c.earlier);
+}
+
+// The run's other files follow its listing: a job that did not read its
+// input cut them short, so they go and an earlier run's stay; a job that
+// did leaves them to the writers that still close them.
+TEST_P(Run_Listing, FilesStillBeingWrittenGoWithADroppedListing) {
+  const Listing_Case& c = GetParam();
+  if (c.earlier) write_file("job.sym", "earlier symmetry\n");
+  Job().Files.Control_Code = "job";
+  Open_Run_File(2, 0, 1);
+  Open_Run_File(3, 0, 1);
+  ASSERT_FALSE(Job().Front_End.Run_Error_Flag) << run_error();
+  tio::write_record(kSymmetryUnit, "half of this job's symmetry");
+  Keep_Run_Listing(c.kept);
+  Close_Run_Listing();
+  EXPECT_EQ(tio::unit_is_open(kSymmetryUnit), c.kept);
+  if (c.kept) tio::close_unit(kSymmetryUnit);
+  if (c.kept)
+    EXPECT_EQ(read_file("job.sym"), "half of this job's symmetry\n");
+  else if (c.earlier)
+    EXPECT_EQ(read_file("job.sym"), "earlier symmetry\n");
+  else
+    EXPECT_FALSE(exists("job.sym"));
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::current_path()))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Run_Listing,
