@@ -88,7 +88,7 @@ void Open_Job_Files() {
   job.Job_Error = false;
   const std::string input = detail::trim(job.Input_File);
   if (!tx::file_exists(input)) {
-    tavelox::messages::Error_Stop_Message("Input Control File does not exist", tx::kStdOut);
+    tavelox::messages::Error_Stop_Message("Input Control File does not exist: " + input, tx::kStdOut);
     job.Job_Error = true;
     return;
   }
@@ -98,7 +98,7 @@ void Open_Job_Files() {
     return;
   }
   if (tx::open_unit(kListingUnit, detail::trim(job.Output_File), tx::OpenMode::Write) != 0) {
-    tavelox::messages::Error_Stop_Message("Opening the Output File", tx::kStdOut);
+    tavelox::messages::Error_Stop_Message("Opening the Output File: " + detail::trim(job.Output_File), tx::kStdOut);
     job.Job_Error = true;
     return;
   }

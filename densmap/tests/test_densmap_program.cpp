@@ -109,6 +109,35 @@ TEST(FourierProgram, CommandLineRefusals) {
   EXPECT_NE(out.find("blank job code"), std::string::npos) << out;
 }
 
+TEST(FourierProgram, OpeningFailuresNameTheFile) {
+  const auto dir = test_densmap_support::scratch("open_fail");
+  write_text_file(dir / "abc.inp", kJob);
+  // A path under a regular file cannot be created, whoever runs the test.
+  write_text_file(dir / "plain", "a file, not a folder\n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"missing input",
+       {"fourier", (dir / "nosuch").string()},
+       "Input Control File does not exist: " + (dir / "nosuch.inp").string()},
+      {"listing not creatable",
+       {"fourier", (dir / "abc").string(), (dir / "plain" / "out").string()},
+       "Opening the Output File: " + (dir / "plain" / "out.fout").string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tavelox::textio::open_unit_capture(tavelox::textio::kStdOut);
+    platform::os::set_arguments(c.args);
+    EXPECT_EQ(densmap::Fourier_Main(), 1);
+    const std::string out = tavelox::textio::captured_text(tavelox::textio::kStdOut);
+    EXPECT_NE(out.find(" => Message Error: " + c.message + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Fourier Program finished in Error"), std::string::npos);
+  }
+}
+
 TEST(PeakTable, ExactLayout) {
   densmap::Init_Density_Map_Job();
   auto& job = Density_Map_Job();

@@ -76,6 +76,7 @@ bool Read_Reflections(std::span<const std::string> lines, std::string_view name,
   if (kind < 0 || kind > 9) return true;
   std::string fmt_text;
   std::size_t first = 0;
+  std::size_t fmt_line = 2;  // line of the file that holds a format of its own (kinds 3 and 7)
   switch (kind) {
     case 0: fmt_text = "(3i4,2f8.2)"; break;
     case 2: fmt_text = "(i6,3f7.3,2f10.2,3f8.2)"; break;
@@ -104,6 +105,7 @@ bool Read_Reflections(std::span<const std::string> lines, std::string_view name,
       }
       table.Int_Header.push_back(lines[n]);
       fmt_text = lines[n].substr(0, std::min<std::size_t>(lines[n].find_last_not_of(" \r") + 1, 50));
+      fmt_line = n + 1;
       first = n + 1;
       if (first < lines.size()) table.Int_Header.push_back(lines[first++]);
       if (s.K_Given && first < lines.size()) {
@@ -131,7 +133,8 @@ bool Read_Reflections(std::span<const std::string> lines, std::string_view name,
   if (kind != 1) {
     fmt = tx::Format::parse(fmt_text);
     if (!fmt.ok()) {
-      Set_Error_Reduce(" => Wrong format \"" + fmt_text + "\" (file " + std::string(name) + ", line 2): " + fmt.error());
+      Set_Error_Reduce(" => Wrong format \"" + fmt_text + "\" (file " + std::string(name) + ", line " +
+                       std::to_string(fmt_line) + "): " + fmt.error());
       return false;
     }
   }

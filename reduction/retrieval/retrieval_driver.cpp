@@ -218,6 +218,7 @@ bool Harvolin_Run::process_command(const std::string& command) {
   instrument_ = strings::Upper_Case_Copy(textio::trim(o.Instrument));
   std::vector<int> numbers;
   std::vector<float> temperatures;
+  const int failures_before = failures_;
   if (!read_numors(numbers, temperatures)) return false;
   if (o.Info) {
     textio::close_unit(kInfoUnit);
@@ -230,6 +231,12 @@ bool Harvolin_Run::process_command(const std::string& command) {
   if (groups.Left_Out) {
     status_ = 1;
     return false;
+  }
+  // Numors that failed to read are counted already; a selection whose
+  // numors are all absent is a failure too, as nothing is written.
+  if (n_ == 0 && groups.N_Groups == 0 && failures_ == failures_before) {
+    report(" No numor of the selection could be read: no file written");
+    ++failures_;
   }
   const std::string cpu = " => CPU-time for copying-reading data: " + cpu_text(detail::cpu_seconds() - t1_) + " seconds";
   out(cpu);
@@ -318,6 +325,15 @@ bool Harvolin_Run::read_numors(std::vector<int>& numbers, std::vector<float>& te
         report("The Numor " + name + " doesn't exist");
         continue;
       }
+      // The archiver writes the numor under its bare number in the working
+      // folder, and that copy is deleted once read: a file of that name that
+      // is already there (the user's own) would be lost.
+      if (textio::file_exists(rawdata::Native_Path(detail::six_digits(static_cast<int>(num))))) {
+        report(" The file " + detail::six_digits(static_cast<int>(num)) +
+               " of the working folder would be replaced by unpacking: " + compressed);
+        ++failures_;
+        continue;
+      }
       if (!unpack(compressed)) {
         ++failures_;
         continue;
@@ -339,7 +355,11 @@ bool Harvolin_Run::read_numors(std::vector<int>& numbers, std::vector<float>& te
         info_line_sxtal(sxtal_[slot]);
     }
     if (rawdata::Numor_Error) {
-      report(rawdata::Numor_Error_Text.trimmed());
+      // Some reader messages do not name the file ("This numor does not
+      // correspond with KP2 Format"), and a range may hold many numors.
+      std::string text(rawdata::Numor_Error_Text.trimmed());
+      if (text.find(name) == std::string::npos) text += " (file " + name + ")";
+      report(text);
       ++failures_;
       continue;
     }
@@ -443,7 +463,9 @@ bool Harvolin_Run::write_pattern(const std::string& file_name, patterns::Diffrac
       patterns::Write_Pattern_INSTR5(file_name, pattern, &o.Cell_Excluded, xmin, xmax);
       break;
     default:
-      return true;
+      report(" The output format " + std::to_string(o.Format) + " has no writer: nothing written in " + file_name);
+      log(" => Nothing written for: " + file_name);
+      return false;
   }
   if (patterns::DiffPatt_Error) {
     report(patterns::DiffPatt_Error_Text.trimmed());

@@ -223,6 +223,40 @@ TEST(ReduceKind7, HeaderCommentsAndVectors) {
   EXPECT_EQ(t.Int_Header, header);
 }
 
+TEST(ReduceReflectionFiles, WrongFormatNamesTheLineThatHoldsIt) {
+  // Kind 3 has its format on line 2; kind 7 on the first line that begins with "(".
+  struct Case {
+    const char* name;
+    int kind;
+    std::vector<std::string> lines;
+    std::string message;
+  };
+  const std::string data = "   1   0   0  100.00   10.00  1  1.0000 20.0000  0.5000  1.0000";
+  const std::vector<Case> cases = {
+      {"kind 3", 3, {"title", "(3i4,2f8.2,i3,4f8.2", "  1.5400", data}, "(file x.hkl, line 2): "},
+      {"kind 7, format on line 3",
+       7,
+       {"SXD", "second header line", "(3i4,2f8.2,i3,4f8.4", "  1.0000", data},
+       "(file x.hkl, line 3): "},
+      {"kind 7, format on line 5",
+       7,
+       {"SXD", "a", "b", "c", "(3i4,2f8.2,i3,4f8.4", "  1.0000", data},
+       "(file x.hkl, line 5): "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reduction_Settings s;
+    s.Hkl_Type = c.kind;
+    tavelox::cell::Set_Unit_Cell({5, 5, 5}, {90, 90, 90}, s.Cell);
+    s.Cell_Given = true;
+    Observation_Table t;
+    EXPECT_FALSE(Read_Reflections(c.lines, "x.hkl", s, t));
+    const std::string text(Reduce_Error_Text.trimmed());
+    EXPECT_NE(text.find(" => Wrong format \"(3i4,2f8.2,i3,4f8."), std::string::npos) << text;
+    EXPECT_NE(text.find(c.message), std::string::npos) << text;
+  }
+}
+
 }  // namespace test_reduce_settings_kind7
 
 namespace test_reduce_settings_kind7_int {

@@ -109,6 +109,37 @@ TEST(RetrievalRun, CommandLinesOfTheDriver) {
   }
 }
 
+TEST(RetrievalRun, FailuresAreToldAndCounted) {
+  struct Failure_Case {
+    std::string name;
+    std::string command;
+    int status;
+    std::string console;  // expected part
+  };
+  const std::string kp2 = " -dir " + quoted_dir("kp2");
+  const std::vector<Failure_Case> cases = {
+      {"some_numors_missing", "-ins kp2 -num 100 101" + kp2, 0, " => Writing file: kp2_000100.xys"},
+      {"unreadable_numor_names_its_file", "-ins kp2 -num 500" + kp2, 1,
+       "This numor does not correspond with KP2 Format (file " + data_path("kp2")},
+      {"all_numors_missing", "-ins kp2 -num 900 902" + kp2, 1,
+       " => Message Error:  No numor of the selection could be read: no file written"},
+      {"all_missing_in_blocks", "-ins kp2 -num 900 902 -add N 3" + kp2, 1,
+       " => Message Error:  No numor of the selection could be read: no file written"},
+      {"all_missing_by_temperature", "-ins kp2 -num 900 902 -add T 1" + kp2, 1,
+       " => Message Error:  No numor of the selection could be read: no file written"},
+      {"format_without_writer", "-ins kp2 -num 100 -fmt 7" + kp2, 1,
+       " => Message Error:  The output format 7 has no writer: nothing written in kp2_000100"},
+  };
+  for (const Failure_Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = scratch("failures");
+    const Run_Result r = run_in(dir, words(c.command));
+    EXPECT_EQ(r.status, c.status) << r.console;
+    EXPECT_TRUE(contains(r.console, c.console)) << r.console;
+    EXPECT_EQ(contains(r.console, " => Program Harvolin finished normally"), c.status == 0) << r.console;
+  }
+}
+
 TEST(RetrievalRun, NumorsTriedByStepAndSkip) {
   struct Select_Case {
     std::string num;
@@ -294,6 +325,22 @@ TEST(RetrievalArchiver, FakeArchiverGetsTheCompressedPathAsOneArgument) {
   EXPECT_TRUE(fake.hidden);
   EXPECT_TRUE(fs::exists(dir / "kp2_000100.xys"));
   EXPECT_FALSE(fs::exists(dir / "000400")) << "the unpacked copy is removed";
+}
+
+TEST(RetrievalArchiver, FileOfTheNumorsNameInTheWorkingFolderIsKept) {
+  const fs::path dir = scratch("keep");
+  const fs::path store = dir / "store";
+  fs::create_directories(store);
+  fs::copy_file(data_path("packed/000400.Z"), store / "000400.Z");
+  put(dir / "000400", "the user's own file\n");
+  Fake_Archiver fake(true);
+  platform::os::ScopedProcessRunner use(fake);
+  const Run_Result r = run_in(dir, {"-ins", "kp2", "-num", "400", "-dir", store.string()});
+  EXPECT_EQ(r.status, 1) << r.console;
+  EXPECT_TRUE(fake.started.empty());
+  EXPECT_EQ(slurp(dir / "000400"), "the user's own file\n");
+  EXPECT_TRUE(contains(r.console, " The file 000400 of the working folder would be replaced by unpacking: "))
+      << r.console;
 }
 
 TEST(RetrievalArchiver, MissingArchiverIsToldAndCounted) {
