@@ -319,12 +319,17 @@ bool Run_LMA() {
   std::vector<float> fvec(static_cast<std::size_t>(m), 0.0f);
   std::vector<float> values;
   for (const Refined_Entry& e : r.entries) values.push_back(e.value);
-  if (Calculate_Model_Pattern(values)) {
+  // A model that cannot be calculated has not been fitted, whatever the
+  // engine reports: its files are written, but the run does not end normally.
+  const bool computed = Calculate_Model_Pattern(values);
+  if (computed) {
     Assemble_Calculated_Pattern(dr.pattern, fvec, dr.chi2, dr.r_factor);
     const std::string line =
         F("(a,f12.5,a,f12.5)", {" => Final model:  R-Factor = ", dr.r_factor, "   Chi2 = ", dr.chi2});
     Laminex_Console(line);
     detail::Put(kListingUnit, line);
+  } else {
+    Laminex_Console(" => Error calculating spectrum, please check the input parameters");
   }
   const std::string prf = Result_Name(".prf");
   if (tx::open_unit(kPrfUnit, prf, tx::OpenMode::Write) != 0) {
@@ -336,7 +341,7 @@ bool Run_LMA() {
     Laminex_Console(" => ERROR: the profile file " + prf + " could not be completed");
     return false;
   }
-  return Write_Updated_Input_File(st.job, dr.file_code + "_new.flts");
+  return Write_Updated_Input_File(st.job, dr.file_code + "_new.flts") && computed;
 }
 
 }  // namespace laminex

@@ -64,11 +64,6 @@ std::string centred(std::string_view text, std::size_t width) {
 // The banner's identity line: the program's name and the suite's version.
 std::string identity_line() { return centred("_______ " + tavelox::program_version_text("LAMINEX") + " _______", 55); }
 
-void put_console_and_listing(const std::string& line) {
-  Laminex_Console(line);
-  detail::Put(kListingUnit, line);
-}
-
 bool ends_with(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
@@ -250,16 +245,20 @@ bool Write_Streak_Dat(const std::string& name) {
 
 namespace {
 
-void end_of_job(bool normal) {
+// Ends the job; false when it did not end normally, also when the listing
+// could not be completed (the end message then says so).
+bool end_of_job(bool normal) {
   Driver_State& dr = Driver();
-  Laminex_Console(normal ? " => LAMINEX ended normally...." : " => LAMINEX was terminated abnormally!");
   const float t = static_cast<float>((processor_seconds() - dr.start_time) / 60.0);
   const int minutes = static_cast<int>(t);
   const float seconds = (t - static_cast<float>(minutes)) * 60.0f;
-  put_console_and_listing(
-      F("(a,i4,a,f8.4,a)", {" => Total CPU-time: ", minutes, " minutes and ", seconds, " seconds"}));
-  if (tx::unit_is_open(kListingUnit)) tx::close_unit(kListingUnit);
+  const std::string cpu = F("(a,i4,a,f8.4,a)", {" => Total CPU-time: ", minutes, " minutes and ", seconds, " seconds"});
+  detail::Put(kListingUnit, cpu);
+  if (tx::unit_is_open(kListingUnit) && !close_result(kListingUnit, dr.output_name)) normal = false;
+  Laminex_Console(normal ? " => LAMINEX ended normally...." : " => LAMINEX was terminated abnormally!");
+  Laminex_Console(cpu);
   Finish_Run();
+  return normal;
 }
 
 void list_lines(const std::string& text) {
@@ -358,7 +357,9 @@ bool run_job(bool reader_ok) {
     const bool wok = Write_Stacked_Crystal(kQvbUnit);
     if (!close_result(kQvbUnit, name) || !wok) return false;
   }
-  return true;
+  // A refinement without an observed pattern has fitted nothing: the run
+  // goes on to its files, but it did not end normally.
+  return st.calc.run_mode != 4 || dr.pattern_read;
 }
 
 }  // namespace
@@ -416,9 +417,7 @@ int Run_Laminex(const std::vector<std::string>& args) {
     end_of_job(false);
     return 1;
   }
-  const bool normal = run_job(reader_ok);
-  end_of_job(normal);
-  return normal ? 0 : 1;
+  return end_of_job(run_job(reader_ok)) ? 0 : 1;
 }
 
 }  // namespace laminex

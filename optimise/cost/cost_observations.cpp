@@ -3,6 +3,7 @@
 // reflections, and the resolution cut of the run.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <numeric>
 #include <string>
@@ -47,6 +48,21 @@ bool finite_all(std::initializer_list<float> v) {
   return std::all_of(v.begin(), v.end(), [](float x) { return std::isfinite(x); });
 }
 
+// The list ends at its first line that is no reflection (blank or text lines
+// after it). When a later line reads as one, the list was cut short inside
+// (a damaged line, a blank line between reflections): the reflections after
+// it are left out, and the user is told where.
+void tell_if_list_cut(const std::string& name, const std::vector<std::string>& lines, std::size_t line,
+                      const std::function<bool(const std::string&)>& reads) {
+  for (std::size_t j = line + 1; j < lines.size(); ++j) {
+    if (reads(lines[j])) {
+      std::cout << " => Warning: line " << line + 1 << " of " << name
+                << " is no reflection: the list ends there, and the reflections after it are not used\n";
+      return;
+    }
+  }
+}
+
 reflections::Reflection_Type make_reflection(const Vec3<int>& h, float s, const symmetry::SpaceGroup_Type& spg,
                                              bool friedel, float fo, float sfo) {
   reflections::Reflection_Type r;
@@ -89,12 +105,21 @@ void Read_Reflection_Observations(std::string_view file_name, const cell::Cell_T
   }
   std::vector<Vec3<int>> hkl;
   std::vector<float> f, sf, s;
+  Vec3<int> h{};
+  float fo = 0.0f, sfo = 0.0f, tth = 0.0f;
+  const auto reads = [&](const std::string& line) {
+    float x1 = 0.0f, x2 = 0.0f, x3 = 0.0f;
+    h = {};
+    fo = sfo = tth = 0.0f;
+    const int st = is_int ? textio::read_list(line, {&h[0], &h[1], &h[2], &fo, &sfo, &x1, &x2, &x3, &tth})
+                          : textio::read_list(line, {&h[0], &h[1], &h[2], &fo, &sfo});
+    return st == 0 && finite_all({fo, sfo, tth});
+  };
   for (std::size_t i = first; i < lines.size(); ++i) {
-    Vec3<int> h{};
-    float fo = 0.0f, sfo = 0.0f, x1 = 0.0f, x2 = 0.0f, x3 = 0.0f, tth = 0.0f;
-    int st = is_int ? textio::read_list(lines[i], {&h[0], &h[1], &h[2], &fo, &sfo, &x1, &x2, &x3, &tth})
-                    : textio::read_list(lines[i], {&h[0], &h[1], &h[2], &fo, &sfo});
-    if (st != 0 || !finite_all({fo, sfo, tth})) break;
+    if (!reads(lines[i])) {
+      tell_if_list_cut(name, lines, i, reads);
+      break;
+    }
     if (is_int && fo < 0.0f) fo = 1.0e-5f;
     hkl.push_back(h);
     f.push_back(fo);
@@ -146,11 +171,20 @@ void Read_Grouped_Observations(std::string_view file_name, const cell::Cell_Type
   };
   std::vector<Read_Ref> read;
   Observed_Group_Type current;
+  Vec3<int> h{};
+  float g = 0.0f, sg = 0.0f;
+  int code = 0;
+  const auto reads = [&](const std::string& line) {
+    h = {};
+    g = sg = 0.0f;
+    code = 0;
+    return textio::read_list(line, {&h[0], &h[1], &h[2], &g, &sg, &code}) == 0 && finite_all({g, sg});
+  };
   for (std::size_t i = first; i < lines.size(); ++i) {
-    Vec3<int> h{};
-    float g = 0.0f, sg = 0.0f;
-    int code = 0;
-    if (textio::read_list(lines[i], {&h[0], &h[1], &h[2], &g, &sg, &code}) != 0 || !finite_all({g, sg})) break;
+    if (!reads(lines[i])) {
+      tell_if_list_cut(name, lines, i, reads);
+      break;
+    }
     read.push_back({h, groups.Num_Groups, current.Num_Refl});
     current.Hkl.push_back(h);
     current.Refl_Code.push_back(code);
@@ -167,7 +201,7 @@ void Read_Grouped_Observations(std::string_view file_name, const cell::Cell_Type
   // Members of an unclosed last group belong to no group and are left out.
   while (!read.empty() && read.back().group >= groups.Num_Groups) read.pop_back();
   double sum = 0.0;
-  for (const auto& g : groups.Group) sum += g.Gobs;
+  for (const auto& grp : groups.Group) sum += grp.Gobs;
   od.Sum_Observed = static_cast<float>(sum);
 
   std::vector<float> s(read.size());

@@ -495,15 +495,22 @@ int run(Run_State& r, std::ostream& listing) {
     return Finish_Run(1);
   }
 
-  // The end of the run.
+  // The end of the run. The listing is completed first: a run whose
+  // listing cannot replace the old one has no normal end either.
   const double seconds = static_cast<double>(std::clock() - r.start_time) / CLOCKS_PER_SEC;
   const std::string cpu = "  CPU-Time: " + textio::fmt_f(seconds, 10, 2) + " seconds";
+  listing << '\n' << cpu << '\n';
+  listing.flush();
+  if (textio::close_unit(kListingUnit) != 0) {
+    console(" => Unable to write the file: " + r.code + ".out");
+    console(" => The results of the run are incomplete");
+    return Finish_Run(1);
+  }
   console(" Normal End of: PROGRAM FOR OPTIMIZING X-TAL STRUCTURES ");
   console(" Results in File: " + r.code + ".out");
   console(cpu);
   console("  CPU-Time: " + textio::fmt_f(seconds / 60.0, 10, 2) + " minutes");
-  listing << '\n' << cpu << '\n';
-  return -1;  // the caller closes the listing, then the closing prompt
+  return -1;  // the closing prompt follows
 }
 
 }  // namespace
@@ -574,7 +581,7 @@ int Optimisation_Main(std::span<const std::string> args) {
   r.code = code;
   const int status = run(r, listing);
   listing.flush();
-  textio::close_unit(kListingUnit);
+  if (textio::unit_is_open(kListingUnit)) textio::close_unit(kListingUnit);
   return status < 0 ? Finish_Run(0) : status;
 }
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -228,6 +229,19 @@ TEST_F(LaminexRunTest, FaultyStartsEndWithErrorAndStatus) {
   fs::copy_file(data_path("hcp.flts"), dir_ / "hcp.flts");
   EXPECT_EQ(run({"laminex", "hcp.flts"}), 1);
   EXPECT_TRUE(said("data.sfc doesn't exist")) << all();
+}
+
+TEST_F(LaminexRunTest, ListingThatCannotBeCompletedEndsAbnormally) {
+  // the listing's name is taken by a folder: the listing cannot replace it
+  write_file(dir_ / "hcp.flts", read_file(data_path("hcp.flts")) + "REPLACE_FILES\n");
+  fs::create_directory(dir_ / "hcp.out");
+  EXPECT_EQ(run({"laminex", "hcp.flts"}), 1) << all();
+  EXPECT_TRUE(said(" => ERROR: the file hcp.out could not be completed")) << all();
+  EXPECT_TRUE(said(" => LAMINEX was terminated abnormally!"));
+  EXPECT_FALSE(said("LAMINEX ended normally"));
+  EXPECT_TRUE(said(" => Total CPU-time: "));
+  EXPECT_EQ(console_.back(), " => Press <Enter> to finish ...");
+  EXPECT_TRUE(fs::is_directory(dir_ / "hcp.out"));
 }
 
 TEST_F(LaminexRunTest, UnbroadenedOrFailedPowderWritesNoPattern) {
@@ -587,6 +601,55 @@ TEST_F(LaminexRunTest, RefinementRecoversTheModelAndWritesItsFiles) {
     SCOPED_TRACE(name);
     EXPECT_NEAR(again.at(name).first, ve.first, ve.second);  // a fit from the fitted model stays within one esd
   }
+}
+
+TEST_F(LaminexRunTest, RefinementWithoutObservedPatternEndsAbnormally) {
+  const std::string good = read_file(data_path("fit_obs.xys"));
+  const auto lines = lines_of(good);
+  ASSERT_GT(lines.size(), 300u);
+  std::string letter;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    letter += (i + 1 == 300 ? "   34.6000       5x.0      7.10000" : lines[i]) + "\n";
+  struct Obs_Case {
+    const char* name;
+    std::optional<std::string> text;  // none: no file
+    const char* said;
+  };
+  const std::vector<Obs_Case> cases = {
+      {"no file", std::nullopt, "obs.xys"},
+      {"empty file", std::string(), "obs.xys"},
+      {"a letter in a number", letter, "(file obs.xys, line 300)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* f : {"obs.xys", "fit.out", "fit.prf", "fit_new.flts", "fit.qvb"}) fs::remove(dir_ / f);
+    if (c.text) write_file(dir_ / "obs.xys", *c.text);
+    write_file(dir_ / "fit.flts", fit_job(0.6, 0.49, "11.0", "21.0", lma_mode()));
+    console_.clear();
+    EXPECT_EQ(run({"laminex", "fit.flts"}), 1) << all();
+    EXPECT_TRUE(said(c.said)) << all();
+    EXPECT_TRUE(said("number of observations:     0")) << all();
+    EXPECT_TRUE(said(" => LAMINEX was terminated abnormally!")) << all();
+    EXPECT_FALSE(said("LAMINEX ended normally"));
+    // nothing was fitted: no profile and no updated input file; the run
+    // still goes on to the stacked-crystal file of the model
+    EXPECT_FALSE(fs::exists(dir_ / "fit.prf"));
+    EXPECT_FALSE(fs::exists(dir_ / "fit_new.flts"));
+    EXPECT_TRUE(fs::exists(dir_ / "fit.qvb"));
+    EXPECT_TRUE(fs::exists(dir_ / "fit.out"));
+  }
+}
+
+TEST_F(LaminexRunTest, RefinementOfAModelThatCannotBeCalculatedEndsAbnormally) {
+  // a stacking vector without z: no spectrum at any point of the fit, so
+  // the engine sees zero residuals and reports convergence
+  fs::copy_file(data_path("fit_obs.xys"), dir_ / "obs.xys");
+  write_file(dir_ / "fit.flts", fit_job(0.6, 0.0, "11.0", "0", lma_mode()));
+  EXPECT_EQ(run({"laminex", "fit.flts"}), 1) << all();
+  EXPECT_TRUE(said(" => Error calculating spectrum, please check the input parameters"));
+  EXPECT_FALSE(said(" => Final model:"));
+  EXPECT_TRUE(said(" => LAMINEX was terminated abnormally!")) << all();
+  EXPECT_FALSE(said("LAMINEX ended normally"));
 }
 
 // ---------------------------------------------------------------- stacked crystal

@@ -123,6 +123,55 @@ TEST_P(CostObservationRefusals, NameFileAndLine) {
 INSTANTIATE_TEST_SUITE_P(Files, CostObservationRefusals, ::testing::ValuesIn(kBad_Files),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// A list cut short inside (a damaged line, a blank line between
+// reflections) still ends there, but the user is told the file and line;
+// blank lines at the end tell nothing.
+TEST(CostObservations, AListCutShortInsideIsTold) {
+  struct Cut {
+    const char* name;
+    const char* file;
+    const char* text;
+    int line;  // 0: nothing told
+  };
+  const Cut cuts[] = {
+      {"letter_in_int_line", "letter.int",
+       "title\nformat\n 1.54\n   1 0 0 1 1 0 0 0 10\n   0 1 0 2.x 1 0 0 0 12\n   0 0 1 3 1 0 0 0 14\n\n", 5},
+      {"letter_in_hkl_line", "letter.hkl", "  1 0 0 10.0 0.5 1\n  0 l 0 5.0 0.5 1\n  0 0 1 7.0 0.5 1\n", 2},
+      {"blank_line_inside", "inside.hkl", "  1 0 0 10.0 0.5 1\n\n  0 0 1 7.0 0.5 1\n", 2},
+      {"blank_lines_at_the_end", "end.hkl", "  1 0 0 10.0 0.5 1\n\n\n", 0},
+  };
+  const test_support::Temp_Folder folder(test_support::run_folder_name("cost_cut_"));
+  Structure s = monoclinic();
+  for (const Cut& c : cuts) {
+    SCOPED_TRACE(c.name);
+    const std::string file = folder.file(c.file);
+    write_file(file, c.text);
+    const std::string told = c.line == 0 ? std::string()
+                                         : " => Warning: line " + std::to_string(c.line) + " of " + file +
+                                               " is no reflection: the list ends there, and the reflections after "
+                                               "it are not used\n";
+    reflections::Reflection_List_Type reflex;
+    ::testing::internal::CaptureStdout();
+    Read_Reflection_Observations(file, s.cell, s.spg, true, reflex);
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(Observation_Data.Obs_Error) << Observation_Data.Obs_Error_Text;
+    EXPECT_EQ(reflex.NRef, 1);
+    if (told.empty())
+      EXPECT_EQ(out.find(" => Warning"), std::string::npos) << out;
+    else
+      EXPECT_NE(out.find(told), std::string::npos) << out;
+    ::testing::internal::CaptureStdout();
+    Read_Grouped_Observations(file, s.cell, s.spg, true, Observed_Groups, reflex);
+    out = ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(Observation_Data.Obs_Error) << Observation_Data.Obs_Error_Text;
+    EXPECT_EQ(Observed_Groups.Num_Groups, 1);
+    if (told.empty())
+      EXPECT_EQ(out.find(" => Warning"), std::string::npos) << out;
+    else
+      EXPECT_NE(out.find(told), std::string::npos) << out;
+  }
+}
+
 // Members that are equivalent become one entry with the multiplicity of
 // cctbx, and as many members point at an entry as merge_equivalents counts.
 TEST(CostObservations, GroupedFileMergesEquivalentsAsCctbx) {

@@ -267,6 +267,18 @@ TEST(ThermantRunErrors, ResultFileThatCannotBeWrittenIsNoNormalEnd) {
   EXPECT_TRUE(fs::exists(dir / "job_gen.cif"));  // the others are still written
 }
 
+TEST(ThermantRunErrors, ListingThatCannotBeWrittenIsNoNormalEnd) {
+  const fs::path dir = test_folder();
+  write_text(dir / "job.tvl", joined(small_job()));
+  fs::create_directory(dir / "job.out");  // the listing cannot take its name
+  const Run_Result r = run_thermant(dir, {"job"}, "\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.console.find(" => Unable to write the file: job.out"), std::string::npos) << r.console;
+  EXPECT_EQ(r.console.find("Normal End"), std::string::npos) << r.console;
+  EXPECT_NE(r.console.find(" => Press <Enter> to finish ..."), std::string::npos);
+  EXPECT_TRUE(fs::is_directory(dir / "job.out"));
+}
+
 // ---------------------------------------------------------------------------
 // Completed runs
 // ---------------------------------------------------------------------------
