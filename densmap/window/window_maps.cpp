@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ios>
 #include <limits>
 #include <sstream>
 
@@ -39,7 +40,11 @@ void fail(std::string_view message, std::string_view file) {
 bool read_whole_file(const std::string& name, std::vector<std::uint8_t>& bytes) {
   std::ifstream in(name, std::ios::binary);
   if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  try {
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    return false;  // a folder opens, but its first read fails and the stream buffer throws
+  }
   return !in.bad();
 }
 

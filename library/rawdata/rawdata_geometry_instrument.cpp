@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ios>
 #include <string>
 #include <vector>
 
@@ -570,7 +571,13 @@ void Update_Current_Instrm_File(std::string_view file_name, const Mat3<float>& u
       set_error(Numor_Error, Numor_Error_Text, "Error opening the file: ", name, " => ZERO lines found!");
       return;
     }
-    original.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    try {
+      original.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+      // A folder opens, but its first read fails and the stream buffer throws.
+      set_error(Numor_Error, Numor_Error_Text, "Error opening the file: ", name, " => ZERO lines found!");
+      return;
+    }
   }
   // Lines of any length, with their own line ends kept apart.
   std::vector<std::string> lines;

@@ -1,13 +1,14 @@
 // The kit's services over the active widget backend.
 #include "platform/ui/ui_services.h"
 
+#include <unistd.h>
 #include <cstdio>
 #include <fstream>
+#include <ios>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <set>
-#include <unistd.h>
 
 #include "platform/os/os_files.h"
 #include "platform/os/os_process.h"
@@ -189,8 +190,13 @@ EditorOutcome run_text_editor(std::string_view path, std::string_view title) {
   const std::string name(path);
   std::string text;
   if (std::ifstream in{name, std::ios::binary}) {
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    out.opened = true;
+    try {
+      text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      out.opened = true;
+    } catch (const std::ios_base::failure&) {
+      // A folder opens, but its first read fails and the stream buffer throws.
+      out.opened = false;
+    }
   } else {
     out.opened = !os::file_exists(name);  // a new file starts empty
   }

@@ -3,6 +3,7 @@
 // The reader refuses a short file and every count above its bound.
 #include <cstdio>
 #include <fstream>
+#include <ios>
 #include <iterator>
 #include <sstream>
 
@@ -235,7 +236,13 @@ Read_Result read_magnetic_binary_bytes(std::string_view bytes, std::string_view 
 Read_Result read_magnetic_binary(const std::string& path, Magnetic_Group_Database& db) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return {false, "     Error opening the data base: " + path};
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  try {
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    // A folder opens but its first read fails, and the stream buffer throws.
+    return {false, "     Error reading the data base: " + path};
+  }
   return read_magnetic_binary_bytes(bytes, path, db, true);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <ios>
 #include <iterator>
 #include <optional>
 #include <vector>
@@ -109,7 +110,13 @@ std::optional<std::string> read_map(const Options& o, std::vector<float>& values
   if (n > kMaxPoints) return "map " + o.file + ": more than 268435456 points";
   std::ifstream in(o.file, std::ios::binary);
   if (!in) return "map " + o.file + " cannot be opened";
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::uint8_t> bytes;
+  try {
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    // A folder opens but its first read fails, and the stream buffer throws.
+    return "map " + o.file + " cannot be read";
+  }
   if (bytes.size() != 4 * n)
     return "map " + o.file + " holds " + std::to_string(bytes.size()) + " bytes, not the " + std::to_string(4 * n) +
            " of " + std::to_string(n) + " 32-bit reals";

@@ -474,6 +474,17 @@ TEST_F(DisplayDialogs, PrintTheViewThroughTheSpooler) {
 
 namespace {
 
+// A folder given as the binary map opens but cannot be read: the load stops
+// with the message that names it, as for a map that is not there.
+TEST_F(DisplayDialogs, FolderGivenAsTheBinaryMapStopsTheLoad) {
+  std::filesystem::create_directory("map.bin.d");
+  Program_State().Input_Kind = 1;
+  Density_Map_Data().Binary_File = "map.bin.d";
+  Load_Density_Map();
+  EXPECT_TRUE(Program_State().Load_Error);
+  EXPECT_NE(transcript().find("Error opening the binary file: map.bin.d"), std::string::npos) << transcript();
+}
+
 // An ASCII section that is not there (or not readable) stops the load
 // before the binary map of its name is read.
 TEST_F(DisplayDialogs, MissingAsciiSectionStopsTheLoad) {

@@ -305,6 +305,25 @@ TEST(RawdataInstrument, UpdateKeepsBackupAndRewritesValues) {
   EXPECT_FLOAT_EQ(Current_Orient().UB[1][1], 0.2f);
 }
 
+// A folder given as the file to update opens but cannot be read: refused
+// with the message of a file that cannot be opened.
+TEST(RawdataInstrument, UpdateOfAFolderIsRefused) {
+  const std::string dir = scratch_dir("update_folder");
+  const std::string path = dir + "/inst.ins";
+  write_file(path, "WAVE 1.0\nUBMAT\n1 0 0\n0 1 0\n0 0 1\n");
+  Clear_Error_Numor();
+  Read_Current_Instrm(path);
+  ASSERT_FALSE(Numor_Error) << error_text();
+  const std::string folder = dir + "/inst.d";
+  std::filesystem::create_directory(folder);
+  Update_Current_Instrm_File(folder, Mat3<float>{{{0.2f, 0, 0}, {0, 0.2f, 0}, {0, 0, 0.2f}}}, 2.0f);
+  ASSERT_TRUE(Numor_Error);
+  EXPECT_EQ(error_text(), "Error opening the file: " + folder + " => ZERO lines found!");
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_FALSE(std::filesystem::exists(folder + ".bak"));
+  Clear_Error_Numor();
+}
+
 TEST(RawdataInstrument, UpdateFailureLeavesFileUntouched) {
   const std::string dir = scratch_dir("update_fail");
   const std::string path = dir + "/inst.ins";

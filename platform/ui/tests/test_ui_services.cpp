@@ -99,6 +99,19 @@ TEST_F(UiServices, AnEditorThatCannotSaveSaysSoAndKeepsTheFile) {
   EXPECT_NE(h_.transcript_text().find("Cannot save the file " + file.string()), std::string::npos);
 }
 
+// A folder given as the file to edit opens but cannot be read: the editor
+// says so and does not open.
+TEST_F(UiServices, TheEditorRefusesAFolder) {
+  const fs::path folder = dir_ / "job.vmf.d";
+  fs::create_directories(folder);
+  const EditorOutcome e = run_text_editor(folder.string());
+  EXPECT_FALSE(e.opened);
+  EXPECT_EQ(e.saves, 0);
+  EXPECT_NE(h_.transcript_text().find("Cannot read the file " + folder.string()), std::string::npos)
+      << h_.transcript_text();
+  EXPECT_TRUE(fs::is_directory(folder));
+}
+
 // A modeless dialog's button reaches the main loop; once it is closed, or
 // for a control that is no push button, nothing arrives.
 TEST_F(UiServices, AModelessDialogsButtonReachesTheMainLoop) {

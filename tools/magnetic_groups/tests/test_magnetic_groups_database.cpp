@@ -77,6 +77,16 @@ TEST(MagneticDatabaseBinary, RoundTripGivesTheSameDatabaseAndBeginsWithOne) {
   EXPECT_NE(whole.message.find("after 40 of 1651 groups"), std::string::npos) << whole.message;
 }
 
+TEST(MagneticDatabaseBinary, FolderInPlaceOfTheFileIsRefusedNamingIt) {
+  const tavelox::test_support::Temp_Folder folder(tavelox::test_support::run_folder_name("mg_folder_"));
+  const std::string path = folder.file("magnetic_data.bin");
+  ASSERT_TRUE(platform::os::make_directory(path));
+  mg::Magnetic_Group_Database db;
+  const auto r = mg::read_magnetic_binary(path, db);
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.message.find(path), std::string::npos) << r.message;
+}
+
 struct Bad_Text_Case {
   const char* name;
   std::string from;  // first occurrence replaced ...

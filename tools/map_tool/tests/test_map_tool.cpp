@@ -64,6 +64,8 @@ TEST(MapTool, ReportsStatisticsPeaksAndVertexCounts) {
 
 TEST(MapTool, RejectsBadFilesAndArguments) {
   const std::string shortfile = write_raw("short.raw", {1, 2, 3, 4, 5, 6, 7, 8}, 3);
+  // a folder given as the map opens as a stream but does not read
+  const std::string folder = std::filesystem::path(shortfile).parent_path().string();
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -71,6 +73,7 @@ TEST(MapTool, RejectsBadFilesAndArguments) {
   const std::vector<Case> cases = {
       {{shortfile, "2", "2", "2"}, " => map " + shortfile + " holds 29 bytes, not the 32 of 8 32-bit reals\n"},
       {{"/nonexistent/map.raw", "2", "2", "2"}, " => map /nonexistent/map.raw cannot be opened\n"},
+      {{folder, "2", "2", "2"}, " => map " + folder + " cannot be read\n"},
       {{shortfile, "2", "0", "2"}, " => grid size 0 is not an integer in 1..4096\n"},
       {{shortfile, "2", "2", "2", "--peaks", "x"}, " => --peaks needs a count in 1..100000\n"},
       {{shortfile, "2", "2", "2", "--cell", "1", "2"}, " => --cell needs six numbers\n"},
