@@ -5,6 +5,7 @@
 // the sorted pairs, their 64-bit codes and the histogram of distances per
 // pair kind. Distances in angstrom; U in angstrom^2 on the reciprocal axes.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <ctime>
 #include <numeric>
@@ -60,15 +61,35 @@ double norm2(const Vec3<double>& v) { return v[0] * v[0] + v[1] * v[1] + v[2] * 
 struct Frame {
   Mat3<double> orth{};  // fractions to Cartesian
   Vec3<double> lengths{};
+  Vec3<double> recip{};  // reciprocal lengths: |t . a*| <= |t| |a*| bounds each index
 };
 
-// The sorted lattice translations of the super-cell, for pairs up to r_hi.
-void build_translations(const Frame& f, double r_lo, double r_hi, double reach, std::vector<double>& lengths) {
+// The sorted lattice translations of the super-cell, for pairs up to r_hi;
+// false, with none kept, when they are more than the pair codes hold. Each
+// translation owns the parallelepiped of the cell at it (reach is its longest
+// diagonal), so the shell holds at least the cells of the ball of radius
+// t_hi - reach less those of radius t_lo + reach: a tiny cell is refused
+// before its translations are counted one by one.
+bool build_translations(const Frame& f, double volume, double r_lo, double r_hi, double reach,
+                        std::vector<double>& lengths) {
   const double t_lo = std::max(r_lo - reach, 0.1);
   const double t_hi = r_hi + reach;
-  const int na = tavelox::nint(static_cast<float>(t_hi / f.lengths[0])) + 2;
-  const int nb = tavelox::nint(static_cast<float>(t_hi / f.lengths[1])) + 2;
-  const int nc = tavelox::nint(static_cast<float>(t_hi / f.lengths[2])) + 2;
+  Lattice_Translations.clear();
+  lengths.clear();
+  Num_Translations = 0;
+  const auto ball = [](double r) { return r > 0.0 ? 4.0 / 3.0 * 3.14159265358979323846 * r * r * r : 0.0; };
+  if (!(volume > 0.0) || (ball(t_hi - reach) - ball(t_lo + reach)) / volume > kMaxCodeTranslations) return false;
+  std::array<int, 3> n{};
+  for (std::size_t a = 0; a < 3; ++a) {
+    // Along one axis alone the shell holds twice (t_hi - t_lo) / length.
+    if (!((t_hi - t_lo) / f.lengths[a] <= kMaxCodeTranslations) || !(t_hi / f.lengths[a] < 1.0e8) ||
+        !(t_hi * f.recip[a] < 1.0e8))
+      return false;
+    // An acute cell puts translations of length t_hi beyond t_hi / a cells.
+    n[a] = std::max(tavelox::nint(static_cast<float>(t_hi / f.lengths[a])) + 2,
+                    static_cast<int>(std::floor(t_hi * f.recip[a])) + 1);
+  }
+  const int na = n[0], nb = n[1], nc = n[2];
   std::vector<Vec3<int>> found{{0, 0, 0}};
   std::vector<float> len2{0.0f};
   for (int i1 = -na; i1 <= na; ++i1)
@@ -76,6 +97,7 @@ void build_translations(const Frame& f, double r_lo, double r_hi, double reach, 
       for (int i3 = -nc; i3 <= nc; ++i3) {
         const double l2 = norm2(times(f.orth, {double(i1), double(i2), double(i3)}));
         if (l2 < t_lo * t_lo || l2 > t_hi * t_hi) continue;
+        if (found.size() > static_cast<std::size_t>(kMaxCodeTranslations)) return false;
         found.push_back({i1, i2, i3});
         len2.push_back(static_cast<float>(l2));
       }
@@ -88,6 +110,7 @@ void build_translations(const Frame& f, double r_lo, double r_hi, double reach, 
     lengths[e] = std::sqrt(norm2(times(f.orth, {double(t[0]), double(t[1]), double(t[2])})));
   }
   Num_Translations = static_cast<int>(order.size());
+  return true;
 }
 
 // Step 8: the components of G beyond Qmax cleared through a transform of
@@ -100,7 +123,9 @@ void cut_at_qmax(PDF_Pattern& record) {
   for (int q = 0; q < npts && q < static_cast<int>(record.G_Calc.size()); ++q)
     a[static_cast<std::size_t>(q)] = {record.G_Calc[static_cast<std::size_t>(q)], 0.0f};
   const float prod = record.Qmax * record.Dr * static_cast<float>(mm);
-  const int m = static_cast<int>(std::ceil(static_cast<double>(prod) / (2.0 * 3.14159265358979323846)));
+  // A Qmax beyond the grid's highest frequency clears nothing.
+  const double mq = std::ceil(static_cast<double>(prod) / (2.0 * 3.14159265358979323846));
+  const int m = mq < static_cast<double>(mm) + 1.0 ? static_cast<int>(mq) : mm + 1;
   std::vector<tavelox::fft::Complex> f = tavelox::fft::FFT_1D_Complex(a);
   if (2 * npts - 2 * m + 2 > 0) {
     const int first = std::max(m, 1), last = std::min(2 * npts - m + 1, mm);
@@ -240,7 +265,10 @@ int Set_PDF_Range(PDF_Pattern& pattern) {
   if (pattern.Rmax < 1.01f) pattern.Rmax = 20.0f;
   pattern.Rmin = std::max(pattern.Rmin, 0.1f);
   if (pattern.Dr < 0.005f) pattern.Dr = 0.01f;
-  const int n = tavelox::nint((pattern.Rmax - pattern.Rmin) / pattern.Dr) + 1;
+  // A range of more points than an int counts has no point to calculate.
+  const float span = (pattern.Rmax - pattern.Rmin) / pattern.Dr;
+  if (!(span < 1.0e9f)) return 0;
+  const int n = tavelox::nint(span) + 1;
   if (n < 1) return n;
   Allocate_PDF_Pattern(pattern, n);
   for (int i = 0; i < n; ++i)
@@ -306,6 +334,7 @@ void Compute_Phase_PDF(int pattern, int phase, PDF_Pattern& record, bool& ok) {
   for (std::size_t r = 0; r < 3; ++r)
     for (std::size_t c = 0; c < 3; ++c) f.orth[r][c] = static_cast<double>(cell.Cr_Orth_cel[r][c]);
   for (std::size_t c = 0; c < 3; ++c) f.lengths[c] = static_cast<double>(cell.Cell_Lengths[c]);
+  for (std::size_t c = 0; c < 3; ++c) f.recip[c] = static_cast<double>(cell.Recip_Lengths[c]);
   const int ncells = std::max(1, ph.Supercell[0]) * std::max(1, ph.Supercell[1]) * std::max(1, ph.Supercell[2]);
   // GD N (.) N GD: U_ij on the reciprocal axes are the same numbers for a cell
   // and its super-cell, so the super-cell's tensors give the width along a
@@ -326,9 +355,8 @@ void Compute_Phase_PDF(int pattern, int phase, PDF_Pattern& record, bool& ok) {
                                 Vec3<double>{1, 1, -1}})
     reach = std::max(reach, std::sqrt(norm2(times(f.orth, v))));
   std::vector<double> t_length;
-  build_translations(f, r_lo, r_hi, reach, t_length);
-  if (Num_Translations > kMaxCodeTranslations)
-    return refuse(ok, "Phase " + std::to_string(phase) + " needs " + std::to_string(Num_Translations) +
+  if (!build_translations(f, static_cast<double>(cell.Cell_Volume), r_lo, r_hi, reach, t_length))
+    return refuse(ok, "Phase " + std::to_string(phase) + " needs more than " + std::to_string(kMaxCodeTranslations) +
                           " lattice translations: pair codes hold at most " + std::to_string(kMaxCodeTranslations));
 
   std::vector<double> sum(static_cast<std::size_t>(npts), 0.0);

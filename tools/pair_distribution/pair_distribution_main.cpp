@@ -146,8 +146,15 @@ int Run_Pairolin(std::span<const std::string> args) {
 
   console(" => Writing Files: " + std::string(ph.Pair_File.trimmed()) + ", " + out_code + ".xys, " + out_code +
           ".prf");
-  const bool written = Write_Pairs_List(1, 1, Pairs_PDF, ph.Pair_File.view()) &&
-                       Write_Calculated_PDF(&pat, out_code + ".xys") && Write_PDF_Profile(pat, out_code);
+  // The first file that cannot be written is named; the files after it are
+  // not written.
+  std::string failed;
+  if (!Write_Pairs_List(1, 1, Pairs_PDF, ph.Pair_File.view()))
+    failed = std::string(ph.Pair_File.trimmed());
+  else if (!Write_Calculated_PDF(&pat, out_code + ".xys"))
+    failed = out_code + ".xys";
+  else if (!Write_PDF_Profile(pat, out_code))
+    failed = out_code + ".prf";
 
   float factor = 1.0f;
   std::string unit;
@@ -155,7 +162,8 @@ int Run_Pairolin(std::span<const std::string> args) {
   Set_Time_Units(t, factor, unit);
   console(" => CPU-time used for everything: " + tx::fmt_f(t * factor, 10, 4) + unit);
   const bool listing_ok = tx::close_unit(job.Pdf_Out_Unit) == 0;
-  if (!written || !listing_ok) return abort_run(" The result files of " + out_code + " could not all be written");
+  if (!failed.empty()) return abort_run(" The result file " + failed + " could not be written");
+  if (!listing_ok) return abort_run(" The listing " + out_code + "_pdf.out could not be written");
   return finish(0);
 }
 

@@ -1,8 +1,8 @@
 // Pairolin's main routine run in process with its console captured, its
 // answers on standard input and the processor clock fixed: the shipped nickel
 // example against golden files checked by hand, the file codes, the output
-// names, two phases, and the runs that stop (no code, no file, a bad file,
-// no points).
+// names, two phases, an acute cell, and the runs that stop (no code, no
+// file, a bad file, no points, no cell, a tiny cell, a file not written).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -229,12 +229,120 @@ INSTANTIATE_TEST_SUITE_P(
                   {"DIR/bad"},
                   "TITLE bad\nradiation xrays\nCell 3.5 3.5 3.5 90 90 90\nSpgr F m -3 m\nAtom Ni1 NI 0 0 0 0.5 1.0\n"
                   "Atom Ni2 NI 0.5 0.5\nPDF_RANGE 0.1 0.01 10.0\n",
-                  "Error reading Coordinates of atom:Ni2 (line 6)", true},
+                  "Error reading Coordinates of atom:Ni2 (line 6)",
+                  true},
         Stop_Case{"no_points",
                   {"DIR/bad"},
                   "TITLE bad\nradiation xrays\nCell 3.5 3.5 3.5 90 90 90\nSpgr F m -3 m\nAtom Ni1 NI 0 0 0 0.5 1.0\n"
                   "PDF_RANGE 9.0 0.01 5.0\n",
-                  " =>  No point to calculate: Rmin 9.0000 Rmax 5.0000 Dr 0.0100\n", true}),
+                  " =>  No point to calculate: Rmin 9.0000 Rmax 5.0000 Dr 0.0100\n",
+                  true},
+        // Six numbers the structure reader takes that make no cell.
+        Stop_Case{"zero_cell",
+                  {"DIR/bad"},
+                  "TITLE bad\nCell 0 0 0 90 90 90\nSpgr F m -3 m\nAtom Ni1 NI 0 0 0 0.5 1.0\n",
+                  " => Phase 1 of file DIR/bad.tvl:  Bad Cell Parameters... the cell has no volume\n",
+                  true},
+        Stop_Case{"negative_length",
+                  {"DIR/bad"},
+                  "TITLE bad\nCell -3.5 3.5 3.5 90 90 90\nSpgr F m -3 m\nAtom Ni1 NI 0 0 0 0.5 1.0\n",
+                  " => Phase 1 of file DIR/bad.tvl:  Bad Cell Parameters... the cell has no volume\n",
+                  true},
+        Stop_Case{"endless_range",
+                  {"DIR/bad"},
+                  "TITLE bad\nCell 3.5 3.5 3.5 90 90 90\nSpgr F m -3 m\nAtom Ni1 NI 0 0 0 0.5 1.0\n"
+                  "PDF_RANGE 0.1 0.01 1e30\n",
+                  " =>  No point to calculate: Rmin 0.1000 Rmax ",
+                  true}),
     [](const ::testing::TestParamInfo<Stop_Case>& p) { return std::string(p.param.name); });
+
+// A cell of 0.15 A (a typing slip) asks for some 1.5 million translations:
+// refused before they are listed, and none is kept.
+TEST(PairolinRun, TinyCellIsRefusedWithoutListingItsTranslations) {
+  const fs::path dir = folder("tiny");
+  std::ofstream(dir / "tiny.tvl") << "TITLE tiny\nCell 0.15 0.15 0.15 90 90 90\nSpgr P 1\n"
+                                     "Atom Ni1 NI 0 0 0 0.5 1.0\nPDF_RANGE 1.0 0.01 10.0\n";
+  const Run_Result r = run({(dir / "tiny").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.console.find(" => Phase 1 needs more than 1048575 lattice translations"), std::string::npos) << r.console;
+  EXPECT_LE(pd::Lattice_Translations.size(), static_cast<std::size_t>(pd::kMaxCodeTranslations));
+  EXPECT_FALSE(fs::exists(dir / "tiny.xys"));
+}
+
+// One atom on a lattice: G(r) belongs to the lattice, not to the cell chosen
+// for it. The rhombohedral cell of 30 degrees and the cell a, b - a, c - b of
+// the same lattice (3, 1.552914, 1.552914, 120, 90, 105; unimodular, worked
+// out by hand) give the same curve, also near Rmax where the translations of
+// the acute cell reach far beyond Rmax / a cells along its axes.
+TEST(PairolinRun, AcuteCellGivesTheCurveOfItsReducedCell) {
+  const fs::path dir = folder("acute");
+  const std::string tail = "Spgr P 1\nAtom Ni1 NI 0 0 0 0.5 1.0\nPDF_RANGE 1.0 0.01 20.0\n";
+  std::ofstream(dir / "acute.tvl") << "TITLE acute\nCell 3 3 3 30 30 30\n" << tail;
+  std::ofstream(dir / "reduced.tvl") << "TITLE reduced\nCell 3 1.552914 1.552914 120 90 105\n" << tail;
+  const auto curve = [&](const std::string& code) {
+    const Run_Result r = run({(dir / code).string()});
+    EXPECT_EQ(r.status, 0) << r.console;
+    std::vector<float> g;
+    std::istringstream in(read_file(dir / (code + ".prf")));
+    for (std::string l; std::getline(in, l);) {
+      std::istringstream f(l);
+      float x = 0, obs = 0, sig = 0, calc = 0;
+      if (f >> x >> obs >> sig >> calc) g.push_back(calc);
+    }
+    return g;
+  };
+  const std::vector<float> acute = curve("acute");
+  const std::vector<float> reduced = curve("reduced");
+  ASSERT_EQ(acute.size(), 1901u);
+  ASSERT_EQ(reduced.size(), acute.size());
+  for (std::size_t i = 0; i < acute.size(); ++i)
+    ASSERT_NEAR(acute[i], reduced[i], 2e-3) << "r = " << 1.0 + 0.01 * static_cast<double>(i);
+}
+
+// A result file that cannot be written is named, and so is the listing; no
+// staged file is left beside them.
+TEST(PairolinRun, AResultFileThatCannotBeWrittenIsNamed) {
+  for (const char* blocked : {"w_pairs.lst", "w.xys", "w.prf", "w_pdf.out"}) {
+    SCOPED_TRACE(blocked);
+    const fs::path dir = folder(std::string("blocked_") + blocked);
+    fs::copy_file(kExamples + "/ni.tvl", dir / "w.tvl");
+    fs::create_directory(dir / blocked);  // a folder in the file's place
+    const Run_Result r = run({(dir / "w").string()});
+    EXPECT_EQ(r.status, 1);
+    const std::string what = std::string(blocked) == "w_pdf.out" ? " =>  The listing " : " =>  The result file ";
+    EXPECT_NE(r.console.find(what + (dir / blocked).string() + " could not be written\n"), std::string::npos)
+        << r.console;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir))
+      EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+  }
+}
+
+// A Qmax beyond the highest frequency of the r grid (pi / Dr) cuts nothing:
+// the curve is the one without QMAX.
+TEST(PairolinRun, QmaxBeyondTheGridLeavesTheCurve) {
+  const fs::path dir = folder("qmax");
+  const std::string head = "TITLE qmax\nCell 3.524 3.524 3.524 90 90 90\nSpgr F m -3 m\nAtom Ni1 NI 0 0 0 0.5 1.0\n";
+  std::ofstream(dir / "plain.tvl") << head;
+  std::ofstream(dir / "huge.tvl") << head << "QMAX 1e30\n";
+  for (const char* code : {"plain", "huge"}) {
+    const Run_Result r = run({(dir / code).string()});
+    EXPECT_EQ(r.status, 0) << code << r.console;
+  }
+  // The transform there and back rounds in single precision.
+  const auto curve = [&](const char* name) {
+    std::vector<float> g;
+    std::istringstream in(read_file(dir / name));
+    for (std::string l; std::getline(in, l);) {
+      std::istringstream f(l);
+      float r = 0, v = 0;
+      if (f >> r >> v) g.push_back(v);
+    }
+    return g;
+  };
+  const std::vector<float> plain = curve("plain.xys"), huge = curve("huge.xys");
+  ASSERT_EQ(plain.size(), 1991u);
+  ASSERT_EQ(huge.size(), plain.size());
+  for (std::size_t i = 0; i < plain.size(); ++i) ASSERT_NEAR(huge[i], plain[i], 1e-4) << i;
+}
 
 }  // namespace test_pair_distribution_program
