@@ -73,12 +73,14 @@ bool plain_number(std::string_view w) {
   return !w.empty();
 }
 
-bool read_four(std::string_view line, std::array<float, 4>& v) {
+bool read_four(std::string_view line, std::array<float, 4>& v, int& count) {
   v = {0.0f, 0.0f, 0.0f, 0.0f};
+  count = 0;
   std::size_t p = 0;
   for (std::size_t k = 0; k < 4; ++k) {
     while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
     if (p >= line.size()) break;
+    ++count;
     const std::size_t start = p;
     while (p < line.size() && line[p] != ' ' && line[p] != '\t') ++p;
     const std::string_view w = line.substr(start, p - start);
@@ -279,7 +281,9 @@ void Read_Pattern_XYSigma(int unit, Diffraction_Pattern_Type& pat, bool gr, std:
   while (i < capacity) {
     if (r.next(kXYLineLength) != 0) break;
     if (!is_column_data_line(r.rec)) continue;
-    if (!read_four(r.rec, v)) {
+    int fields = 2;  // lines read by the scanner: as many as it needs
+    if (!read_four(r.rec, v, fields)) {
+      fields = 2;
       line.assign(r.rec);
       line.resize(kXYLineLength, ' ');
       strings::FindFMT_Start(r.line - 1);
@@ -300,6 +304,12 @@ void Read_Pattern_XYSigma(int unit, Diffraction_Pattern_Type& pat, bool gr, std:
     if (i > 10 && std::abs(x) < 1.0e-6f && y < 1.0e-6f && s < 1.0e-6f) {
       --i;
       break;
+    }
+    // A line of one number (a file cut inside its last line, say) holds no
+    // intensity: it is refused rather than taken for a point of zero.
+    if (fields < 2) {
+      r.fail(" Error reading X,Y, Sigma Ycalc in profile DATA file");
+      return;
     }
     const auto k = static_cast<std::size_t>(i - 1);
     pat.X[k] = inter.x_factor * x;

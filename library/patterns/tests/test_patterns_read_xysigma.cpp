@@ -119,6 +119,10 @@ TEST(ReadPatternXYSigma, TerminatorCountsOnlyAfterTenPoints) {
   pat = testing::read_text(&read_xy, "title\n" + lines_xy(14, 1.0, 1.0));
   EXPECT_EQ(pat.Npts, 14);
   EXPECT_EQ(pat.X_Max, 14.0f);
+  // A lone zero after ten points ends the data as three zeros do.
+  pat = testing::read_text(&read_xy, "title\n" + lines_xy(12, 1.0, 1.0) + "0\n");
+  ASSERT_FALSE(DiffPatt_Error) << testing::error_text();
+  EXPECT_EQ(pat.Npts, 12);
 }
 
 TEST(ReadPatternXYSigma, VariancesFromTheColumns) {
@@ -216,6 +220,10 @@ TEST(ReadPatternXYSigma, FailuresNameTheLine) {
       {"bad INTER line", xydata_head("INTER x y z"), " Error reading (line 6)"},
       {"bad data line", "t\n1 2\n2 abc\n", " Error reading X,Y, Sigma Ycalc in profile DATA file (line 3)"},
       {"header only", "t\nno numbers here\n", " Error reading a profile DATA file of XYSigma format (line 2)"},
+      {"file cut inside its last line", "t\n1 2 1\n2 3 1\n6\n",
+       " Error reading X,Y, Sigma Ycalc in profile DATA file (line 4)"},
+      {"one number among the data", "XYDATA\n\n\n\n\n\n1 2\n2.5\n3 4\n",
+       " Error reading X,Y, Sigma Ycalc in profile DATA file (line 8)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
