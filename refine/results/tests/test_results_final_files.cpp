@@ -253,16 +253,10 @@ TEST_F(Final_Files_Test, VmfZeroWritesNothing) {
   EXPECT_TRUE(job::test::recorder().lines().empty());
 }
 
-TEST_F(Final_Files_Test, DriverWritesItsListingSectionsInOrder) {
+// Phase 1, named "One", with one reflection (110, at 12 degrees) on
+// pattern 1 and a scale of 1.
+void one_reflection_phase() {
   auto& j = job::Job();
-  j.Control.Nph = 1;
-  j.Control.Vmf = 0;
-  j.Control.Refined_Parameter_Count = 0;
-  auto& p = job::Pattern(1);
-  p.Wdt = 4.0f;
-  p.Ioc = 1;
-  p.Ppl = 3;
-  p.Job = 2;  // simulated: Y becomes the total
   auto& pp = job::Phase_Pattern(1, 1);
   pp.Contribution = 1;
   pp.Nrefl = 1;
@@ -277,6 +271,20 @@ TEST_F(Final_Files_Test, DriverWritesItsListingSectionsInOrder) {
   a.REFS(0, 3, 0) = 3.0f;
   a.FF(0) = 10.0f;
   a.CORR(0) = 1.0f;
+}
+
+TEST_F(Final_Files_Test, DriverWritesItsListingSectionsInOrder) {
+  auto& j = job::Job();
+  j.Control.Nph = 1;
+  j.Control.Vmf = 0;
+  j.Control.Refined_Parameter_Count = 0;
+  auto& p = job::Pattern(1);
+  p.Wdt = 4.0f;
+  p.Ioc = 1;
+  p.Ppl = 3;
+  p.Job = 2;  // simulated: Y becomes the total
+  one_reflection_phase();
+  const auto& a = j.Arrays;
   tx::open_unit_capture(job::kListingUnit);
   tx::open_unit_capture(job::kSummaryUnit);
   Final_Calculations_Output(16);
@@ -321,20 +329,7 @@ TEST_P(Final_Blocked_Result, FailsTheJobAfterTheRestOfTheWriting) {
   p.Ppl = 3;  // job.bac
   p.Hkl = 1;  // job.hkl
   p.Fou = 1;  // job.fou
-  auto& pp = job::Phase_Pattern(1, 1);
-  pp.Contribution = 1;
-  pp.Nrefl = 1;
-  pp.Brind = 1.0f;
-  codes::Phase_Areas(1).Phase_Name_Line = "One";
-  j.Phase_Parameters.slot(1, 1, 1).Value = 1.0f;
-  auto& a = j.Arrays;
-  a.IREFS(0) = packed(1, 1, 1, 1, 0);
-  a.REFS(0, 0, 0) = 0.2f;
-  a.REFS(0, 1, 0) = 12.0f;
-  a.REFS(0, 2, 0) = 1.0f;
-  a.REFS(0, 3, 0) = 3.0f;
-  a.FF(0) = 10.0f;
-  a.CORR(0) = 1.0f;
+  one_reflection_phase();
   if (!blocked.empty()) std::filesystem::create_directory(blocked);
   tx::open_unit_capture(job::kListingUnit);
   tx::open_unit_capture(job::kSummaryUnit);
