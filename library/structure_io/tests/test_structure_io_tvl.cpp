@@ -217,6 +217,23 @@ TEST(TvlReader, GroupFromSymmLinesAndErrors) {
   EXPECT_EQ(atm.Num_Atoms, 0);
 }
 
+// Six numbers that make no cell are refused with the cell's message and its
+// line, the group and the atoms left empty, instead of a cell of no volume.
+TEST(TvlReader, CellWithoutVolumeIsRefused) {
+  for (const char* cell_line :
+       {"CELL 0 0 0 90 90 90", "CELL 5 5 -5 90 90 90", "CELL 5 5 5 90 90 180", "CELL 5 5 5 120 120 120"}) {
+    SCOPED_TRACE(cell_line);
+    const auto lines = lines_of(std::string("TITLE no cell\n") + cell_line + "\nSPGR P 1\nATOM A1 C 0 0 0\n");
+    Cell_Type cell;
+    SpaceGroup_Type spg;
+    Atom_List_Type atm;
+    Read_Tvl_Structure(lines, static_cast<int>(lines.size()), cell, spg, atm);
+    EXPECT_TRUE(FileFormats_Error);
+    EXPECT_EQ(FileFormats_Error_Text.trimmed(), " Bad Cell Parameters... (line 2)");
+    EXPECT_EQ(atm.Num_Atoms, 0);
+  }
+}
+
 // A SYMM list that is no group is refused with the builder's reason and the
 // line of the first SYMM, instead of reading the atoms with a partial group.
 TEST(TvlReader, SymmListsThatAreNoGroupAreRefused) {
