@@ -376,12 +376,6 @@ void read_phase(std::string_view file, std::string_view mode, int i, bool& ok) {
     const std::string reader(sio::FileFormats_Error_Text.trimmed());
     return fail(ok, phase_name(file, i) + ": " + reader);
   }
-  // The reader takes any six numbers: lengths and angles that make no cell
-  // would give a pair sum over nothing (or over a cell without volume).
-  const bool lengths_ok = std::all_of(cell.Cell_Lengths.begin(), cell.Cell_Lengths.end(),
-                                      [](float v) { return v > 0.0f && std::isfinite(v); });
-  if (!lengths_ok || !(cell.Cell_Volume > 0.0f) || !std::isfinite(cell.Cell_Volume))
-    return fail(ok, phase_name(file, i) + ":  Bad Cell Parameters... the cell has no volume");
   atoms.Atom.resize(static_cast<std::size_t>(std::max(0, std::min<int>(atoms.Num_Atoms, static_cast<int>(atoms.Atom.size())))));
   atoms.Num_Atoms = static_cast<int>(atoms.Atom.size());
   thermal_to_u(atoms, cell);
