@@ -7,6 +7,7 @@
 
 #include "platform/os/os_files.h"
 #include "platform/ui/ui_headless.h"
+#include "platform/ui/ui_message_box.h"
 #include "platform/ui/ui_widgets.h"
 
 namespace platform::ui {
@@ -165,17 +166,25 @@ void append_text(std::string_view text) { backend().append_text(text); }
 std::optional<std::string> WSelectFile(const FileSelector& selector) {
   std::optional<std::string> chosen = backend().select_file(selector);
   if (chosen && (selector.flags & kSelectorChangeDirectory) != 0) {
+    // Callers open the chosen file by its name in the current directory: a
+    // folder that cannot be entered (a name typed under a plain file, or a
+    // folder that is not there) is told and nothing is chosen, so that the
+    // file is never read or written in the folder left as it was.
+    const auto enter = [](const std::string& dir) {
+      if (os::change_directory(dir)) return true;
+      fail("WSelectFile: cannot change the current directory to " + dir);
+      WMessageBox(kButtonsOk, kIconStop, kAnswerYes, "The directory " + dir + " cannot be entered", "Error Message");
+      return false;
+    };
     const std::size_t nul = chosen->find('\0');
     if (nul != std::string::npos) {  // several files: their folder comes first
       const std::string dir = chosen->substr(0, nul);
-      if (!dir.empty() && !os::change_directory(dir)) fail("WSelectFile: cannot change the current directory to " + dir);
+      if (!dir.empty() && !enter(dir)) return std::nullopt;
       return chosen;
     }
     const std::size_t slash = chosen->find_last_of('/');
-    if (slash != std::string::npos) {
-      const std::string dir = slash == 0 ? std::string("/") : chosen->substr(0, slash);
-      if (!os::change_directory(dir)) fail("WSelectFile: cannot change the current directory to " + dir);
-    }
+    if (slash != std::string::npos && !enter(slash == 0 ? std::string("/") : chosen->substr(0, slash)))
+      return std::nullopt;
   }
   return chosen;
 }

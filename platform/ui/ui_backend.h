@@ -211,7 +211,8 @@ void WEditFile(int handle, std::string_view file_name = {}, int options = 0);
 void WEditPutTextPart(std::string_view text, int position);
 void append_text(std::string_view text);
 // The file selector: with kSelectorChangeDirectory the process's current
-// directory moves to the chosen file's folder.
+// directory moves to the chosen file's folder; a folder that cannot be
+// entered is told in a message box and nothing is chosen.
 std::optional<std::string> WSelectFile(const FileSelector& selector);
 // A modal message box (buttons, icon and default button as in
 // ui_message_box.h); the answer.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -303,6 +304,35 @@ TEST_F(UiSelector, SeveralChosenFilesComeBackAsTheirFolderAndNames) {
   EXPECT_EQ(WSelectFile(s), several);
   EXPECT_EQ(os::current_directory(), folder);
   EXPECT_NE(h.transcript().front().find(" change-directory multiple -> "), std::string::npos) << h.transcript().front();
+}
+
+// A chosen file in a folder that cannot be entered (a name typed under a
+// plain file, a folder that is not there, the folder of several files) is
+// told and not chosen: the caller, who opens it by its name in the current
+// directory, would otherwise read or write a file in the folder left as it was.
+TEST_F(UiSelector, AFolderThatCannotBeEnteredIsToldAndNothingIsChosen) {
+  { std::ofstream(dir_ / "plain") << "a file, not a folder\n"; }
+  os::change_directory((dir_ / "sub dir").string());
+  const std::string nul(1, '\0');
+  const std::string answers[] = {(dir_ / "plain" / "out.dat").string(), (dir_ / "absent" / "out.dat").string(),
+                                 (dir_ / "absent").string() + nul + "a.dat" + nul + "b.dat"};
+  for (const std::string& answer : answers) {
+    const std::string folder = answer.find('\0') != std::string::npos ? answer.substr(0, answer.find('\0'))
+                                                                      : answer.substr(0, answer.find_last_of('/'));
+    SCOPED_TRACE(folder);
+    HeadlessBackend h;
+    ScopedBackend use(h);
+    h.push_file_answer(answer);
+    FileSelector s{SelectorMode::Save, "Data files|*.dat|", "Save data file", "", kSelectorChangeDirectory};
+    EXPECT_EQ(WSelectFile(s), std::nullopt);
+    EXPECT_EQ(os::current_directory(), (dir_ / "sub dir").string());
+    const std::vector<std::string> boxes = {R"(box "Error Message" icon stop buttons 0: "The directory )" + folder +
+                                            R"( cannot be entered" -> 1)"};
+    std::vector<std::string> seen;
+    for (const std::string& line : h.transcript())
+      if (line.rfind("box ", 0) == 0) seen.push_back(line);
+    EXPECT_EQ(seen, boxes);
+  }
 }
 
 TEST(UiHeadless, MessageBoxesNameTheirIconsAndAnswerFromTheScript) {
