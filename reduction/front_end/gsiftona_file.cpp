@@ -227,13 +227,13 @@ bool Read_Reduction_File() {
   namespace msg = tavelox::messages;
   std::error_code ec;
   if (!fs::is_regular_file(s.File_Name, ec)) {
-    msg::Error_Stop_Message("Cannot Found the Input Siftona File!");
+    msg::Error_Stop_Message("Cannot Found the Input Siftona File! (" + s.File_Name + ")");
     s.Error_Mark = -1;
     return false;
   }
   std::ifstream in(s.File_Name, std::ios::binary);
   if (!in) {
-    msg::Error_Stop_Message("Open procedure was impossible for the Input Siftona File!");
+    msg::Error_Stop_Message("Open procedure was impossible for the Input Siftona File! (" + s.File_Name + ")");
     s.Error_Mark = -1;
     return false;
   }
@@ -268,7 +268,8 @@ bool Write_Reduction_File() {
   }
   if (!ok) {
     fs::remove(temporary, ec);
-    tavelox::messages::Error_Stop_Message("Save procedure was impossible for the Input Siftona File!");
+    tavelox::messages::Error_Stop_Message("Save procedure was impossible for the Input Siftona File! (" + s.File_Name +
+                                          ")");
     s.Error_Mark = 1;  // the form keeps the edits
     return false;
   }

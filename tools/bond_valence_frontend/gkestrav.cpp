@@ -361,7 +361,7 @@ void Load_Input_File() {
   const frontend::File_Naming_State& n = Naming();
   if (n.Base_Name.empty()) return;
   if (!platform::os::file_exists(n.Base_Name + ".tvl")) {
-    msg::Error_Stop_Message("Operation Cancelled: File does not exist");
+    msg::Error_Stop_Message("Operation Cancelled: File does not exist: " + n.Base_Name + ".tvl");
     return;
   }
   Read_Bvs_Input();

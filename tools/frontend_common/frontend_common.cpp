@@ -174,14 +174,17 @@ bool Run_Console_Program(const Skeleton& s) {
   std::string argument = trim(n.Code_Of_Files.empty() ? n.Base_Name : n.Code_Of_Files).substr(0, 80);
   ui::BusyCursor busy;
   Set_Status(1, s.running_text);
-  ui::show_modeless_dialog(kRunningDialog);
+  // A front end without a caption shows no "running" dialog (its dialogs
+  // keep no dialog 105 either).
+  const bool running_dialog = !s.running_caption.empty();
+  if (running_dialog) ui::show_modeless_dialog(kRunningDialog);
   os::StartOptions options;
   options.folder = Input_Folder();
   options.hidden = true;
   options.wait = os::Wait::ForExit;
   const std::vector<std::string> argv = {s.program, argument};
   const os::StartResult r = os::start_program_with_options(argv, options);
-  ui::close_modeless_dialog(kRunningDialog);
+  if (running_dialog) ui::close_modeless_dialog(kRunningDialog);
   Set_Status(1, "");
   if (!r.started) {
     msg::Error_Stop_Message("The program " + s.program + " could not be started" +

@@ -51,7 +51,7 @@ struct Skeleton {
   std::string title;             // the main window's title
   std::string program;           // the console program ("kestrav")
   std::string running_text;      // status-bar text while it runs
-  std::string running_caption;   // caption of dialog 105
+  std::string running_caption;   // caption of dialog 105; blank: no such dialog
   std::string running_message;   // its one text
   std::string editor_title;      // result files are shown under this title
   std::vector<int> tool_bar;     // commands of tool bar 30101 (0: a gap, left out)

@@ -264,7 +264,11 @@ void Read_Smb_Input(const std::vector<std::string>& lines, const std::string& fi
       const std::string label = cut_first_word(line).substr(0, 4);
       cut_first_word(line);
       std::array<float, 8> v{};
-      if (numbers(line, v) != 3) continue;
+      if (numbers(line, v) != 3) {
+        // An atom without its three coordinates cannot be kept: said, not dropped unseen.
+        msg::Warning_Box("The ATOM line of " + where + " holds no three coordinates and is left out");
+        continue;
+      }
       if (static_cast<int>(in.Atoms.size()) >= kMaxAtoms) {
         msg::Warning_Box("The atom of " + where + " is beyond the " + std::to_string(kMaxAtoms) + " atoms kept");
         continue;
@@ -275,19 +279,25 @@ void Read_Smb_Input(const std::vector<std::string>& lines, const std::string& fi
       cut_first_word(line);
       const std::string label = trim(cut_first_word(line).substr(0, 4));
       std::array<float, 8> v{};
-      const int n = numbers(line, v) >= 1 ? static_cast<int>(v[0]) : 0;
-      for (int j = 1; j <= n && i + 1 < lines.size(); ++j) {
+      // The count bounded before it becomes an integer: no more atom lines can follow than the file has.
+      const float count = numbers(line, v) >= 1 ? v[0] : 0.0f;
+      const int n = count >= 1.0f ? static_cast<int>(std::min(count, static_cast<float>(lines.size()))) : 0;
+      int j = 1;
+      for (; j <= n && i + 1 < lines.size(); ++j) {
+        tavelox::Vec3<float> x{};
+        const std::string l = lines[i + 1].size() >= 5 ? lines[i + 1].substr(4, 76) : std::string();
+        if (textio::read_list(l, {&x[0], &x[1], &x[2]}) != 0) break;  // not an atom line: the block ends before it
         ++i;
         if (static_cast<int>(in.Atoms.size()) >= kMaxAtoms) {
           msg::Warning_Box("The atom of " + file + ", line " + std::to_string(i + 1) + " is beyond the " +
                            std::to_string(kMaxAtoms) + " atoms kept");
           continue;
         }
-        tavelox::Vec3<float> x{};
-        const std::string l = lines[i].size() >= 5 ? lines[i].substr(4, 76) : std::string();
-        textio::read_list(l, {&x[0], &x[1], &x[2]});
         in.Atoms.push_back({label + "_" + std::to_string(j), x});
       }
+      if (j <= n)
+        msg::Warning_Box("The SUBL line of " + where + " counts more atoms than the " + std::to_string(j - 1) +
+                         " atom lines after it");
     }
   }
 }
@@ -298,7 +308,7 @@ void Load_Input_File() {
   const std::string path = n.Base_Name + ".smb";
   std::ifstream in(path);
   if (!in) {
-    msg::Error_Stop_Message("File not exists");
+    msg::Error_Stop_Message("File not exists: " + path);
     return;
   }
   std::vector<std::string> lines;

@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(Arguments, GsiftonaNaming, ::testing::ValuesIn(kNamings
 
 TEST_F(GsiftonaTest, MissingFileAtStartEndsTheProgram) {
   EXPECT_EQ(Gsiftona_Main({"absent.red"}), 1);
-  EXPECT_EQ(transcript_with("Cannot Found the Input Siftona File!").size(), 1u) << h_.transcript_text();
+  EXPECT_EQ(transcript_with("Cannot Found the Input Siftona File! (absent.red)").size(), 1u) << h_.transcript_text();
 }
 
 TEST_F(GsiftonaTest, OpenShowsTheFileAndClearsStaleTwinFields) {
@@ -384,7 +384,7 @@ TEST_F(GsiftonaTest, FailedSaveAndFailedOpenKeepTheProgramRunning) {
   fs::create_directories(dir_ / "locked.red.tmp");  // the temporary name cannot be written
   h_.push_file_answer((dir_ / "locked.red").string());
   EXPECT_TRUE(Handle_Message(ui::Message::menu(kSave)));
-  EXPECT_EQ(transcript_with("Save procedure was impossible for the Input Siftona File!").size(), 1u)
+  EXPECT_EQ(transcript_with("Save procedure was impossible for the Input Siftona File! (locked.red)").size(), 1u)
       << h_.transcript_text();
   EXPECT_EQ(field(kTitleField), "edited");
   EXPECT_FALSE(fs::exists(dir_ / "locked.red"));
@@ -399,6 +399,33 @@ TEST_F(GsiftonaTest, FailedSaveAndFailedOpenKeepTheProgramRunning) {
   for (int c : {kSave, kPrint, kRun}) EXPECT_FALSE(menu_enabled(c)) << c;
   EXPECT_EQ(Settings().Error_Mark, 0);
   EXPECT_EQ(field(kTitleField), "");
+}
+
+// Saved into a folder the selector cannot enter (under a regular file, or
+// absent), the file is not written into the current folder instead: the
+// message names the folder, and the names stay those of the file opened.
+TEST_F(GsiftonaTest, SaveIntoAFolderThatCannotBeEnteredWritesNothingElsewhere) {
+  fs::copy_file(data("twin_job.red"), dir_ / "job.red");
+  write_text(dir_ / "plain", "a regular file\n");
+  ASSERT_TRUE(start({"job.red"}));
+  const std::string before = read_text(dir_ / "job.red");
+  type(kTitleField, "edited");
+  for (const char* folder : {"plain", "absent"}) {
+    SCOPED_TRACE(folder);
+    h_.clear_transcript();
+    h_.push_file_answer((dir_ / folder / "out.red").string());
+    EXPECT_TRUE(Handle_Message(ui::Message::menu(kSave)));
+    EXPECT_EQ(transcript_with("The directory " + (dir_ / folder).string() + " cannot be entered").size(), 1u)
+        << h_.transcript_text();
+    EXPECT_FALSE(fs::exists(dir_ / "out.red"));
+    EXPECT_FALSE(fs::exists(dir_ / "out.red.tmp"));
+    EXPECT_EQ(Settings().Code, "job");
+    EXPECT_EQ(ui::find_widget(kStatusBar)->part_texts[3], "job");
+    EXPECT_EQ(field(kCodeField), "job");
+    EXPECT_EQ(field(kTitleField), "edited");
+  }
+  EXPECT_EQ(read_text(dir_ / "job.red"), before);
+  EXPECT_EQ(fs::current_path(), fs::canonical(dir_));
 }
 
 TEST_F(GsiftonaTest, AboutShowsTheNameAndTheSuiteVersion) {

@@ -265,6 +265,21 @@ TEST_F(Gkestrav_Test, ACancelledSaveAsWritesNothingAndValidationKeepsTheDialog) 
   EXPECT_EQ(ui::modeless_dialog(kDialog)->get_string(kTitleField), "edited title");
 }
 
+// An input file that is not there (opened, or given on the command line):
+// the message names it, and the dialog shows the empty record.
+TEST_F(Gkestrav_Test, AMissingInputFileIsNamed) {
+  h_.push_file_answer((dir_ / "absent.tvl").string());
+  ASSERT_TRUE(Handle_Message(ui::Message::menu(kOpen)));
+  EXPECT_EQ(transcript_with("Operation Cancelled: File does not exist: " + (dir_ / "absent.tvl").string()).size(), 1u)
+      << h_.transcript_text();
+  EXPECT_TRUE(Input().Atom_Strings.empty());
+  h_.clear_transcript();
+  Get_Input_Argument({"sub.dir/job.tvl"});
+  Load_Input_File();
+  EXPECT_EQ(transcript_with("Operation Cancelled: File does not exist: sub.dir/job.tvl").size(), 1u)
+      << h_.transcript_text();
+}
+
 TEST_F(Gkestrav_Test, TheViewerStartsFromTheSettingsFileCommand) {
   const fs::path home = dir_ / "home";
   fs::create_directories(home / ".zts");

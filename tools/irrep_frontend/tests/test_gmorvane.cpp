@@ -40,6 +40,8 @@ class Gmorvane_Test : public ::testing::Test {
   void SetUp() override {
     start_ = fs::current_path();
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name)
+      if (c == '/') c = '_';  // a case of a table is one folder
     dir_ = fs::temp_directory_path() / ("gmorvane_" + std::to_string(::getpid()) + "_" + name);
     fs::remove_all(dir_);
     fs::create_directories(dir_);
@@ -145,6 +147,72 @@ TEST_F(Gmorvane_Test, AKvecLineWithoutItsLabelIsReportedAndTheVectorKept) {
   EXPECT_EQ(transcript_with("beyond the 10 atoms kept").size(), 2u);
 }
 
+// Damaged atom lines: a SUBL count beyond its block (or far beyond any
+// integer) takes no keyword line as an atom and no atom of another
+// sub-lattice; a position with a letter ends the block; an ATOM line without
+// three coordinates is named. Each is told by a warning naming the line.
+struct Damaged_Atoms_Case {
+  const char* name;
+  std::vector<std::string> lines;
+  std::vector<Irrep_Atom> atoms;
+  const char* warning;
+};
+std::ostream& operator<<(std::ostream& os, const Damaged_Atoms_Case& c) { return os << c.name; }
+
+class Gmorvane_Damaged_Atoms : public Gmorvane_Test, public ::testing::WithParamInterface<Damaged_Atoms_Case> {};
+
+TEST_P(Gmorvane_Damaged_Atoms, AtomsKeptAreThoseTheFileGivesAndTheLineIsNamed) {
+  const Damaged_Atoms_Case& c = GetParam();
+  h_.clear_transcript();
+  Read_Smb_Input(c.lines, "d.smb");
+  EXPECT_EQ(Input().Atoms, c.atoms);
+  EXPECT_EQ(transcript_with(c.warning).size(), 1u) << h_.transcript_text();
+}
+
+const Damaged_Atoms_Case kDamagedAtoms[] = {
+    {"CountBeyondTheBlock",
+     {"SUBL Fe 3", "At   0.1 0.2 0.3", "SUBL Mn 1", "At   0.5 0.5 0.5", "KVEC 0.5 0.0 0.0 X"},
+     {{"Fe_1", {0.1f, 0.2f, 0.3f}}, {"Mn_1", {0.5f, 0.5f, 0.5f}}},
+     "The SUBL line of d.smb, line 1 counts more atoms than the 1 atom lines after it"},
+    {"CountBeyondTheFile",
+     {"SUBL Fe 4", "At   0.1 0.2 0.3", "At   0.4 0.5 0.6"},
+     {{"Fe_1", {0.1f, 0.2f, 0.3f}}, {"Fe_2", {0.4f, 0.5f, 0.6f}}},
+     "The SUBL line of d.smb, line 1 counts more atoms than the 2 atom lines after it"},
+    {"CountBeyondAnyInteger",
+     {"SUBL Fe 1e30", "At   0.1 0.2 0.3"},
+     {{"Fe_1", {0.1f, 0.2f, 0.3f}}},
+     "The SUBL line of d.smb, line 1 counts more atoms than the 1 atom lines after it"},
+    {"LetterInAPosition",
+     {"SUBL Fe 2", "At   0.1 0.2 0.3", "At   0.4 x 0.6", "ATOM O1 O 0.5 0.5 0.5"},
+     {{"Fe_1", {0.1f, 0.2f, 0.3f}}, {"O1", {0.5f, 0.5f, 0.5f}}},
+     "The SUBL line of d.smb, line 1 counts more atoms than the 1 atom lines after it"},
+    {"AtomWithTwoCoordinates",
+     {"ATOM Mn1 Mn 0.0 0.0 0.0", "ATOM O1 O 0.5 0.5"},
+     {{"Mn1", {0.0f, 0.0f, 0.0f}}},
+     "The ATOM line of d.smb, line 2 holds no three coordinates and is left out"},
+    {"AtomWithALetter",
+     {"ATOM O1 O 0.5 y 0.5", "ATOM Mn1 Mn 0.0 0.0 0.0"},
+     {{"Mn1", {0.0f, 0.0f, 0.0f}}},
+     "The ATOM line of d.smb, line 1 holds no three coordinates and is left out"},
+};
+INSTANTIATE_TEST_SUITE_P(Lines, Gmorvane_Damaged_Atoms, ::testing::ValuesIn(kDamagedAtoms),
+                         [](const ::testing::TestParamInfo<Damaged_Atoms_Case>& i) {
+                           return std::string(i.param.name);
+                         });
+
+// An input file that is not there (opened, or given on the command line):
+// the message names it, and the dialog shows the empty record.
+TEST_F(Gmorvane_Test, AMissingInputFileIsNamed) {
+  h_.push_file_answer((dir_ / "absent.smb").string());
+  ASSERT_TRUE(Handle_Message(ui::Message::menu(kOpen)));
+  EXPECT_EQ(transcript_with("File not exists: " + (dir_ / "absent.smb").string()).size(), 1u) << h_.transcript_text();
+  EXPECT_TRUE(Input().Atoms.empty());
+  h_.clear_transcript();
+  Get_Input_Argument({"sub.dir/job.smb"});
+  Load_Input_File();
+  EXPECT_EQ(transcript_with("File not exists: sub.dir/job.smb").size(), 1u) << h_.transcript_text();
+}
+
 TEST_F(Gmorvane_Test, TheFullBlockComesFromTheDatabaseAndAFailingDatabaseWritesNoFile) {
   const fs::path db = dir_ / "install";
   fs::create_directories(db);
@@ -207,6 +275,9 @@ TEST_F(Gmorvane_Test, RunWritesTheInputStartsMorvaneAndShowsItsResult) {
   EXPECT_EQ(fake.options_seen[0].wait, os::Wait::ForExit);
   EXPECT_TRUE(fake.options_seen[0].hidden);
   EXPECT_EQ(transcript_with("text field 32700 16 characters").size(), 1u) << h_.transcript_text();
+  // gmorvane shows no "running" dialog, and the run makes no failed call of the kit.
+  EXPECT_TRUE(transcript_with("error:").empty()) << h_.transcript_text();
+  EXPECT_TRUE(transcript_with("dialog 105").empty()) << h_.transcript_text();
   // A cancelled Save as writes nothing, not even a file named ".smb".
   fs::remove(dir_ / "gen.smb");
   h_.push_file_answer(std::nullopt);
