@@ -8,7 +8,10 @@
 #include "visualiser/omnira.h"
 
 int main(int argc, char** argv) {
-  if (!platform::ui::wx::start_toolkit(argc, argv)) {
+  // The arguments are the program's (the folder of a file named): the
+  // toolkit, which refuses what it does not know, gets the name only.
+  char* toolkit_argv[] = {argv[0], nullptr};
+  if (!platform::ui::wx::start_toolkit(1, toolkit_argv)) {
     std::fprintf(stderr, "Omnira: the window system cannot be started\n");
     return 1;
   }

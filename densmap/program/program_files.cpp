@@ -203,6 +203,7 @@ void Write_Input_File() {
   w::Program_State_Type& p = w::Program_State();
   w::Density_Map_Data_Type& m = w::Density_Map_Data();
   p.Input_Cancelled = false;
+  p.Load_Error = false;  // this save's outcome, not an earlier command's
   std::string proposed = trim(m.Input_File);
   if (p.Input_Kind == 1) proposed = densmap::Job_Code_Of(detail::file_part(m.Binary_File)) + ".inp";
   if (p.Input_Kind == 2 || p.Input_Kind == 3) proposed = densmap::Job_Code_Of(detail::file_part(m.Ascii_File)) + ".inp";
@@ -574,6 +575,7 @@ void fresh_state() {
   p.System_Code = keep.System_Code;
   p.Shown_Messages = std::move(keep.Shown_Messages);
   p.Browser = keep.Browser;
+  p.Print_Command = keep.Print_Command;
   p.Installation_Directory = keep.Installation_Directory;
   p.View_Window = keep.View_Window;
   p.Working_Directory = keep.Working_Directory;

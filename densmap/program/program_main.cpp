@@ -170,6 +170,10 @@ void read_run_map() {
 
 void run_fourier() {
   w::Program_State_Type& p = w::Program_State();
+  // A new command: a cancelled chooser or a failed file of an earlier one
+  // does not stop this run.
+  p.Load_Error = false;
+  p.Input_Cancelled = false;
   // fourier reads the file on disk: edits not yet saved are saved first.
   if (p.Input_Modified) {
     Write_Input_File();

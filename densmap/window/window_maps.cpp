@@ -246,6 +246,10 @@ void Load_Density_Map() {
   Program_State_Type& p = Program_State();
   Density_Map_Data_Type& m = Density_Map_Data();
   p.Load_Error = false;
+  // The header read next replaces the grid: a map held before goes now, so
+  // that a file that fails leaves no arrays of another grid to be drawn.
+  m.Density.clear();
+  m.Extended_Map.clear();
   bool peaks = true;
   switch (p.Input_Kind) {
     case 0:

@@ -129,5 +129,15 @@ TEST_F(Omnira_Test, WxBackendShowsBothViewsAndClosesOnPostedExit) {
   b.pump(200);
 }
 
+// The program started with a file named on its command line comes up (its
+// folder becomes current) instead of ending at once: still running when
+// timeout ends it (status 124).
+TEST_F(Omnira_Test, ProgramStartsWithAFileNamedOnItsCommandLine) {
+  if (!toolkit()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  fs::create_directories(dir_ / "job.d");
+  fs::copy_file(dir_ / "fcubic.tvl", dir_ / "job.d" / "fcubic.tvl");
+  EXPECT_EQ(run_program({"timeout", "5", OMNIRA_PROGRAM, (dir_ / "job.d" / "fcubic.tvl").string()}), 124);
+}
+
 }  // namespace
 }  // namespace omnira_test

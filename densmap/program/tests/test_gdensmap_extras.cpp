@@ -156,6 +156,27 @@ TEST_F(GdensmapExtras, SettingsKeepTheSpooler) {
   EXPECT_EQ(w::Program_State().Print_Command, "x");  // nothing read: the value stays
 }
 
+// The spooler read from the settings belongs to the session: opening a file,
+// good or not, keeps it for printing and for the settings written at the end.
+TEST_F(GdensmapExtras, OpeningAFileKeepsTheSpooler) {
+  write_file(dir_ / "abc.inp", "title Spooled\nend\n");
+  write_file(dir_ / "bad.inp", "title Bad\ncell 7.1 x 7.7 90 90 90\nend\n");
+  w::Program_State().Print_Command = "lpr -P office";
+  prog::Open_Main_Window();
+  for (const char* name : {"abc.inp", "bad.inp"}) {
+    SCOPED_TRACE(name);
+    b_.push_file_answer((dir_ / name).string());
+    prog::Main_Command(prog::kCommandOpen);
+    EXPECT_EQ(w::Program_State().Print_Command, "lpr -P office");
+  }
+  w::Map_Display_State().Background_Colour = 0x102030;
+  w::Program_State().Settings_Changed = true;
+  b_.push_box_answer(ui::kAnswerYes);
+  prog::Main_Command(prog::kCommandExit);
+  EXPECT_NE(read_file(w::Settings_File_Path()).find("  Spooler = lpr -P office\n"), std::string::npos)
+      << read_file(w::Settings_File_Path());
+}
+
 }  // namespace
 
 namespace {

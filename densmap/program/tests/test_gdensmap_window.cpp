@@ -383,9 +383,29 @@ TEST_F(GdensmapWindow, FailedSaveKeepsTheFileThereAndSaysSo) {
     prog::Write_Input_File();
     EXPECT_TRUE(w::Program_State().Load_Error);
     EXPECT_TRUE(w::Program_State().Input_Modified);
-    EXPECT_NE(b_.transcript_text().find("box \"Error Message\" icon stop buttons 0: \"" + std::string(c.message) + "\""),
+    EXPECT_NE(stable(b_, dir_).find("box \"Error Message\" icon stop buttons 0: \"" + std::string(c.message) + "\""),
               std::string::npos)
         << b_.transcript_text();
+    EXPECT_EQ(fs::current_path(), dir_);
+  }
+  // A folder that cannot be entered (under a plain file, or not there) is
+  // told and the file is not written in the folder left as it was.
+  write_file(dir_ / "plain", "a file, not a folder\n");
+  for (const char* name : {"plain/under.inp", "gone/under.inp"}) {
+    SCOPED_TRACE(name);
+    b_.reset();
+    b_.push_file_answer((dir_ / name).string());
+    w::Program_State().Input_Modified = true;
+    prog::Write_Input_File();
+    EXPECT_TRUE(w::Program_State().Input_Cancelled);
+    EXPECT_TRUE(w::Program_State().Input_Modified);
+    const std::string folder = "<dir>/" + std::string(name).substr(0, std::string(name).find('/'));
+    EXPECT_NE(stable(b_, dir_).find("box \"Error Message\" icon stop buttons 0: \"The directory " + folder +
+                                    " cannot be entered\""),
+              std::string::npos)
+        << b_.transcript_text();
+    EXPECT_EQ(fs::current_path(), dir_);
+    EXPECT_FALSE(fs::exists(dir_ / "under.inp"));
   }
   EXPECT_EQ(read_file(dir_ / "keep.inp"), "old text\n");
   EXPECT_TRUE(fs::is_directory(dir_ / "dir.inp"));
@@ -405,6 +425,107 @@ TEST_F(GdensmapWindow, FailedSaveKeepsTheFileThereAndSaysSo) {
   prog::Write_Input_File();
   EXPECT_TRUE(w::Program_State().Input_Cancelled);
   EXPECT_TRUE(w::Program_State().Input_Modified);
+}
+
+// A map file that fails to read after a good one was shown leaves nothing to
+// draw: Plot, still enabled, says so instead of drawing the old density on
+// the grid of the damaged file's header.
+TEST_F(GdensmapWindow, FailedMapOpenLeavesNoMapToPlot) {
+  const std::string head =
+      "MAP file of the tests\nSmall MAP title\nTitle Small MAP title\nCell 6.0 7.0 8.0 90.0 90.0 90.0\n"
+      "Spgr P 1\nAtom O1 O 0.10 0.20 0.30 0.5 1.0\n";
+  std::string values;
+  for (int i = 1; i <= 8 * 6 * 4; ++i) values += std::to_string(i) + (i % 12 == 0 ? "\n" : " ");
+  write_file(dir_ / "big.map", head + "GRID 8 6 4 0 0 0 8 6 4\nDENSITY_MAP\n" + values);
+  write_file(dir_ / "small.map", head + "GRID 4 3 2 0 0 0 4 3 2\nDENSITY_MAP\n" + values.substr(0, values.find("25 ")));
+  prog::Open_Main_Window();
+  b_.push_file_answer((dir_ / "big.map").string());
+  b_.push_event(Message::menu(40033));
+  prog::Main_Command(prog::kCommandOpen);
+  ASSERT_FALSE(w::Program_State().Load_Error) << b_.transcript_text();
+  // The binary map of 8 x 6 x 4 cut inside its density.
+  const std::string bytes = read_file(dir_ / "big.bin");
+  write_file(dir_ / "cut.bin", bytes.substr(0, bytes.size() - 200));
+  b_.push_file_answer((dir_ / "small.map").string());
+  b_.push_event(Message::menu(40033));
+  prog::Main_Command(prog::kCommandOpen);
+  ASSERT_FALSE(w::Program_State().Load_Error) << b_.transcript_text();
+  ASSERT_EQ(w::Density_Map_Data().Density.size(), 24u);
+  b_.reset();
+  b_.push_file_answer((dir_ / "cut.bin").string());
+  prog::Main_Command(prog::kCommandOpen);
+  EXPECT_TRUE(w::Program_State().Load_Error);
+  EXPECT_NE(b_.transcript_text().find("\"Error reading the binary file...(Density Map...): cut.bin\""),
+            std::string::npos)
+      << b_.transcript_text();
+  EXPECT_TRUE(w::Density_Map_Data().Density.empty());
+  EXPECT_TRUE(w::Density_Map_Data().Extended_Map.empty());
+  b_.reset();
+  b_.push_event(Message::menu(40033));
+  prog::Main_Command(prog::kCommandPlot);
+  EXPECT_NE(b_.transcript_text().find("\"No complete map is loaded\""), std::string::npos) << b_.transcript_text();
+  EXPECT_EQ(b_.transcript_text().find("menu 30002"), std::string::npos) << b_.transcript_text();
+  EXPECT_FALSE(prog::Command_Enabled(prog::kCommandPlot));
+}
+
+// Fourier Program is a command of its own: an Open cancelled or a save that
+// failed before it does not make it do nothing.
+TEST_F(GdensmapWindow, RunAfterACancelOrAFailedSaveStillRuns) {
+  fs::copy_file(std::string(DENSMAP_DATA) + "/centric_p21c.fou", dir_ / "abc.fou");
+  write_file(dir_ / "abc.inp", read_file(golden_path("new_session.inp")));
+  fs::create_directories(dir_ / "dir.inp");  // the rename cannot replace a folder
+  struct Case {
+    const char* name;
+    bool cancel_open;
+  };
+  for (const Case c : {Case{"CancelledOpen", true}, Case{"FailedSave", false}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir_ / "abc.bin");
+    b_.reset();
+    prog::Open_Main_Window();
+    b_.push_file_answer((dir_ / "abc.inp").string());
+    prog::Main_Command(prog::kCommandOpen);
+    ASSERT_FALSE(w::Program_State().Load_Error) << b_.transcript_text();
+    if (c.cancel_open) {
+      b_.push_file_answer(std::nullopt);
+      prog::Main_Command(prog::kCommandOpen);
+    } else {
+      w::Program_State().Input_Modified = true;
+      b_.push_file_answer((dir_ / "dir.inp").string());
+      prog::Write_Input_File();
+      ASSERT_TRUE(w::Program_State().Load_Error);
+      b_.push_file_answer((dir_ / "abc.inp").string());  // the run saves first
+    }
+    b_.push_event(Message::menu(40033));
+    prog::Main_Command(prog::kCommandRun);
+    EXPECT_TRUE(w::Program_State().Run_Done) << b_.transcript_text();
+    EXPECT_TRUE(fs::exists(dir_ / "abc.bin"));
+    EXPECT_NE(b_.transcript_text().find("menu 30002"), std::string::npos) << "the map was shown";
+    EXPECT_FALSE(w::Program_State().Input_Modified);
+  }
+}
+
+// Ask_Save_Changes goes on with the Open when the save it makes succeeds,
+// whatever an earlier command left.
+TEST_F(GdensmapWindow, SavedChangesAfterAFailedSaveLetOpenGoOn) {
+  write_file(dir_ / "abc.inp", read_file(golden_path("new_session.inp")));
+  write_file(dir_ / "other.inp", "title Other\nend\n");
+  fs::create_directories(dir_ / "dir.inp");
+  prog::Open_Main_Window();
+  b_.push_file_answer((dir_ / "abc.inp").string());
+  prog::Main_Command(prog::kCommandOpen);
+  w::Program_State().Input_Modified = true;
+  b_.push_file_answer((dir_ / "dir.inp").string());
+  prog::Write_Input_File();
+  ASSERT_TRUE(w::Program_State().Load_Error);
+  b_.reset();
+  b_.push_box_answer(ui::kAnswerYes);
+  b_.push_file_answer((dir_ / "saved.inp").string());
+  b_.push_file_answer((dir_ / "other.inp").string());
+  prog::Main_Command(prog::kCommandOpen);
+  EXPECT_TRUE(fs::exists(dir_ / "saved.inp"));
+  EXPECT_EQ(w::Density_Map_Data().Map_Title, "Other") << b_.transcript_text();
+  EXPECT_FALSE(w::Program_State().Load_Error);
 }
 
 // The enabled commands of each stage: nothing open, an input file open, a
