@@ -202,7 +202,7 @@ void Load_Job() {
   if (detail::trim(s.Control_File_Code).empty()) return;
   const std::string path = control_path();
   if (!os::file_exists(path)) {
-    msg::Error_Stop_Message("The required input file wasn't found");
+    msg::Error_Stop_Message("The required input file wasn't found: " + path);
     set_job_code({});
     return;
   }
@@ -211,6 +211,10 @@ void Load_Job() {
   if (!problem.empty()) {
     s.Load_Failed = true;
     s.Changed_Flag = false;
+    // The job areas hold the half-read file, not the job shown before: its
+    // dialogs are closed to it and the status bar names the file that failed.
+    Set_Main_Buttons_State(false);
+    Refresh_Main_Window();
     msg::Error_Stop_Message(problem);
     return;
   }
@@ -230,9 +234,16 @@ void Reload_Job() {
   if (detail::trim(s.Control_File_Code).empty()) return;
   const std::string problem = read_control_file(control_path());
   s.Changed_Flag = false;
+  const bool was_failed = s.Load_Failed;
   s.Load_Failed = !problem.empty();
-  if (s.Load_Failed) return;
+  if (s.Load_Failed) {
+    // Quiet, but the dialogs are closed to the half-read job as after Load.
+    Set_Main_Buttons_State(false);
+    return;
+  }
   take_read_job();
+  // A file mended since a failed load opens the dialogs again.
+  if (was_failed) Set_Main_Buttons_State(true);
   Set_Job_Menu_State(true);
   Update_Viewer_Menu();
   Refresh_Main_Window();
@@ -324,6 +335,7 @@ bool Write_Job_File(const std::string& path, std::string& text) {
 
 bool Save_Job() {
   Editor_State_Type& s = Editor_State();
+  const std::string previous_code = s.Control_File_Code;
   if (s.Load_Failed) {
     msg::Error_Stop_Message("The control file " + control_path() + " was not read whole: the job is not written");
     return false;
@@ -341,6 +353,8 @@ bool Save_Job() {
   std::string text;
   if (!Write_Job_File(control_path(), text)) {
     msg::Error_Stop_Message(text);
+    // A name that could not be written is not kept: the next Save asks again.
+    set_job_code(previous_code);
     return false;
   }
   s.Saved_Flag = true;
@@ -364,11 +378,16 @@ void Save_Job_As() {
   const std::optional<std::string> chosen = ui::WSelectFile(sel);
   // A cancelled selector writes nothing.
   if (!chosen || detail::trim(*chosen).empty()) return;
+  const std::string previous_code = s.Control_File_Code;
+  const std::string previous_directory = s.Last_Directory;
   s.Last_Directory = Folder_Of(*chosen, s.Dir_Separator);
   set_job_code(Code_Of_Path(*chosen, s.Dir_Separator));
   std::string text;
   if (!Write_Job_File(control_path(), text)) {
     msg::Error_Stop_Message(text);
+    // The job stays with the file it had: nothing was written under the new name.
+    s.Last_Directory = previous_directory;
+    set_job_code(previous_code);
   } else {
     s.Changed_Flag = false;
     s.Control_File_Stamp = Stamp_Of(control_path());

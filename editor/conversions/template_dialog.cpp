@@ -95,6 +95,11 @@ void show_imported_phase() {
   detail::Enable(kAtoms, kMagneticGrid, false);
 }
 
+void set_job_code(const std::string& code) {
+  Editor_State().Control_File_Code = code;
+  job::Job().Files.Control_Code = Base_Name(code, Editor_State().Dir_Separator);
+}
+
 // The job of the template's menu item when no structure was imported.
 void build_empty_job() {
   job::Job_Data& j = job::Job();
@@ -111,11 +116,10 @@ void build_empty_job() {
   j.Control.Vmf = 1;
   if (editor::detail::trim(j.Files.Title.view()).empty()) j.Files.Title = "COMM ";
   Editor_State().Load_Failed = false;
-}
-
-void set_job_code(const std::string& code) {
-  Editor_State().Control_File_Code = code;
-  job::Job().Files.Control_Code = Base_Name(code, Editor_State().Dir_Separator);
+  // A new job, as New makes it: no control file yet, so the first Save asks
+  // for a name and the file of the job shown before is never written over.
+  Editor_State().Saved_Flag = false;
+  set_job_code({});
 }
 
 bool select_and_import(const char* filter, const std::string& initial, bool (*import)(const std::string&)) {

@@ -1,8 +1,9 @@
 // The commands on the job: codes of paths and of the command line, Load of
 // a shipped example, a job with a negative background count saved twice and
 // read again, a truncated control file that neither Close nor Exit writes, a
-// cancelled Save As, the question before a changed job is dropped, and the
-// check for a change by another program.
+// damaged file opened over a good job, a cancelled Save As and saves to a
+// path that cannot be written, the question before a changed job is dropped,
+// and the check for a change by another program.
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -275,9 +276,116 @@ TEST_F(Editor_Files_Test, ReloadReadsAgainQuietlyAndKeepsTheStamp) {
   write_file("xray_hexagonal.vmf", text);
   Reload_Job();
   EXPECT_TRUE(Editor_State().Load_Failed);
+  EXPECT_FALSE(Editor_State().Buttons_Enabled) << "no dialog on the half-read job";
   EXPECT_TRUE(transcript_with("box ").empty()) << backend_.transcript_text();
   EXPECT_FALSE(Save_Job());
   EXPECT_EQ(read_file("xray_hexagonal.vmf"), text);
+}
+
+// A damaged file opened from the menu over a good job: the job areas hold
+// what the reader left, so the dialogs are closed to it and the status bar
+// names the file that failed; Reload of the mended file opens them again.
+struct Damage_Case {
+  const char* name;
+  int keep_lines;    // the first lines kept (0: all; -1: none, an empty file)
+  int line;          // a line to change (1-based; 0: none)
+  const char* text;  // its new text
+};
+void PrintTo(const Damage_Case& c, std::ostream* os) { *os << c.name; }
+
+class Editor_Damaged_Open_Test : public Editor_Test, public ::testing::WithParamInterface<Damage_Case> {
+ protected:
+  // The last text the window's status bar shows in its first part.
+  std::string shown_code() const {
+    std::string shown;
+    for (const std::string& l : backend_.transcript())
+      if (l.rfind("status bar 30200 part 1 ", 0) == 0) shown = l.substr(24);
+    return shown;
+  }
+};
+
+TEST_P(Editor_Damaged_Open_Test, GreysTheDialogsNamesTheFileAndReloadOpensThemAgain) {
+  copy_example("xray_hexagonal");
+  const std::string good = read_file("xray_hexagonal.vmf");
+  std::vector<std::string> lines = split_lines(good);
+  const Damage_Case& c = GetParam();
+  if (c.line > 0) lines[static_cast<std::size_t>(c.line - 1)] = c.text;
+  if (c.keep_lines > 0) lines.resize(static_cast<std::size_t>(c.keep_lines));
+  std::string damaged;
+  if (c.keep_lines >= 0)
+    for (const std::string& l : lines) damaged += l + "\n";
+  write_file("damaged.vmf", damaged);
+  open_editor();
+  load("xray_hexagonal");
+  ASSERT_TRUE(Editor_State().Buttons_Enabled);
+  backend_.clear_transcript();
+  backend_.push_file_answer(dir() + "/damaged.vmf");
+  Open_Job();
+  const std::vector<std::string> boxes = transcript_with("box ");
+  ASSERT_EQ(boxes.size(), 1u) << backend_.transcript_text();
+  EXPECT_NE(boxes[0].find(dir() + "/damaged.vmf"), std::string::npos) << boxes[0];
+  EXPECT_TRUE(Editor_State().Load_Failed);
+  EXPECT_FALSE(Editor_State().Buttons_Enabled);
+  EXPECT_EQ(shown_code(), ui::quoted(dir() + "/damaged"));
+  EXPECT_FALSE(Save_Job());
+  EXPECT_EQ(read_file("damaged.vmf"), damaged);
+  write_file("damaged.vmf", good);
+  Reload_Job();
+  EXPECT_FALSE(Editor_State().Load_Failed);
+  EXPECT_TRUE(Editor_State().Buttons_Enabled);
+  EXPECT_EQ(refine::job::Phase(1).Nat, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, Editor_Damaged_Open_Test,
+                         ::testing::Values(Damage_Case{"CutInTheAtoms", 52, 0, ""},
+                                           Damage_Case{"LetterInTheAtomCount", 0, 40,
+                                                       "  2x   0   0   0   0   0   0        611.7678   0   0"},
+                                           Damage_Case{"MoreAtomsThanLines", 0, 40,
+                                                       "  40   0   0   0   0   0   0        611.7678   0   0"},
+                                           Damage_Case{"Empty", -1, 0, ""}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// A Save As or a first Save to a path that cannot be written: told, nothing
+// left there, and the job keeps the file it had (a new job none, so that the
+// next Save asks for a name again).
+TEST_F(Editor_Files_Test, FailedSaveAsKeepsTheJobsOwnFile) {
+  copy_example("xray_hexagonal");
+  write_file("plain", "a file, not a folder");
+  open_editor();
+  load("xray_hexagonal");
+  const std::string before = read_file("xray_hexagonal.vmf");
+  Editor_State().Last_Directory = dir();
+  refine::job::Job().Files.Title = "Changed title";
+  Mark_Job_Changed();
+  backend_.clear_transcript();
+  backend_.push_file_answer(dir() + "/plain/copy.vmf");
+  Save_Job_As();
+  const std::vector<std::string> boxes = transcript_with("box ");
+  ASSERT_EQ(boxes.size(), 1u) << backend_.transcript_text();
+  EXPECT_NE(boxes[0].find(dir() + "/plain/copy.vmf cannot be written"), std::string::npos) << boxes[0];
+  EXPECT_EQ(read_file("plain"), "a file, not a folder");
+  EXPECT_EQ(Editor_State().Control_File_Code, "xray_hexagonal");
+  EXPECT_EQ(Editor_State().Last_Directory, dir());
+  EXPECT_EQ(Status_Texts()[0], "xray_hexagonal");
+  EXPECT_TRUE(Editor_State().Changed_Flag);
+  EXPECT_EQ(read_file("xray_hexagonal.vmf"), before);
+  ASSERT_TRUE(Save_Job());
+  EXPECT_EQ(split_lines(read_file("xray_hexagonal.vmf"))[0], "Changed title");
+}
+
+TEST_F(Editor_Files_Test, FailedFirstSaveOfANewJobAsksForANameAgain) {
+  write_file("plain", "a file, not a folder");
+  open_editor();
+  New_Job();
+  backend_.clear_transcript();
+  backend_.push_file_answer(dir() + "/plain/new.vmf");
+  EXPECT_FALSE(Save_Job());
+  EXPECT_EQ(Editor_State().Control_File_Code, "");
+  backend_.push_file_answer(dir() + "/new.vmf");
+  EXPECT_TRUE(Save_Job());
+  EXPECT_EQ(transcript_with("selector save").size(), 2u) << backend_.transcript_text();
+  EXPECT_EQ(split_lines(read_file("new.vmf"))[0], "COMM");
+  EXPECT_EQ(Editor_State().Control_File_Code, dir() + "/new");
 }
 
 TEST_F(Editor_Files_Test, MissingFileClearsTheCode) {
@@ -286,7 +394,7 @@ TEST_F(Editor_Files_Test, MissingFileClearsTheCode) {
   EXPECT_EQ(Editor_State().Control_File_Code, "");
   const std::vector<std::string> boxes = transcript_with("box ");
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].find("The required input file wasn't found"), std::string::npos);
+  EXPECT_NE(boxes[0].find("The required input file wasn't found: absent.vmf"), std::string::npos) << boxes[0];
 }
 
 TEST_F(Editor_Files_Test, NewJobIsChangedAndAsksBeforeOpenReplacesIt) {

@@ -2,8 +2,8 @@
 // scripts on the headless kit: Load shows a file that Save writes again
 // unchanged, the table's cells lock by the number of points, empty cells
 // and missing files are refused with their messages; the template's kinds
-// and resolution file set the job, its pages are only a view, and Cancel
-// after a conversion keeps the imported job.
+// and resolution file set the job, its pages are only a view, Cancel after a
+// conversion keeps the imported job, and OK over an open job makes a new one.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -251,6 +251,26 @@ TEST_F(Template_Test, OkWithTheDefaultsGivesOneXrayPatternAndOnePhase) {
   EXPECT_EQ(std::string(j.Files.Title.view()).substr(0, 5), "COMM ");
   EXPECT_TRUE(Editor_State().New_Job_Flag);
   EXPECT_TRUE(Editor_State().Changed_Flag);
+}
+
+// The template without an import makes a new job: the control file of the
+// job open before is not its file, and the first Save asks for a name.
+TEST_F(Template_Test, OkOverAnOpenJobNeverWritesThatJobsFile) {
+  copy_example("xray_hexagonal");
+  open_editor();
+  load("xray_hexagonal");
+  ASSERT_FALSE(Editor_State().Load_Failed);
+  const std::string before = editor::test::read_file("xray_hexagonal.vmf");
+  press(kTemplateDialog, 1);
+  Simple_Calculation_Template();
+  EXPECT_EQ(Editor_State().Control_File_Code, "");
+  backend_.clear_transcript();
+  backend_.push_file_answer(dir() + "/calculation.vmf");
+  ASSERT_TRUE(Save_Job());
+  EXPECT_EQ(transcript_with("selector save").size(), 1u) << backend_.transcript_text();
+  EXPECT_EQ(editor::test::read_file("xray_hexagonal.vmf"), before);
+  EXPECT_NE(editor::test::read_file("calculation.vmf"), "<missing>");
+  EXPECT_EQ(Editor_State().Control_File_Code, dir() + "/calculation");
 }
 
 TEST_F(Template_Test, KindsAndResolutionFilesSetTheJob) {
