@@ -91,6 +91,15 @@ bool write_lines_replacing(const std::string& path, std::span<const std::string>
   return true;
 }
 
+// The reader's message about a profile file that failed to open, headed by
+// the file's name when the message does not name it already.
+std::string open_failure_text(std::string_view file_name, std::string_view message) {
+  const std::string name = trim(file_name);
+  const std::string text = trim_right(message);
+  if (text.find(name) != std::string::npos) return text;
+  return "ERROR in file: " + name + "\r" + text;
+}
+
 }  // namespace
 
 Program_State& Program() { return g_program; }
@@ -312,7 +321,7 @@ void Open_Prf_File(std::string_view file_name) {
   std::string message(200, ' ');
   pt::Read_PRF_File(p.Data_File_Name, t.Mono(n), t.Prf(n), error, message);
   if (error) {
-    Error_Stop_Message(trim_right(message));
+    Error_Stop_Message(open_failure_text(p.Data_File_Name, message));
     t.nperfiles = n - 1;
     return;
   }

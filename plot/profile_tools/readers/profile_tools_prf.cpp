@@ -2,7 +2,8 @@
 // the refinement program's column profile file in its two forms, "Prf=+3"
 // (points, then reflections) and "Prf=-3" (a reflection beside each point).
 // Counts read from a file are bounded (16 phases, 100 regions, the lines the
-// file has) before anything is sized by them.
+// file has) before anything is sized by them; a line whose fields cannot be
+// read is named in the message.
 #include <algorithm>
 #include <cmath>
 
@@ -175,7 +176,7 @@ bool read_vectors_and_regions(Column_Read& r) {
         if (r.next >= lines.size()) return c.fail("Error reading propagation vectors");
         Field_Reader f(lines[r.next++]);
         for (float& x : prf.Kvec[static_cast<std::size_t>(p * prf.Kvec_Max + v)]) x = f.f(10, 5);
-        if (!f.ok()) return c.fail("Error reading propagation vectors");
+        if (!f.ok()) return c.refuse("Error reading propagation vectors", r.next - 1);
       }
     }
   }
@@ -183,7 +184,7 @@ bool read_vectors_and_regions(Column_Read& r) {
     if (r.next >= lines.size()) return c.fail("Error reading excluded regions");
     Field_Reader f(lines[r.next++]);
     const float lo = f.f(14, 5), hi = f.f(14, 5);
-    if (!f.ok()) return c.fail("Error reading excluded regions");
+    if (!f.ok()) return c.refuse("Error reading excluded regions", r.next - 1);
     prf.Excl_Min[static_cast<std::size_t>(e)] = lo;
     prf.Excl_Max[static_cast<std::size_t>(e)] = hi;
   }
@@ -226,7 +227,7 @@ bool read_columns(Column_Read& r) {
       if (r.next >= lines.size()) return c.fail("Error reading profile for Prf=+3");
       Field_Reader f(lines[r.next++]);
       point(f, i);
-      if (!f.ok()) return c.fail("Error reading profile for Prf=+3");
+      if (!f.ok()) return c.refuse("Error reading profile for Prf=+3", r.next - 1);
     }
     for (Reflection_Fields& rf : r.refl) {
       if (r.next >= lines.size()) return c.fail("Error reading reflections for Prf=+3");
@@ -234,7 +235,7 @@ bool read_columns(Column_Read& r) {
       rf.pos = f.f(12, 4);
       f.x(37);
       reflection_tail(f, rf);
-      if (!f.ok()) return c.fail("Error reading reflections for Prf=+3");
+      if (!f.ok()) return c.refuse("Error reading reflections for Prf=+3", r.next - 1);
     }
   } else {
     // The reflections beyond the points are never in the file; they keep
@@ -250,7 +251,7 @@ bool read_columns(Column_Read& r) {
         if (f.peek() == '\t') f.a1();
         reflection_tail(f, r.refl[i]);
       }
-      if (!f.ok()) return c.fail("Error reading profile for Prf=-3");
+      if (!f.ok()) return c.refuse("Error reading profile for Prf=-3", r.next - 1);
     }
   }
   for (std::size_t j = 0; j < r.refl.size(); ++j) c.prf.Refl_Pos[j] = h.corrected(r.refl[j].pos);

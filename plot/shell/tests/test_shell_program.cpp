@@ -705,6 +705,69 @@ TEST_F(VellumarProgram, PrfNamesWithNulCharacters) {
   EXPECT_EQ(Shell().Recent_Files[0].trimmed(), "x.prf");
 }
 
+// ---- A damaged profile file opened from the menu
+
+struct Damaged_Case {
+  const char* name;
+  int keep_lines;        // lines of the fixture kept; -1: all
+  int bad_line;          // 1-based line whose observed intensity gets a letter; 0: none
+  const char* text;      // the file's whole text instead of the fixture; "-": no file at all
+  const char* reason;    // the reader's words
+  bool reader_names_it;  // the reader's message names the file already
+};
+void PrintTo(const Damaged_Case& c, std::ostream* os) { *os << c.name; }
+
+class VellumarDamagedPrf : public VellumarLoaded, public ::testing::WithParamInterface<Damaged_Case> {};
+
+TEST_P(VellumarDamagedPrf, BoxNamesTheFileAndTheShownProfileStays) {
+  const Damaged_Case& c = GetParam();
+  const fs::path bad = launch() / "damaged run.prf";
+  if (c.text == nullptr) {
+    std::istringstream in(read_file(kFixtures / "py_columns_p3.prf"));
+    std::string out, line;
+    for (int n = 1; std::getline(in, line) && (c.keep_lines < 0 || n <= c.keep_lines); ++n) {
+      if (n == c.bad_line) line.replace(line.find('.', 15), 1, "l");
+      out += line + "\n";
+    }
+    write_file(bad, out);
+  } else if (std::string(c.text) != "-") {
+    write_file(bad, c.text);
+  }
+  kit_.clear_transcript();
+  kit_.push_file_answer(bad.string());
+  ihand_winroot(ui::Message::menu(40016));
+  const std::string t = transcript();
+  EXPECT_NE(t.find("box \"Error Message\""), std::string::npos) << t;
+  EXPECT_NE(t.find(bad.string()), std::string::npos) << t;
+  EXPECT_NE(t.find(c.reason), std::string::npos) << t;
+  // Named once: the heading only where the reader does not name the file.
+  EXPECT_EQ(t.find("ERROR in file: " + bad.string() + "\\r") != std::string::npos, !c.reader_names_it) << t;
+  EXPECT_FALSE(has_text("box \"Warning\"")) << t;
+  // The window keeps the profile it showed, and its commands still work.
+  auto& tab = pt::Profile_Table();
+  EXPECT_EQ(tab.nperfiles, 1);
+  EXPECT_EQ(tab.Mono(1).Npts, 12);
+  EXPECT_EQ(tab.Prf(1).Filename.trimmed(), "x.prf");
+  EXPECT_EQ(Shell().Recent_Files[0].trimmed(), "x.prf");
+  ihand_winroot(ui::Message::menu(40109));
+  ihand_winroot(ui::Message::menu(40102));
+  EXPECT_EQ(tab.nperfiles, 2);
+  EXPECT_FALSE(Program().Faulted) << Program().Fault_Text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VellumarDamagedPrf,
+    ::testing::Values(
+        // The third point (line 9) with a letter in its intensity.
+        Damaged_Case{"LetterInAPoint", -1, 9, nullptr, "Error reading profile for Prf=+3 (line 9 of ", true},
+        // Cut after the first point: fewer lines than the 12 points.
+        Damaged_Case{"Truncated", 7, 0, nullptr, "ERROR: 12 points exceed the 7 allowed", true},
+        Damaged_Case{"Empty", 0, 0, "", "ERROR: Reading line 1", false},
+        Damaged_Case{"TitleOnly", 0, 0, "Title only\r\n", "ERROR: Reading line 2", false},
+        Damaged_Case{"Missing", 0, 0, "-", "ERROR 00: File not found", false},
+        Damaged_Case{"WrongColumns", 0, 0, "t\n  2     12     1.54056\n", "Error in number of columns", false}),
+    [](const ::testing::TestParamInfo<Damaged_Case>& i) { return std::string(i.param.name); });
+
 // ---- The recent-file list
 
 TEST_F(VellumarProgram, RecentAddRuleTable) {
