@@ -16,6 +16,8 @@
 namespace tavelox::powder_pattern {
 namespace {
 
+constexpr int kMaxSupercellCells = 200;  // the range of the columns N1, N2, N3 of grid 1028
+
 template <std::size_t N>
 bool reals(const std::array<std::string, N>& text, std::array<float, N>& v) {
   for (std::size_t i = 0; i < N; ++i) {
@@ -59,8 +61,10 @@ bool Read_Main_Dialog(const Main_Dialog_Fields& f, Powder_Job& job, std::string&
     job.Supercell = true;
     if (!real(f.box_side, job.Box_Side)) return fail("Problem reading Random distortion parameter!");
     for (std::size_t i = 0; i < 3; ++i) {
+      // The grid's columns take 1 to 200 cells a direction; a typed value
+      // outside them would reach the atom list's allocation as it is.
       const auto n = textio::parse_int(f.n_cells[i]);
-      if (!n) return fail("Problem reading the SuperCell dimensions!");
+      if (!n || *n < 1 || *n > kMaxSupercellCells) return fail("Problem reading the SuperCell dimensions!");
       job.N[i] = *n;
     }
   } else {

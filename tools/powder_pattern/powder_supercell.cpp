@@ -32,8 +32,17 @@ int Generate_Supercell_Atoms(std::span<const textio::FixedText<4>> symbols, std:
                              const std::array<float, 3>& half_box, atoms::Atom_List_Type& list, std::uint64_t seed) {
   const std::size_t n = std::min({symbols.size(), positions.size(), biso.size()});
   const long long total = static_cast<long long>(n_cells[0]) * n_cells[1] * n_cells[2] * static_cast<long long>(n);
+  // A count an atom list cannot hold leaves it empty: cut to an int it could
+  // wrap to a small count of atoms never filled.
+  if (total > atoms::kMax_Atom_List) {
+    atoms::Allocate_Atom_List(0, list);
+    return 0;
+  }
   atoms::Allocate_Atom_List(static_cast<int>(total), list);
-  if (static_cast<long long>(list.Atom.size()) < total) return 0;
+  if (static_cast<long long>(list.Atom.size()) < total) {
+    list.Num_Atoms = 0;
+    return 0;
+  }
   const Vec3<float> inv{1.0f / static_cast<float>(n_cells[0]), 1.0f / static_cast<float>(n_cells[1]),
                         1.0f / static_cast<float>(n_cells[2])};
   std::mt19937_64 gen(seed);
@@ -87,6 +96,20 @@ bool Calculate_Structure(Powder_Job& job, Powder_Calculation& calc, std::string&
     message = "The wavelength must be a positive number: nothing calculated!";
     return false;
   }
+  // Nor does a cell that is none (an edge of zero or below, angles that
+  // close no cell): it gives no reflection, and a flat pattern.
+  {
+    const auto& abc = job.Cell.Cell_Lengths;
+    bool edges = true;
+    for (float x : abc) edges = edges && x > 0.0f && std::isfinite(x);
+    cell::Cell_Type check;
+    cell::Clear_Error_Cell();
+    if (edges) cell::Set_Unit_Cell(abc, job.Cell.Cell_Angles, check);
+    if (!edges || cell::Cell_Error || !(check.Cell_Volume > 0.0f)) {
+      message = "The cell parameters do not give a unit cell: nothing calculated!";
+      return false;
+    }
+  }
   const std::string ff_code = job.PPC.Job == 1 ? "NUC" : "XRA";
   const std::string rad = job.PPC.Job == 1 ? "N" : "X";
   const int nin = std::min(job.Atoms.Num_Atoms, static_cast<int>(job.Atoms.Atom.size()));
@@ -113,6 +136,10 @@ bool Calculate_Structure(Powder_Job& job, Powder_Calculation& calc, std::string&
     const int est = reflections::Estimate_Num_Reflections(job.PPC.Smax, job.Cell.Cell_Volume);
     count = est;  // the capacity in, the number listed out
     reflections::Unique_Reflection_List(calc.Cell, calc.Spg, true, 0.0f, job.PPC.Smax, "s", count, calc.Refl);
+    if (reflections::Reflections_Error) {
+      message = std::string(reflections::Reflections_Error_Text.trimmed());
+      return false;
+    }
   } else {
     const float half = 0.5f * job.Box_Side;
     const auto& abc = job.Cell.Cell_Lengths;
@@ -154,6 +181,12 @@ bool Calculate_Structure(Powder_Job& job, Powder_Calculation& calc, std::string&
     const int est = reflections::Estimate_Num_Reflections(job.PPC.Smax, calc.Cell.Cell_Volume, std::nullopt, 1);
     count = est;  // the capacity in, the number listed out
     reflections::Unique_Reflection_List(calc.Cell, calc.Spg, true, 0.0f, job.PPC.Smax, "s", count, calc.Refl);
+    // A list the library refused or cut short would make a pattern of part
+    // of the reflections, shown as if calculated.
+    if (reflections::Reflections_Error) {
+      message = std::string(reflections::Reflections_Error_Text.trimmed());
+      return false;
+    }
   }
 
   structure_factors::Clear_Error_Sfac();

@@ -35,16 +35,18 @@ struct Powder_Calculation {
 // each expanded atom l, label symbol_iijjkk (asterisks beyond 99), Occ 1,
 // position ((i, j, k) + d + x_l) / N with d uniform in [-half, half] per
 // axis, three draws per atom in x, y, z order. The seed fixes the draws; a
-// calculation passes one taken from the clock. Returns the atom count.
+// calculation passes one taken from the clock. Returns the atom count; a
+// count the atom list cannot hold gives 0 and an empty list.
 int Generate_Supercell_Atoms(std::span<const textio::FixedText<4>> symbols, std::span<const Vec3<float>> positions,
                              std::span<const float> biso, const std::array<int, 3>& n_cells,
                              const std::array<float, 3>& half_box, atoms::Atom_List_Type& list, std::uint64_t seed);
 
 // Builds the calculation of the job: atoms, cell, group, reflections and
 // their structure factors; sets job.PPC.Scale to the reciprocal volume of
-// the calculation cell. A job whose space group was not set up or whose
-// wavelength is not positive, or a failure of the atom list or the
-// structure-factor module, gives false and the message. The seed defaults to one from the clock.
+// the calculation cell. A job whose space group was not set up, whose
+// wavelength is not positive or whose cell is none, or a failure of the atom
+// list, the reflection list or the structure-factor module, gives false and
+// the message. The seed defaults to one from the clock.
 bool Calculate_Structure(Powder_Job& job, Powder_Calculation& calc, std::string& message,
                          std::optional<std::uint64_t> seed = std::nullopt);
 

@@ -280,8 +280,12 @@ void atom_rows(int n, int last) {
 bool write_job_file() {
   Powder_Job& job = State().Job;
   const std::string code = trim(job.Code.view());
+  // A chosen file is written where it was chosen: when its folder could not
+  // be made current, its bare name would land in another folder.
+  std::string target;
   if (!code.empty()) {
     job.File_Name = code + ".tvl";
+    target = code + ".tvl";
   } else {
     ui::FileSelector sel;
     sel.mode = ui::SelectorMode::Save;
@@ -291,10 +295,11 @@ bool write_job_file() {
     const std::optional<std::string> path = ui::WSelectFile(sel);
     if (!path) return false;
     job.File_Name = File_Part(*path, State().Separator);
+    target = trim(*path);
   }
   std::string message;
   const std::vector<std::string> lines = Job_File_Lines(job);
-  if (!Write_Text_File(trim(job.File_Name.view()), lines, message)) {
+  if (!Write_Text_File(target, lines, message)) {
     error_box(message);
     return false;
   }
@@ -644,6 +649,8 @@ void Template_Job() {
   sel.flags = ui::kSelectorChangeDirectory;
   const std::optional<std::string> path = ui::WSelectFile(sel);
   if (path) {
+    // The names of the job before, kept when the template cannot be written.
+    const auto names = std::tuple{s.Job.File_Name, s.Job.Code, s.Job.Data_File};
     s.Job.File_Name = File_Part(*path, s.Separator);
     const std::string name(s.Job.File_Name.trimmed());
     const auto dot = name.find('.');
@@ -651,7 +658,9 @@ void Template_Job() {
     s.Job.Data_File = trim(s.Job.Code.view()) + "_powpat.dat";
     std::string message;
     const std::vector<std::string> lines = Job_Template_Lines(s.Job.PPC, s.Job.Data_File.view());
-    if (!Write_Text_File(name, lines, message)) {
+    // Written where it was chosen, as a saved job is.
+    if (!Write_Text_File(trim(*path), lines, message)) {
+      std::tie(s.Job.File_Name, s.Job.Code, s.Job.Data_File) = names;
       error_box(message);
       Fill_Main_Dialog();
       return;

@@ -362,8 +362,9 @@ Selection_Result Select_Space_Groups() {
   }
 
   // The groups of the crystal system.
+  // The minimum is this run's own: threshold_percent keeps the user's
+  // percentage, which Browse shows again and the next run starts from.
   const float i_min_obs = 0.01f * s.threshold_percent * i_max;
-  s.threshold_percent = i_min_obs;
   result.i_min_obs = i_min_obs;
   if (!spg::SpaceGroup_Info_Table_Held()) spg::Set_SpaceGroup_Table();
   sym::SpaceGroup_Type group;

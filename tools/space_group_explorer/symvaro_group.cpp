@@ -270,7 +270,10 @@ void Metrics_Data() {
   const std::string axes = detail::trim(Get_Text(kCellAxesField)).substr(0, 40);
   if (axes.empty()) return;
   Vec3<float> lengths{};
-  if (textio::read_list(axes, {&lengths[0], &lengths[1], &lengths[2]}) != 0) {
+  // The cell services take an edge below zero as it is (one of zero they
+  // refuse), and the report would show a negative volume.
+  if (textio::read_list(axes, {&lengths[0], &lengths[1], &lengths[2]}) != 0 ||
+      std::any_of(lengths.begin(), lengths.end(), [](float x) { return x < 0.0f; })) {
     msg::Error_Stop_Message("Bad unit cell parameters!");
     return;
   }

@@ -4,6 +4,7 @@
 // when switched on; and the plotter started from an argument vector.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -37,6 +38,13 @@ pw::Main_Dialog_Fields template_fields() {
   f.gs = "4900";
   f.data_file = "";
   return f;
+}
+
+// The supercell switched on with a box side and the three sizes as typed.
+void supercell_of(pw::Main_Dialog_Fields& f, const std::array<std::string, 3>& n) {
+  f.supercell = true;
+  f.box_side = "0.1";
+  f.n_cells = n;
 }
 
 class PowderDialog : public ::testing::Test {
@@ -78,11 +86,48 @@ TEST_F(PowderDialog, ValidationMessagesInTheOrderOfTheGroups) {
   };
   const Case cases[] = {
       {"cell", [](pw::Main_Dialog_Fields& f) { f.cell[4] = "abc"; }, "Problems reading cell parameters!"},
-      {"box side", [](pw::Main_Dialog_Fields& f) { f.supercell = true; f.box_side = ""; f.n_cells = {"2", "2", "2"}; },
+      {"box side",
+       [](pw::Main_Dialog_Fields& f) {
+         f.supercell = true;
+         f.box_side = "";
+         f.n_cells = {"2", "2", "2"};
+       },
        "Problem reading Random distortion parameter!"},
-      {"supercell size", [](pw::Main_Dialog_Fields& f) { f.supercell = true; f.box_side = "0.1"; f.n_cells = {"2", "x", "2"}; },
+      {"supercell size",
+       [](pw::Main_Dialog_Fields& f) {
+         f.supercell = true;
+         f.box_side = "0.1";
+         f.n_cells = {"2", "x", "2"};
+       },
        "Problem reading the SuperCell dimensions!"},
-      {"no atoms", [](pw::Main_Dialog_Fields& f) { f.num_atoms = 0; f.lambda = "bad"; }, "No atoms was defined!"},
+      // The grid's columns N1, N2, N3 take 1 to 200: a typed value outside
+      // them is no valid size (the kit's own reading refuses it).
+      {"supercell size zero",
+       [](pw::Main_Dialog_Fields& f) {
+         supercell_of(f, {"0", "2", "2"});
+       },
+       "Problem reading the SuperCell dimensions!"},
+      {"supercell size negative",
+       [](pw::Main_Dialog_Fields& f) {
+         supercell_of(f, {"2", "-3", "2"});
+       },
+       "Problem reading the SuperCell dimensions!"},
+      {"supercell size over 200",
+       [](pw::Main_Dialog_Fields& f) {
+         supercell_of(f, {"2", "2", "201"});
+       },
+       "Problem reading the SuperCell dimensions!"},
+      {"supercell size huge",
+       [](pw::Main_Dialog_Fields& f) {
+         supercell_of(f, {"100000", "100000", "100000"});
+       },
+       "Problem reading the SuperCell dimensions!"},
+      {"no atoms",
+       [](pw::Main_Dialog_Fields& f) {
+         f.num_atoms = 0;
+         f.lambda = "bad";
+       },
+       "No atoms was defined!"},
       {"atom row", [](pw::Main_Dialog_Fields& f) { f.atoms[1][4] = ""; }, "Problem reading atoms parameters!"},
       {"wavelength", [](pw::Main_Dialog_Fields& f) { f.lambda = "1,56x"; }, "Problem reading wavelength value!"},
       {"resolution", [](pw::Main_Dialog_Fields& f) { f.uvwx[3] = "?"; }, "Problem reading UVW, X parameters!"},
@@ -154,6 +199,10 @@ TEST_F(PowderDialog, SupercellGroupIsReadOnlyWhenSwitchedOn) {
   ASSERT_TRUE(pw::Read_Main_Dialog(f, job_, msg)) << msg;
   EXPECT_TRUE(job_.Supercell);
   EXPECT_EQ(job_.N, (std::array<int, 3>{3, 2, 1}));
+  // The ends of the grid's range are sizes.
+  f.n_cells = {"1", "200", "1"};
+  ASSERT_TRUE(pw::Read_Main_Dialog(f, job_, msg)) << msg;
+  EXPECT_EQ(job_.N, (std::array<int, 3>{1, 200, 1}));
   EXPECT_FALSE(job_.Save_Atoms);
 }
 

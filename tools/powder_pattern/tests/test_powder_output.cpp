@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "crystal/atoms.h"
+#include "crystal/cell.h"
 #include "crystal/reflections.h"
 #include "foundations/core_version.h"
 #include "foundations/textio_units.h"
@@ -132,6 +133,41 @@ TEST_F(PowderOutput, SupercellReportSectionsFollowTheGroupAndPrecedeTheAtoms) {
   EXPECT_LT(first_atom, last_atom);
   EXPECT_LT(last_atom, refl);
   EXPECT_LT(find_line(r, "Occ = 1.0"), list);
+}
+
+// A cell typed into the form that is no cell gave no reflections and a flat
+// pattern of the background, shown as calculated: it is refused, and the
+// pattern and report of the run before stay as they were.
+TEST_F(PowderOutput, ACellThatIsNoCellIsRefusedAndTheEarlierFilesKept) {
+  pw::Powder_Calculation calc;
+  tavelox::patterns::Diffraction_Pattern_Type pat;
+  std::string msg;
+  ASSERT_TRUE(pw::Calculate_Powder_Pattern(job_, calc, pat, msg)) << msg;
+  const std::vector<std::string> pattern = read_lines("SrTiO3_Template_powpat.dat");
+  const std::vector<std::string> report = read_lines("SrTiO3_Template.powder");
+  struct Case {
+    const char* name;
+    tavelox::Vec3<float> lengths, angles;
+  };
+  const Case cases[] = {
+      {"edge zero", {0.0f, 3.9f, 3.9f}, {90.0f, 90.0f, 90.0f}},
+      {"edge negative", {-3.9f, 3.9f, 3.9f}, {90.0f, 90.0f, 90.0f}},
+      {"angles closing no cell", {3.9f, 3.9f, 3.9f}, {150.0f, 150.0f, 150.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tavelox::cell::Set_Unit_Cell(c.lengths, c.angles, job_.Cell);
+    EXPECT_FALSE(pw::Calculate_Powder_Pattern(job_, calc, pat, msg));
+    EXPECT_EQ(msg, "The cell parameters do not give a unit cell: nothing calculated!");
+    EXPECT_EQ(job_.Status, 1);
+    EXPECT_EQ(read_lines("SrTiO3_Template_powpat.dat"), pattern);
+    EXPECT_EQ(read_lines("SrTiO3_Template.powder"), report);
+  }
+  // An edge so long that the library refuses the reflection list: its message.
+  tavelox::cell::Set_Unit_Cell({1.0e6f, 3.9f, 3.9f}, {90.0f, 90.0f, 90.0f}, job_.Cell);
+  EXPECT_FALSE(pw::Calculate_Powder_Pattern(job_, calc, pat, msg));
+  EXPECT_NE(msg.find("Unique_Reflection_List"), std::string::npos) << msg;
+  EXPECT_EQ(read_lines("SrTiO3_Template_powpat.dat"), pattern);
 }
 
 TEST_F(PowderOutput, RefusedJobWritesNoFile) {

@@ -5,6 +5,7 @@
 // refusals (group not set up, unknown scatterer).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <filesystem>
@@ -105,6 +106,23 @@ TEST_F(PowderSupercell, LabelsOfWideSupercellsShowAsterisks) {
   ASSERT_EQ(pw::Generate_Supercell_Atoms(sym, pos, b, {101, 1, 2}, {0.0f, 0.0f, 0.0f}, list, 1u), 202);
   EXPECT_EQ(list.Atom[1].Lab.trimmed(), "Sr_000001");
   EXPECT_EQ(list.Atom.back().Lab.trimmed(), "Sr_**0001");
+}
+
+// A cell count whose atoms an atom list cannot hold gives no atoms at all,
+// also when the count passes the range of an int and wraps to a small one
+// (3 x 1431655767 is 2^32 + 5).
+TEST_F(PowderSupercell, SupercellsTooLargeForAnAtomListGiveNoAtoms) {
+  const std::vector<tavelox::textio::FixedText<4>> sym{"Sr"};
+  const std::vector<Vec3<float>> pos{{0.0f, 0.0f, 0.0f}};
+  const std::vector<float> b{0.5f};
+  for (const std::array<int, 3>& n :
+       {std::array<int, 3>{3, 1431655767, 1}, std::array<int, 3>{65536, 65536, 1}, std::array<int, 3>{2000, 2000, 2}}) {
+    SCOPED_TRACE(std::to_string(n[0]) + " x " + std::to_string(n[1]) + " x " + std::to_string(n[2]));
+    tavelox::atoms::Atom_List_Type list;
+    EXPECT_EQ(pw::Generate_Supercell_Atoms(sym, pos, b, n, {0.0f, 0.0f, 0.0f}, list, 1u), 0);
+    EXPECT_EQ(list.Num_Atoms, 0);
+    EXPECT_TRUE(list.Atom.empty());
+  }
 }
 
 TEST_F(PowderSupercell, UndisplacedSupercellIsTheParentTimesTheCellCount) {

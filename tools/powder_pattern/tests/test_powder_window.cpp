@@ -462,6 +462,40 @@ TEST_F(PowderWindow, SaveAsBlanksTheCodeSoTheNextSaveAsksAgain) {
   EXPECT_EQ(read_file("copy.tvl").find("Title  Powder diffraction pattern calculation for SrTiO3\n"), 0u);
 }
 
+// A job file chosen in a folder that cannot be written (here under a regular
+// file, so that the selector cannot make it current either): an error box
+// tells it, nothing is written into the current folder instead, and the job
+// keeps its names, so that Save writes the job's own file.
+TEST_F(PowderWindow, AJobFileThatCannotBeWrittenIsToldAndNothingLandsElsewhere) {
+  struct Case {
+    const char* name;
+    int command;
+  };
+  for (const Case& c : {Case{"Template", win::kCommandTemplate}, Case{"Save as", win::kCommandSaveAs}}) {
+    SCOPED_TRACE(c.name);
+    fs::current_path(dir_);
+    for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+    b_.clear_transcript();
+    win::Reset_Powder_Window();
+    open_window();
+    std::ofstream("blocker") << "a file, no folder\n";
+    template_job();
+    const fs::path chosen = dir_ / "blocker" / "job.tvl";
+    b_.push_file_answer(chosen.string());
+    b_.push_event(ui::Message::menu(c.command));
+    win::Dispatch_Events();
+    EXPECT_TRUE(has_box()) << transcript();
+    EXPECT_FALSE(fs::exists(dir_ / "job.tvl"));
+    EXPECT_FALSE(fs::exists(dir_ / "job.tvl.tmp"));
+    EXPECT_EQ(fs::current_path(), dir_);
+    if (c.command == win::kCommandTemplate) {
+      // The job open before keeps its code and pattern file.
+      EXPECT_EQ(win::State().Job.Code.trimmed(), "SrTiO3_Template");
+      EXPECT_EQ(win::State().Job.Data_File.trimmed(), "SrTiO3_Template_powpat.dat");
+    }
+  }
+}
+
 // A CIF job: the structure from the file, the pattern conditions as they
 // were before it was opened (only Smax follows them), saved under its code
 // as a tvl job.

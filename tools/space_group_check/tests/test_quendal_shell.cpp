@@ -181,6 +181,29 @@ TEST_F(Quendal_Test, HelpNeedsTheInstallationFolderAndNamesAMissingFile) {
   EXPECT_EQ(transcript_with("--new-window").size(), 1u);
 }
 
+// Browse, Run, Browse again, Run: the second Browse shows the threshold the
+// user gave (3 %), not the intensity minimum of the first run, and the second
+// run selects the reference's eight groups of p21c.hkl again.
+TEST_F(Quendal_Test, ASecondRunKeepsTheThresholdInPercent) {
+  fs::create_directories("jobs");
+  fs::copy_file(data_dir() / "p21c.hkl", "jobs/p21c.hkl");
+  write_text("jobs/job.tvl", "TITL two runs\nSYST M\nCELL 10.3 7.9 12.1 90 104.3 90\n");
+  for (int run = 0; run < 2; ++run) {
+    h_.push_event(ui::Message::push_button(kDialog, kBrowseButton));
+    h_.push_file_answer((dir_ / "jobs/p21c.hkl").string());
+    h_.push_event(ui::Message::push_button(kDialog, kRunButton));
+  }
+  h_.push_event(ui::Message::push_button(kDialog, kExitButton));
+  EXPECT_EQ(Quendal_Main({"jobs/job"}), 0);
+  EXPECT_FLOAT_EQ(Selection_Settings().threshold_percent, 3.0f);
+  const std::string spg = read_text(dir_ / "jobs/job.spg");
+  EXPECT_NE(spg.find("                Threshold in %      :     3.00"), std::string::npos) << spg;
+  EXPECT_NE(spg.find("    Minimum (for observed)      :     269.4315"), std::string::npos) << spg;
+  EXPECT_NE(spg.find(" => LIST OF POSSIBLE SPACE GROUPS, a total of   8 groups are possible"), std::string::npos)
+      << spg;
+  EXPECT_EQ(transcript_with("a total of   8 groups are possible").size(), 2u);
+}
+
 TEST_F(Quendal_Test, AnInputFileThatEndsTheProgramGivesAFailureStatus) {
   write_text("job.tvl", "SYST\n");
   EXPECT_EQ(Quendal_Main({"job"}), 1);

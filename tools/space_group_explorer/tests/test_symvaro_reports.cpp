@@ -141,6 +141,29 @@ TEST_F(Symvaro_Reports, MetricsFieldsAndTheirMessages) {
   EXPECT_TRUE(information().empty());
 }
 
+// A cell edge of zero or below is no cell: the box, and the field keeps the
+// report of the cell before (no report of a negative volume).
+TEST_F(Symvaro_Reports, EdgesOfZeroOrBelowAreRefused) {
+  type(kCellAxesField, "10 10 10");
+  type(kCellAnglesField, "90 90 90");
+  Metrics_Data();
+  const std::string good = information();
+  ASSERT_NE(good.find("Direct Cell Volume =    1000.0000"), std::string::npos);
+  for (const char* axes : {"-5 5 5", "5 -0.1 5", "5 5 0"}) {
+    SCOPED_TRACE(axes);
+    h_.clear_transcript();
+    type(kCellAxesField, axes);
+    Metrics_Data();
+    EXPECT_EQ(transcript_with("box \"Error Message\"").size(), 1u) << h_.transcript_text();
+    EXPECT_EQ(information(), good);
+    EXPECT_FLOAT_EQ(Symvaro_State().cell.Cell_Volume, 1000.0f);
+  }
+  h_.clear_transcript();
+  type(kCellAxesField, "-5 5 5");
+  Metrics_Data();
+  EXPECT_EQ(transcript_with("Bad unit cell parameters!").size(), 1u);
+}
+
 // A triclinic cell: reciprocal parameters, volumes and metric tensors as
 // cctbx computes them (to 1e-6 relative), and the identities
 // Cr_Orth^T.Cr_Orth = GD and BL_M^T.BL_M = GR.
