@@ -153,6 +153,12 @@ bool Scene_File::Load_Scene_File(const std::string& name, Quaternion* orientatio
   }
   std::vector<std::string> raw;
   for (std::string s; std::getline(in, s);) raw.push_back(s);
+  // A read that fails (a folder of that name, an input error) is no empty
+  // scene: the scene stays as it was.
+  if (in.bad()) {
+    messages_.push_back("The file " + name + " cannot be read; the scene is left as it was");
+    return false;
+  }
   in.close();
   Load_Scene_Lines(name, raw, orientation);
   return true;
@@ -416,7 +422,11 @@ void Scene_File::Load_Scene_Lines(const std::string& name, const std::vector<std
       }
     } else if (first == "CELL") {
       double c[6];
-      if (read_reals(values_after(l, l.words[0].end), c, 6) == 6) {
+      const bool six = read_reals(values_after(l, l.words[0].end), c, 6) == 6;
+      if (six && std::any_of(c, c + 6, [](double x) { return !(x > 0.0); })) {
+        // The scene refuses such a cell: the line is reported, not dropped unseen.
+        report(n, "the cell lengths and angles must be positive; the cell is left as it was");
+      } else if (six) {
         tavelox::cell::Cell_Type cell;
         tavelox::cell::Set_Unit_Cell({static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2])},
                                {static_cast<float>(c[3]), static_cast<float>(c[4]), static_cast<float>(c[5])}, cell);

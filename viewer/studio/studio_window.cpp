@@ -407,14 +407,14 @@ bool Studio::ask_to_save() {
 // Files
 // ---------------------------------------------------------------------------
 
-void Studio::load(bool set_orientation) {
+bool Studio::load(bool set_orientation) {
   Quaternion q = objects_->View.Orientation;
   context_->make_current();
   if (!file_->Load_Scene_File(file_name_, set_orientation ? &q : nullptr)) {
     std::string text = "Cannot open the file " + file_name_;
     if (!file_->Messages().empty()) text = file_->Messages().back();
     error_box(text);
-    return;
+    return false;
   }
   ++reads_;
   if (set_orientation) {
@@ -430,17 +430,19 @@ void Studio::load(bool set_orientation) {
     for (std::size_t i = 0; i < file_->Messages().size() && i < 12; ++i) text += file_->Messages()[i] + "\n";
     ui::WMessageBox(ui::kButtonsOk, ui::kIconInformation, 1, text, "Lines not used");
   }
+  return true;
 }
 
-void Studio::save(const std::string& name) {
+bool Studio::save(const std::string& name) {
   file_->Scene_Error = false;
   if (!file_->Save_Scene_File(name, objects_->View.Orientation) || file_->Scene_Error) {
     error_box(file_->Scene_Error_Text.empty() ? "The file " + name + " cannot be written" : file_->Scene_Error_Text,
               "Save");
-    return;
+    return false;
   }
   changed_ = false;
   if (const std::optional<Stamp> s = stamp_now(); s && name == file_name_) read_stamp_ = *s;
+  return true;
 }
 
 void Studio::save_as() {
@@ -560,8 +562,10 @@ void Studio::command(int number) {
       s.initial_name = file_name_;
       const std::optional<std::string> chosen = ui::WSelectFile(s);
       if (!chosen) return;
+      // A file that cannot be read leaves the window on the file it shows.
+      const std::string shown = file_name_;
       file_name_ = *chosen;
-      load(true);
+      if (!load(true)) file_name_ = shown;
       return;
     }
     case kSave:
@@ -578,7 +582,8 @@ void Studio::command(int number) {
       if (file_name_.empty()) return;
       const int answer = ui::WMessageBox(ui::kButtonsYesNo, ui::kIconQuestion, 1, "Do you want to save the changes ?",
                                          "Save");
-      if (answer == ui::kAnswerYes) save(file_name_);
+      // A failed save keeps the scene, so that the changes are not lost.
+      if (answer == ui::kAnswerYes && !save(file_name_)) return;
       context_->make_current();
       model_.Reset_Scene_Box();
       model_.Reset_Scene_Space_Group();

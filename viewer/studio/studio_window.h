@@ -123,8 +123,8 @@ class Studio {
   void command(int number);
   void push_button(int dialog, int control);
   void field_changed(int dialog, int field);
-  void load(bool set_orientation);
-  void save(const std::string& name);
+  bool load(bool set_orientation);     // false: the file could not be read
+  bool save(const std::string& name);  // false: not written (the user is told)
   void save_as();
   bool ask_to_save();  // false: the user cancelled
   void end_program();

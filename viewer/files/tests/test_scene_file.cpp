@@ -162,6 +162,20 @@ std::vector<Reader_Case> reader_cases() {
                  ASSERT_TRUE(l.model.Cell());
                  EXPECT_EQ(l.model.Cell()->Lengths[0], 10.0);
                }});
+  // The scene takes no cell with a zero or negative length or angle: the
+  // line is named and the cell of the file's earlier CELL line stays.
+  const std::pair<const char*, const char*> bad_cells[] = {{"cell_of_zeros", "CELL 0 0 0 0 0 0"},
+                                                           {"cell_with_a_negative_length", "CELL 4 4 -4 90 90 90"},
+                                                           {"cell_with_a_zero_angle", "CELL 4 4 4 90 0 90"}};
+  for (const auto& [name, bad] : bad_cells) {
+    v.push_back({name, "CELL 5 6 7 90 90 90\n" + std::string(bad) + "\n", "line 2", [](const Loaded& l) {
+                   ASSERT_TRUE(l.model.Cell());
+                   EXPECT_EQ(l.model.Cell()->Lengths[0], 5.0);
+                   EXPECT_EQ(l.model.Cell()->Lengths[2], 7.0);
+                   ASSERT_TRUE(l.file.Cell_Record());
+                   EXPECT_FLOAT_EQ(l.file.Cell_Record()->Cell_Lengths[2], 7.0f);
+                 }});
+  }
   v.push_back({"truncated_term_line", kBlockHead + "MATOM Fe1 Fe 0 0 0\nSKP 1 1 0 0", "line 6",
                [](const Loaded& l) { EXPECT_TRUE(l.objects.Magnetic_Atoms().empty()); }});
   v.push_back({"term_vector_out_of_range", kBlockHead + "MATOM Fe1 Fe 0 0 0\nSKP 2 1 0 0 3 0 0 0 0\n}\n",
@@ -305,6 +319,25 @@ TEST(SceneFileOpen, AFileThatCannotBeOpenedLeavesTheScene) {
   EXPECT_NE(atom(l, "N1"), nullptr);
   EXPECT_EQ(l.model.Cell()->Lengths[0], 4.0);
   EXPECT_EQ(l.model.Group().Multiplicity, 1);
+}
+
+// A folder that bears the file's name opens but cannot be read: that is
+// said, and the scene is not emptied as if the file were empty.
+TEST(SceneFileOpen, AFolderOfTheNameIsNoEmptyScene) {
+  const Scratch_Folder scratch;
+  Loaded l;
+  l.load(scratch.write("first.qvb", "CELL 4 4 4 90 90 90\nATOM O1 O 0.1 0.2 0.3\nBOND O1 O1 0 3\n"));
+  ASSERT_EQ(l.objects.Atoms().size(), 1u);
+  const std::string folder = scratch.path("folder.qvb");
+  std::filesystem::create_directory(folder);
+  for (const bool continuous : {false, true}) {
+    SCOPED_TRACE(continuous);
+    EXPECT_FALSE(l.file.Load_Scene_File(folder, &l.orientation, continuous));
+    ASSERT_EQ(l.file.Messages().size(), 1u);
+    EXPECT_NE(l.file.Messages()[0].find(folder), std::string::npos) << l.messages();
+    EXPECT_EQ(l.objects.Atoms().size(), 1u);
+    EXPECT_EQ(l.objects.Bond_Groups().size(), 1u);
+  }
 }
 
 const char* kEveryKeyword =

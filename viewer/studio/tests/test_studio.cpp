@@ -564,6 +564,67 @@ TEST_F(StudioTest, FailedSaveSaysSo) {
   EXPECT_TRUE(transcript_has("box \"Save\" icon")) << backend_.transcript_text();
 }
 
+// An open that cannot read its file (none of that name, or a folder) says
+// so and leaves the window on the file it shows: Reload and Save keep to
+// that file, and no file of the refused name is made.
+TEST_F(StudioTest, FailedOpenKeepsTheFileTheWindowShows) {
+  fs::create_directory(dir_ / "folder.qvb");
+  for (const char* refused : {"missing.qvb", "folder.qvb"}) {
+    SCOPED_TRACE(refused);
+    st::Reset_Studio();
+    backend_.reset();
+    st::Studio& s = start();
+    const std::string path = (dir_ / refused).string();
+    backend_.push_file_answer(path);
+    s.Handle(ui::Message::menu(st::kOpen));
+    EXPECT_TRUE(transcript_has("box \"ZtStudio\" icon exclamation")) << backend_.transcript_text();
+    EXPECT_TRUE(transcript_has(path)) << backend_.transcript_text();
+    EXPECT_EQ(s.File_Name(), "scene.qvb");
+    EXPECT_EQ(backend_.status_text(), "scene.qvb");
+    EXPECT_EQ(s.Objects().Atoms().size(), 3u);
+    EXPECT_EQ(s.Objects().Bond_Groups().size(), 1u);
+    const int reads = s.Reads();
+    s.Handle(ui::Message::menu(st::kReload));
+    EXPECT_EQ(s.Reads(), reads + 1);
+    s.Handle(ui::Message::menu(st::kHideAtoms));
+    s.Handle(ui::Message::menu(st::kSave));
+    EXPECT_FALSE(s.Changed());
+    EXPECT_NE(read_file(dir_ / "scene.qvb").find("NODISPLAY"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir_ / "missing.qvb"));
+    EXPECT_TRUE(fs::is_directory(dir_ / "folder.qvb"));
+    fs::copy_file(data("studio_scene.qvb"), dir_ / "scene.qvb", fs::copy_options::overwrite_existing);
+  }
+}
+
+// Close answered Yes whose save fails (the file open in the editor, or a
+// name under a plain file) keeps the scene and its changes: the user is
+// told, and can save elsewhere.
+TEST_F(StudioTest, CloseWhoseSaveFailsKeepsTheScene) {
+  { std::ofstream(dir_ / "plain") << "x"; }
+  for (const bool edited : {true, false}) {
+    SCOPED_TRACE(edited);
+    st::Reset_Studio();
+    backend_.reset();
+    st::Studio& s = start();
+    if (edited) {
+      s.File().File_Being_Edited = "scene.qvb";
+    } else {
+      backend_.push_file_answer((dir_ / "plain" / "scene.qvb").string());
+      s.Handle(ui::Message::menu(st::kSaveAs));
+    }
+    s.Handle(ui::Message::menu(st::kHideAtoms));
+    backend_.clear_transcript();
+    backend_.push_box_answer(ui::kAnswerYes);
+    s.Handle(ui::Message::menu(st::kClose));
+    EXPECT_TRUE(transcript_has("box \"Save\" icon exclamation")) << backend_.transcript_text();
+    EXPECT_EQ(s.Objects().Atoms().size(), 3u);
+    EXPECT_EQ(s.Objects().Bond_Groups().size(), 1u);
+    EXPECT_TRUE(s.Changed());
+    EXPECT_EQ(read_file(dir_ / "scene.qvb"), read_file(data("studio_scene.qvb")));
+    s.File().File_Being_Edited.clear();
+  }
+}
+
 // The tool buttons' pictures are files in the temporary folder while the
 // window is open (the kit reads them as it makes the bar); the window's end
 // removes them, and so does the end of a studio whose window was not ended.
