@@ -393,8 +393,10 @@ void Open_Main_Window() {
   detail::Draw_Window() = split.child;
   Show_Second_Tool_Bar(0);
   // The kit's part widths (900, 5000, 720, 850, 290, 600 and the rest) in
-  // pixels of a 1000-pixel window.
-  ui::WStatusBarCreate(kStatusBar, {90, 500, 72, 85, 29, 60, -1});
+  // pixels of a 1000-pixel window, the three label parts widened to hold
+  // their labels whole in the toolkit's font (at a tenth of the kit's widths
+  // "Cell Parameters:", "Space group:" and "HKL:" were cut short).
+  ui::WStatusBarCreate(kStatusBar, {115, 470, 95, 100, 45, 60, -1});
   Omnira_State& s = State();
   s.Status_Parts = {};
   auto part = [&](int p, std::string_view t) {

@@ -863,6 +863,9 @@ struct WxBackend::Widgets {
   WxBackend& b;
   std::map<int, wxWindow*> controls;          // by widget number
   std::map<int, wxWindow*> containers;        // by owner: a panel to put controls into
+  // By widget number: the dialog and the panel beside one of its labels
+  // where the widget stands (while the dialog is shown).
+  std::map<int, std::pair<int, wxWindow*>> slots;
   std::map<int, wxFrame*> frames;             // by owner: the frames made here
   std::map<int, std::map<int, wxTreeItemId>> tree_items;
   std::map<int, std::unique_ptr<wxTimer>> timers;
@@ -1114,6 +1117,7 @@ struct WxBackend::Widgets {
       }
       forget(id);
     }
+    std::erase_if(slots, [owner](const auto& s) { return s.second.first == owner; });
     containers.erase(owner);
   }
 
@@ -1159,9 +1163,14 @@ struct WxBackend::Widgets {
       g->SetColAttr(col, attr);
       // Wide enough for the caption and, for a text column with a length, for
       // that many characters (up to 40).
+      // The caption is measured in the labels' own font (bold, wider than
+      // the cells' characters), so that it is not cut at both ends.
       int chars = static_cast<int>(c.caption.size());
       if (c.kind == CellKind::Text && c.length > 0) chars = std::max(chars, std::min(c.length, 40));
-      g->SetColSize(col, std::max(g->GetDefaultColSize(), g->GetCharWidth() * (chars + 2)));
+      int caption_width = 0, caption_height = 0;
+      const wxFont label_font = g->GetLabelFont();
+      g->GetTextExtent(to_wx(c.caption), &caption_width, &caption_height, nullptr, nullptr, &label_font);
+      g->SetColSize(col, std::max({g->GetDefaultColSize(), g->GetCharWidth() * (chars + 2), caption_width + 16}));
     }
   }
 
@@ -1305,7 +1314,8 @@ struct WxBackend::Widgets {
   void create(const Widget& w) {
     if (w.kind == WidgetKind::ToolBar) return make_tool_bar(w);
     if (w.kind == WidgetKind::StatusBar) return make_status_bar(w);
-    wxWindow* parent = container(w.owner);
+    const auto slot = slots.find(w.id);
+    wxWindow* parent = slot != slots.end() ? slot->second.second : container(w.owner);
     const int id = w.id;
     switch (w.kind) {
       case WidgetKind::Grid: {
@@ -1847,6 +1857,13 @@ void WxBackend::show_modeless(const Dialog& dialog) {
         }
         flush_label();
         pending = new wxStaticText(scroll, wxID_ANY, to_wx(r.caption));
+        if (r.beside != 0) {
+          // The program's widget of that number takes the label's row.
+          auto* slot = new wxPanel(scroll);
+          slot->SetSizer(new wxBoxSizer(wxVERTICAL));
+          place_field(slot, wxEXPAND);
+          widgets_->slots[r.beside] = {id, slot};
+        }
         break;
       case ControlKind::Group:
         if (page_panel != nullptr) {
@@ -2350,6 +2367,16 @@ std::optional<bool> WxBackend::modeless_control_enabled(int dialog, int control)
   const auto f = kept->second->find(control);
   if (f == kept->second->end()) return std::nullopt;
   return f->second->IsEnabled();
+}
+
+ScreenRect WxBackend::modeless_control_rect(int dialog, int control) {
+  const auto kept = widgets_->modeless_fields.find(dialog);
+  if (kept == widgets_->modeless_fields.end()) return {};
+  const auto f = kept->second->find(control);
+  if (f == kept->second->end()) return {};
+  const wxPoint at = f->second->GetScreenPosition();
+  const wxSize size = f->second->GetSize();
+  return {at.x, at.y, size.GetWidth(), size.GetHeight()};
 }
 
 std::string WxBackend::menu_label(int command) {

@@ -110,6 +110,9 @@ class WxBackend final : public Backend, public WidgetBackend {
   // Tests: the control of a shown modeless dialog is enabled, as its
   // control says (nothing when there is none).
   std::optional<bool> modeless_control_enabled(int dialog, int control);
+  // Tests: the screen rectangle of a field of a shown modeless dialog ({}
+  // when there is none).
+  ScreenRect modeless_control_rect(int dialog, int control);
   // Tests: a menu entry's text and enabled state, a numbered popup's too,
   // and a tool-bar button's enabled state, read from the controls.
   std::string menu_label(int command);

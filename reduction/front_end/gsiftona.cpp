@@ -363,8 +363,11 @@ void Start_Up(const std::vector<std::string>& arguments, bool& ok) {
   }
   ui::WToolBarCreate(kToolBar, 16, buttons);
   fs::remove_all(pictures, ec);
-  // The parts' widths of the original layout, in pixels a tenth of them.
-  ui::WStatusBarCreate(kStatusBar, {100, 550, 65, 140, 42, -1});
+  // The parts' widths of the original layout, in pixels a tenth of them,
+  // the labels' parts widened to hold them whole in the toolkit's font
+  // ("Work Directory:", "Code File:" and "Date:" were cut short) and the
+  // folder's part narrowed by as much, so that the date keeps its room.
+  ui::WStatusBarCreate(kStatusBar, {120, 430, 85, 130, 50, -1});
   set_status(1, "Work Directory:");
   set_status(2, s.Work_Directory);
   set_status(3, "Code File:");

@@ -178,6 +178,10 @@ ui::DialogResource Form_Resource() {
   };
   for (ui::ControlResource& c : d.controls) {
     if (c.number == kFriedelCheck) c.checked = true;
+    // The format and twin-type lists and the domain count stand beside their labels.
+    if (c.number == 1023) c.beside = kFormatList;
+    if (c.number == 1029) c.beside = kTwinType;
+    if (c.number == 1035) c.beside = kTwinCount;
     for (int t : kTwinLabels)
       if (c.number == t) c.enabled = false;
     for (int t : kTwinTexts)

@@ -589,6 +589,57 @@ TEST_F(UiWxWidgets, APagesResourcePlacesControlsInItsGrid) {
   remove_widgets_of(900);
 }
 
+// A label that names a widget of the program takes it on its row, as a
+// field: the list and the spin field stand between the fields around them,
+// not below the dialog's last field; a widget no label names stays there.
+TEST_F(UiWxWidgets, AWidgetNamedByALabelStandsOnItsRow) {
+  ResourceTable t = test::refinement_resources();
+  DialogResource d;
+  d.id = 930;
+  d.caption = "Rows";
+  auto add = [&d](int number, ControlKind kind, const char* caption, int beside = 0) {
+    ControlResource c;
+    c.number = number;
+    c.kind = kind;
+    c.caption = caption;
+    c.beside = beside;
+    d.controls.push_back(c);
+  };
+  add(931, ControlKind::Label, "Title:");
+  add(932, ControlKind::Text, "");
+  add(933, ControlKind::Label, "Format:", 940);
+  add(934, ControlKind::Label, "Domains:", 941);
+  add(937, ControlKind::Label, "Later:", 943);  // its widget is made once the dialog went
+  add(935, ControlKind::Label, "Scale:");
+  add(936, ControlKind::Text, "");
+  t.dialogs.push_back(d);
+  set_resources(t);
+  ASSERT_TRUE(WListCreate(930, 940, WidgetKind::Combo, {"free", "fixed"}));
+  ASSERT_TRUE(WSpinCreate(930, 941, 0, 9, 2));
+  ASSERT_TRUE(WSpinCreate(930, 942, 0, 9, 3));  // named by no label
+  for (int shown = 0; shown < 2; ++shown) {     // and again, once the first dialog went
+    SCOPED_TRACE(shown);
+    ASSERT_TRUE(show_modeless_dialog(930));
+    b_->pump(100);
+    const wx::ScreenRect list = b_->control_rect(940), spin = b_->control_rect(941), loose = b_->control_rect(942);
+    const wx::ScreenRect title = b_->modeless_control_rect(930, 932), scale = b_->modeless_control_rect(930, 936);
+    ASSERT_GT(list.height, 0);
+    ASSERT_GT(spin.height, 0);
+    ASSERT_GT(scale.height, 0);
+    EXPECT_LT(title.y + title.height, list.y);
+    EXPECT_LT(list.y + list.height, spin.y);
+    EXPECT_LT(spin.y + spin.height, scale.y);
+    EXPECT_LT(scale.y + scale.height, loose.y);
+    EXPECT_GT(list.x, title.x - 10);  // beside the label, in the fields' column
+    EXPECT_EQ(b_->control_text(941), "2");
+    EXPECT_TRUE(b_->control_in_dialog(940, 930));
+    ASSERT_TRUE(close_modeless_dialog(930));
+  }
+  // A widget made after the dialog went is not sent to a row that is gone.
+  ASSERT_TRUE(WListCreate(930, 943, WidgetKind::Combo, {"free"}));
+  remove_widgets_of(930);
+}
+
 // Types key k while box number `box` is the one open (*open), again every
 // 300 ms until it has answered: a key typed before the box has the focus
 // (a loaded machine maps it late) is lost, and a box left without its key
