@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "foundations/maths_state.h"
@@ -974,12 +975,13 @@ bool read_output_options(std::string& line) {
   return true;
 }
 
-// 18. Plot request: some pattern is plotted.
+// 18. Plot request: some pattern is plotted. -4 asks for the plot too (and
+// for the stop request to be polled each cycle): it is kept, not made 4.
 void apply_plot_request(std::optional<int> plot_request) {
   job::Job_Data& j = J();
   if (plot_request && *plot_request == 1) {
     bool any = false;
-    for (int n = 1; n <= j.Sizes.NPATT; ++n) any = any || job::Pattern(n).Ls2 == 4;
+    for (int n = 1; n <= j.Sizes.NPATT; ++n) any = any || std::abs(job::Pattern(n).Ls2) == 4;
     if (!any) j.Patterns[0].Ls2 = 4;
   }
 }

@@ -5,8 +5,10 @@
 // the user has said yes.
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "foundations/core_version.h"
 #include "foundations/textio_fixed_text.h"
@@ -109,6 +111,25 @@ bool Search_Data_File() {
     j.Files.Data_File_Names[0] = "";
     j.Files.Data_File_Extensions[0] = "";
     return false;
+  }
+  // The job opens its control file by its code in the current directory,
+  // which the selector moved to the data file's folder: a data file from
+  // another folder keeps that folder in its name, and the job stays in the
+  // control file's folder (else it would read, or miss, a control file of
+  // the same name there).
+  const std::string control_dir(j.Front_End.Working_Directory.trimmed());
+  std::error_code ec;
+  if (!control_dir.empty() && dir != control_dir && !std::filesystem::equivalent(dir, control_dir, ec)) {
+    platform::os::change_directory(control_dir);
+    if (dir.size() + name.size() > kPathLength) {
+      Error_Message_Box("! The name of the data file is too long: " + *chosen + " !");
+      j.Files.Data_File_Names[0] = "";
+      j.Files.Data_File_Extensions[0] = "";
+      return false;
+    }
+    set_data_file(name);
+    j.Files.Data_File_Names[0] = dir + std::string(j.Files.Data_File_Names[0].trimmed());
+    return true;
   }
   j.Front_End.Working_Directory = dir;
   set_data_file(name);

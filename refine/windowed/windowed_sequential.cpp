@@ -84,14 +84,17 @@ bool parse_command(const std::string& command, Parsed& p) {
   return true;
 }
 
-void open_log(const std::string& code) {
+// False when the log cannot be written (its lines would be lost).
+bool open_log(const std::string& code) {
   Windowed_State_Type& s = Windowed_State();
   const std::string name = code + ".log";
-  if (s.Log_Name == name && tio::unit_is_open(kLogUnit)) return;
+  if (s.Log_Name == name && tio::unit_is_open(kLogUnit)) return true;
   tio::close_unit(kLogUnit);
   // A new log of this run starts empty; its lines reach the file as written.
   platform::os::delete_file(name);
-  if (tio::open_unit(kLogUnit, name, tio::OpenMode::Append) == 0) s.Log_Name = name;
+  if (tio::open_unit(kLogUnit, name, tio::OpenMode::Append) != 0) return false;
+  s.Log_Name = name;
+  return true;
 }
 
 void copy_if_present(const std::string& source, const std::string& target) {
@@ -190,8 +193,12 @@ void Run_Sequential_Mode(std::string command) {
   j.Files.Data_File_Extensions[0] = p.Extension;
   // 5.
   const long long step = p.Last < p.First ? -1 : 1;
+  // The jobs' messages go to the log only: without it nothing is run.
+  if (!open_log(p.Code)) {
+    Error_Message_Box("! Error opening the " + p.Code + ".log file !");
+    return;
+  }
   fe.Message_Unit = kLogUnit;
-  open_log(p.Code);
   const std::string five(5, ' ');
   log_line("");
   log_line("");

@@ -124,6 +124,30 @@ TEST_F(Read_Files, SinglePatternXrayFileFieldByField) {
   EXPECT_EQ(tavelox::strings::FindFMT_Line_Count, line_of(text, "Pattern to plot") + 1);
 }
 
+// The windowed program asks for the plot (plot request 1): a pattern with
+// no plot gets 4; one that has it, as 4 or as -4 (the plot with the stop
+// request polled each cycle), keeps its value.
+TEST_F(Read_Files, PlotRequestKeepsAPlotAlreadyAskedForWithTheStopPoll) {
+  const std::string text = fixture("xray_single.vmf");
+  const std::string line = "   0   0   1   0   1   0   4   0   0   1   0   0   0   0   0   0   0";
+  ASSERT_NE(text.find(line), std::string::npos);
+  struct Case {
+    const char* ls2;
+    std::optional<int> request;
+    int want;
+  };
+  const Case cases[] = {{"   0", 1, 4}, {"   4", 1, 4}, {"  -4", 1, -4}, {"  -4", std::nullopt, -4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.ls2) + (c.request ? " with the request" : " without it"));
+    std::string changed = line;
+    changed.replace(24, 4, c.ls2);
+    tavelox::test_support::run_resets();
+    read_text(replaced(text, line, changed), c.request);
+    ASSERT_EQ(error_code(), 0) << joined_messages();
+    EXPECT_EQ(Job().Patterns[0].Ls2, c.want);
+  }
+}
+
 TEST_F(Read_Files, MultiPatternNeutronAndTimeOfFlightFieldByField) {
   write_file("neutron.dat", "data\n");
   write_file("tof.int", "data\n");

@@ -117,6 +117,46 @@ INSTANTIATE_TEST_SUITE_P(
         Load_Case{"Npatt", "title\n! comment\nNPATT 2 1 1\nW_PAT 1 1\n!Nph\n   1   0\n", "", "job", "", true}),
     [](const auto& i) { return std::string(i.param.name); });
 
+// A control file of one folder and its data file chosen in another (the
+// selector moves the current directory there): the job still runs in the
+// control file's folder, so that it reads the control file the user chose
+// and not one of the same name beside the data, and finds the data file by
+// its folder. Both starts ask for the data file: Load and the command line.
+struct Other_Folder_Case {
+  const char* name;
+  bool from_command_line;
+};
+void PrintTo(const Other_Folder_Case& c, std::ostream* os) { *os << c.name; }
+class Data_In_Other_Folder : public Windowed_Test, public ::testing::WithParamInterface<Other_Folder_Case> {};
+
+TEST_P(Data_In_Other_Folder, TheJobStaysWithItsControlFile) {
+  fs::create_directories("a.run");
+  fs::create_directories("b data");
+  touch("a.run/job.vmf", "title\n!Job Npr\n   0   5\n");
+  touch("b data/job.vmf", "another job's control file\n");
+  touch("b data/scan.xy");
+  std::string folder_at_job;
+  job_action_ = [&folder_at_job] { folder_at_job = fs::current_path().string(); };
+  if (GetParam().from_command_line) {
+    arguments({"a.run/job.vmf"});
+  } else {
+    backend_.push_file_answer(dir() + "/a.run/job.vmf");
+    backend_.push_event(ui::Message::menu(kCommandLoad));
+  }
+  backend_.push_file_answer(dir() + "/b data/scan.xy");
+  Main_Program();
+  ASSERT_EQ(jobs_.size(), 1u) << backend_.transcript_text();
+  EXPECT_EQ(folder_at_job, dir() + "/a.run");
+  EXPECT_EQ(jobs_[0].Control, "job");
+  EXPECT_EQ(jobs_[0].Data, dir() + "/b data/scan");
+  EXPECT_EQ(jobs_[0].Extension, ".xy");
+  EXPECT_EQ(std::string(job::Job().Front_End.Working_Directory.trimmed()), dir() + "/a.run/");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Data_In_Other_Folder,
+                         ::testing::Values(Other_Folder_Case{"Load", false}, Other_Folder_Case{"CommandLine", true}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 TEST_F(Windowed_Test, LoadCancelledRunsNothing) {
   backend_.push_file_answer(std::nullopt);
   backend_.push_event(ui::Message::menu(kCommandLoad));

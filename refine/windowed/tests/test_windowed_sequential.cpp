@@ -233,6 +233,23 @@ INSTANTIATE_TEST_SUITE_P(
         Failure_Case{"NoFile", {"seq", "code", "run", "7", "9"}, false, " =>  Initial file name: run7.dat"}),
     [](const auto& i) { return std::string(i.param.name); });
 
+// The jobs write their messages to the log alone: a log that cannot be
+// written (a folder holds its name) is told by name, and no job runs whose
+// messages would be lost behind a "Details in code.log" line.
+TEST_F(Sequential, LogThatCannotBeWrittenIsToldAndNothingRuns) {
+  for (const char* f : {"run0.dat", "run1.dat"}) touch(f);
+  fs::create_directories("code.log");
+  arguments({"seq", "code", "run", "0", "1"});
+  Main_Program();
+  EXPECT_TRUE(jobs_.empty());
+  EXPECT_EQ(g_stops, 0);
+  EXPECT_NE(backend_.transcript_text().find(
+                "box \"Error Message\" icon exclamation buttons 0: \"! Error opening the code.log file !\""),
+            std::string::npos)
+      << backend_.transcript_text();
+  EXPECT_EQ(count_of(pane(), " => Normal end...Details in code.log file"), 0) << ::testing::PrintToString(pane());
+}
+
 // Real jobs on the example: the request file appears while the second job
 // starts; that job stops after its first cycle, the third runs whole.
 TEST_F(Sequential, FinishRequestEndsOneJobAfterItsCycle) {
