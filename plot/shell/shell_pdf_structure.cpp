@@ -103,12 +103,20 @@ void import(int button) {
     const std::string chosen = trim_right(files_detail::cut_trailing_nuls(ui::WSelectFile(sel).value_or(std::string())));
     if (trim(chosen).empty()) return;
     g_pdf.Imported_File = chosen;
-    sio::Read_Structure_File(chosen, g_pdf.Cell, g_pdf.Spg, g_pdf.Atoms, r.mode, 1);
-    if (sio::FileFormats_Error || g_pdf.Atoms.Num_Atoms < 1) {
+    // Read aside: a file that fails leaves the structure shown (and shown
+    // again at the next use of the dialog) as it was.
+    tavelox::cell::Cell_Type cell;
+    sym::SpaceGroup_Type spg;
+    tavelox::atoms::Atom_List_Type atoms;
+    sio::Read_Structure_File(chosen, cell, spg, atoms, r.mode, 1);
+    if (sio::FileFormats_Error || atoms.Num_Atoms < 1) {
       const std::string why = trim(sio::FileFormats_Error_Text.view());
       Error_Stop_Message(why.empty() ? std::string(r.none) : why);
       return;
     }
+    g_pdf.Cell = std::move(cell);
+    g_pdf.Spg = std::move(spg);
+    g_pdf.Atoms = std::move(atoms);
     put_panels();
   }
 }
@@ -266,10 +274,23 @@ void Prepare_PDF_Structure_File(std::string& output_name, bool& run) {
       return;
     }
     float* settings[kSettingRows] = {&s.Rmin, &s.Rmax, &s.Step, &s.Qmax, &s.Qdamp, &s.Qbroad, &s.Linear, &s.Quadratic};
+    // Each setting is written in nine columns with four decimals: one that
+    // does not fit would be a row of stars the program cannot read, so it
+    // is refused and the settings stay as they were.
+    float typed[kSettingRows];
+    int unfit = 0;
     for (int r = 1; r <= kSettingRows; ++r) {
       const std::optional<double> v = ui::WGridGetCellReal(kSettingsGrid, 1, r);
-      if (v && *v != ui::kUndefinedReal) *settings[r - 1] = static_cast<float>(*v);
+      typed[r - 1] = v && *v != ui::kUndefinedReal ? static_cast<float>(*v) : *settings[r - 1];
+      if (unfit == 0 && (!std::isfinite(typed[r - 1]) || tx::fmt_f(typed[r - 1], 9, 4).find('*') != std::string::npos))
+        unfit = r;
     }
+    if (unfit != 0) {
+      Error_Stop_Message(std::string("Error in the settings! The value of ") + kSettingLabels[unfit - 1] +
+                         " does not fit in nine columns with four decimals");
+      continue;
+    }
+    for (int r = 1; r <= kSettingRows; ++r) *settings[r - 1] = typed[r - 1];
     s.Output_Name = trim(ui::WDialogGetString(kOutputField).value_or(std::string()));
     s.Radiation = ui::WGetValue(kRadiation).value_or(1) == 2 ? 2 : 1;
     const std::string cell = ui::WDialogGetString(kCellField).value_or(std::string());

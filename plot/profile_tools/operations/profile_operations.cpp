@@ -347,6 +347,9 @@ void Read_Efficiency_Text(std::string_view text, std::span<float> shift, std::sp
 }
 
 bool Read_Efficiency_File(std::string_view path, std::span<float> shift, std::span<float> efficiency) {
+  // A folder opens as a stream here but is no file to read.
+  std::error_code ec;
+  if (std::filesystem::is_directory(std::filesystem::path{std::string(path)}, ec)) return false;
   std::ifstream in{std::string(path), std::ios::binary};
   if (!in) return false;
   std::stringstream whole;

@@ -91,7 +91,7 @@ bool Write_Efficiency_File(std::string_view path, std::span<const float> shift, 
 // commas; a record may run over several lines, the rest of its last line is
 // ignored) into shift(k), efficiency(k). Reading stops at the first record
 // that cannot be read in full; a record whose index lies outside 1..P is
-// skipped. False when the file cannot be opened.
+// skipped. False when the file cannot be opened (a folder among them).
 bool Read_Efficiency_File(std::string_view path, std::span<float> shift, std::span<float> efficiency);
 // The same on the file's text.
 void Read_Efficiency_Text(std::string_view text, std::span<float> shift, std::span<float> efficiency);

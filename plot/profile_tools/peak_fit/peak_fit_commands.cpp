@@ -642,6 +642,13 @@ Peak_Fit_Run_Result Setup_And_Run_Fit(std::string& message) {
   }
   for (const std::string& l : r.info_lines) msg::Write_Info_Window(l);
   msg::Write_Info_Message(r.info_message);
+  // A result file that could not be written is told, so that the fit is not
+  // taken for saved.
+  if (!r.unwritten.empty()) {
+    std::string text;
+    for (const std::string& u : r.unwritten) text += (text.empty() ? "" : "\n") + u;
+    msg::Error_Stop_Message(text);
+  }
   if (!r.fit_failed) Show_Fit_Result(r);
   return r;
 }

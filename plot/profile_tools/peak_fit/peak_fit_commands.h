@@ -51,7 +51,8 @@ void Setup_TOF_Fit(bool& error);
 int Fit_Kind_Of_Slot1();
 
 // The set-up and the fit chosen by the x-space of slot 1, then the plot.
-// Messages are shown in the library's boxes; the result of the run (blank
+// Messages are shown in the library's boxes, one error box naming the
+// result files that could not be written; the result of the run (blank
 // when no fit ran) comes back. An x-space without a fit gives "Fitting
 // procedure is not available for this type of data" in message.
 Peak_Fit_Run_Result Setup_And_Run_Fit(std::string& message);

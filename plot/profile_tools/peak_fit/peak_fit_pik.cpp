@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 
 #include "foundations/core_intrinsics.h"
@@ -270,6 +271,13 @@ void Load_PIK_File(std::string_view file_name, bool& error) {
     error = true;
     return;
   }
+  // What the reader replaces, put back when the file fails: a fit started
+  // after a bad file then starts from the data of the last good one, not
+  // from a mixture of both.
+  const Peak_Fit_Data_Type data_before = Peak_Fit_Data();
+  const tavelox::lsq::LSQ_Fit_Controls_Type conditions_before = Peak_Fit_Conditions();
+  const Background_Points_Table points_before = Background_Points();
+  const int npoints_before = N_Background_Points();
   std::string line;
   bool ok = true;
   if (!r.next(line)) {
@@ -289,7 +297,13 @@ void Load_PIK_File(std::string_view file_name, bool& error) {
   }
   if (ok) ok = read_body(r, cw, line);
   tio::close_unit(kPikUnit);
-  if (!ok) error = true;
+  if (!ok) {
+    Peak_Fit_Data() = data_before;
+    Peak_Fit_Conditions() = conditions_before;
+    Background_Points() = points_before;
+    N_Background_Points() = npoints_before;
+    error = true;
+  }
 }
 
 std::string Pik_Base_Name(std::string_view data_file_name) {
@@ -304,8 +318,15 @@ std::string CW_Pik_File_Name(std::string_view data_file_name) {
   const int nb = std::clamp(fd.Nbac, 0, kMaxFitBackground);
   const float last = nb > 0 ? Background_Points().Position[static_cast<std::size_t>(nb - 1)] : 0.0f;
   const float factor = last > 180.0f ? 1.0f : 10.0f;
-  const auto a = static_cast<int>(std::trunc(fd.Fit_Start.X * factor));
-  const auto b = static_cast<int>(std::trunc(fd.Fit_End.X * factor));
+  // A limit beyond the integers (a position typed as 1e30) takes the
+  // nearest one, and one that is no number 0, rather than an undefined cast.
+  const auto scaled = [factor](float limit) {
+    const double v = std::trunc(static_cast<double>(limit * factor));
+    if (std::isnan(v)) return 0;
+    return static_cast<int>(std::clamp(v, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+  };
+  const int a = scaled(fd.Fit_Start.X);
+  const int b = scaled(fd.Fit_End.X);
   return Pik_Base_Name(data_file_name) + "-" + four_digits(a) + "-" + four_digits(b) + ".pik";
 }
 

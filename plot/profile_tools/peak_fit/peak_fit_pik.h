@@ -21,8 +21,10 @@ inline constexpr int kPikUnit = 21;
 bool Read_Next_Pik_Line(int unit, std::string& line, int& line_number);
 
 // Reads the file into the fit data. Error is set true on failure (the
-// message in Peak_Fit_Error_Text) and left alone on success. Refused: more
-// than 120 background points, more than 300 peaks, negative counts.
+// message in Peak_Fit_Error_Text; the fit data, the fit conditions and the
+// background points as they were before the call) and left alone on
+// success. Refused: more than 120 background points, more than 300 peaks,
+// negative counts.
 void Load_PIK_File(std::string_view file_name, bool& error);
 
 // The base of a data file name: up to the last "." of its file name (when

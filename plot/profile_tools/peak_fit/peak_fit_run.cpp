@@ -260,13 +260,16 @@ void resolution_list(const std::string& base, int nsel, Peak_Fit_Run_Result& r) 
     else
       rows.push_back(tio::write("(1X,F12.6,1X,2A,2F12.6)", {pos, "    ******", "    ******", S_L, D_L}));
   }
-  if (tio::open_unit(kIrfListUnit, name, tio::OpenMode::Write) != 0) return;
+  if (tio::open_unit(kIrfListUnit, name, tio::OpenMode::Write) != 0) {
+    r.unwritten.push_back("ERROR opening the file: " + name);
+    return;
+  }
   tio::write_record(kIrfListUnit, "! Resolution function (IRESO=8) : 2theta(deg.)   HG(deg.)   HL(deg.)   S_L   D_L");
   tio::write(kIrfListUnit, "(5X,I3,A)",
              {static_cast<int>(old_rows.size() + rows.size()), "    <<<< Include number of points in the following list"});
   for (const std::string& l : old_rows) tio::write_record(kIrfListUnit, l);
   for (const std::string& l : rows) tio::write_record(kIrfListUnit, l);
-  tio::close_unit(kIrfListUnit);
+  if (tio::close_unit(kIrfListUnit) != 0) r.unwritten.push_back("ERROR writing the file: " + name);
 }
 
 // ---------------------------------------------------------------------------
@@ -305,7 +308,10 @@ void peak_curves(int nsel, float start, float end, Peak_Fit_Run_Result& r) {
   r.curves = nsel;
   // The observed, calculated and curve intensities side by side.
   r.curves_file = "pelan_obscalc.xyy";
-  if (tio::open_unit(kCurvesUnit, r.curves_file, tio::OpenMode::Write) != 0) return;
+  if (tio::open_unit(kCurvesUnit, r.curves_file, tio::OpenMode::Write) != 0) {
+    r.unwritten.push_back("ERROR opening the file: " + r.curves_file);
+    return;
+  }
   const Diffraction_Pattern_Type& p1 = t.Mono(1);
   for (int i = 0; i < p1.Npts; ++i) {
     const auto ui = static_cast<std::size_t>(i);
@@ -313,11 +319,15 @@ void peak_curves(int nsel, float start, float end, Peak_Fit_Run_Result& r) {
     for (int k = 0; k < nsel; ++k) line += tio::fmt_f(t.Mono(k + 2).Y[ui], 12, 2);
     tio::write_record(kCurvesUnit, line);
   }
-  tio::close_unit(kCurvesUnit);
+  if (tio::close_unit(kCurvesUnit) != 0) r.unwritten.push_back("ERROR writing the file: " + r.curves_file);
 }
 
 // ---------------------------------------------------------------------------
 // The frame of both runs.
+
+void close_listing(Peak_Fit_Run_Result& r) {
+  if (tio::close_unit(kListingUnit) != 0) r.unwritten.push_back("ERROR writing the file: " + r.listing_file);
+}
 
 Peak_Fit_Run_Result run_fit(Kind kind, std::string_view file_name, const Continue_Question& ask) {
   Peak_Fit_Run_Result r;
@@ -345,6 +355,7 @@ Peak_Fit_Run_Result run_fit(Kind kind, std::string_view file_name, const Continu
   const std::string title(tio::trim(pat.Title.view()));
   r.listing_file = base + "_pf.out";
   const bool listing = tio::open_unit(kListingUnit, r.listing_file, tio::OpenMode::Write) == 0;
+  if (!listing) r.unwritten.push_back("ERROR opening the file: " + r.listing_file);
   if (kind == Kind::CW)
     cw_listing_head(title, nsel);
   else
@@ -461,7 +472,7 @@ Peak_Fit_Run_Result run_fit(Kind kind, std::string_view file_name, const Continu
     if (listing) {
       putf("(/,A)", {" => The fit failed: parameters, calculated profile and peak file are unchanged."});
       put(" => " + std::string(tio::trim_right(message)));
-      tio::close_unit(kListingUnit);
+      close_listing(r);
     }
     return r;
   }
@@ -490,7 +501,7 @@ Peak_Fit_Run_Result run_fit(Kind kind, std::string_view file_name, const Continu
   if (listing) {
     put(chi_text);
     lsq::Write_Marquardt_Final(chi2, 0.0f, m, w.X, w.Yobs, w.Ycalc, w.W, kListingUnit, lc, s);
-    tio::close_unit(kListingUnit);
+    close_listing(r);
   }
   // Step 20 (constant wavelength): the resolution list.
   if (kind == Kind::CW && fd.Create_IRF) resolution_list(base, nsel, r);
@@ -570,10 +581,9 @@ Peak_Fit_Run_Result run_fit(Kind kind, std::string_view file_name, const Continu
     }
   }
   // Step 27: the new peak file.
-  if (kind == Kind::CW)
-    Write_PIK_File_CW(chi2, file_name, title, &r.pik_file);
-  else
-    Write_PIK_File_TOF(chi2, file_name, title, &r.pik_file);
+  const bool pik_written = kind == Kind::CW ? Write_PIK_File_CW(chi2, file_name, title, &r.pik_file)
+                                            : Write_PIK_File_TOF(chi2, file_name, title, &r.pik_file);
+  if (!pik_written) r.unwritten.push_back(Peak_Fit_Error_Text());
   r.show_background = kind == Kind::TOF;
   return r;
 }

@@ -33,6 +33,8 @@ struct Peak_Fit_Run_Result {
   std::string info_message;              // the text of the closing message box
   std::vector<std::string> info_lines;   // progress and report lines for the Info Window
   std::string listing_file, pik_file, irf_file, curves_file;
+  // One message for each of those files that could not be written (naming it).
+  std::vector<std::string> unwritten;
   int nsel = 0;        // fitted peaks
   int m = 0;           // fitted points
   // Plot state the caller sets after a fit that did not fail.

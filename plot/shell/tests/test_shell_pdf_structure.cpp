@@ -192,6 +192,58 @@ TEST_P(CifRoundTrip, WrittenTvlRereadsToTheCifStructure) {
 INSTANTIATE_TEST_SUITE_P(Cifs, CifRoundTrip, ::testing::Values("quartz", "rocksalt"),
                          [](const auto& i) { return std::string(i.param); });
 
+// An import that fails after a good one keeps the good structure: in the
+// panels, and in the panels of the next use of the dialog, which are saved.
+TEST_F(PdfStructure, AFailedImportKeepsTheStructureShownBefore) {
+  const Reference ref = read_reference("rocksalt");
+  const std::string good = read_file(kData / "rocksalt.cif");
+  const struct {
+    const char* name;
+    std::string text;  // none: a folder of that name
+    bool folder;
+  } cases[] = {
+      {"empty.cif", "", false},
+      {"truncated.cif", good.substr(0, good.find("loop_")), false},
+      {"letters.cif", good.substr(0, good.find("Na1")) + "Na1 Na x 0.0 0.0 1.0 1.20\n", false},
+      {"folder.cif", "", true},
+      {"missing.cif", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    Install_Program_Resources();
+    const fs::path bad = root_ / c.name;
+    if (c.folder)
+      fs::create_directories(bad);
+    else if (std::string(c.name) != "missing.cif")
+      std::ofstream(bad, std::ios::binary) << c.text;
+    kit_.push_dialog_answer(ui::DialogAnswer(kDialogPdfStructure, {}, 1452));
+    kit_.push_file_answer((kData / "rocksalt.cif").string());
+    kit_.push_dialog_answer(ui::DialogAnswer(kDialogPdfStructure, {}, 1452));
+    kit_.push_file_answer(bad.string());
+    kit_.push_dialog_answer(ui::DialogAnswer(kDialogPdfStructure, {}, ui::kButtonCancel));
+    std::string written;
+    bool run = false;
+    Prepare_PDF_Structure_File(written, run);
+    EXPECT_TRUE(written.empty());
+    EXPECT_TRUE(has_text("box \"Error Message\"")) << transcript();
+    const fs::path out = root_ / (std::string(c.name) + ".tvl");
+    kit_.clear_transcript();
+    kit_.push_dialog_answer(ui::DialogAnswer(kDialogPdfStructure, {{1707, out.string()}}, 1706));
+    Prepare_PDF_Structure_File(written, run);
+    ASSERT_EQ(written, out.string()) << transcript();
+    tavelox::cell::Cell_Type cell;
+    tavelox::symmetry::SpaceGroup_Type spg;
+    tavelox::atoms::Atom_List_Type atoms;
+    sio::Read_Structure_File(out.string(), cell, spg, atoms, "TVL");
+    ASSERT_FALSE(sio::FileFormats_Error) << sio::FileFormats_Error_Text.view();
+    EXPECT_NEAR(cell.Cell_Lengths[0], ref.cell[0], 1e-4);
+    EXPECT_EQ(no_blanks_upper(spg.HM_Symbol.view()), no_blanks_upper(ref.group));
+    ASSERT_EQ(atoms.Num_Atoms, static_cast<int>(ref.atoms.size()));
+    EXPECT_EQ(atoms.Atom[1].Lab.trimmed(), ref.atoms[1].label);
+  }
+}
+
 TEST_F(PdfStructure, FileHeaderAndTrailerCarryTheSettings) {
   const fs::path out = root_ / "typed.tvl";
   ui::DialogAnswer a = panels("5.0 5.0 5.0 90 90 90", "P m -3 m", "Atom Fe1 Fe 0 0 0 0.5 1.0\r\n", 1708,
@@ -263,6 +315,45 @@ TEST_F(PdfStructure, PanelChecksKeepTheDialogOpenAndWriteNothing) {
     EXPECT_FALSE(run);
     EXPECT_FALSE(fs::exists(out));
     EXPECT_TRUE(has_text(c.message)) << transcript();
+  }
+}
+
+// A setting too large for its nine columns with four decimals would be
+// written as stars: it is refused with a message and nothing is written;
+// the largest values that fit are written as they are.
+TEST_F(PdfStructure, SettingsThatDoNotFitTheirColumnsAreRefused) {
+  const struct {
+    const char* name;
+    int row;
+    const char* typed;
+    bool refused;
+    const char* line;  // the line written when accepted
+  } cases[] = {
+      {"HugeStep", 3, "1e30", true, ""},
+      {"HugeRmax", 2, "123456", true, ""},
+      {"NegativeRmin", 1, "-1000", true, ""},
+      {"WidestRmax", 2, "5000.25", false, "PDF_RANGE    0.5000   0.01005000.2500"},
+      {"NegativeQdamp", 5, "-999.5", false, "DAMP  -999.5000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    Install_Program_Resources();
+    const fs::path out = root_ / (std::string(c.name) + ".tvl");
+    ui::DialogAnswer a = panels("4 4 4 90 90 90", "P 1", "Atom C1 C 0.1 0.2 0.3 0.5 1\n", 1706, {{1707, out.string()}});
+    a.edits.push_back(ui::UserEdit{1689, c.row, 1, std::string(c.typed)});
+    kit_.push_dialog_answer(a);
+    kit_.push_dialog_answer(ui::DialogAnswer(kDialogPdfStructure, {}, ui::kButtonCancel));
+    std::string written;
+    bool run = true;
+    Prepare_PDF_Structure_File(written, run);
+    EXPECT_FALSE(run);
+    EXPECT_EQ(has_text("Error in the settings!"), c.refused) << transcript();
+    EXPECT_EQ(fs::exists(out), !c.refused);
+    if (c.refused) continue;
+    const std::string text = read_file(out);
+    EXPECT_EQ(text.find('*'), std::string::npos) << text;
+    EXPECT_NE(text.find(std::string(c.line) + "\n"), std::string::npos) << text;
   }
 }
 

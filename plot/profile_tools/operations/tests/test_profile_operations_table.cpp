@@ -501,6 +501,13 @@ TEST_F(EfficiencyFile, OpeningFailuresZeroPointsAndNoProfile) {
   Efficiency_Correction_From_File(path("none.eff"), error, msg);
   EXPECT_TRUE(error);
   EXPECT_EQ(msg, "ERROR opening the file " + path("none.eff"));
+  // A folder chosen in place of the file: the same message, nothing applied.
+  std::filesystem::create_directories(path("folder.eff"));
+  error = false;
+  Efficiency_Correction_From_File(path("folder.eff"), error, msg);
+  EXPECT_TRUE(error);
+  EXPECT_EQ(msg, "ERROR opening the file " + path("folder.eff"));
+  EXPECT_EQ(Profile_Table().Mono(2).Y, (std::vector<float>{2}));
 }
 
 TEST_F(EfficiencyFile, WriteReadRoundTripOfTheWrittenLayout) {

@@ -304,6 +304,66 @@ TEST_F(PeakFitCommands, AFailedFitLeavesProfilesPlotAndFitDataUnchanged) {
   EXPECT_NE(kit_.transcript_text().find("The fit failed"), std::string::npos) << kit_.transcript_text();
 }
 
+// A result file that cannot be written (its folder is a file, or a folder
+// stands under its name) is named in an error box; the fit is still shown
+// and the files that could be written are there.
+TEST_F(PeakFitCommands, ResultFilesThatCannotBeWrittenAreTold) {
+  struct Row {
+    const char* name;
+    bool tof;
+    const char* data_file;
+    const char* folder;  // made under the name of a result file
+    std::vector<std::string> told, written;
+  };
+  const std::vector<Row> rows = {
+      {"CwFolderIsAFile",
+       false,
+       "blocker/synthetic.dat",
+       "",
+       {"blocker/synthetic_pf.out", "blocker/synthetic-0155-1245.pik"},
+       {}},
+      {"CwListingIsAFolder",
+       false,
+       "synthetic.dat",
+       "synthetic_pf.out",
+       {"synthetic_pf.out"},
+       {"synthetic-0155-1245.pik"}},
+      {"TofFolderIsAFile", true, "blocker/bank.dat", "", {"blocker/bank_pf.out", "blocker/bank.pik"}, {}},
+      {"TofListingIsAFolder", true, "bank.dat", "bank_pf.out", {"bank_pf.out"}, {"bank.pik"}},
+  };
+  bool first_row = true;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!first_row) {
+      TearDown();
+      kit_.reset();
+      SetUp();
+    }
+    first_row = false;
+    std::ofstream(dir_ / "blocker") << "a file, not a folder\n";
+    if (*row.folder != '\0') fs::create_directories(dir_ / row.folder);
+    if (row.tof)
+      tof_marks();
+    else
+      cw_marks();
+    pt::Profile_Table().Prf(1).Filename = row.data_file;
+    kit_.push_event(ui::Message::push_button(row.tof ? pt::kDialogTofFit : pt::kDialogCwFit, ui::kButtonOk));
+    std::string message;
+    const pt::Peak_Fit_Run_Result r = pt::Setup_And_Run_Fit(message);
+    EXPECT_FALSE(r.fit_failed);
+    EXPECT_TRUE(pt::Profile_Table().Mono(1).Ycalc_Set);
+    std::string box;
+    std::istringstream t(kit_.transcript_text());
+    for (std::string l; std::getline(t, l);)
+      if (l.rfind("box \"Error Message\"", 0) == 0) box += l;
+    for (const std::string& f : row.told) EXPECT_NE(box.find(f), std::string::npos) << f << "\n" << box;
+    for (const std::string& f : row.written) {
+      EXPECT_TRUE(fs::is_regular_file(dir_ / f)) << f;
+      EXPECT_EQ(box.find(f), std::string::npos) << f << "\n" << box;
+    }
+  }
+}
+
 TEST_F(PeakFitCommands, LoadPikStartsTheSetUpAndTheFit) {
   cw_marks();
   pt::N_Background_Points() = 0;

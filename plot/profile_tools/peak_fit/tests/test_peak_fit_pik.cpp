@@ -205,7 +205,10 @@ TEST_F(PikFileFixture, FileNamesFollowTheRangeAndTheCounter) {
                                        {200.0f, 3000.0f, 2999.0f, "noext", "noext-0200-3000.pik"},
                                        {200.0f, 3000.0f, 2999.0f, "a.b/noext", "a.b/noext-0200-3000.pik"},
                                        {200.0f, 3000.0f, 2999.0f, "../noext", "../noext-0200-3000.pik"},
-                                       {20.0f, 1200.0f, 150.0f, ".hidden  ", ".hidden-0200-12000.pik"}}) {
+                                       {20.0f, 1200.0f, 150.0f, ".hidden  ", ".hidden-0200-12000.pik"},
+                                       // Limits beyond the integers take the nearest one.
+                                       {20.0f, 1.0e30f, 1.0e30f, "huge.dat", "huge-0020-2147483647.pik"},
+                                       {-1.0e30f, 30.0f, 30.0f, "low.dat", "low--2147483648-0300.pik"}}) {
     SCOPED_TRACE(r.expected);
     fd.Fit_Start.X = r.start, fd.Fit_End.X = r.end;
     fd.Nbac = 2;
@@ -260,6 +263,57 @@ TEST_F(PikFileFixture, ReaderRefusesBadFilesNamingFileAndLine) {
   pt::Load_PIK_File((dir_ / "missing.pik").string(), error);
   EXPECT_TRUE(error);
   EXPECT_EQ(pt::Peak_Fit_Error_Text(), "ERROR opening the file: " + (dir_ / "missing.pik").string());
+}
+
+// A file that fails, wherever it fails, leaves the fit data, the conditions
+// and the background points of the good file read before it (the values of
+// kCwInput), so that a fit started next is not one of a mixture.
+TEST_F(PikFileFixture, AFileThatFailsLeavesTheDataOfTheGoodFileBefore) {
+  const std::string cw = "T\n! Ang_init header\n";
+  const std::string globals = "0 0\n0 0\n0 0\n9 1\n9 1\n9 1\n9 1\n9 1\n9 1\n";
+  struct Row {
+    std::string name, text;
+  };
+  const std::vector<Row> rows = {
+      {"BadWavelengths", cw + "60 70 5 5 99 0 0 0 1 80 0 7\nx y\n"},
+      {"TooManyBackground", cw + "60 70 121 5 99 0 0 0 1 80 0 7\n9 9\n"},
+      {"BadGlobal", cw + "60 70 2 1 99 0 0 0 1 80 0 7\n9 9\n0.7 1\n0 0\n0 0\n9 1\nnan 1\n"},
+      {"BadBackground", cw + "60 70 4 1 99 0 0 0 1 80 0 7\n9 9\n" + globals + "61 1 1\n62 1 1\n63 x 1\n"},
+      {"ShortPeaks", cw + "60 70 2 2 99 0 0 0 1 80 0 7\n9 9\n" + globals + "61 1 1\n69 1 1\n65 10 0 0 1 1 0 0\n"},
+      {"TofBadPeak",
+       "T\n! tof header\n9000 11000 1 1 99 0 0 0 1 80 0 7\n6000\n9 1\n9 1\n9 1\n9 1\n9 1\n9 1\n"
+       "9500 5 1\n9600 x 0 0 0 0 1 1 0 0 0 0\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const fs::path good = dir_ / "good.pik", bad = dir_ / (r.name + ".pik");
+    spit(good, kCwInput);
+    spit(bad, r.text);
+    bool error = false;
+    pt::Load_PIK_File(good.string(), error);
+    ASSERT_FALSE(error) << pt::Peak_Fit_Error_Text();
+    pt::Load_PIK_File(bad.string(), error);
+    EXPECT_TRUE(error);
+    const pt::Peak_Fit_Data_Type& fd = pt::Peak_Fit_Data();
+    EXPECT_FLOAT_EQ(fd.Fit_Start.X, 25.3f);
+    EXPECT_FLOAT_EQ(fd.Fit_End.X, 30.1f);
+    EXPECT_EQ(fd.Nbac, 3);
+    EXPECT_EQ(fd.Npeak, 2);
+    EXPECT_EQ(fd.Doublet, 1);
+    EXPECT_FLOAT_EQ(fd.Lambda1, 1.540599f);
+    EXPECT_FLOAT_EQ(fd.d2tof, 0.0f);
+    EXPECT_FLOAT_EQ(fd.Global_Par[0], 0.004f);
+    EXPECT_FLOAT_EQ(fd.Global_Par[4], 0.4f);
+    EXPECT_FLOAT_EQ(fd.Fit_Peaks[0].Position, 26.1f);
+    EXPECT_EQ(pt::Peak_Fit_Conditions().max_evals, 25);
+    EXPECT_EQ(pt::Peak_Fit_Conditions().weight_mode, 0);
+    EXPECT_EQ(pt::Peak_Fit_Conditions().corr_threshold, 50);
+    EXPECT_FLOAT_EQ(pt::Peak_Fit_Conditions().max_change_pct, 2.5f);
+    EXPECT_EQ(pt::N_Background_Points(), 3);
+    EXPECT_FLOAT_EQ(pt::Background_Points().Position[0], 25.5f);
+    EXPECT_FLOAT_EQ(pt::Background_Points().Intensity[1], 110.5f);
+    EXPECT_FLOAT_EQ(pt::Background_Points().Position[2], 30.0f);
+  }
 }
 
 TEST_F(PikFileFixture, HeaderDecidesTheLayoutAndLongLinesAreCut) {
