@@ -604,6 +604,12 @@ void Load_Buffer_File(std::string_view name_in) {
       t.nperfiles = k - 1;
       continue;
     }
+    // The checks of a file opened on its own: no profile without points or
+    // with its x limits reversed.
+    if (!check_points(k, file, "ERROR Opening file: ")) {
+      t.nperfiles = k - 1;
+      continue;
+    }
     pat::Diffraction_Pattern_Type& m = t.Mono(k);
     const std::string title(m.Title.view());
     const std::size_t comm = title.find("COMM");

@@ -498,7 +498,7 @@ void Result_Run(int which, std::string pdf_file) {
   if (status != 0) {
     // The loaded profiles stay as they were.
     Error_Stop_Message("Error loading PRF file ...");
-    views::Plot_ReMake();
+    Rebuild_In_2D();
     return;
   }
   Reset_Loaded_Profiles();

@@ -569,7 +569,9 @@ void View_Numor_Headers() {
     }
     discard(u);
     if (raw::Numor_Error) {
+      // The half-written header file is not left in the data folder.
       tio::close_unit(kHeaderUnit);
+      os::delete_file(header);
       Error_Stop_Message(trim_right(raw::Numor_Error_Text.view()));
       return;
     }

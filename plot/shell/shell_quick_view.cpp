@@ -312,7 +312,7 @@ void Qv_Set_To_Main() {
     if (answer != 1) return;
     pt::Store_Mono_Profile(mono, t.Mono(active));
     pt::Store_PRF_Profile(prf, t.Prf(active));
-    views::Plot_ReMake();
+    Rebuild_In_2D();
     return;
   }
   // A full table refuses the profile instead of writing past it.
@@ -330,7 +330,7 @@ void Qv_Set_To_Main() {
   pt::Store_Mono_Profile(mono, t.Mono(slot));
   pt::Store_PRF_Profile(prf, t.Prf(slot));
   Shell().Prf_Loaded = true;
-  views::Plot_ReMake();
+  Rebuild_In_2D();
 }
 
 // The mappings the 2-D graph uses too.

@@ -11,21 +11,23 @@
 #include "platform/ui/ui_message_box.h"
 #include "platform/ui/ui_resources.h"
 #include "platform/ui/ui_services.h"
+#include "plot/profile_tools/operations/profile_operations_commands.h"
 #include "plot/profile_tools/peak_fit/peak_fit_commands.h"
 #include "plot/profile_tools/records/profile_tools_records.h"
+#include "plot/profile_tools/search/profile_search_commands.h"
 #include "plot/shell/shell_calc_tools.h"
 #include "plot/shell/shell_files.h"
-#include "plot/shell/shell_pdf_structure.h"
-#include "plot/shell/shell_peak_files.h"
 #include "plot/shell/shell_launch.h"
 #include "plot/shell/shell_mouse.h"
 #include "plot/shell/shell_multi.h"
 #include "plot/shell/shell_operations.h"
+#include "plot/shell/shell_pdf_structure.h"
+#include "plot/shell/shell_peak_files.h"
 #include "plot/shell/shell_preferences_dialog.h"
-#include "plot/shell/shell_quick_view.h"
 #include "plot/shell/shell_profile_dialogs.h"
-#include "plot/shell/shell_spectral.h"
 #include "plot/shell/shell_program.h"
+#include "plot/shell/shell_quick_view.h"
+#include "plot/shell/shell_spectral.h"
 #include "plot/shell/shell_state.h"
 #include "plot/shell/shell_toolbars.h"
 #include "plot/views/detector/detector_window.h"
@@ -247,7 +249,7 @@ void open_recent(int index) {
   const std::string name(Shell().Recent_Files[static_cast<std::size_t>(index)].trimmed());
   if (name == "-" || name.empty()) return;
   Open_File_By_Extension(name);
-  views::Plot_ReMake();
+  Rebuild_In_2D();
 }
 
 // An "&X space" conversion: its message shown when it fails (a
@@ -328,11 +330,11 @@ void command(int c) {
     }
     case 40211:
       Open_Numors_By_Range();
-      views::Plot_ReMake();
+      Rebuild_In_2D();
       break;
     case 40212:
       Open_Numor_Files();
-      views::Plot_ReMake();
+      Rebuild_In_2D();
       break;
     case 40210: View_Numor_Headers(); break;
     case 40208: Export_Free_Format_Pattern(); break;
@@ -500,6 +502,9 @@ void Install_Program_Resources() {
   for (ui::DialogResource& d : Peak_File_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : PDF_Structure_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : profile_tools::Peak_Fit_Dialog_Resources()) table.dialogs.push_back(std::move(d));
+  for (ui::DialogResource& d : profile_tools::Profile_Search_Dialog_Resources()) table.dialogs.push_back(std::move(d));
+  for (ui::DialogResource& d : profile_tools::Profile_Operations_Dialog_Resources())
+    table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : views::detector::Detector_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   for (ui::DialogResource& d : Multi_Dialog_Resources()) table.dialogs.push_back(std::move(d));
   for (ui::MenuResource& m : Multi_Menu_Resources()) table.menus.push_back(std::move(m));

@@ -176,6 +176,12 @@ Shell_State& Shell() { return g_shell; }
 
 void Set_Graph_Single(bool keep_fit_marks) { views::Set_Graph_Single(keep_fit_marks); }
 void Set_Graph_Multi() { views::Set_Graph_Multi(); }
+
+void Rebuild_In_2D() {
+  const std::string_view k = views::Plot().Graph_Kind.trimmed();
+  if (k != "none" && k != "single" && k != "multi") Set_Graph_Multi();
+  views::Plot_ReMake();
+}
 void Set_Graph_Calculation(int mode) { views::Set_Graph_Calculation(mode); }
 
 void Set_Graph_2DContour() { data_kind("graph2dcontour"); }

@@ -56,6 +56,11 @@ void Set_Graph_Calculation(int mode);
 void Set_Graph_2DContour();
 void Set_Graph_3D();
 void Set_Graph_3DSurface();
+// The rebuild of the 2-D graph after a command that the contour, 3-D and
+// calculation graphs offer as well (a file opened, a run's result, a Quick
+// View profile sent back): the rebuild knows only the 2-D kinds, so such a
+// graph is left for the 2-D one first, as "Graph 2D" leaves it.
+void Rebuild_In_2D();
 
 void Reset_Loaded_Profiles();
 void Reset_Profile_Fitting();

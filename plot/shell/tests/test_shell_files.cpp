@@ -377,6 +377,31 @@ TEST_F(VellumarFiles, DamagedBufferEntryIsNamedAndTheOthersStay) {
   EXPECT_TRUE(has_text("x.buf, line 2)")) << transcript();
 }
 
+// A listed file is checked as when it is opened on its own: one with its x
+// running backwards or standing still gets the same message and no entry.
+TEST_F(VellumarFiles, BufferEntryWithoutARisingXIsRefusedAsAnOpenedFileIs) {
+  install_hook();
+  write_file(root_ / "good.xye", "good\n10 5 1\n11 6 1\n12 7 1\n");
+  write_file(root_ / "down.xye", "down\n12 5 1\n11 6 1\n10 7 1\n");
+  write_file(root_ / "still.xye", "still\n12 5 1\n12 6 1\n");
+  write_file(root_ / "x.buf", "good.xye\ndown.xye\nstill.xye\ngood.xye\n");
+  answer_format(9);
+  Load_Buffer_File(dir() + "/x.buf");
+  ASSERT_EQ(pt::Profile_Table().nperfiles, 2) << transcript();
+  for (int k = 1; k <= 2; ++k) {
+    EXPECT_EQ(pt::Profile_Table().Prf(k).Filename.trimmed(), "good.xye");
+    EXPECT_LT(pt::Profile_Table().Mono(k).X_Min, pt::Profile_Table().Mono(k).X_Max);
+  }
+  EXPECT_TRUE(has_text("ERROR Opening file: down.xye\\rxmin value >= xmax value")) << transcript();
+  EXPECT_TRUE(has_text("ERROR Opening file: still.xye\\rxmin value >= xmax value")) << transcript();
+  // Opened on their own, the two files get the same messages.
+  kit_.clear_transcript();
+  Open_Data_Files(names({"down.xye", "still.xye"}));
+  EXPECT_EQ(pt::Profile_Table().nperfiles, 2);
+  EXPECT_TRUE(has_text("ERROR Opening file: down.xye\\rxmin value >= xmax value")) << transcript();
+  EXPECT_TRUE(has_text("ERROR Opening file: still.xye\\rxmin value >= xmax value")) << transcript();
+}
+
 TEST_F(VellumarFiles, MissingBufferFileAsksAndStops) {
   kit_.push_box_answer(ui::kAnswerNo);
   Load_Buffer_File(dir() + "/none.buf");
@@ -956,6 +981,19 @@ TEST_F(VellumarFiles, HeaderViewerShowsBothHeadersAndLeavesTheTable) {
   EXPECT_TRUE(has_text("text field 32700 " + std::to_string(headers.size() + lines) + " characters") ||
               has_text("text field 32700 " + std::to_string(headers.size()) + " characters"))
       << transcript() << headers.size();
+  EXPECT_FALSE(fs::exists(root_ / "headerinfo.tmp"));
+}
+
+// A damaged second numor ends the viewer with the reader's message; the
+// header file begun for the first one is not left in the folder.
+TEST_F(VellumarFiles, HeaderViewerLeavesNoHeaderFileAfterADamagedNumor) {
+  fs::create_directories(root_ / "data" / "KP2");
+  fs::copy_file(kNumorFixtures / "kp2_090001", root_ / "data" / "KP2" / "090001");
+  write_file(root_ / "data" / "KP2" / "090002", "not a numor\n");
+  kit_.push_file_answer(dir() + "/data/KP2" + std::string(1, '\0') + "090001" + std::string(1, '\0') + "090002");
+  View_Numor_Headers();
+  EXPECT_TRUE(has_text("box \"Error Message\"")) << transcript();
+  EXPECT_FALSE(has_text("text field 32700")) << transcript();
   EXPECT_FALSE(fs::exists(root_ / "headerinfo.tmp"));
 }
 

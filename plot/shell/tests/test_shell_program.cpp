@@ -27,12 +27,14 @@
 #include "platform/ui/ui_resources.h"
 #include "platform/ui/ui_services.h"
 #include "platform/ui/ui_widgets.h"
+#include "plot/profile_tools/operations/profile_operations_commands.h"
 #include "plot/profile_tools/records/profile_tools_records.h"
+#include "plot/profile_tools/search/profile_search_commands.h"
 #include "plot/shell/shell_preferences.h"
-#include "plot/views/detector/detector_window.h"
 #include "plot/shell/shell_program.h"
 #include "plot/shell/shell_state.h"
 #include "plot/shell/shell_toolbars.h"
+#include "plot/views/detector/detector_window.h"
 #include "plot/views/views_admission.h"
 #include "plot/views/views_hklgen.h"
 #include "plot/views/views_state.h"
@@ -178,6 +180,27 @@ TEST_F(VellumarProgram, StartupOpensTheWindowAndDrawsTheCommandLineProfile) {
   // Five status-bar parts: 45, 15, 15, 15 % and the rest.
   EXPECT_TRUE(has_line("status bar 30100 5 parts: -45 -15 -15 -15 -10")) << transcript();
   compare_golden("startup_x_prf.transcript", portable_transcript());
+}
+
+// The program's table holds the dialogs of every tool window its menus
+// open: the peak and background search (148, 149) and the profile
+// operations (139, 140, 141, 159) were missing, so those commands showed
+// nothing or "Unable to open the dialog". A number two tables share would
+// give the first one's dialog.
+TEST_F(VellumarProgram, ResourceTableHoldsTheToolWindowsDialogs) {
+  Install_Program_Resources();
+  std::vector<ui::DialogResource> tools = pt::Profile_Search_Dialog_Resources();
+  for (ui::DialogResource& d : pt::Profile_Operations_Dialog_Resources()) tools.push_back(std::move(d));
+  std::vector<int> ids;
+  for (const ui::DialogResource& d : tools) ids.push_back(d.id);
+  EXPECT_EQ(ids, (std::vector<int>{148, 149, 139, 140, 141, 159}));
+  for (const ui::DialogResource& d : tools) {
+    SCOPED_TRACE(d.id);
+    const ui::DialogResource* installed = ui::find_dialog(d.id, "test");
+    ASSERT_NE(installed, nullptr);
+    EXPECT_EQ(installed->caption, d.caption);
+    EXPECT_EQ(installed->controls.size(), d.controls.size());
+  }
 }
 
 TEST_F(VellumarProgram, StartupPictureMatchesTheGoldenRaster) {
@@ -844,6 +867,51 @@ TEST_F(VellumarProgram, AboutShowsTheNameAndTheSuiteVersion) {
   const std::string version = std::string(tavelox::kSuiteName) + " " + std::string(tavelox::kSuiteVersion);
   EXPECT_TRUE(has_text("1231 text \"" + version)) << transcript();
   EXPECT_FALSE(has_text("2006-")) << "no date of another program";
+}
+
+// The recent entries and the two numor loaders stay offered while the
+// contour, 3-D or calculation graph is shown: the file they open (or none,
+// when the selector is cancelled) is drawn as the 2-D graph of the table,
+// and the program goes on.
+TEST_F(VellumarProgram, FileCommandsOfTheContour3DAndCalculationGraphsRebuildIn2D) {
+  struct Case {
+    const char* name;
+    bool four_profiles;  // the graph needs several (the contour map four)
+    int graph;           // the command that shows it
+    const char* kind;    // and the kind it shows
+    int open;            // recent entry 1, or a numor loader with its selector cancelled
+    int profiles;        // after the open
+  };
+  const Case cases[] = {
+      {"3D, recent entry", true, 40028, "graph3d", 40038, 5},
+      {"3D surface, recent entry", true, 40125, "graph3dsurf", 40038, 5},
+      {"contour, recent entry", true, 40031, "graph2dcontour", 40038, 5},
+      {"3D, numor files", true, 40028, "graph3d", 40212, 4},
+      {"contour, numor range", true, 40031, "graph2dcontour", 40211, 4},
+      {"profile fitting, recent entry", false, 40095, "calculation", 40038, 2},
+      {"peak detection, numor files", false, 40096, "calculation", 40212, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    restart();
+    fs::remove(launch() / "vellumar.mlf");
+    // Twelve points each: the contour map wants ten along x.
+    std::string points;
+    for (int i = 0; i < 12; ++i) points += std::to_string(10 + i) + " " + std::to_string(5 + i % 3) + " 1\n";
+    for (const char* n : {"a.xye", "b.xye", "c.xye", "d.xye"}) write_file(launch() / n, std::string(n) + "\n" + points);
+    kit_.push_box_answer(1);  // the preferences box
+    if (c.four_profiles) {
+      kit_.push_file_answer(launch().string() + std::string(1, '\0') + "b.xye" + std::string(1, '\0') + "c.xye" +
+                            std::string(1, '\0') + "d.xye");
+      kit_.push_event(ui::Message::menu(40014));
+    }
+    kit_.push_events({ui::Message::menu(c.graph), ui::Message::menu(c.open), ui::Message::menu(40005)});
+    ASSERT_EQ(run({"a.xye"}), 0) << transcript();
+    EXPECT_TRUE(has_text("part 5 \"" + std::string(c.kind) + "\"")) << transcript();
+    EXPECT_FALSE(Program().Faulted) << Program().Fault_Text;
+    EXPECT_EQ(pt::Profile_Table().nperfiles, c.profiles);
+    EXPECT_EQ(views::Plot().Graph_Kind.trimmed(), c.profiles == 1 ? "single" : "multi");
+  }
 }
 
 TEST_F(VellumarProgram, ResetAndExitFromTheMenu) {
