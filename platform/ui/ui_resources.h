@@ -47,9 +47,10 @@ struct ControlResource {
   int maximum = INT_MAX;
   bool checked = false;  // CheckBox: initial state
   bool enabled = true;   // false: shown greyed, the user cannot change or press it
-  // Label: the number of a widget the program makes for the dialog (a list,
-  // a spin field) that stands on the label's row, as a field does; 0: none.
-  // A windowed backend places it so; the others ignore it.
+  // Label or group: the number of a widget the program makes for the
+  // dialog (a list, a spin field, a radio group) that stands beside the
+  // label or under its heading, as a field does; 0: none. A windowed
+  // backend places it so; the others ignore it.
   int beside = 0;
 };
 

@@ -665,6 +665,9 @@ wxSize wrapped_size(wxSizer* bar, int width);
 constexpr int kLineFieldCapacity = 255;
 void adopt_widgets(WxBackend::Widgets& w, int owner, wxWindow* area);
 void release_widgets(WxBackend::Widgets& w, int owner);
+// The panel of a dialog where a widget of the program stands (beside or
+// under the label naming it) while the dialog is shown.
+void set_widget_slot(WxBackend::Widgets& w, int widget, int owner, wxWindow* slot);
 
 int WxBackend::show_dialog(Dialog& dialog) {
   wxDialog outer_box(impl_->frame, wxID_ANY, to_wx(dialog.caption()), wxDefaultPosition, wxDefaultSize,
@@ -682,6 +685,14 @@ int WxBackend::show_dialog(Dialog& dialog) {
       case ControlKind::Label:
       case ControlKind::Group:
         rows->Add(new wxStaticText(&box, wxID_ANY, to_wx(r.caption)), 0, wxALL, 4);
+        if (r.beside != 0) {
+          // The program's widget of that number comes under its label, as
+          // a field comes under its caption.
+          auto* slot = new wxPanel(&box);
+          slot->SetSizer(new wxBoxSizer(wxVERTICAL));
+          rows->Add(slot, 0, wxEXPAND);
+          set_widget_slot(*widgets_, r.beside, dialog.id(), slot);
+        }
         break;
       case ControlKind::Text: {
         if (!r.caption.empty()) rows->Add(new wxStaticText(&box, wxID_ANY, to_wx(r.caption)), 0, wxLEFT | wxTOP, 4);
@@ -1654,6 +1665,7 @@ struct WxBackend::Widgets {
 
 void flush_text_fields(WxBackend::Widgets& w) { w.flush(); }
 void adopt_widgets(WxBackend::Widgets& w, int owner, wxWindow* area) { w.adopt(owner, area); }
+void set_widget_slot(WxBackend::Widgets& w, int widget, int owner, wxWindow* slot) { w.slots[widget] = {owner, slot}; }
 void release_widgets(WxBackend::Widgets& w, int owner) { w.release(owner); }
 
 bool WxBackend::control_in_dialog(int id, int dialog) {
@@ -1876,6 +1888,13 @@ void WxBackend::show_modeless(const Dialog& dialog) {
         }
         flush_label();
         rows->Add(new wxStaticText(scroll, wxID_ANY, to_wx(r.caption)), 0, wxTOP | wxLEFT, 8);
+        if (r.beside != 0) {
+          // The program's widget of that number comes under the heading.
+          auto* slot = new wxPanel(scroll);
+          slot->SetSizer(new wxBoxSizer(wxVERTICAL));
+          rows->Add(slot, 0, wxEXPAND | wxLEFT, 8);
+          widgets_->slots[r.beside] = {id, slot};
+        }
         break;
       case ControlKind::Text: {
         auto* t = new wxTextCtrl(parent, wxID_ANY, to_wx(c.text));

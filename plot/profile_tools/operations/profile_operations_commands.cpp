@@ -108,6 +108,10 @@ std::vector<ui::DialogResource> Profile_Operations_Dialog_Resources() {
   ui::DialogResource diff{kDialogDifference, "Difference of profiles", {}};
   diff.controls = {control(1008, K::Label, "Profile A"), control(1031, K::Label, "Profile B"),
                    control(ui::kButtonOk, K::PushButton, "OK"), control(ui::kButtonCancel, K::PushButton, "Cancel")};
+  // Each list stands under its own label (both labels came first, then both
+  // lists, and which was A could not be seen).
+  diff.controls[0].beside = kDifferenceListA;
+  diff.controls[1].beside = kDifferenceListB;
   ui::DialogResource smooth{kDialogSmoothing, "Smoothing / filtering", {}};
   // The labels the commands set are greyed text fields: the kit puts texts
   // into text fields only.

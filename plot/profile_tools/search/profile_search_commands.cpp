@@ -177,6 +177,13 @@ std::vector<ui::DialogResource> Profile_Search_Dialog_Resources() {
   bkg.controls = {control(1010, K::Label, ": bkg_threshold"), control(kFieldBkgThreshold, K::Text, "", "0.0500"),
                   control(1011, K::Label, ": Iterations"), control(ui::kButtonOk, K::PushButton, "OK"),
                   control(ui::kButtonCancel, K::PushButton, "Cancel")};
+  // The iterations' spin field and the peak-type radio group, made when the
+  // dialog is shown, stand under their label and heading.
+  for (ui::DialogResource* d : {&peaks, &bkg})
+    for (ui::ControlResource& c : d->controls) {
+      if (c.number == 1011) c.beside = kFieldIterations;
+      if (c.number == 1001) c.beside = kPeakTypeRadio;
+    }
   return {peaks, bkg};
 }
 

@@ -26,11 +26,14 @@ namespace pt = plot::profile_tools;
 namespace ui = platform::ui;
 namespace os = platform::os;
 
-// Clicks the left (OK) or right (Cancel) button of the row below the spin.
+// Clicks the left (OK) or right (Cancel) button of the row below the fields.
 void click_button_below(platform::ui::wx::WxBackend& b, bool right) {
+  // The peak-type radio group is the dialog's last field, right above the
+  // buttons (the iterations' spin field stands under its label, higher up).
   const platform::ui::wx::ScreenRect spin = b.control_rect(plot::profile_tools::kFieldIterations);
-  const int x = spin.x + (right ? spin.width * 3 / 4 : spin.width / 4);
-  const int y = spin.y + spin.height + spin.height * 3 / 4;
+  const platform::ui::wx::ScreenRect last = b.control_rect(plot::profile_tools::kPeakTypeRadio);
+  const int x = last.x + (right ? last.width * 3 / 4 : last.width / 4);
+  const int y = last.y + last.height + spin.height * 3 / 4;
   os::start_program({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"}, os::Wait::ForExit);
 }
 
@@ -71,9 +74,13 @@ TEST_F(SearchGui, PeakDialogCancelsAndSearchesByItsButtons) {
   ui::wx::WxBackend b;
   ui::ScopedBackend use(b);
   const char* keep = std::getenv("SEARCH_GUI_CAPTURE");  // a PNG of the screen, for a look
-  bool shown = false;
+  bool shown = false, spin_above = false;
   b.run_after(1200, [&] {
     shown = b.control_rect(pt::kFieldIterations).width > 0 && b.control_rect(pt::kPeakTypeRadio).width > 0;
+    // The spin field under its label ": Iterations", above the peak-type
+    // group's radio buttons (not after them, away from its label).
+    spin_above = b.control_rect(pt::kFieldIterations).y + b.control_rect(pt::kFieldIterations).height <=
+                 b.control_rect(pt::kPeakTypeRadio).y;
     if (keep != nullptr) os::start_program({"import", "-window", "root", std::string(keep)}, os::Wait::ForExit);
     click_button_below(b, true);
   });
@@ -81,6 +88,7 @@ TEST_F(SearchGui, PeakDialogCancelsAndSearchesByItsButtons) {
   std::string message;
   pt::Auto_Peak_Detection(status, message);
   EXPECT_TRUE(shown);
+  EXPECT_TRUE(spin_above);
   EXPECT_TRUE(status);
   EXPECT_EQ(message, "Cancelled");
   EXPECT_EQ(pt::N_Found_Peaks(), 0);
