@@ -1,11 +1,13 @@
 // The resources of the refinement dialogs: dialog 104 with its pattern and
 // phase pages, dialogs 127 and 128. Grids, tabs, spins and radio groups are
 // widgets the dialogs create when they open.
+#include <algorithm>
 #include <utility>
 
 #include "editor/dialogs/dialogs.h"
 #include "editor/dialogs/dialogs_internal.h"
 #include "editor/editor.h"
+#include "platform/ui/ui_widgets.h"
 
 namespace editor::dialogs {
 
@@ -29,6 +31,24 @@ ui::DialogResource dialog(int id, std::string caption, std::vector<ui::ControlRe
   d.caption = std::move(caption);
   d.controls = std::move(controls);
   return d;
+}
+
+// A label or heading numbered 20000 above a widget the program makes for
+// its dialog names that widget: the widget stands beside or under it, not
+// after the dialog's other fields.
+void Place_Widgets_By_Labels(ui::DialogResource& d) {
+  for (ui::ControlResource& c : d.controls) {
+    if ((c.kind != CK::Label && c.kind != CK::Group) || c.beside != 0 || c.number <= 20000) continue;
+    const int widget = c.number - 20000;
+    // A field of the dialog itself stands after its label already.
+    if (std::any_of(d.controls.begin(), d.controls.end(), [&](const ui::ControlResource& f) {
+          return f.number == widget && f.kind != CK::Label && f.kind != CK::Group;
+        }))
+      continue;
+    const ui::Widget* w = ui::find_widget(widget);
+    if (w != nullptr && w->owner != d.id) continue;  // another dialog's widget
+    c.beside = widget;
+  }
 }
 
 }  // namespace detail
@@ -112,6 +132,7 @@ void detail::Install_Family_Resources(std::vector<ui::DialogResource> family, in
     if (r.id == dialog && edit) edit(r);
     t.dialogs.push_back(std::move(r));
   }
+  for (ui::DialogResource& r : t.dialogs) Place_Widgets_By_Labels(r);
   ui::set_resources(std::move(t));
 }
 

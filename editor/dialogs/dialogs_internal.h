@@ -28,6 +28,10 @@ int Run_Dialog_Loop(int dialog, const std::function<Loop_Step(const platform::ui
 void Install_Family_Resources(std::vector<platform::ui::DialogResource> family, int dialog = 0,
                               const std::function<void(platform::ui::DialogResource&)>& edit = {});
 
+// Sets beside on d's labels and headings numbered 20000 above a widget of d
+// (one the program makes, not one of d's fields), so it stands by them.
+void Place_Widgets_By_Labels(platform::ui::DialogResource& d);
+
 // Shows dialog (modeless) from a copy of its resource that edit may change
 // (title, group captions, initial field values).
 bool Show_Dialog(int dialog, const std::function<void(platform::ui::DialogResource&)>& edit = {});

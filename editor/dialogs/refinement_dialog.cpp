@@ -2,6 +2,7 @@
 // pattern and phase pages with their fills, the dispatchers of the pages'
 // Background and Atoms buttons, and what the dialogs here share.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -137,6 +138,7 @@ bool detail::Show_Dialog(int dialog, const std::function<void(ui::DialogResource
     if (r.id == dialog && edit) edit(r);
     t.dialogs.push_back(std::move(r));
   }
+  for (ui::DialogResource& r : t.dialogs) Place_Widgets_By_Labels(r);
   ui::set_resources(std::move(t));
   return ui::show_modeless_dialog(dialog);
 }
@@ -388,7 +390,9 @@ void Refinement_Information_Dialog() {
       const std::string t = d->get_string(fields[i]).value_or("");
       char* end = nullptr;
       const float v = std::strtof(t.c_str(), &end);
-      if (end == t.c_str() || t.find_first_not_of(" ", static_cast<std::size_t>(end - t.c_str())) != std::string::npos)
+      // "nan" and "inf" are read too, but are no factor.
+      if (end == t.c_str() ||
+          t.find_first_not_of(" ", static_cast<std::size_t>(end - t.c_str())) != std::string::npos || !std::isfinite(v))
         ok = false;
       else
         reals[i] = v;

@@ -824,13 +824,17 @@ std::vector<ui::DialogResource> Atoms_Dialog_Resources() {
                                        {count, magnetic_atoms, positions, biso, baniso, fix_all, ok, cancel, help});
   ui::DialogResource dp = fm;
   dp.id = kMagneticDepParDialog;
-  const ui::DialogResource rb =
-      dialog(kRigidBodyDialog, "Atoms Information",
-             {control(21411, CK::Label, "Number of free Atoms:"), control(11361, CK::Group, "Free Atoms"),
-              control(21409, CK::Label, "Number of rigid blocks:"), control(11407, CK::Group, "Rigid Block Definition"),
-              control(11408, CK::Group, "Internal Coordinates"),
-              control(kZMatrixBox, CK::CheckBox, "Z Matrix Representation"), positions, biso, fix_all, ok, cancel,
-              help});
+  ui::DialogResource rb = dialog(
+      kRigidBodyDialog, "Atoms Information",
+      {control(21411, CK::Label, "Number of free Atoms:"), control(11361, CK::Group, "Free Atoms"),
+       control(21409, CK::Label, "Number of rigid blocks:"), control(11407, CK::Group, "Rigid Block Definition"),
+       control(11408, CK::Group, "Internal Coordinates"), control(kZMatrixBox, CK::CheckBox, "Z Matrix Representation"),
+       positions, biso, fix_all, ok, cancel, help});
+  // The free-atom, rigid-block and internal-coordinate grids stand under
+  // their headings (numbered 10000 above them).
+  for (ui::ControlResource& r : rb.controls)
+    if (r.kind == CK::Group && (r.number == 11361 || r.number == 11407 || r.number == 11408))
+      r.beside = r.number - 10000;
   return {d, m, g, c, fm, dp, rb};
 }
 

@@ -1,5 +1,6 @@
 // The shared helpers of the patterns and phases dialogs.
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -54,7 +55,8 @@ std::optional<double> Parse_Real(std::string_view text) {
   errno = 0;
   char* end = nullptr;
   const double v = std::strtod(s.c_str(), &end);
-  if (end != s.c_str() + s.size() || errno == ERANGE) return std::nullopt;
+  // "nan" and "inf" are read too, but hold no value a field can take.
+  if (end != s.c_str() + s.size() || errno == ERANGE || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 

@@ -85,6 +85,28 @@ TEST_F(Refinement_Dialogs, OkStoresTheSettingsAndEachPagesWeights) {
   EXPECT_TRUE(Editor_State().Changed_Flag);
 }
 
+TEST_F(Refinement_Dialogs, RelaxationThatIsNoNumberIsRefusedAndKeepsTheJob) {
+  // Texts strtof reads as a value but that are no factor: told, and the
+  // job keeps its numbers (a NaN would reach the control file).
+  for (const char* typed : {"nan", "NAN", "inf", "-infinity"}) {
+    SCOPED_TRACE(typed);
+    Make_Job(1, 1);
+    job::Job().Control.R_at = 0.8f;
+    job::Job().Control.NCY = 5;
+    on_probe([typed] {
+      ui::modeless_user_change(kRefinementDialog, 1052, std::string(typed));
+      ui::modeless_user_change(kRefinementDialog, 1045, 9);
+    });
+    probe();
+    press(kRefinementDialog, 1);
+    press(kRefinementDialog, 2);
+    Refinement_Information_Dialog();
+    EXPECT_TRUE(transcript_has("Some fields are undefined"));
+    EXPECT_FLOAT_EQ(job::Job().Control.R_at, 0.8f);
+    EXPECT_EQ(job::Job().Control.NCY, 5);
+  }
+}
+
 TEST_F(Refinement_Dialogs, OnePatternOnePhaseGetsItsContributionEvenOnCancel) {
   Make_Job(1, 1);
   job::Phase_Pattern(1, 1).Contribution = 0;

@@ -3,6 +3,7 @@
 // calculation kinds, the algorithm and its convergence label, the swap and
 // switch counts, the seed, Cancel, and the main dialog's button 1002.
 #include <functional>
+#include <map>
 #include <string>
 
 #include "editor/dialogs/general/general_dialogs.h"
@@ -172,6 +173,33 @@ TEST_F(General_Options_Dialogs, OptionsButtonRunsTheAnnealingDialogAndComesBack)
   EXPECT_EQ(seen, "146 closed 103");
   // The options dialog's OK stands although dialog 103 was cancelled.
   EXPECT_EQ(job::Job().Control.Nconfg, 77);
+}
+
+TEST_F(General_Options_Dialogs, AnnealingLabelsNameTheirListsNotTheirFields) {
+  // On the screen the algorithm and starting-configuration lists stand by
+  // their labels, not after the dialog's last field; a label in front of a
+  // field of the dialog names no widget.
+  struct Case {
+    int label, beside;
+  };
+  const Case cases[] = {{20000 + kAlgorithmList, kAlgorithmList},
+                        {20000 + kInitialConfigurationList, kInitialConfigurationList},
+                        {21221, 0},
+                        {20000 + kCyclesSpin, 0}};
+  std::map<int, int> seen;
+  press(kGeneralDialog, kAnnealingButton);
+  probe([&] {
+    if (const ui::Dialog* d = ui::modeless_dialog(kAnnealingDialog))
+      for (const ui::ControlState& c : d->controls()) seen[c.resource.number] = c.resource.beside;
+  });
+  press(kAnnealingDialog, 2);
+  press(kGeneralDialog, 2);
+  General_Information_Dialog();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_EQ(seen.count(c.label), 1u);
+    EXPECT_EQ(seen[c.label], c.beside);
+  }
 }
 
 TEST_F(General_Options_Dialogs, AlgorithmItemsAndTheConvergenceLabel) {

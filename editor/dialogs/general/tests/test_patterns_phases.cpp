@@ -154,6 +154,20 @@ TEST_F(General_Dialogs, PatternsTypedWeightGoesWhereTheButtonSays) {
   EXPECT_TRUE(job::Job().Reader.Single_Pattern_Layout);
 }
 
+TEST_F(General_Dialogs, PatternsWeightThatIsNoNumberKeepsTheStoredOne) {
+  // Texts the C library reads as a value but that are no weight: the
+  // pattern keeps the weight it had, and the control file a number.
+  for (const char* typed : {"nan", "NaN", "-nan", "inf", "-Infinity"}) {
+    SCOPED_TRACE(typed);
+    Make_Job(2, 1);
+    job::Pattern(1).W_PAT = 0.5f;
+    probe([typed] { ui::modeless_user_change(kPatternsDialog, 1132, std::string(typed)); });
+    press(kPatternsDialog, 1);
+    Patterns_Information_Dialog();
+    EXPECT_FLOAT_EQ(job::Pattern(1).W_PAT, 0.5f);
+  }
+}
+
 TEST_F(General_Dialogs, PatternsSingleLayoutGreysTheWeightUntilAnAddAndOk) {
   Make_Job(1, 1);
   job::Job().Reader.Single_Pattern_Layout = true;
