@@ -129,12 +129,20 @@ std::vector<ui::DialogResource> Display_Dialog_Resources() {
                  {label(1087, "Number of levels:"), control(1181, ui::ControlKind::Group, "Range"),
                   button(ui::kButtonOk, "OK"), button(ui::kButtonCancel, "Cancel"),
                   button(kLevelColoursButton, "Colours"), button(kLevelStyleButton, "Style")}});
+  // The spin field of the count beside its label; under "Range" the unit's
+  // radio group, the grid of the range right after it.
+  out.back().controls[0].beside = kLevelCount;
+  out.back().controls[1].beside = kLevelUnit;
   out.push_back({kLevelColourDialog, "Levels Colours",
                  {label(1219, "Level of the user set:"), button(kFirstSwatch, "Colour..."), button(ui::kButtonOk, "OK"),
                   button(ui::kButtonCancel, "Cancel")}});
+  out.back().controls[0].beside = kSwatchLevel;
   out.push_back({kLevelTypeDialog, "Levels Type",
                  {control(1251, ui::ControlKind::Group, "Level"), control(1252, ui::ControlKind::Group, "Width"),
                   button(ui::kButtonOk, "OK"), button(kStyleFinish, "Finish"), button(ui::kButtonCancel, "Cancel")}});
+  // Each spin field under its heading (both headings came first, then both fields).
+  out.back().controls[0].beside = kStyleLevel;
+  out.back().controls[1].beside = kStyleWidth;
   out.push_back({kLimitsDialog, "Limits of Fourier Map",
                  {label(1077, "Minimum:"), field(1071, "X"), field(1072, "Y"), field(1073, "Z"), label(1078, "Maximum:"),
                   field(1074, "X"), field(1075, "Y"), field(1076, "Z"), button(ui::kButtonOk, "OK"),

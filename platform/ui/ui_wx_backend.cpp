@@ -1325,8 +1325,11 @@ struct WxBackend::Widgets {
   void create(const Widget& w) {
     if (w.kind == WidgetKind::ToolBar) return make_tool_bar(w);
     if (w.kind == WidgetKind::StatusBar) return make_status_bar(w);
+    // A label of the widget's own dialog may name it (another dialog's
+    // label of the same number does not take it).
     const auto slot = slots.find(w.id);
-    wxWindow* parent = slot != slots.end() ? slot->second.second : container(w.owner);
+    const bool in_slot = slot != slots.end() && slot->second.first == w.owner;
+    wxWindow* parent = in_slot ? slot->second.second : container(w.owner);
     const int id = w.id;
     switch (w.kind) {
       case WidgetKind::Grid: {
@@ -1335,6 +1338,14 @@ struct WxBackend::Widgets {
         // rows, and does not stretch; a longer one takes the room there is.
         if (w.max_rows > 0 && w.max_rows <= 6) {
           const int height = g->GetColLabelSize() + w.max_rows * g->GetDefaultRowSize() + 6;
+          g->SetMinSize(wxSize(-1, height));
+          g->SetSize(wxSize(g->GetSize().GetWidth(), height));
+          place(w.owner, id, g, 0);
+        } else if (in_slot) {
+          // Under its heading among the dialog's fields: six rows shown,
+          // the rest scrolled, so that a dialog of several long grids does
+          // not grow past the screen with their empty rows.
+          const int height = g->GetColLabelSize() + 6 * g->GetDefaultRowSize() + 6;
           g->SetMinSize(wxSize(-1, height));
           g->SetSize(wxSize(g->GetSize().GetWidth(), height));
           place(w.owner, id, g, 0);

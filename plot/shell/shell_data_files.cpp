@@ -225,6 +225,8 @@ std::vector<ui::DialogResource> Files_Dialog_Resources() {
                           "block to be added, how numors are added"),
                   button(ui::kButtonOk, "OK"),
                   button(ui::kButtonCancel, "Cancel")};
+    // The instruments' list beside its label at the top (not below, with the others).
+    d.controls[0].beside = nr::kInstrument;
     out.push_back(d);
   }
   {

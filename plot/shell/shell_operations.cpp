@@ -430,6 +430,9 @@ std::vector<platform::ui::DialogResource> Operations_Dialog_Resources() {
                   control(kAddRegionDeselectAll, ui::ControlKind::PushButton, "Deselect all"),
                   control(ui::kButtonOk, ui::ControlKind::PushButton, "OK"),
                   control(ui::kButtonCancel, ui::ControlKind::PushButton, "Cancel")};
+  // The region's two fields beside their labels (not after the grid).
+  add.controls[0].beside = kAddRegionFrom;
+  add.controls[1].beside = kAddRegionTo;
   ui::DialogResource clip{kClipboardDialog, "Clipboard", {}};
   clip.controls = {control(kClipboardText, ui::ControlKind::Text, ""),
                    control(kClipboardClear, ui::ControlKind::PushButton, "Clear"),

@@ -704,6 +704,9 @@ std::vector<ui::DialogResource> Profile_Dialog_Resources() {
   v.push_back({kDialogSort, "Sorting profiles",
                {control(1019, ui::ControlKind::Label, "Sorting by"), control(1228, ui::ControlKind::Label, "Order"),
                 button(1320, "Apply"), button(ui::kButtonOk, "Return")}});
+  // The keys' and the order's radio groups beside their labels.
+  v.back().controls[0].beside = 1022;
+  v.back().controls[1].beside = 1229;
   v.push_back({kDialogNormalise, "Normalize Profiles (Same Monitor)",
                {control(6345, ui::ControlKind::Label, "Average Monitor:"), text(1345),
                 control(6346, ui::ControlKind::Label, "Normalization Monitor:"), text(1346),

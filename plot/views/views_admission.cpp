@@ -371,6 +371,7 @@ std::vector<ui::DialogResource> Grid_Dialog_Resources() {
   label.kind = ui::ControlKind::Label;
   label.number = 1329;
   label.caption = "Set wavelength";
+  label.beside = kSetAllWavelength;  // its field beside it, not after the grid
   ui::DialogResource wave{kDialogWavelengthGrid, "Convert Xspace", {}};
   wave.controls = {label, button(kSetAllButton, "Set all"), button(ui::kButtonOk, "OK"), button(ui::kButtonCancel, "Cancel")};
   ui::DialogResource tof{kDialogDttGrid, "Convert Xspace from TOF", {}};

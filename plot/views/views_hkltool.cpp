@@ -218,6 +218,9 @@ std::vector<ui::DialogResource> HKLGen_Dialog_Resources() {
                    control(1505, K::Label, "0%"),
                    control(kHklStart, K::PushButton, "Start HKL Gen"), control(kHklStop, K::PushButton, "Stop HKL Gen"),
                    control(ui::kButtonCancel, K::PushButton, "Close")};
+  // The group's and the system's text fields beside their labels.
+  tool.controls[0].beside = kHklGroupLabel;
+  tool.controls[1].beside = kHklSystemLabel;
   return {setup, tool};
 }
 

@@ -87,6 +87,11 @@ ui::DialogResource dialog_resource() {
       // its own, so that help can be reached on every system.
       control(kHelpButton, CK::PushButton, "Help"),
   };
+  // The system's and the format's lists beside their labels.
+  for (ui::ControlResource& c : d.controls) {
+    if (c.number == 1004) c.beside = kCrystalSystemList;
+    if (c.number == 1023) c.beside = kFormatList;
+  }
   return d;
 }
 

@@ -318,6 +318,9 @@ std::vector<ui::DialogResource> Peak_Fit_Dialog_Resources() {
                   button(1723, "Vary all TOF_Positions"),
                   button(1724, "Fix all TOF_Positions"),
                   control(kPlotPeaksBox, K::CheckBox, "Plot Individual Peaks")};
+  // The cycles' spin field, made when the dialog is shown, beside its label.
+  cw.controls[3].beside = kCwCycles;
+  tof.controls[3].beside = kTofCycles;
   return {cw, tof};
 }
 

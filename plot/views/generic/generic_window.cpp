@@ -234,6 +234,13 @@ void Generic_Graphics_Command(int command, int& status) {
   }
 }
 
+namespace {
+
+constexpr int kSeqRadio = 1638, kSeqTitle = 1635, kSeqLegendX = 1636, kSeqLegendY = 1637;
+constexpr int kSeqGridX = 1633, kSeqGridY = 1634;
+
+}  // namespace
+
 ui::DialogResource Generic_Seq_Dialog_Resource() {
   ui::DialogResource d;
   d.id = kDialogSeqSelection;
@@ -254,13 +261,17 @@ ui::DialogResource Generic_Seq_Dialog_Resource() {
   control(1647, ui::ControlKind::Label, "Y axis:");
   control(ui::kButtonOk, ui::ControlKind::PushButton, "OK");
   control(ui::kButtonCancel, ui::ControlKind::PushButton, "Cancel");
+  // The radio group, the two grids and the three text fields made when the
+  // dialog is shown stand under their headings and beside their labels.
+  const std::pair<int, int> beside[] = {{1641, kSeqRadio}, {1642, kSeqGridX},   {1643, kSeqGridY},
+                                        {1645, kSeqTitle}, {1646, kSeqLegendX}, {1647, kSeqLegendY}};
+  for (ui::ControlResource& c : d.controls)
+    for (const auto& [label, widget] : beside)
+      if (c.number == label) c.beside = widget;
   return d;
 }
 
 namespace {
-
-constexpr int kSeqRadio = 1638, kSeqTitle = 1635, kSeqLegendX = 1636, kSeqLegendY = 1637;
-constexpr int kSeqGridX = 1633, kSeqGridY = 1634;
 
 void seq_marker_columns(int rows, bool enabled) {
   for (int r = 1; r <= rows; ++r)

@@ -195,6 +195,12 @@ std::vector<ui::DialogResource> Model3D_Modeless_Dialogs() {
                            control(1254, ui::ControlKind::Label, "Ang. Elevation"),
                            control(1257, ui::ControlKind::PushButton, "Close Obs. Control"),
                            control(ui::kButtonCancel, ui::ControlKind::PushButton, "Cancel")}};
+  // Each track bar beside its label (the labels came first, then all bars).
+  light.controls[0].beside = 1258;
+  light.controls[1].beside = 1259;
+  view.controls[0].beside = 1265;
+  view.controls[1].beside = 1262;
+  view.controls[2].beside = 1263;
   return {light, view};
 }
 
