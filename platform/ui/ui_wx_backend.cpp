@@ -59,6 +59,14 @@ namespace {
 // The programs' texts are single bytes of ISO 8859-1; the toolkit's are
 // Unicode. A character beyond 8859-1 typed by the user comes back as '?'.
 wxString to_wx(std::string_view s) { return wxString(s.data(), wxConvISO8859_1, s.size()); }
+
+// The programs write their listings in columns of fixed width: their text
+// panes show them in a fixed-pitch font of the toolkit's size, so that the
+// columns of a table line up.
+void use_listing_font(wxWindow* w) {
+  const wxFont base = w->GetFont();
+  w->SetFont(wxFont(wxFontInfo(base.IsOk() ? base.GetPointSize() : 10).Family(wxFONTFAMILY_TELETYPE)));
+}
 std::string from_wx(const wxString& s) {
   std::string out;
   out.reserve(s.length());
@@ -350,6 +358,7 @@ int WxBackend::open_child_window(std::string_view title, int size) {
   auto* f = new wxFrame(impl_->frame, wxID_ANY, to_wx(title), wxDefaultPosition, wxSize(size, size));
   auto* text = new wxTextCtrl(f, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                               wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
+  use_listing_font(text);
   // The frame's own close box: the program hears of it, and the kit forgets
   // the window before the toolkit destroys it, so that nothing is written
   // into it afterwards. A frame with a tool bar or status bar of the kit's
@@ -559,6 +568,7 @@ SplitWindows WxBackend::split_window(const SplitSpec& spec) {
   out.child = impl_->next_handle++;
   auto* text = new wxTextCtrl(impl_->splitter, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                               wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
+  use_listing_font(text);
   auto* picture = new PictureWindow(impl_->splitter, *impl_, out.child);
   picture->Bind(wxEVT_SIZE, [this, out](wxSizeEvent& e) {
     e.Skip();
@@ -1434,6 +1444,7 @@ struct WxBackend::Widgets {
         }
         auto* t = new wxTextCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(600, 300),
                                  wxTE_MULTILINE | wxTE_DONTWRAP | wxTE_RICH2);
+        use_listing_font(t);
         t->Bind(wxEVT_TEXT, [this, id, t](wxCommandEvent&) { edited({id, 0, 0, text_from_wx(t->GetValue())}); });
         place(w.owner, id, t, 1);
         break;
@@ -1848,7 +1859,9 @@ void WxBackend::show_modeless(const Dialog& dialog) {
   const auto place_field = [&](wxWindow* field, int flags) {
     if (pending != nullptr) {
       auto* row = new wxBoxSizer(wxHORIZONTAL);
-      pending->SetMinSize(wxSize(260, -1));
+      // Labels share a column of 260 pixels; a longer one takes its own
+      // width rather than being cut.
+      pending->SetMinSize(wxSize(std::max(260, pending->GetBestSize().GetWidth()), -1));
       row->Add(pending, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
       row->Add(field, 1, wxALIGN_CENTER_VERTICAL);
       rows->Add(row, 0, wxEXPAND | wxALL, 3);
