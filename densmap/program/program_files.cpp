@@ -674,7 +674,15 @@ void Open_Input_File() {
   if (!take_file(c)) return;
   switch (c.kind) {
     case 0:
-      if (!Read_Input_Lenient(m.Input_File)) return;
+      if (!Read_Input_Lenient(m.Input_File)) {
+        // The data read up to the bad line are no job to edit: saved, they
+        // would replace the file with its first part (the command line's
+        // start leaves them closed too). Fourier can still be run on the
+        // file as it stands.
+        detail::set_command(kMenuEdit, false);
+        detail::set_command(kCommandSave, false);
+        return;
+      }
       detail::set_command(kCommandRun, true);
       detail::set_command(kCommandPlot, false);
       detail::set_status(2, "File: " + m.Input_File);

@@ -138,7 +138,8 @@ ui::ResourceTable Studio_Resources() {
                            group(1055, "Info"), text(1061, "Herman-Mauguin Symbol :", ""),
                            text(1057, "Hall Symbol :", ""), text(1059, "System :", "")},
                           ok_cancel_help())));
-  d.back().controls[4].beside = 1012;  // the generators' grid under its heading, not after "Info"
+  for (ui::ControlResource& c : d.back().controls)
+    if (c.number == 1011) c.beside = 1012;  // the generators' grid under its heading, not after "Info"
   d.push_back(dialog(103, "Box limits...",
                      join({text(1015, "Xmin :", "0.00"), text(1017, "Xmax :", "1.00"), text(1019, "Ymin :", "0.00"),
                            text(1021, "Ymax :", "1.00"), text(1023, "Zmin :", "0.00"), text(1025, "Zmax :", "1.00")},
@@ -176,8 +177,10 @@ ui::ResourceTable Studio_Resources() {
                       text(1117, "kx :", "0.0000"), text(1118, "ky :", "0.0000"), text(1119, "kz :", "0.0000"),
                       button(1120, "Insert"), button(ui::kButtonCancel, "Cancel")}));
   // The lattice types' combo box beside its label, the k vectors' list under its heading.
-  d.back().controls[0].beside = 1110;
-  d.back().controls[1].beside = 1113;
+  for (ui::ControlResource& c : d.back().controls) {
+    if (c.number == 1109) c.beside = 1110;
+    if (c.number == 1111) c.beside = 1113;
+  }
   d.push_back(dialog(111, "Magnetic symmetry operators ...",
                      {group(1126, "SYMM"), text(1130, "SYMM :", ""), button(1131, "Insert"), button(1132, "Delete"),
                       group(1133, "MSYM"), text(1136, "MSYM :", ""), button(1137, "Insert"), button(1138, "Delete"),

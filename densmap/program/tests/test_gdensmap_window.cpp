@@ -528,6 +528,37 @@ TEST_F(GdensmapWindow, SavedChangesAfterAFailedSaveLetOpenGoOn) {
   EXPECT_FALSE(w::Program_State().Load_Error);
 }
 
+// An input file that fails to read after a good one was opened leaves its
+// first part in the job: the edit commands and Save are closed to it, so that
+// no save replaces the file with the lines before the bad one.
+TEST_F(GdensmapWindow, DamagedInputOpenedAfterAGoodOneCannotBeEditedOrSaved) {
+  write_file(dir_ / "good.inp", read_file(golden_path("new_session.inp")));
+  write_file(dir_ / "bad.inp",
+             "title Bad\ncell 5 6 7 90 90 90\nspgr P 1\natom C1 0 0 0\natom C2 0 0\natom C3 0 0 0\nend\n");
+  const std::string bad_before = read_file(dir_ / "bad.inp");
+  prog::Open_Main_Window();
+  b_.reset();
+  b_.push_file_answer((dir_ / "good.inp").string());
+  prog::Main_Command(prog::kCommandOpen);
+  ASSERT_TRUE(prog::Command_Enabled(prog::kCommandTitle));
+  b_.reset();
+  b_.push_file_answer((dir_ / "bad.inp").string());
+  prog::Main_Command(prog::kCommandOpen);
+  for (int c : {prog::kCommandTitle, prog::kCommandCell, prog::kCommandSave})
+    EXPECT_FALSE(prog::Command_Enabled(c)) << c;
+  EXPECT_TRUE(prog::Command_Enabled(prog::kCommandOpen));
+  // Greyed, the commands do nothing; the file stays as it was.
+  b_.reset();
+  b_.push_file_answer((dir_ / "bad.inp").string());
+  prog::Main_Command(prog::kCommandSave);
+  EXPECT_EQ(read_file(dir_ / "bad.inp"), bad_before);
+  // A good file opens them again.
+  b_.reset();
+  b_.push_file_answer((dir_ / "good.inp").string());
+  prog::Main_Command(prog::kCommandOpen);
+  EXPECT_TRUE(prog::Command_Enabled(prog::kCommandTitle));
+}
+
 // The enabled commands of each stage: nothing open, an input file open, a
 // map loaded (after a run) and the display left.
 TEST_F(GdensmapWindow, MenuStatesFollowEachStage) {
