@@ -98,8 +98,18 @@ void redraw_shown() {
 }
 
 void open_file() {
+  // A cancelled selector reads nothing and leaves the file shown as the
+  // input; a file that fails to read leaves it too, with its folder (the
+  // selector made the chosen file's folder current, and the name is bare).
+  const std::string shown = State().Input_File;
+  const std::string folder = platform::os::current_directory();
   Select_Input_File();
+  if (State().Input_File.empty()) {
+    State().Input_File = shown;
+    return;
+  }
   Open_Input_File(State().Input_File);
+  if (Visualiser_Job().Read_Error) platform::os::change_directory(folder);
 }
 
 void edit_file(const std::string& name) {
@@ -112,11 +122,17 @@ void edit_file(const std::string& name) {
 void Open_Input_File(const std::string& name) {
   Omnira_State& s = State();
   Visualiser_Job_Data& job = Visualiser_Job();
+  const std::string shown = job.Input_File;
   s.Input_File = name;
   job.Input_File = s.Input_File;
   Read_Visualiser_Input();
   detail::Invalidate_Reflection_Index();
-  if (job.Read_Error) return;
+  if (job.Read_Error) {
+    // The job is left as it was (the reader's rule), and so is its file's
+    // name: editing or exporting goes on with the file shown.
+    s.Input_File = job.Input_File = shown;
+    return;
+  }
   job.Value_Kind = s.Intensity_Mode;
   if (job.Diffractometer_Geometry == -1) {
     for (int c : {kClose, kPrint, kView2D, kView3D}) Set_Menu_Enabled(c, true);

@@ -227,6 +227,35 @@ TEST_F(Omnira_Test, CancelledOpenChangesNothing) {
   EXPECT_FALSE(om::State().Menu_Enabled.at(om::kClose));
 }
 
+// With a file shown, a cancelled Open, and an Open of a file that fails to
+// read, keep the shown file as the input: "Edit input file" and the exports
+// still name it.
+TEST_F(Omnira_Test, CancelledOrFailedOpenKeepsTheFileShown) {
+  start();
+  open("fcubic.tvl");
+  ASSERT_TRUE(om::State().Plane_View_On);
+  const std::string shown = om::State().Input_File;
+  ASSERT_FALSE(shown.empty());
+  h_.push_file_answer(std::nullopt);
+  om::Menu_Command(om::kOpen);
+  EXPECT_EQ(om::State().Input_File, shown);
+  EXPECT_EQ(vis::Visualiser_Job().Input_File, shown);
+  // The bad file in another folder: the shown one's folder stays current.
+  fs::create_directories(dir_ / "other");
+  write_text(dir_ / "other" / "bad.tvl", "Title bad\nCell 4 4 4 90 90 90\nSpgr P 1\nCELL 5 6 7 90 95\n");
+  const fs::path folder = fs::current_path();
+  h_.push_box_answer(1);
+  open("other/bad.tvl");
+  EXPECT_EQ(fs::current_path(), folder);
+  EXPECT_EQ(om::State().Input_File, shown);
+  EXPECT_EQ(vis::Visualiser_Job().Input_File, shown);
+  EXPECT_TRUE(om::State().Plane_View_On);
+  h_.clear_transcript();
+  om::Menu_Command(om::kEditInput);
+  const auto size = fs::file_size(dir_ / "fcubic.tvl");
+  EXPECT_EQ(transcript_with("text field 32700 " + std::to_string(size) + " characters").size(), 1u);
+}
+
 TEST_F(Omnira_Test, LoopEndsOnExitAndOnMainWindowClose) {
   start();
   h_.push_events({ui::Message::expose(om::detail::Draw_Window()), ui::Message::menu(om::kExit)});
