@@ -1,5 +1,6 @@
 #include "viewer/scene/scene_hull.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -112,7 +113,16 @@ bool Convex_Hull::Build(std::span<const Vec3> points) {
     error_text_ = " At least 4 points are required for 3D convex Hull";
   }
   vertices_.reserve(points.size());
-  for (std::size_t j = 0; j < points.size(); ++j) new_vertex(points[j], static_cast<int>(j + 1));
+  // A point at the place of an earlier one can never be a corner of its
+  // own (it sees no face the first one did not): it is left out, so that a
+  // scene of atoms given again and again at one place does not build its
+  // hull through every copy.
+  for (std::size_t j = 0; j < points.size(); ++j) {
+    const Vec3& p = points[j];
+    const bool again = std::any_of(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(j),
+                                   [&p](const Vec3& q) { return q[0] == p[0] && q[1] == p[1] && q[2] == p[2]; });
+    if (!again) new_vertex(p, static_cast<int>(j + 1));
+  }
   if (error_) return false;
   if (!seed()) return false;
   extend();

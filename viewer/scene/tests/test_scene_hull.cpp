@@ -74,6 +74,19 @@ TEST_P(SceneHullReference, VerticesFacetsVolumeAndOutwardNormals) {
     });
     EXPECT_TRUE(matched) << "face " << f.vertex[0] << " " << f.vertex[1] << " " << f.vertex[2];
   }
+  // Every point given twice more after all of them (atoms of a scene given
+  // again at one place): the same hull, on the first copies.
+  {
+    std::vector<Vec3> copies = c.points;
+    for (int k = 0; k < 2; ++k) copies.insert(copies.end(), c.points.begin(), c.points.end());
+    Convex_Hull again;
+    ASSERT_TRUE(again.Build(copies)) << again.Error_Text();
+    std::set<int> corners;
+    for (const auto& f : again.Faces()) corners.insert(f.vertex.begin(), f.vertex.end());
+    EXPECT_EQ(corners, c.vertices);
+    EXPECT_EQ(again.Faces().size(), c.facets);
+    EXPECT_NEAR(hull_volume(again.Faces()), c.volume, 1e-9 * std::max(1.0, c.volume));
+  }
   // The hull does not depend on the order of points in general position.
   if (c.name.rfind("random", 0) == 0) {
     std::vector<Vec3> reversed(c.points.rbegin(), c.points.rend());
