@@ -675,9 +675,10 @@ wxSize wrapped_size(wxSizer* bar, int width);
 constexpr int kLineFieldCapacity = 255;
 void adopt_widgets(WxBackend::Widgets& w, int owner, wxWindow* area);
 void release_widgets(WxBackend::Widgets& w, int owner);
-// The panel of a dialog where a widget of the program stands (beside or
-// under the label naming it) while the dialog is shown.
-void set_widget_slot(WxBackend::Widgets& w, int widget, int owner, wxWindow* slot);
+// A panel of dialog owner, in parent, where the program's widget of that
+// number stands (beside or under the label naming it) while the dialog is
+// shown; the caller puts the panel in its place.
+wxWindow* widget_slot(WxBackend::Widgets& w, int widget, int owner, wxWindow* parent);
 
 int WxBackend::show_dialog(Dialog& dialog) {
   wxDialog outer_box(impl_->frame, wxID_ANY, to_wx(dialog.caption()), wxDefaultPosition, wxDefaultSize,
@@ -698,10 +699,7 @@ int WxBackend::show_dialog(Dialog& dialog) {
         if (r.beside != 0) {
           // The program's widget of that number comes under its label, as
           // a field comes under its caption.
-          auto* slot = new wxPanel(&box);
-          slot->SetSizer(new wxBoxSizer(wxVERTICAL));
-          rows->Add(slot, 0, wxEXPAND);
-          set_widget_slot(*widgets_, r.beside, dialog.id(), slot);
+          rows->Add(widget_slot(*widgets_, r.beside, dialog.id(), &box), 0, wxEXPAND);
         }
         break;
       case ControlKind::Text: {
@@ -1687,7 +1685,12 @@ struct WxBackend::Widgets {
 
 void flush_text_fields(WxBackend::Widgets& w) { w.flush(); }
 void adopt_widgets(WxBackend::Widgets& w, int owner, wxWindow* area) { w.adopt(owner, area); }
-void set_widget_slot(WxBackend::Widgets& w, int widget, int owner, wxWindow* slot) { w.slots[widget] = {owner, slot}; }
+wxWindow* widget_slot(WxBackend::Widgets& w, int widget, int owner, wxWindow* parent) {
+  auto* slot = new wxPanel(parent);
+  slot->SetSizer(new wxBoxSizer(wxVERTICAL));
+  w.slots[widget] = {owner, slot};
+  return slot;
+}
 void release_widgets(WxBackend::Widgets& w, int owner) { w.release(owner); }
 
 bool WxBackend::control_in_dialog(int id, int dialog) {
@@ -1895,10 +1898,7 @@ void WxBackend::show_modeless(const Dialog& dialog) {
         pending = new wxStaticText(scroll, wxID_ANY, to_wx(r.caption));
         if (r.beside != 0) {
           // The program's widget of that number takes the label's row.
-          auto* slot = new wxPanel(scroll);
-          slot->SetSizer(new wxBoxSizer(wxVERTICAL));
-          place_field(slot, wxEXPAND);
-          widgets_->slots[r.beside] = {id, slot};
+          place_field(widget_slot(*widgets_, r.beside, id, scroll), wxEXPAND);
         }
         break;
       case ControlKind::Group:
@@ -1914,10 +1914,7 @@ void WxBackend::show_modeless(const Dialog& dialog) {
         rows->Add(new wxStaticText(scroll, wxID_ANY, to_wx(r.caption)), 0, wxTOP | wxLEFT, 8);
         if (r.beside != 0) {
           // The program's widget of that number comes under the heading.
-          auto* slot = new wxPanel(scroll);
-          slot->SetSizer(new wxBoxSizer(wxVERTICAL));
-          rows->Add(slot, 0, wxEXPAND | wxLEFT, 8);
-          widgets_->slots[r.beside] = {id, slot};
+          rows->Add(widget_slot(*widgets_, r.beside, id, scroll), 0, wxEXPAND | wxLEFT, 8);
         }
         break;
       case ControlKind::Text: {

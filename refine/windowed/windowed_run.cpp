@@ -106,12 +106,6 @@ bool Search_Data_File() {
   }
   std::string name, dir;
   Split_Path(*chosen, name, dir);
-  if (name.size() > kPathLength || dir.size() > kPathLength) {
-    Error_Message_Box("! The name of the data file is too long: " + *chosen + " !");
-    j.Files.Data_File_Names[0] = "";
-    j.Files.Data_File_Extensions[0] = "";
-    return false;
-  }
   // The job opens its control file by its code in the current directory,
   // which the selector moved to the data file's folder: a data file from
   // another folder keeps that folder in its name, and the job stays in the
@@ -119,14 +113,16 @@ bool Search_Data_File() {
   // the same name there).
   const std::string control_dir(j.Front_End.Working_Directory.trimmed());
   std::error_code ec;
-  if (!control_dir.empty() && dir != control_dir && !std::filesystem::equivalent(dir, control_dir, ec)) {
-    platform::os::change_directory(control_dir);
-    if (dir.size() + name.size() > kPathLength) {
-      Error_Message_Box("! The name of the data file is too long: " + *chosen + " !");
-      j.Files.Data_File_Names[0] = "";
-      j.Files.Data_File_Extensions[0] = "";
-      return false;
-    }
+  const bool elsewhere =
+      !control_dir.empty() && dir != control_dir && !std::filesystem::equivalent(dir, control_dir, ec);
+  if (elsewhere) platform::os::change_directory(control_dir);
+  if (name.size() > kPathLength || dir.size() > kPathLength || (elsewhere && dir.size() + name.size() > kPathLength)) {
+    Error_Message_Box("! The name of the data file is too long: " + *chosen + " !");
+    j.Files.Data_File_Names[0] = "";
+    j.Files.Data_File_Extensions[0] = "";
+    return false;
+  }
+  if (elsewhere) {
     set_data_file(name);
     j.Files.Data_File_Names[0] = dir + std::string(j.Files.Data_File_Names[0].trimmed());
     return true;
