@@ -3,9 +3,11 @@
 // the distance with its standard deviation, and point-list storage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "crystal/geometry.h"
@@ -260,6 +262,58 @@ TEST(GeometryCutoff, LimitsMovesAndOverflow) {
   Coordination_Within_Cutoff(cap, 3.0f, c, g, at);
   EXPECT_TRUE(Geometry_Error);
   Clear_Error_Geometry();
+}
+
+// A hard case for the image searches: a C-centred, centrosymmetric
+// monoclinic group (the reduced set, the inversion and the centring applied
+// apart) in an obtuse cell, a limit beyond c so that translations of more
+// than one cell enter, a site on the two-fold axis and one by the cell faces.
+// Expected: every distinct image within 6 A, from numpy 1.24.2 with the
+// Cartesian matrix of gemmi 0.5.7 (all eight operators, translations -5..5).
+TEST(GeometryImageSearches, CentredObtuseCellAgainstNumpy) {
+  const cell::Cell_Type c = make_cell({9.71f, 8.93f, 5.25f}, {90, 105.6f, 90});
+  const auto g = testing::make_group({"x,y,z", "-x,y,-z+1/2"}, true, "C", {{0, 0, 0}, {0.5f, 0.5f, 0}});
+  const atoms::Atom_List_Type at =
+      make_atoms({{"Fe1", {0.0f, 0.3127f, 0.25f}}, {"O1", {0.98f, 0.02f, 0.51f}}, {"O2", {0.3f, 0.1f, 0.9f}}});
+  const std::vector<std::pair<std::string, std::vector<float>>> want = {
+      {"Fe1",
+       {2.41284f, 2.41284f, 2.97918f, 2.97918f, 3.21257f, 3.21257f, 3.43668f, 3.43668f, 4.25216f, 4.25216f, 4.28353f,
+        4.28353f, 4.28859f, 4.28859f, 4.43080f, 4.43080f, 4.63187f, 4.63187f, 4.64297f, 4.64297f, 4.85710f, 4.85710f,
+        4.98610f, 4.98610f, 5.02011f, 5.02011f, 5.05599f, 5.05599f, 5.08845f, 5.08845f, 5.25000f, 5.25000f, 5.35735f,
+        5.35735f, 5.46564f, 5.46564f, 5.78483f, 5.78483f, 5.87294f, 5.87294f, 5.94791f, 5.94791f}},
+      {"O1", {0.55804f, 2.44435f, 2.64919f, 2.64919f, 2.85903f, 2.96925f, 2.97918f, 3.16637f, 3.21257f,
+              3.30690f, 3.47874f, 3.78954f, 4.27910f, 4.64297f, 4.70257f, 4.76068f, 4.81506f, 4.82066f,
+              4.85710f, 4.87244f, 4.93633f, 4.98264f, 5.02011f, 5.06702f, 5.07671f, 5.08845f, 5.25000f,
+              5.25000f, 5.35735f, 5.46564f, 5.48390f, 5.57404f, 5.78483f, 5.78786f, 5.87294f, 5.99983f}},
+      {"O2", {2.41284f, 2.96925f, 3.12582f, 3.16637f, 3.17497f, 3.17497f, 3.30690f, 3.43668f, 3.47874f, 3.78954f,
+              4.14540f, 4.27910f, 4.28353f, 4.28859f, 4.43080f, 4.56686f, 4.57320f, 4.63187f, 4.70257f, 4.74733f,
+              4.74733f, 4.76068f, 4.81506f, 4.82066f, 4.85453f, 4.87244f, 4.93633f, 4.98264f, 5.05599f, 5.07671f,
+              5.25000f, 5.25000f, 5.54836f, 5.54836f, 5.57404f, 5.61139f, 5.78786f, 5.94791f, 5.99983f}}};
+  const auto check = [&](const char* search) {
+    const Coordination_Info_Type& ci = Coordination_Info;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      SCOPED_TRACE(std::string(search) + ", atom " + want[i].first);
+      ASSERT_EQ(ci.Neighbour_Count[i], static_cast<int>(want[i].second.size()));
+      std::vector<float> got;
+      for (std::size_t n = 0; n < want[i].second.size(); ++n) got.push_back(ci.Neighbour_Distance(i, n));
+      std::sort(got.begin(), got.end());
+      for (std::size_t n = 0; n < got.size(); ++n) EXPECT_NEAR(got[n], want[i].second[n], 2e-5f) << n;
+    }
+  };
+  Clear_Error_Geometry();
+  List_Distances_Angles(6.0f, 0.0f, c, g, at);
+  ASSERT_FALSE(Geometry_Error) << Geometry_Error_Text.trimmed();
+  check("List_Distances_Angles");
+  int cap = 0;
+  Allocate_Coordination_Info(at.Num_Atoms, g.Multiplicity, 6.0f, cap);
+  Coordination_Within_Cutoff(cap, 6.0f, c, g, at);
+  ASSERT_FALSE(Geometry_Error) << Geometry_Error_Text.trimmed();
+  check("Coordination_Within_Cutoff");
+  textio::open_unit_capture(45);
+  List_Distances_Angles_Sigma(6.0f, 0.0f, c, g, at, 45);
+  textio::close_unit(45);
+  ASSERT_FALSE(Geometry_Error) << Geometry_Error_Text.trimmed();
+  check("List_Distances_Angles_Sigma");
 }
 
 TEST(GeometryPointList, AllocateAndFree) {

@@ -3,10 +3,13 @@
 // singular matrices, capacities and the debug trace.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "crystal/geometry.h"
 #include "test_geometry_support.h"
@@ -75,6 +78,72 @@ TEST(GeometryTransformPoints, DoublingLabelsSingularAndCapacity) {
   EXPECT_EQ(small.Np, 5);
   EXPECT_TRUE(Geometry_Error);
   Clear_Error_Geometry();
+}
+
+// Oblique new cells with an origin shift: face-diagonal doubling, the
+// primitive cell of an F lattice taken the other way round (det 2), a
+// smaller cell (det 1/2, where two old points become one) and a det-6 cell.
+// Expected sets of (T^T)^-1 (x + n - origin) modulo 1 over every lattice
+// vector n, from numpy 1.24.2; the order within the list is not compared.
+TEST(GeometryTransformPoints, ObliqueCellsWithAnOriginAgainstNumpy) {
+  struct Case {
+    const char* name;
+    Mat3<float> t;
+    std::vector<Vec3<float>> a, b;
+  };
+  const std::vector<Case> cases = {
+      {"a+b, -a+b, c",
+       {{{1, 1, 0}, {-1, 1, 0}, {0, 0, 1}}},
+       {{0.025f, 0.175f, 0.8f}, {0.525f, 0.675f, 0.8f}},
+       {{0.25f, 0.8f, 0.4f}, {0.75f, 0.3f, 0.4f}}},
+      {"b+c, a+c, a+b",
+       {{{0, 1, 1}, {1, 0, 1}, {1, 1, 0}}},
+       {{0.075f, 0.725f, 0.125f}, {0.575f, 0.225f, 0.625f}},
+       {{0.0f, 0.4f, 0.05f}, {0.5f, 0.9f, 0.55f}}},
+      {"a, b, (a+b+c)/2", {{{1, 0, 0}, {0, 1, 0}, {0.5f, 0.5f, 0.5f}}}, {{0.05f, 0.4f, 0.6f}}, {{0.05f, 0.65f, 0.8f}}},
+      {"2a+b, b, b+3c",
+       {{{2, 1, 0}, {0, 1, 0}, {0, 1, 3}}},
+       {{0.425f, 0.175f, 0.6f},
+        {0.425f, 0.50833f, 0.26667f},
+        {0.425f, 0.84167f, 0.93333f},
+        {0.925f, 0.00833f, 0.26667f},
+        {0.925f, 0.34167f, 0.93333f},
+        {0.925f, 0.675f, 0.6f}},
+       {{0.225f, 0.025f, 0.8f},
+        {0.225f, 0.35833f, 0.46667f},
+        {0.225f, 0.69167f, 0.13333f},
+        {0.725f, 0.19167f, 0.13333f},
+        {0.725f, 0.525f, 0.8f},
+        {0.725f, 0.85833f, 0.46667f}}}};
+  const Point_List_Type pl = points({{"A", {0.1f, 0.2f, 0.3f}}, {"B", {0.7f, 0.05f, 0.9f}}}, 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Point_List_Type npl = points({}, 64);
+    int ifail = -1;
+    Transform_Point_List(c.t, {0.25f, 0.0f, 0.5f}, pl, npl, ifail);
+    EXPECT_EQ(ifail, 0);
+    ASSERT_EQ(npl.Np, static_cast<int>(c.a.size() + c.b.size()));
+    std::vector<Vec3<float>> got_a, got_b;
+    for (int n = 0; n < npl.Np; ++n) {
+      const auto un = static_cast<std::size_t>(n);
+      const std::string name(npl.Nam[un].trimmed());
+      EXPECT_EQ(name.substr(1), "_" + std::to_string(n + 1));
+      (name[0] == 'A' ? got_a : got_b).push_back(npl.X[un]);
+    }
+    // Each expected point found exactly once among those of its label, up to a lattice vector.
+    for (const auto& [want, got] : {std::pair{&c.a, &got_a}, std::pair{&c.b, &got_b}}) {
+      ASSERT_EQ(got->size(), want->size());
+      for (const Vec3<float>& w : *want) {
+        int hits = 0;
+        for (const Vec3<float>& x : *got) {
+          float dev = 0.0f;
+          for (int l = 0; l < 3; ++l) dev = std::max(dev, std::fabs(x[l] - w[l] - std::round(x[l] - w[l])));
+          hits += dev < 2e-5f ? 1 : 0;
+        }
+        EXPECT_EQ(hits, 1) << w[0] << " " << w[1] << " " << w[2];
+      }
+    }
+  }
 }
 
 TEST(GeometryPointOrbits, CentringAndP1) {

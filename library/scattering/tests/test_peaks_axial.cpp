@@ -135,6 +135,61 @@ TEST(AxialAsymmetry, AsymmetricProfileHasUnitAreaAndLeansToLowAngles) {
   }
 }
 
+// The quadrature against the exact convolution of the pseudo-Voigt with the
+// weight function of the model, normalised by its integral (adaptive
+// quadrature after removing the singularity at 2theta0; scipy 1.10.1,
+// scripts/peaks/peaks_convolution_reference.py): the rules chosen per peak
+// reach it within a few parts in 1e3 of the peak's height, at low angles,
+// with the source narrower than the detector, for a narrow asymmetry and
+// beyond 90 degrees.
+struct Exact_Row {
+  const char* name;
+  float tth0, H, eta, sl, dl, x;
+  double p;
+};
+
+const Exact_Row kExactRows[] = {
+    // BEGIN GENERATED
+    {"low_angle_8", 8.0f, 0.08f, 0.2f, 0.03f, 0.02f, 7.6f, 0.310299334749},
+    {"low_angle_8", 8.0f, 0.08f, 0.2f, 0.03f, 0.02f, 7.88f, 2.29396527109},
+    {"low_angle_8", 8.0f, 0.08f, 0.2f, 0.03f, 0.02f, 7.97f, 5.6131363401},
+    {"low_angle_8", 8.0f, 0.08f, 0.2f, 0.03f, 0.02f, 8.0f, 4.95692615259},
+    {"low_angle_8", 8.0f, 0.08f, 0.2f, 0.03f, 0.02f, 8.04f, 1.73948017622},
+    {"low_angle_8", 8.0f, 0.08f, 0.2f, 0.03f, 0.02f, 8.15f, 0.0606202926422},
+    {"mid_angle_20", 20.0f, 0.12f, 0.35f, 0.025f, 0.015f, 19.6f, 0.0463820870784},
+    {"mid_angle_20", 20.0f, 0.12f, 0.35f, 0.025f, 0.015f, 19.85f, 0.771850211651},
+    {"mid_angle_20", 20.0f, 0.12f, 0.35f, 0.025f, 0.015f, 19.97f, 6.11375412544},
+    {"mid_angle_20", 20.0f, 0.12f, 0.35f, 0.025f, 0.015f, 20.0f, 5.92754380326},
+    {"mid_angle_20", 20.0f, 0.12f, 0.35f, 0.025f, 0.015f, 20.05f, 2.9022530897},
+    {"mid_angle_20", 20.0f, 0.12f, 0.35f, 0.025f, 0.015f, 20.2f, 0.130563484798},
+    {"source_narrower_45", 45.0f, 0.1f, 0.5f, 0.008f, 0.02f, 44.7f, 0.0886185809459},
+    {"source_narrower_45", 45.0f, 0.1f, 0.5f, 0.008f, 0.02f, 44.9f, 1.06961909147},
+    {"source_narrower_45", 45.0f, 0.1f, 0.5f, 0.008f, 0.02f, 44.98f, 7.25328285725},
+    {"source_narrower_45", 45.0f, 0.1f, 0.5f, 0.008f, 0.02f, 45.0f, 7.77928514816},
+    {"source_narrower_45", 45.0f, 0.1f, 0.5f, 0.008f, 0.02f, 45.05f, 3.53775271415},
+    {"narrow_30", 30.0f, 0.05f, 0.1f, 0.0008f, 0.0005f, 29.94f, 0.50110336893},
+    {"narrow_30", 30.0f, 0.05f, 0.1f, 0.0008f, 0.0005f, 29.99f, 16.2376752524},
+    {"narrow_30", 30.0f, 0.05f, 0.1f, 0.0008f, 0.0005f, 30.0f, 18.1830997856},
+    {"narrow_30", 30.0f, 0.05f, 0.1f, 0.0008f, 0.0005f, 30.02f, 11.6198812544},
+    {"back_reflection_130", 130.0f, 0.15f, 0.3f, 0.03f, 0.02f, 129.95f, 3.57803042362},
+    {"back_reflection_130", 130.0f, 0.15f, 0.3f, 0.03f, 0.02f, 130.0f, 5.48385067556},
+    {"back_reflection_130", 130.0f, 0.15f, 0.3f, 0.03f, 0.02f, 130.03f, 5.27940077359},
+    {"back_reflection_130", 130.0f, 0.15f, 0.3f, 0.03f, 0.02f, 130.12f, 1.44307417282},
+    {"back_reflection_130", 130.0f, 0.15f, 0.3f, 0.03f, 0.02f, 130.4f, 0.0456270119295},
+    // END GENERATED
+};
+
+TEST(AxialAsymmetry, QuadratureApproachesTheExactConvolution) {
+  tp::Init_Gauss_Legendre_Points();
+  for (const Exact_Row& r : kExactRows) {
+    double top = 0.0;
+    for (const Exact_Row& q : kExactRows)
+      if (std::string(q.name) == r.name) top = std::max(top, q.p);
+    SCOPED_TRACE(std::string(r.name) + " at x = " + std::to_string(r.x));
+    EXPECT_NEAR(evaluate(r.eta, r.H, r.sl, r.dl, r.x, r.tth0).p, r.p, 4e-3 * top);
+  }
+}
+
 // A peak for the derivative checks: the widths in both forms, both orders
 // of the widths (the smaller one takes the part beyond the inflection
 // angle), the lowest angle clamped at 0, peaks beyond 90 degrees, and rules

@@ -135,6 +135,86 @@ TEST(TofKernels, BackToBackAgreesWithDirectConvolution) {
   }
 }
 
+// Both parts of the pseudo-Voigt kernels against a direct convolution by
+// adaptive quadrature (scipy 1.10.1, scripts/peaks/peaks_convolution_reference.py):
+// the unit-area pulse (the back-to-back exponentials doubled, the moderator's
+// split-rate pulse) with a unit-area Gaussian (eta = 0) and Lorentzian
+// (eta = 1) of FWHM H, narrow and wide peaks, both sides of the peak and the
+// tails.
+struct Convolution_Row {
+  bool moderator;
+  double d, alpha, beta, H, Tm, f, t;
+  double gauss, lorentz;  // eta = 0 and eta = 1
+};
+
+const Convolution_Row kConvolutionRows[] = {
+    // BEGIN GENERATED
+    {false, 0, 0.9, 0.12, 2.5, 0, 0, -6.0, 0.000754881944664163, 0.00557323656260674},
+    {false, 0, 0.9, 0.12, 2.5, 0, 0, -1.0, 0.0507545014131497, 0.0439768455471911},
+    {false, 0, 0.9, 0.12, 2.5, 0, 0, 0.0, 0.0763191266348393, 0.0602694321651258},
+    {false, 0, 0.9, 0.12, 2.5, 0, 0, 0.7, 0.0856450437601716, 0.0663504484969446},
+    {false, 0, 0.9, 0.12, 2.5, 0, 0, 3.0, 0.0744080944774505, 0.0626260889868039},
+    {false, 0, 0.9, 0.12, 2.5, 0, 0, 15.0, 0.0176448465298534, 0.018239543007788},
+    {false, 0, 0.3, 0.05, 8.0, 0, 0, -6.0, 0.0107501143359882, 0.0112530288676358},
+    {false, 0, 0.3, 0.05, 8.0, 0, 0, -1.0, 0.0271871893546899, 0.0214140099411053},
+    {false, 0, 0.3, 0.05, 8.0, 0, 0, 0.0, 0.0299061268871563, 0.0231422778262756},
+    {false, 0, 0.3, 0.05, 8.0, 0, 0, 0.7, 0.0313961508099827, 0.0240836989030781},
+    {false, 0, 0.3, 0.05, 8.0, 0, 0, 3.0, 0.0335841993628103, 0.0255252655640827},
+    {false, 0, 0.3, 0.05, 8.0, 0, 0, 15.0, 0.0205384151729098, 0.0184391304282161},
+    {false, 0, 2.0, 0.5, 0.6, 0, 0, -6.0, 2.79844072957541e-06, 0.00201371663281803},
+    {false, 0, 2.0, 0.5, 0.6, 0, 0, -1.0, 0.0616369834968996, 0.078785178289454},
+    {false, 0, 2.0, 0.5, 0.6, 0, 0, 0.0, 0.320181305468562, 0.255335363964948},
+    {false, 0, 2.0, 0.5, 0.6, 0, 0, 0.7, 0.283962494644341, 0.243404030941319},
+    {false, 0, 2.0, 0.5, 0.6, 0, 0, 3.0, 0.0899793056540091, 0.0912763092176874},
+    {false, 0, 2.0, 0.5, 0.6, 0, 0, 15.0, 0.000223036399744803, 0.000808512386248053},
+    {true, 1.7, 0.6, 0.08, 2.0, 30.0, 2.1, -6.0, 3.76403607604219e-16, 0.00147567110381555},
+    {true, 1.7, 0.6, 0.08, 2.0, 30.0, 2.1, -1.0, 0.000482087608217127, 0.00553767131992332},
+    {true, 1.7, 0.6, 0.08, 2.0, 30.0, 2.1, 0.0, 0.0040710703464146, 0.00940634008959859},
+    {true, 1.7, 0.6, 0.08, 2.0, 30.0, 2.1, 0.7, 0.0109231218025848, 0.0146589885296774},
+    {true, 1.7, 0.6, 0.08, 2.0, 30.0, 2.1, 3.0, 0.0447071813678183, 0.0382743114814841},
+    {true, 1.7, 0.6, 0.08, 2.0, 30.0, 2.1, 15.0, 0.0300795321635872, 0.0292080064923923},
+    {true, 2.2, 0.037, 0.0125, 55.0, 300.0, 1.6, -6.0, 0.000231960428994161, 0.000696992643447454},
+    {true, 2.2, 0.037, 0.0125, 55.0, 300.0, 1.6, -1.0, 0.000329355434787601, 0.000783372819305795},
+    {true, 2.2, 0.037, 0.0125, 55.0, 300.0, 1.6, 0.0, 0.000352067145784954, 0.000802421763841582},
+    {true, 2.2, 0.037, 0.0125, 55.0, 300.0, 1.6, 0.7, 0.000368644617593531, 0.000816129815971538},
+    {true, 2.2, 0.037, 0.0125, 55.0, 300.0, 1.6, 3.0, 0.000427170601488847, 0.000863409257509005},
+    {true, 2.2, 0.037, 0.0125, 55.0, 300.0, 1.6, 15.0, 0.000841285703868954, 0.00117064843694784},
+    {true, 0.8, 1.5, 0.2, 1.0, 50.0, 3.0, -6.0, 8.26408890031083e-49, 0.00162338045520489},
+    {true, 0.8, 1.5, 0.2, 1.0, 50.0, 3.0, -1.0, 9.29546663139959e-05, 0.0109080406141186},
+    {true, 0.8, 1.5, 0.2, 1.0, 50.0, 3.0, 0.0, 0.0169763039902201, 0.0305118387447255},
+    {true, 0.8, 1.5, 0.2, 1.0, 50.0, 3.0, 0.7, 0.0796530077709821, 0.0730988857462588},
+    {true, 0.8, 1.5, 0.2, 1.0, 50.0, 3.0, 3.0, 0.136075568368173, 0.118837888063091},
+    {true, 0.8, 1.5, 0.2, 1.0, 50.0, 3.0, 15.0, 0.0115655864337159, 0.0125452019964335},
+    // END GENERATED
+};
+
+TEST(TofKernels, PseudoVoigtPartsAgreeWithDirectConvolution) {
+  for (const Convolution_Row& r : kConvolutionRows) {
+    SCOPED_TRACE(std::string(r.moderator ? "moderator" : "back-to-back") + " alpha=" + std::to_string(r.alpha) +
+                 " H=" + std::to_string(r.H) + " t=" + std::to_string(r.t));
+    for (const double eta : {0.0, 1.0, 0.35}) {
+      SCOPED_TRACE("eta=" + std::to_string(eta));
+      const double want = (1.0 - eta) * r.gauss + eta * r.lorentz;
+      const double got = r.moderator ? td::moderator(r.t, r.d, r.alpha, r.beta, r.H, eta, r.Tm, r.f, true, false).v
+                                     : td::back_to_back_pvoigt(r.t, r.alpha, r.beta, r.H, eta, true, false).v;
+      // The moderator's pulse is a second difference 400 times its size.
+      EXPECT_NEAR(got, want, 1e-9 * want + 1e-15);
+      tp::Tof_Lorentzian_Flag = true;
+      float v = 0.0f;
+      if (r.moderator)
+        tp::Tof_Moderator_PVoigt(static_cast<float>(r.t), static_cast<float>(r.d), static_cast<float>(r.alpha),
+                                 static_cast<float>(r.beta), static_cast<float>(r.H), static_cast<float>(eta),
+                                 static_cast<float>(r.Tm), static_cast<float>(r.f), v);
+      else
+        tp::Tof_BackToBack_PVoigt(static_cast<float>(r.t), static_cast<float>(r.alpha), static_cast<float>(r.beta),
+                                  static_cast<float>(r.H), static_cast<float>(eta), v);
+      tp::Tof_Lorentzian_Flag = false;
+      // The arguments rounded to single precision move the value by a few 1e-7.
+      EXPECT_NEAR(v, want, 2e-5 * want + 1e-12);
+    }
+  }
+}
+
 TEST(TofKernels, UnitArea) {
   // Trapezoid over a wide range of t.
   auto area = [](auto f, double lo, double hi) {
