@@ -40,7 +40,11 @@ float Becker_Coppens_B_Lorentz(float x) noexcept {
 }
 
 float Cluster_Lp_Absorption(int jtyp, float C, float P, float muR, float s2, float c) noexcept {
-  const float A = std::exp(-(1.7133f - 0.0368f * s2) * muR + (0.0927f + 0.375f * s2) * muR * muR);
+  // The two-term form is a small-muR fit (at muR = 2, theta = 80 degrees it
+  // gives 0.217 for a transmission of 0.152); beyond kTwoTermLimit the
+  // wide-range fit takes over, as for powder reflections.
+  const float A = muR <= kTwoTermLimit ? std::exp(-(1.7133f - 0.0368f * s2) * muR + (0.0927f + 0.375f * s2) * muR * muR)
+                                       : Cylinder_Absorption_Wide_Range(muR, std::sqrt(s2));
   float L = A / (2.0f * s2 * c);
   if (jtyp == 0 || jtyp == 2) {
     const float c2 = 1.0f - 2.0f * s2;

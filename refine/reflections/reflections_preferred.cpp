@@ -299,8 +299,11 @@ void tof_factors(int n, int i, int p, Tof_Factors<T>& t) {
   const T dEB = -T(0.5) * EB * EB * EB;
   T EL, dEL;
   if (x < T(1)) {
-    EL = T(1) - x / T(2) + x * x / T(4) - T(5) * x * x * x / T(48);
-    dEL = -T(0.5) + x / T(2) - T(5) * x * x / T(16);
+    // The Laue-case series of exp(-x) (I0(x) + I1(x)) up to x^4: without its
+    // x^4 term it falls 4 % short at x = 1 and jumps by 3 % onto the
+    // asymptotic form there.
+    EL = T(1) - x / T(2) + x * x / T(4) - T(5) * x * x * x / T(48) + T(7) * x * x * x * x / T(192);
+    dEL = -T(0.5) + x / T(2) - T(5) * x * x / T(16) + T(7) * x * x * x / T(48);
   } else {
     const T z = T(1) / x;
     const T S = T(1) - z / T(8) - T(3) * z * z / T(128) - T(15) * z * z * z / T(1024);

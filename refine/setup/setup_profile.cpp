@@ -154,12 +154,13 @@ void further_shape_lines(int k, int n) {
   }
   if (pat.Nor == 2 || pat.Nor == 3) {
     const job::Phase_Pattern_Control& pp = job::Phase_Pattern(k, n);
-    const int naxes = std::clamp(pp.naxes, 0, static_cast<int>(pp.PO_Axes.size() / 3));
+    // Four rows per axis: h, k, l and the squared reciprocal length.
+    const int naxes = std::clamp(pp.naxes, 0, static_cast<int>(pp.PO_Axes.size() / 4));
     out(L, " =>  March-Dollase multi-axial model for preferred orientation (naxes, NOrstp)");
     out(L, I(pp.naxes, 6) + I(pp.N_Int_steps, 6));
     out(L, "!    Pref-hkl           MD-r   Code(MD-r)    Fraction  Code(Fract.)");
     for (int i = 1; i <= naxes; ++i) {
-      const std::size_t b = static_cast<std::size_t>(3 * (i - 1));
+      const std::size_t b = static_cast<std::size_t>(4 * (i - 1));
       out(L, F(pp.PO_Axes[b], 6, 2) + F(pp.PO_Axes[b + 1], 6, 2) + F(pp.PO_Axes[b + 2], 6, 2) +
                  F(job::Phase_Slot(k, n, job::phase_slot::kPrefRatio1 + 2 * (i - 1)).Value, 12, 4) +
                  F(job::Phase_Slot(k, n, job::phase_slot::kPrefRatio1 + 2 * (i - 1)).Code, 9, 3) +

@@ -11,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include "crystal/reflections.h"
+#include "foundations/maths_state.h"
 #include "foundations/strings_keys.h"
 #include "refine/codes/codes_areas.h"
 #include "refine/reflections/tests/test_reflections_integrated_support.h"
+#include "testing/test_support_fixture_table.h"
 
 namespace refine::reflections {
 namespace {
@@ -402,6 +404,21 @@ TEST(Int_Terms, BeckerCoppensAndFormatCounts) {
   for (const auto& [f, e] : formats) EXPECT_EQ(Format_Real_Count(f), e) << f;
   EXPECT_EQ(Extinction_Model_Name(3), "Becker-Coppens Lorentzian");
   EXPECT_EQ(Extinction_Model_Name(7).substr(0, 7), "Unknown");
+}
+
+// The absorption of the peak-cluster factor (neutrons: no polarisation)
+// against the numerical integration of a cylinder's transmission
+// (cylinder_absorption.tsv), over muR 0 to 10: the two-term form up to
+// kTwoTermLimit, the wide-range fit beyond it.
+TEST(Int_Terms, PeakClusterAbsorptionFollowsTheCylinderTransmission) {
+  const tavelox::test_support::Fixture_Table t(test::kData + "/cylinder_absorption.tsv");
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const float mur = static_cast<float>(t.number(i, "mur")), th = static_cast<float>(t.number(i, "theta"));
+    const double exact = t.number(i, "exact");
+    SCOPED_TRACE(testing::Message() << "muR " << mur << " theta " << th);
+    const float s = tavelox::maths::Sin_Deg_sp(th), c = tavelox::maths::Cos_Deg_sp(th);
+    EXPECT_NEAR(Cluster_Lp_Absorption(1, 0.8f, 0.0f, mur, s * s, c) * 2.0f * s * s * c, exact, 0.012 * exact);
+  }
 }
 
 // Files that are refused: each stop names the file and, where a line is at fault, the line.

@@ -1,7 +1,9 @@
 // Preferred orientation and intensity corrections: model 1's normalisation
-// over the pole sphere, model 3 against scipy quad over the azimuth, the
-// documented special values, every derivative against central differences of
-// the double-precision instantiation, and the stops of illegal models.
+// over the pole sphere, model 3 against scipy quad over the azimuth, oblique
+// cells and their equivalents against gemmi, the time-of-flight extinction
+// against its closed forms, the documented special values, every derivative
+// against central differences of the double-precision instantiation, and the
+// stops of illegal models.
 #include <cmath>
 #include <functional>
 #include <map>
@@ -140,6 +142,60 @@ TEST_F(Pref_Test, SpecialValuesOfTheModels) {
   pc.Nor = 1;
   PS(13).Value = 0.0f;
   EXPECT_NEAR(one_axis, corr_at(Fam::CW, 37.0), 1e-7);
+}
+
+// Oblique cells: the angle to the axis through the reciprocal metric and the
+// equivalents h R of hexagonal, trigonal, monoclinic and triclinic groups
+// (where R h would give other reflections), against gemmi's cell and
+// operators (po_metric.tsv, scripts/reflections/po_metric_references.py).
+TEST_F(Pref_Test, FactorsInObliqueCellsEqualGemmiReferences) {
+  const Fixture_Table t(kData + "/po_metric.tsv");
+  auto& pc = job::Pattern(kN);
+  auto& pp = job::Phase_Pattern(kP, kN);
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    SCOPED_TRACE(t.at(i, "name"));
+    auto f = [&](const char* c) { return static_cast<float>(t.number(i, c)); };
+    auto& pa = codes::Phase_Areas(kP);
+    tavelox::symmetry::Set_SpaceGroup(t.at(i, "group"), pa.Space_Group);
+    tavelox::cell::Set_Unit_Cell({f("a"), f("b"), f("c")}, {f("alpha"), f("beta"), f("gamma")}, pa.Cell);
+    pc.Nor = static_cast<int>(t.number(i, "nor"));
+    pc.MORE = 0;
+    pp.PO_Axes = {f("p1"), f("p2"), f("p3"), f("pq")};
+    pp.naxes = 1;
+    pp.N_Int_steps = 64;
+    PS(2).Value = 0.0f;
+    PS(12).Value = f("r");
+    PS(13).Value = f("g2");
+    PS(85).Value = f("r");
+    const double g = std::pow(std::sin(t.number(i, "theta") * 3.141592653589793 / 180.0), 2);
+    const double expected = t.number(i, "factor");
+    EXPECT_NEAR(run(Fam::CW, {t.number(i, "h"), t.number(i, "k"), t.number(i, "l")}, 1, g, false, {}), expected,
+                2e-6 * expected);
+  }
+}
+
+// Time-of-flight extinction against the closed forms it approximates:
+// E_L = exp(-x) (I0(x) + I1(x)) and E_B = (1 + x)^(-1/2), mixed by
+// sin^2(theta_bank) = b^2/4 (b = 0.5); E by scipy 1.10.1 special.ive. The
+// series (x < 1) and asymptotic (x >= 1) forms hold them within 1.5 %.
+TEST_F(Pref_Test, TimeOfFlightExtinctionFollowsItsClosedForms) {
+  struct Case {
+    double x, E;
+  };
+  const Case cases[] = {{0.30, 0.870401925}, {0.60, 0.772683985}, {0.90, 0.697166794}, {0.99, 0.677827313},
+                        {1.00, 0.675759820}, {1.50, 0.589346905}, {3.00, 0.443587876}};
+  job::Pattern(kN).Iabscor = 0;
+  job::Pattern(kN).Nor = 0;
+  PS(2).Value = PS(12).Value = PS(13).Value = 0.0f;
+  GS(9).Value = 0.5f;  // bank factor b = 2 sin(theta_bank)
+  REFS(kRow, 4, kN) = 1.3f;
+  job::Job().Arrays.FF(Row_Index(kRow, kN)) = 1.0e4f;
+  const double per_ext = 1.0e4 * std::pow(1.3 * 0.5 / 125.0, 2);  // x per unit of Extinc
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    PS(17).Value = static_cast<float>(c.x / per_ext);
+    EXPECT_NEAR(run(Fam::TOF, {1.0, 2.0, 3.0}, 1, 1.0, false, {}), c.E, 0.015 * c.E);
+  }
 }
 
 // A refinable item: its float storage and a parameter number.

@@ -188,6 +188,39 @@ TEST_F(Profile_Section, SizeAndStrainModels) {
   }
 }
 
+// Each axis of the multi-axial model keeps four rows (h, k, l, squared
+// reciprocal length): the listing shows every axis's own direction, and at
+// most the five axes there are rows for.
+TEST_F(Profile_Section, MultiAxialOrientationListsEachAxisDirection) {
+  job::Pattern(1).Nor = 3;
+  auto& pp = job::Phase_Pattern(1, 1);
+  pp.naxes = 2;
+  pp.N_Int_steps = 20;
+  pp.PO_Axes = {0.0f, 0.0f, 1.0f, 0.0625f, 1.0f, 1.0f, 0.0f, 0.125f};
+  P(job::phase_slot::kPrefRatio1) = {0.8f, 31.0f, 0};
+  P(job::phase_slot::kPrefFraction1) = {0.6f, 41.0f, 0};
+  P(job::phase_slot::kPrefRatio1 + 2) = {1.2f, 0.0f, 0};
+  P(job::phase_slot::kPrefFraction1 + 2) = {0.4f, 0.0f, 0};
+  const std::string text = section();
+  EXPECT_NE(text.find(" =>  March-Dollase multi-axial model for preferred orientation (naxes, NOrstp)\n"
+                      "     2    20\n"
+                      "!    Pref-hkl           MD-r   Code(MD-r)    Fraction  Code(Fract.)\n"
+                      "  0.00  0.00  1.00      0.8000   31.000      0.6000   41.000\n"
+                      "  1.00  1.00  0.00      1.2000    0.000      0.4000    0.000\n"),
+            std::string::npos)
+      << text;
+  pp.naxes = 9;
+  const std::string clamped = section();
+  const std::size_t head = clamped.find("!    Pref-hkl");
+  ASSERT_NE(head, std::string::npos);
+  std::size_t lines = 0;
+  for (std::size_t at = clamped.find('\n', head);
+       at != std::string::npos && at + 1 < clamped.size() && clamped.compare(at + 1, 2, "  ") == 0;
+       at = clamped.find('\n', at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 5u) << clamped;
+}
+
 TEST(Model_Texts, SizeMinusFiveIsSevenLinesAndABlank) {
   Captured c(kListingUnit);
   Write_Size_Model_Lines(-5);
