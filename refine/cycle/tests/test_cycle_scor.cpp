@@ -1,7 +1,9 @@
 // Calc_Scor: the agreement sums of a simulated pattern against numpy for the
 // weights 1/VAR and the scheme Iwg = 2 (scripts/cycle/driver_scor_reference.py),
 // the Durbin-Watson statistic near 2 on white noise, the three-point
-// identity of Scor, a pattern with every point excluded, and the Scor lines.
+// identity of Scor and Scor of the simulated pattern against the recursion
+// in Python, excluded-region indices of both abscissa kinds, a pattern with
+// every point excluded, and the Scor lines.
 #include <cmath>
 #include <map>
 #include <random>
@@ -79,6 +81,69 @@ TEST(CycleScor, SumsOfASimulatedPatternEqualNumpyForBothWeights) {
       ++checked;
     }
     EXPECT_EQ(checked, 28);
+  }
+}
+
+// Scor of the same pattern on the last pass, where the residuals run in long
+// stretches of one sign (runs of every length, not only the alternating
+// case). References from the run-and-sign-change recursion written out in
+// Python over driver_scor_points.tsv (points 101-113 excluded, the point
+// variance the one its weighting scheme gives).
+TEST(CycleScor, ScorOfASimulatedPatternEqualsTheRecursionInPython) {
+  const auto pts = tavelox::test_support::read_fixture_rows(kData + "/driver_scor_points.tsv");
+  const struct {
+    int iwg;
+    double scor, residual_bragg;
+  } cases[] = {
+      {0, 1.1323167552587996, 193.64364821649866},
+      {2, 1.0932953583910845, 57.832198717774375},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("Iwg " + std::to_string(c.iwg));
+    pattern_of(static_cast<int>(pts.size()));
+    auto& pc = job::Pattern(1);
+    pc.Iwg = c.iwg;
+    pc.Nex = 1;
+    pc.Excl_Low[0] = 15.0f;
+    pc.Excl_High[0] = 15.6f;
+    const auto f = [](const std::string& t) { return static_cast<float>(std::stod(t)); };
+    for (std::size_t i = 0; i < pts.size(); ++i)
+      point(static_cast<int>(i) + 1, f(pts[i][1]), f(pts[i][2]), f(pts[i][3]), f(pts[i][4]), pts[i][5] == "1");
+    tavelox::textio::open_unit_capture(7);
+    tavelox::textio::open_unit_capture(8);
+    Calc_Scor(1, 5, 0);
+    EXPECT_NEAR(Pattern_Statistics(1).Bragg.Residual, c.residual_bragg, 1e-5 * c.residual_bragg);
+    EXPECT_NEAR(Scor(1), c.scor, 1e-5 * c.scor);
+  }
+}
+
+// An excluded region 15.04-15.64 whose limits fall between points: on a
+// constant step the limits go to the nearest points (102-114 excluded), on
+// an abscissa table to the point at or below each limit (101-113). Sums of
+// the kept points from numpy over driver_scor_points.tsv (weights 1/VAR).
+TEST(CycleScor, ExcludedRegionIndicesByTheStepRuleOrTheAbscissaTable) {
+  const auto pts = tavelox::test_support::read_fixture_rows(kData + "/driver_scor_points.tsv");
+  const struct {
+    int const_step;
+    double residual, sum_yobs;
+  } cases[] = {
+      {1, 226.91370747291958, 17657.29394340515},
+      {0, 228.07592653178634, 17654.004049301147},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("Const_Step " + std::to_string(c.const_step));
+    pattern_of(static_cast<int>(pts.size()));
+    auto& pc = job::Pattern(1);
+    pc.Const_Step = c.const_step;
+    pc.Nex = 1;
+    pc.Excl_Low[0] = 15.04f;
+    pc.Excl_High[0] = 15.64f;
+    const auto f = [](const std::string& t) { return static_cast<float>(std::stod(t)); };
+    for (std::size_t i = 0; i < pts.size(); ++i)
+      point(static_cast<int>(i) + 1, f(pts[i][1]), f(pts[i][2]), f(pts[i][3]), f(pts[i][4]), pts[i][5] == "1");
+    Calc_Scor(1, 1, 0);
+    EXPECT_NEAR(Pattern_Statistics(1).All.Residual, c.residual, 1e-5 * c.residual);
+    EXPECT_NEAR(Pattern_Statistics(1).All.SumYobs, c.sum_yobs, 1e-5 * c.sum_yobs);
   }
 }
 
