@@ -1,8 +1,10 @@
 // Chemical-data tables: the rows the suite has always carried, the look-up
 // rules, whole-table identities (fx(0) = Z - charge, <j0>(0) = 1, <jl>(0) = 0,
-// index = Z) and the fill/free life cycle.
+// index = Z), the anomalous terms of all five lines and the <jl> integrals against
+// independent compilations (gemmi, periodictable) and the fill/free life cycle.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -215,6 +217,50 @@ TEST(AnomalousTable, RowsAndLookUps) {
   EXPECT_TRUE(tc::Anomalous_Table.empty());
 }
 
+// Every column against an independent Cromer-Liberman computation (python3-gemmi 0.5.7,
+// gemmi.cromer_liberman at the five wavelengths of the table), for light and medium elements
+// on both sides of their K edges. f'' agrees to a few thousandths; f' differs from it by a
+// per-element constant (how the relativistic term is counted), so f' is compared as its
+// change from the Cu column, which a shifted or swapped column would break.
+TEST(AnomalousTable, AllLinesAgreeWithCromerLiberman) {
+  struct Ref {
+    int z;
+    std::array<float, 5> fp, fpp;
+  };
+  const std::vector<Ref> refs = {
+      {8, {0.093f, 0.072f, 0.049f, 0.011f, 0.006f}, {0.073f, 0.052f, 0.032f, 0.006f, 0.004f}},
+      {14, {0.365f, 0.321f, 0.255f, 0.082f, 0.053f}, {0.692f, 0.508f, 0.330f, 0.070f, 0.043f}},
+      {16, {0.390f, 0.385f, 0.333f, 0.125f, 0.083f}, {1.141f, 0.846f, 0.557f, 0.123f, 0.076f}},
+      {19, {0.092f, 0.308f, 0.388f, 0.202f, 0.141f}, {2.109f, 1.589f, 1.066f, 0.249f, 0.156f}},
+      {20, {-0.197f, 0.188f, 0.365f, 0.227f, 0.162f}, {2.514f, 1.903f, 1.285f, 0.306f, 0.193f}},
+      {22, {-1.637f, -0.331f, 0.220f, 0.279f, 0.207f}, {3.453f, 2.642f, 1.807f, 0.446f, 0.283f}},
+      {25, {-1.597f, -3.573f, -0.528f, 0.338f, 0.272f}, {0.648f, 0.480f, 2.805f, 0.728f, 0.468f}},
+      {26, {-1.291f, -2.053f, -1.130f, 0.349f, 0.291f}, {0.762f, 0.565f, 3.197f, 0.844f, 0.545f}},
+      {28, {-0.898f, -1.287f, -3.002f, 0.342f, 0.318f}, {1.033f, 0.767f, 0.509f, 1.112f, 0.723f}},
+      {30, {-0.613f, -0.910f, -1.546f, 0.287f, 0.328f}, {1.371f, 1.019f, 0.678f, 1.430f, 0.938f}},
+      {31, {-0.495f, -0.766f, -1.281f, 0.235f, 0.322f}, {1.567f, 1.166f, 0.776f, 1.608f, 1.059f}},
+      {35, {-0.103f, -0.318f, -0.670f, -0.283f, 0.188f}, {2.558f, 1.914f, 1.280f, 2.459f, 1.645f}},
+      {38, {0.113f, -0.040f, -0.344f, -1.521f, -0.108f}, {3.602f, 2.706f, 1.820f, 3.249f, 2.203f}},
+      {40, {0.147f, 0.077f, -0.176f, -2.958f, -0.505f}, {4.416f, 3.326f, 2.244f, 0.558f, 2.628f}},
+      {42, {0.093f, 0.142f, -0.036f, -1.671f, -1.258f}, {5.348f, 4.038f, 2.734f, 0.686f, 3.098f}},
+      {47, {-0.720f, -0.057f, 0.150f, -0.875f, -1.628f}, {8.223f, 6.265f, 4.280f, 1.100f, 0.716f}},
+      {50, {-2.166f, -0.647f, 0.048f, -0.630f, -1.134f}, {10.367f, 7.937f, 5.458f, 1.423f, 0.929f}},
+      {53, {-5.539f, -1.870f, -0.298f, -0.447f, -0.863f}, {12.819f, 9.876f, 6.833f, 1.810f, 1.187f}},
+      {56, {-10.991f, -4.500f, -1.011f, -0.289f, -0.660f}, {10.087f, 12.142f, 8.458f, 2.278f, 1.500f}},
+  };
+  tc::Fill_Anomalous_Table();
+  ASSERT_EQ(tc::Anomalous_Table.size(), 98u);
+  for (const auto& r : refs) {
+    const auto& e = tc::Anomalous_Table[static_cast<std::size_t>(r.z - 1)];
+    for (std::size_t k = 0; k < 5; ++k) {
+      SCOPED_TRACE("Z " + std::to_string(r.z) + ", line " + std::to_string(k + 1));
+      EXPECT_NEAR(e.Dfpp[k], r.fpp[k], 0.01f + 0.002f * r.fpp[k]);
+      EXPECT_NEAR(e.Dfp[k] - e.Dfp[2], r.fp[k] - r.fp[2], 0.02f);
+    }
+  }
+  tc::Free_Anomalous_Table();
+}
+
 // ----------------------------------------------------- magnetic form factors
 
 TEST(MagneticTables, RowsCarriedByTheSuite) {
@@ -264,6 +310,83 @@ TEST(MagneticTables, RowsCarriedByTheSuite) {
   EXPECT_EQ(tc::Magnetic_J0_Table[118].Coeff, tc::Magnetic_J0_Table[97].Coeff);  // JO1 = MO1
   EXPECT_EQ(tc::Magnetic_J0_Table[7].Label.view(), "MV0 ");
   EXPECT_EQ(tc::Magnetic_J2_Table[10].Label.view(), "V3  ");
+}
+
+// <j0> .. <j6> of ions across the 3d, 4d, 4f and 5f rows, evaluated at s = 0.15, 0.4 and
+// 0.7 1/A by an independent package of the same published fits (python3-periodictable 1.6.0,
+// magnetic_ff[charge].jl_Q at Q = 4 pi s): the tables, their row alignment and the s^2 factor
+// of the higher integrals together.
+TEST(MagneticTables, IntegralsAgreeWithAnIndependentCompilation) {
+  struct Ref {
+    int j0_row;
+    int l;
+    std::array<float, 3> v;
+  };
+  const std::vector<Ref> refs = {
+      {1, 0, {0.471241f, 0.039122f, -0.003921f}},   // MSC0
+      {1, 2, {0.160421f, 0.120366f, 0.039803f}},    // MSC0
+      {1, 4, {0.032371f, 0.081597f, 0.051599f}},    // MSC0
+      {9, 0, {0.662904f, 0.122260f, -0.004485f}},   // MV1
+      {9, 2, {0.116487f, 0.169321f, 0.079343f}},    // MV1
+      {9, 4, {0.013871f, 0.079139f, 0.076922f}},    // MV1
+      {17, 0, {0.819009f, 0.269655f, 0.012164f}},   // MCR4
+      {17, 2, {0.068865f, 0.204743f, 0.144759f}},   // MCR4
+      {17, 4, {0.002142f, 0.052060f, 0.099258f}},   // MCR4
+      {27, 0, {0.831833f, 0.309687f, 0.035502f}},   // MFE3
+      {27, 2, {0.064107f, 0.196406f, 0.154761f}},   // MFE3
+      {27, 4, {0.002525f, 0.046712f, 0.093791f}},   // MFE3
+      {31, 0, {0.821462f, 0.304299f, 0.043760f}},   // MCO2
+      {31, 2, {0.066684f, 0.191117f, 0.149035f}},   // MCO2
+      {31, 4, {0.003382f, 0.049259f, 0.089464f}},   // MCO2
+      {38, 0, {0.872588f, 0.407377f, 0.079958f}},   // MNI4
+      {38, 2, {0.048922f, 0.184675f, 0.181431f}},   // MNI4
+      {38, 4, {0.001792f, 0.032799f, 0.087586f}},   // MNI4
+      {44, 0, {0.338372f, -0.021672f, 0.007142f}},  // MY0
+      {44, 2, {0.199766f, 0.072471f, -0.002099f}},  // MY0
+      {44, 4, {0.040261f, 0.090640f, 0.024266f}},   // MY0
+      {50, 0, {0.534933f, -0.012091f, 0.004480f}},  // MMO1
+      {50, 2, {0.159150f, 0.142743f, 0.010214f}},   // MMO1
+      {50, 4, {0.017984f, 0.105221f, 0.060591f}},   // MMO1
+      {57, 0, {0.713986f, 0.080111f, -0.015424f}},  // MPD0
+      {57, 2, {0.104565f, 0.210136f, 0.064463f}},   // MPD0
+      {57, 4, {0.005774f, 0.084205f, 0.102653f}},   // MPD0
+      {62, 0, {0.832321f, 0.344488f, 0.059311f}},   // MSM2
+      {62, 2, {0.062874f, 0.183278f, 0.161370f}},   // MSM2
+      {62, 4, {0.003358f, 0.043817f, 0.085188f}},   // MSM2
+      {62, 6, {0.000155f, 0.009067f, 0.034386f}},   // MSM2
+      {68, 0, {0.859098f, 0.407669f, 0.096390f}},   // MTB2
+      {68, 2, {0.053508f, 0.174883f, 0.175042f}},   // MTB2
+      {68, 4, {0.002705f, 0.035408f, 0.079908f}},   // MTB2
+      {68, 6, {0.000113f, 0.006716f, 0.029361f}},   // MTB2
+      {75, 0, {0.891629f, 0.486585f, 0.145193f}},   // MER3
+      {75, 2, {0.041720f, 0.164029f, 0.190840f}},   // MER3
+      {75, 4, {0.001197f, 0.025998f, 0.072257f}},   // MER3
+      {75, 6, {-0.000090f, 0.003454f, 0.022031f}},  // MER3
+      {81, 0, {0.715465f, 0.084669f, -0.019038f}},  // MU4
+      {81, 2, {0.104083f, 0.209318f, 0.068579f}},   // MU4
+      {81, 4, {0.006402f, 0.083696f, 0.100560f}},   // MU4
+      {81, 6, {-0.000411f, 0.021081f, 0.063504f}},  // MU4
+      {88, 0, {0.751597f, 0.126132f, -0.023922f}},  // MPU4
+      {88, 2, {0.092405f, 0.217098f, 0.089061f}},   // MPU4
+      {88, 4, {0.005435f, 0.073317f, 0.107654f}},   // MPU4
+      {88, 6, {-0.000337f, 0.016584f, 0.058637f}},  // MPU4
+      {94, 0, {0.780474f, 0.164059f, -0.027084f}},  // MAM5
+      {94, 2, {0.082941f, 0.223025f, 0.108160f}},   // MAM5
+      {94, 4, {0.003335f, 0.066199f, 0.113364f}},   // MAM5
+      {94, 6, {-0.000001f, 0.012814f, 0.054819f}},  // MAM5
+      {97, 0, {0.841144f, 0.337214f, 0.040319f}},   // MPR3
+  };
+  tc::Fill_Magnetic_FF_Tables();
+  const std::array<float, 3> s = {0.15f, 0.4f, 0.7f};
+  for (const auto& r : refs) {
+    SCOPED_TRACE("row " + std::to_string(r.j0_row) + ", l " + std::to_string(r.l));
+    const tc::Magnetic_FF_Entry_Type* e =
+        r.l == 0 ? &tc::Magnetic_J0_Table[static_cast<std::size_t>(r.j0_row - 1)] : tc::Magnetic_Jl_Row(r.l, r.j0_row);
+    ASSERT_NE(e, nullptr);
+    for (std::size_t k = 0; k < 3; ++k)
+      EXPECT_NEAR(tc::Magnetic_Form_Integral(*e, s[k] * s[k], r.l != 0), r.v[k], 2.0e-5f) << "s " << s[k];
+  }
+  tc::Free_Magnetic_FF_Tables();
 }
 
 TEST(MagneticTables, AlignmentAndBoundedRowAccess) {

@@ -1,7 +1,8 @@
 // Identities of the structure factor: the reduced sum with the centring factor
-// against the P1 sum over the whole cell, F(000), absences, centric phases,
-// the powder value, electrons by Mott-Bethe, and every derivative against a
-// central finite difference (multipliers -1, 0.5 and 2, and Occ = 0).
+// against the P1 sum over the whole cell, equivalent reflections, F(000),
+// absences, centric phases, the powder value, electrons by Mott-Bethe, and
+// every derivative against a central finite difference (multipliers -1, 0.5
+// and 2, and Occ = 0).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,6 +62,43 @@ TEST(SfacIdentity, ReducedSumEqualsP1SumOverTheCell) {
 
 // F(000) = sum over the cell of occ (f0(0) + f') + i occ f''; f0(0) is Z
 // within the fit of the Gaussians (0.02 electron).
+// For every operator (R, t) of the group, centring and inversion included, the
+// reflection h R (row times matrix) is F(h) exp(-2 pi i h.t): the same atoms
+// seen through the operator. Holds with f'' (the acentric groups have no
+// inversion to break it) and with anisotropic betas, which the operator turns
+// too; the anisotropic structure is not in the P1 comparison above.
+TEST(SfacIdentity, EquivalentReflectionsDifferByTheTranslationPhase) {
+  for (const char* file :
+       {"sfac_p21c.ref", "sfac_p212121.ref", "sfac_i42d.ref", "sfac_p21c_neutron.ref", "sfac_c2c_aniso.ref"}) {
+    SCOPED_TRACE(file);
+    auto s = st::read_reference(file);
+    ASSERT_TRUE(s.ok);
+    const char rad = s.radiation == "N" ? 'N' : 'X';
+    Set_Form_Factor_Tables(s.atoms, rad == 'N' ? "NUC" : "XRA", s.lambda);
+    ASSERT_FALSE(Sfac_Error);
+    const auto nops = std::min(s.spg.Ops.size(), static_cast<std::size_t>(std::max(s.spg.Multiplicity, 0)));
+    ASSERT_GE(nops, static_cast<std::size_t>(std::max(s.spg.Num_Reduced_Ops, 2)));
+    float fmax = 0.0f;
+    for (const auto& r : s.reflex.Ref) fmax = std::max(fmax, std::abs(single_f(s, s.atoms, s.spg, r.H, rad)));
+    for (const auto& r : s.reflex.Ref) {
+      const std::complex<float> f = single_f(s, s.atoms, s.spg, r.H, rad);
+      for (std::size_t u = 0; u < nops; ++u) {
+        const auto& op = s.spg.Ops[u];
+        Vec3<int> k{};
+        for (std::size_t j = 0; j < 3; ++j)
+          k[j] = r.H[0] * op.Rot[0][j] + r.H[1] * op.Rot[1][j] + r.H[2] * op.Rot[2][j];
+        const double ht = r.H[0] * double(op.Trans[0]) + r.H[1] * double(op.Trans[1]) + r.H[2] * double(op.Trans[2]);
+        const auto shift = std::polar(1.0, -2.0 * 3.141592653589793 * ht);
+        const std::complex<double> want = std::complex<double>(f) * shift;
+        const std::complex<float> got = single_f(s, s.atoms, s.spg, k, rad);
+        EXPECT_LT(std::abs(std::complex<double>(got) - want), 1.0e-4 * fmax)
+            << "h " << r.H[0] << " " << r.H[1] << " " << r.H[2] << ", operator " << u + 1 << ": " << got << " vs "
+            << want;
+      }
+    }
+  }
+}
+
 TEST(SfacIdentity, ForwardScatteringCountsTheElectrons) {
   auto s = st::read_reference("sfac_i42d.ref");
   ASSERT_TRUE(s.ok);

@@ -1,10 +1,12 @@
 // Structure factors and tables against cctbx (values generated once by
 // scripts/structure_factors/sfac_reference.py, python3-cctbx 2022.9): four
 // structures by both routes, the X-ray form factors of every table entry, the
-// Fermi lengths and the anomalous terms at the Cu and Mo lines.
+// Fermi lengths and the anomalous terms at the Cu and Mo lines; hexagonal,
+// rhombohedral and cubic structures against an explicit gemmi and numpy sum.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "test_sfac_support.h"
 
@@ -115,6 +118,130 @@ TEST(CctbxBijvoet, PairsDifferWithAnomalousScattering) {
     }
   }
   EXPECT_GT(differing, 10);
+}
+
+// Hexagonal, rhombohedral (hexagonal axes, K = 3) and cubic groups, acentric with f'' (both
+// members of Bijvoet pairs) and with anisotropic betas off the orthogonal axes, and centric
+// body-centred, against a second, independent reference: F = sum over atoms and every operator
+// of gemmi's it92 f0 + f' + i f'' (the library's Cu K-alpha1 terms), Occ exp(-B s^2),
+// exp(-h'.beta.h') and exp(2 pi i h.(R x + t)), summed with numpy over gemmi's operator list
+// (python3-gemmi 0.5.7, numpy 1.24).
+TEST(ExplicitSum, HexagonalTrigonalAndCubicGroups) {
+  struct Atom_Row {
+    const char* lab;
+    const char* sfac;
+    Vec3<float> x;
+    float occ, biso;
+    std::array<float, 6> beta;
+  };
+  struct Refl_Row {
+    Vec3<int> h;
+    float F, phase;
+  };
+  struct Structure {
+    const char* name;
+    std::array<float, 6> cell;
+    const char* group;
+    std::vector<Atom_Row> atoms;
+    std::vector<Refl_Row> refl;
+  };
+  const std::vector<Structure> structures = {
+      {"HexP63",
+       {7.31f, 7.31f, 5.42f, 90.0f, 90.0f, 120.0f},
+       "P 63",
+       {{"Zn1", "Zn", {0.3333f, 0.6667f, 0.0712f}, 1.0f, 0.5f, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}},
+        {"S1", "S", {0.1411f, 0.3826f, 0.2713f}, 1.0f, 0.7f, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}},
+        {"O1", "O", {0.4512f, 0.1103f, 0.4021f}, 0.8f, 1.1f, {0.004f, 0.006f, 0.011f, 0.002f, 0.001f, -0.0015f}}},
+       {{{1, 0, 0}, 91.1435f, 181.336f},
+        {{2, -1, 1}, 39.9710f, 25.516f},
+        {{-2, 1, -1}, 39.3592f, 338.147f},
+        {{3, 1, 2}, 31.6268f, 248.248f},
+        {{-3, -1, -2}, 32.6283f, 115.293f},
+        {{1, 2, 3}, 95.1777f, 348.372f},
+        {{4, -2, 1}, 12.0143f, 40.149f},
+        {{0, 0, 2}, 68.0456f, 68.111f}}},
+      {"TrigonalR3",
+       {5.05f, 5.05f, 13.76f, 90.0f, 90.0f, 120.0f},
+       "R 3",
+       {{"Fe1", "Fe", {0.0f, 0.0f, 0.1105f}, 1.0f, 0.45f, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}},
+        {"O1", "O", {0.3061f, 0.0211f, 0.2493f}, 1.0f, 0.8f, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}},
+        {"Ti1", "Ti", {0.0f, 0.0f, 0.3512f}, 1.0f, 0.5f, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}}},
+       {{{1, 0, 1}, 282.2567f, 85.607f},
+        {{0, 1, 2}, 44.2639f, 142.600f},
+        {{-1, 0, -1}, 270.0468f, 288.200f},
+        {{1, 1, 3}, 212.4707f, 74.342f},
+        {{2, 1, 1}, 189.9719f, 91.941f},
+        {{-2, -1, -1}, 174.5160f, 288.010f},
+        {{3, 0, 3}, 114.0726f, 86.018f},
+        {{1, 0, 4}, 311.4794f, 160.946f}}},
+      {"CubicP213",
+       {6.21f, 6.21f, 6.21f, 90.0f, 90.0f, 90.0f},
+       "P 21 3",
+       {{"Ni1", "Ni", {0.1312f, 0.1312f, 0.1312f}, 1.0f, 0.4f, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}},
+        {"S1", "S", {0.3821f, 0.3821f, 0.3821f}, 1.0f, 0.6f, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}},
+        {"O1", "O", {0.2011f, 0.4133f, 0.0412f}, 1.0f, 1.0f, {0.005f, 0.004f, 0.006f, 0.001f, -0.001f, 0.0005f}}},
+       {{{1, 1, 0}, 42.5111f, 89.591f},
+        {{2, 1, 0}, 89.1970f, 180.046f},
+        {{-1, -2, 0}, 259.4910f, 271.962f},
+        {{1, 2, 0}, 259.4910f, 91.962f},
+        {{3, 2, 1}, 142.7738f, 179.626f},
+        {{-3, -2, -1}, 142.4821f, 185.374f},
+        {{2, 3, 1}, 158.9935f, 356.816f},
+        {{4, 1, 2}, 176.3788f, 272.166f}}},
+      {"CubicIa3",
+       {9.41f, 9.41f, 9.41f, 90.0f, 90.0f, 90.0f},
+       "I a -3",
+       {{"Mn1", "Mn", {0.25f, 0.25f, 0.25f}, 1.0f, 0.4f, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}},
+        {"Mn2", "Mn", {0.9682f, 0.0f, 0.25f}, 1.0f, 0.45f, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}},
+        {"O1", "O", {0.3851f, 0.1462f, 0.3812f}, 1.0f, 0.7f, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}}},
+       {{{2, 1, 1}, 160.6748f, 6.242f},
+        {{2, 2, 2}, 1745.2416f, 188.401f},
+        {{3, 2, 1}, 47.2659f, 200.776f},
+        {{4, 0, 0}, 1395.9466f, 10.294f},
+        {{4, 1, 1}, 180.9296f, 9.971f},
+        {{4, 2, 0}, 644.8857f, 189.329f},
+        {{3, 3, 2}, 177.7223f, 185.642f},
+        {{4, 3, 1}, 189.8318f, 9.455f}}},
+  };
+  for (const auto& c : structures) {
+    SCOPED_TRACE(c.name);
+    st::Reference_Structure s;
+    s.cell = st::make_cell(c.cell[0], c.cell[1], c.cell[2], c.cell[3], c.cell[4], c.cell[5]);
+    s.spg = st::make_group(c.group);
+    ASSERT_FALSE(symmetry::Symmetry_Error);
+    std::vector<atoms::Atom_Type> list;
+    for (const auto& a : c.atoms) {
+      list.push_back(st::make_atom(a.lab, a.sfac, a.x, a.occ, a.biso));
+      if (a.beta != std::array<float, 6>{}) {
+        list.back().U = a.beta;
+        list.back().ThType = "aniso";
+      }
+    }
+    s.atoms = st::make_list(list);
+    std::vector<Vec3<int>> hkl;
+    for (const auto& r : c.refl) {
+      hkl.push_back(r.h);
+      s.expected.push_back({r.F, r.phase});
+    }
+    s.reflex = st::make_reflections(hkl, s.cell);
+    Prepare_SF_Tables(s.reflex, s.atoms, s.spg, "XRA", 1.54059f);
+    ASSERT_FALSE(Sfac_Error) << Sfac_Error_Text.trimmed();
+    Compute_SF_Of_List(s.atoms, s.spg, s.reflex, "XRA");
+    ASSERT_FALSE(Sfac_Error) << Sfac_Error_Text.trimmed();
+    for (int i = 0; i < s.reflex.NRef; ++i) {
+      const auto& r = s.reflex.Ref[static_cast<std::size_t>(i)];
+      expect_close(s, i, {r.A, r.B}, "list");
+    }
+    Set_Form_Factor_Tables(s.atoms, "XRA", 1.54059f);
+    ASSERT_FALSE(Sfac_Error) << Sfac_Error_Text.trimmed();
+    for (int i = 0; i < s.reflex.NRef; ++i) {
+      const auto& r = s.reflex.Ref[static_cast<std::size_t>(i)];
+      float sf2 = 0.0f;
+      std::complex<float> f;
+      Compute_SF_Of_Reflection("S", "X", r.H, r.S * r.S, s.atoms, s.spg, sf2, {}, &f);
+      expect_close(s, i, f, "single");
+    }
+  }
 }
 
 std::vector<std::vector<std::string>> rows_of(const std::string& file) {
