@@ -1,16 +1,24 @@
 // Whole-table sweeps of the reflections module against python3-cctbx
 // (tests/data/reflections/refl_reference.txt, scripts/crystal/reflections_fixtures.py):
 // unique lists with and without Friedel's law, multiplicities, absences,
-// full lists and reflection conditions, for groups of every Laue class.
+// full lists and reflection conditions, for groups of every Laue class; and
+// every setting of the information table built from its Hermann-Mauguin key:
+// absences against python3-gemmi (tests/data/reflections/refl_setting_absences.tsv,
+// scripts/crystal/reflections_setting_absences.py), unique lists and
+// asymmetric-unit representatives against the classes of the group's rotations.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "crystal/reflections.h"
+#include "spacegroups/spgtables.h"
+#include "spacegroups/symmetry_build.h"
 #include "test_reflections_support.h"
+#include "testing/test_support_fixture_table.h"
 
 namespace {
 
@@ -19,6 +27,7 @@ using refltest::class_label;
 using refltest::Ref_Group;
 using refltest::Ref_Hkl;
 using tavelox::Vec3;
+using tavelox::symmetry::SpaceGroup_Type;
 
 // Class label -> multiplicity, with every label met once.
 std::map<Vec3<int>, int> labelled(const std::vector<Ref_Hkl>& list, const Ref_Group& g, bool friedel) {
@@ -176,6 +185,130 @@ TEST(ReflectionsReference, ConditionSearchFindsTheReferenceConditions) {
       if (c > 0) found.push_back(c);
     }
     EXPECT_EQ(found, g.conditions);
+  }
+}
+
+// The group of an information-table entry, built the way a user names it: by
+// its Hermann-Mauguin key.
+SpaceGroup_Type group_of_key(const std::string& hm) {
+  SpaceGroup_Type spg;
+  tavelox::symmetry::Set_SpaceGroup(hm, spg);
+  EXPECT_FALSE(tavelox::symmetry::Symmetry_Error) << tavelox::symmetry::Symmetry_Error_Text.trimmed();
+  return spg;
+}
+
+// Every setting of the table, ":1" origins, axis permutations, monoclinic cells,
+// rhombohedral axes and the older cubic forms included: the absences of the box
+// -4..4 are those python3-gemmi finds for the entry's Hall symbol.
+TEST(ReflectionsEverySetting, AbsencesMatchTheReference) {
+  const tavelox::test_support::Fixture_Table t(std::string(TAVELOX_TEST_DATA) + "/refl_setting_absences.tsv");
+  ASSERT_EQ(t.size(), static_cast<std::size_t>(tavelox::spgtables::kInfoEntries));
+  for (std::size_t r = 0; r < t.size(); ++r) {
+    SCOPED_TRACE(t.at(r, "entry") + " " + t.at(r, "hm") + " / " + t.at(r, "hall"));
+    const SpaceGroup_Type spg = group_of_key(t.at(r, "hm"));
+    const std::string& bits = t.at(r, "absent");
+    ASSERT_EQ(bits.size(), 183u);
+    int i = 0, wrong = 0;
+    for (int h = -4; h <= 4; ++h)
+      for (int k = -4; k <= 4; ++k)
+        for (int l = -4; l <= 4; ++l, ++i) {
+          const int digit = std::stoi(bits.substr(static_cast<std::size_t>(i / 4), 1), nullptr, 16);
+          const bool absent = ((digit >> (3 - i % 4)) & 1) != 0;
+          if (Is_Extinct_Hkl_I({h, k, l}, spg) != absent && wrong++ < 5)
+            ADD_FAILURE() << h << " " << k << " " << l << (absent ? " is absent" : " is present");
+        }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+// A cell of the group's metric: a triclinic metric averaged over the
+// rotations (R^T G R summed) is kept by every one of them, whatever the
+// setting (unique axis, hexagonal or rhombohedral axes).
+tavelox::cell::Cell_Type cell_kept_by(const SpaceGroup_Type& spg) {
+  const double g0[3][3] = {{30.0, 2.1, -1.3}, {2.1, 41.0, 3.7}, {-1.3, 3.7, 55.0}};
+  double g[3][3] = {};
+  for (int n = 0; n < spg.Multiplicity; ++n) {
+    const auto& r = spg.Ops[static_cast<std::size_t>(n)].Rot;
+    for (int a = 0; a < 3; ++a)
+      for (int b = 0; b < 3; ++b)
+        for (int i = 0; i < 3; ++i)
+          for (int j = 0; j < 3; ++j) g[a][b] += r[i][a] * g0[i][j] * r[j][b] / spg.Multiplicity;
+  }
+  const double la = std::sqrt(g[0][0]), lb = std::sqrt(g[1][1]), lc = std::sqrt(g[2][2]);
+  const auto deg = [](double c) { return static_cast<float>(std::acos(c) * 180.0 / 3.14159265358979323846); };
+  return refltest::make_cell(static_cast<float>(la), static_cast<float>(lb), static_cast<float>(lc),
+                             deg(g[1][2] / (lb * lc)), deg(g[0][2] / (la * lc)), deg(g[0][1] / (la * lb)));
+}
+
+// The class of h under the group's rotations (and their negatives with Friedel's law).
+std::set<Vec3<int>> class_of(const Vec3<int>& h, const SpaceGroup_Type& spg, bool friedel) {
+  std::set<Vec3<int>> out;
+  for (int n = 0; n < spg.Multiplicity; ++n) {
+    const Vec3<int> k = Hkl_Times_Matrix_I(h, spg.Ops[static_cast<std::size_t>(n)].Rot);
+    out.insert(k);
+    if (friedel) out.insert({-k[0], -k[1], -k[2]});
+  }
+  return out;
+}
+
+// Every setting: the unique list holds each class of the sphere that is not
+// absent exactly once, with the size of its class as multiplicity (without
+// Friedel's law the Bijvoet classes apart), and every reflection of the box
+// has one representative in the asymmetric unit, within its class.
+TEST(ReflectionsEverySetting, UniqueListsHoldEachClassOnce) {
+  tavelox::spgtables::Set_SpaceGroup_Table();
+  constexpr float kSMax = 0.3f;
+  for (const auto& e : tavelox::spgtables::SpaceGroup_Info_Table) {
+    const std::string hm(e.HM.trimmed());
+    SCOPED_TRACE(hm);
+    const SpaceGroup_Type spg = group_of_key(hm);
+    const tavelox::cell::Cell_Type cell = cell_kept_by(spg);
+    for (const bool friedel : {true, false}) {
+      SCOPED_TRACE(friedel ? "Friedel" : "no Friedel");
+      std::vector<Hkl_Entry_Type> out(4000);
+      int n = -1;
+      Unique_Hkl_List(cell, spg, friedel, 0.0f, kSMax, "s", n, out);
+      ASSERT_FALSE(Reflections_Error);
+      std::map<Vec3<int>, int> listed;  // class label -> times listed
+      for (int i = 0; i < n; ++i) {
+        const Hkl_Entry_Type& x = out[static_cast<std::size_t>(i)];
+        ++listed[class_label(x.H, spg, friedel)];
+        EXPECT_EQ(x.Mult, static_cast<int>(class_of(x.H, spg, friedel).size()))
+            << x.H[0] << " " << x.H[1] << " " << x.H[2];
+      }
+      std::set<Vec3<int>> wanted, edge;
+      for (int h = -12; h <= 12; ++h)
+        for (int k = -12; k <= 12; ++k)
+          for (int l = -12; l <= 12; ++l) {
+            const Vec3<int> v{h, k, l};
+            if (v == Vec3<int>{} || Is_Extinct_Hkl_I(v, spg)) continue;
+            const float s = SinTheta_Over_Lambda_I(v, cell);
+            if (std::fabs(s - kSMax) < 1.0e-4f)
+              edge.insert(class_label(v, spg, friedel));
+            else if (s < kSMax)
+              wanted.insert(class_label(v, spg, friedel));
+          }
+      int missing = 0, twice = 0, outside = 0;
+      for (const auto& w : wanted) missing += listed.count(w) == 0 ? 1 : 0;
+      for (const auto& [label, times] : listed) {
+        twice += times > 1 ? 1 : 0;
+        outside += wanted.count(label) == 0 && edge.count(label) == 0 ? 1 : 0;
+      }
+      EXPECT_EQ(missing, 0);
+      EXPECT_EQ(twice, 0);
+      EXPECT_EQ(outside, 0);
+    }
+    int stray = 0;
+    for (int h = -4; h <= 4; ++h)
+      for (int k = -4; k <= 4; ++k)
+        for (int l = -4; l <= 4; ++l) {
+          const Vec3<int> v{h, k, l};
+          if (v == Vec3<int>{}) continue;
+          const Vec3<int> a = Hkl_Equiv_In_Asym_Unit(v, spg);
+          if ((class_of(v, spg, true).count(a) == 0 || Hkl_Asym_Unit_Test(a, spg) != a) && stray++ < 5)
+            ADD_FAILURE() << h << " " << k << " " << l << " -> " << a[0] << " " << a[1] << " " << a[2];
+        }
+    EXPECT_EQ(stray, 0);
   }
 }
 

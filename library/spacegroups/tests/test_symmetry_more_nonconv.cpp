@@ -1,5 +1,11 @@
-// Changes to a non-conventional cell and the similar conventional group.
+// Changes to a non-conventional cell and the similar conventional group; the
+// operators in the new cell against an exact construction from python3-gemmi's
+// operators (data/symmetry/more/nonconv.tsv, scripts/spacegroups/symmetry_nonconv_reference.py).
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <tuple>
 
 #include "foundations/strings_matrices.h"
 #include "foundations/strings_text.h"
@@ -145,6 +151,89 @@ TEST(SimilarGroup, HugeDeterminantFromText) {
     SpaceGroupN_Type changed;
     Setting_Change_NonConv(basis, {0, 0, 0}, g, changed);
     EXPECT_FALSE(Symmetry_Error) << Symmetry_Error_Text.trimmed();
+  }
+}
+
+// A fraction text "n" or "n/d".
+float fraction_of(const std::string& t) {
+  const std::size_t slash = t.find('/');
+  if (slash == std::string::npos) return std::stof(t);
+  return std::stof(t.substr(0, slash)) / std::stof(t.substr(slash + 1));
+}
+
+using Key96 = std::tuple<std::array<int, 9>, std::array<int, 3>>;
+
+// Cells larger, smaller and as large as the old one, off-origin centres,
+// rhombohedral axes and primitive cells of centred lattices: the whole operator
+// list in the new cell, each operator once, and the centring and centre that
+// the list holds.
+TEST(NonConventional, OperatorsMatchTheReferenceConstruction) {
+  const auto rows = symtest::read_fixture("more/nonconv.tsv");
+  ASSERT_FALSE(rows.empty());
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r[0] + " / " + r[1] + ", basis " + r[2] + ", origin " + r[3]);
+    SpaceGroup_Type g;
+    Set_SpaceGroup(r[0], g);
+    ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text.trimmed();
+    const auto b = symtest::split(r[2], ' ');
+    const auto o = symtest::split(r[3], ' ');
+    ASSERT_EQ(b.size(), 9u);
+    ASSERT_EQ(o.size(), 3u);
+    Mat3<float> basis{};
+    for (std::size_t i = 0; i < 9; ++i) basis[i / 3][i % 3] = fraction_of(b[i]);
+    const Vec3<float> origin{fraction_of(o[0]), fraction_of(o[1]), fraction_of(o[2])};
+    std::set<Key96> expected;
+    int translations = 0;
+    bool inversion = false, inversion_at_origin = false;
+    for (const auto& text : symtest::split(r[4], ';')) {
+      const auto v = symtest::split(text, ' ');
+      ASSERT_EQ(v.size(), 12u);
+      Key96 k;
+      for (std::size_t i = 0; i < 9; ++i) std::get<0>(k)[i] = std::stoi(v[i]);
+      for (std::size_t i = 0; i < 3; ++i) std::get<1>(k)[i] = std::stoi(v[9 + i]);
+      expected.insert(k);
+      const auto& rot = std::get<0>(k);
+      if (rot == std::array<int, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1}) ++translations;
+      if (rot == std::array<int, 9>{-1, 0, 0, 0, -1, 0, 0, 0, -1}) {
+        inversion = true;
+        inversion_at_origin = inversion_at_origin || std::get<1>(k) == std::array<int, 3>{0, 0, 0};
+      }
+    }
+    SpaceGroupN_Type out;
+    Setting_Change_NonConv(basis, origin, g, out);
+    ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text.trimmed();
+    std::set<Key96> mine;
+    for (int n = 0; n < out.Multiplicity; ++n) {
+      const Symmetry_OpN_Type& op = out.Ops[static_cast<std::size_t>(n)];
+      Key96 k;
+      for (std::size_t i = 0; i < 9; ++i) {
+        const float x = op.Rot[i / 3][i % 3];
+        EXPECT_NEAR(x, std::round(x), 1.0e-4f);
+        std::get<0>(k)[i] = static_cast<int>(std::lround(x));
+      }
+      for (std::size_t i = 0; i < 3; ++i) {
+        const float t = 96.0f * op.Trans[i];
+        EXPECT_NEAR(t, std::round(t), 1.0e-2f);
+        std::get<1>(k)[i] = static_cast<int>(((std::lround(t) % 96) + 96) % 96);
+      }
+      EXPECT_TRUE(mine.insert(k).second) << "operator " << n + 1 << " listed twice";
+    }
+    EXPECT_EQ(mine, expected);
+    EXPECT_EQ(out.Num_Centring, translations);
+    // The centre the record names is one of the group's: the origin (code 2)
+    // or Inversion_Centre (code 0; a centre off the origin may stand beside
+    // one at it, as in a centred cell whose inversion came with a centring
+    // translation).
+    ASSERT_EQ(out.Centric_Code == 1, !inversion);
+    if (out.Centric_Code == 2) {
+      EXPECT_TRUE(inversion_at_origin);
+    }
+    if (out.Centric_Code == 0) {
+      Key96 centre{{-1, 0, 0, 0, -1, 0, 0, 0, -1}, {}};
+      for (std::size_t i = 0; i < 3; ++i)
+        std::get<1>(centre)[i] = static_cast<int>(((std::lround(192.0f * out.Inversion_Centre[i]) % 96) + 96) % 96);
+      EXPECT_EQ(expected.count(centre), 1u);
+    }
   }
 }
 
