@@ -173,7 +173,10 @@ detail::Asu_Kind kind_of_laue(const SpaceGroup_Type& spg) noexcept {
   if (l == "4/m  ") return K::Tetra_4m;
   if (l == "4/mmm") return K::Tetra_4mmm;
   if (l == "-3   ") return rhombohedral_axes(spg) ? K::Trig_3_R : K::Trig_3;
-  if (l == "-3m  ") return rhombohedral_axes(spg) ? K::Trig_3m_R : K::Trig_3m;
+  // "-3m1" is the class text the group builder itself gives the groups of
+  // -3m on hexagonal axes; without it a group of that class off the table
+  // (an origin shift, operators given one by one) had no reflections.
+  if (l == "-3m  " || l == "-3m1 ") return rhombohedral_axes(spg) ? K::Trig_3m_R : K::Trig_3m;
   if (l == "-31m ") return K::Trig_31m;
   if (l == "-3 R ") return K::Trig_3_R;
   if (l == "-3m R") return K::Trig_3m_R;

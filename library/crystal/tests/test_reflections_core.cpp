@@ -131,7 +131,8 @@ TEST(ReflectionsAsu, ChoiceByNumberAndByLaueClass) {
   EXPECT_EQ(Hkl_Asym_Unit_Test({-2, 0, 1}, bare(-4, "-3m R")), (Vec3<int>{2, 0, -1}));
   for (const Vec3<int>& h : {Vec3<int>{1, 0, 0}, Vec3<int>{-1, 2, 3}, Vec3<int>{0, 0, -1}}) {
     EXPECT_EQ(Hkl_Asym_Unit_Test(h, bare(0, "xyz")), (Vec3<int>{0, 0, 0}));
-    EXPECT_EQ(Hkl_Asym_Unit_Test(h, bare(0, "-3m1")), (Vec3<int>{0, 0, 0}));
+    // The builder's own text of the class -3m on hexagonal axes.
+    EXPECT_EQ(Hkl_Asym_Unit_Test(h, bare(0, "-3m1")), Hkl_Asym_Unit_Test(h, bare(0, "-3m")));
   }
   // Number 148 without operators: the setting R means rhombohedral axes.
   EXPECT_EQ(Hkl_Asym_Unit_Test({1, 0, -1}, bare(148, "-3 R", "R")), (Vec3<int>{1, 0, -1}));

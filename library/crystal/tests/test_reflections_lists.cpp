@@ -263,7 +263,7 @@ TEST(ReflectionsLists, ListRecordsAndReset) {
 TEST(ReflectionsLists, GroupWithoutAsymmetricUnitGivesNothing) {
   tavelox::symmetry::SpaceGroup_Type g = refltest::reference_group("P 1").spg;
   g.Group_Number = 0;
-  g.Laue_Class = "-3m1";
+  g.Laue_Class = "xyz";  // no class text
   std::vector<Hkl_Entry_Type> out(100);
   int n = -1;
   Unique_Hkl_List(refltest::reference_group("P 1").cell, g, true, 0.0f, 0.3f, "S", n, out);

@@ -313,3 +313,33 @@ TEST(ReflectionsEverySetting, UniqueListsHoldEachClassOnce) {
 }
 
 }  // namespace
+
+// A group off the table (here its table form with the origin moved, so its
+// number is 0 and its class text chooses the asymmetric unit) lists as many
+// reflections as the table group, in every centrosymmetric class: the
+// classes -3m1 and -3m R included, whose texts the group builder writes.
+TEST(ReflectionsOffTheTable, ShiftedOriginsListTheTableGroupsReflections) {
+  struct Case {
+    const char* name;
+    const char* hall;
+  };
+  const Case cases[] = {{"P -1", "-P 1"},        {"P 2/m", "-P 2y"}, {"P m m m", "-P 2 2"},    {"P 4/m", "-P 4"},
+                        {"P 4/m m m", "-P 4 2"}, {"P -3", "-P 3"},   {"P -3 m 1", "-P 3 2\""}, {"P -3 1 m", "-P 3 2"},
+                        {"R -3 m", "-R 3 2\""},  {"P 6/m", "-P 6"},  {"P 6/m m m", "-P 6 2"},  {"P m -3", "-P 2 2 3"},
+                        {"P m -3 m", "-P 4 2 3"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SpaceGroup_Type table = group_of_key(c.hall);
+    const SpaceGroup_Type shifted = group_of_key(std::string(c.hall) + " (1 2 3)");
+    ASSERT_EQ(shifted.Group_Number, 0) << shifted.Laue_Class.view();
+    ASSERT_EQ(shifted.Laue_Class.view(), table.Laue_Class.view());
+    const tavelox::cell::Cell_Type cell = cell_kept_by(table);
+    std::vector<Hkl_Entry_Type> a(4000), b(4000);
+    int na = -1, nb = -1;
+    Unique_Hkl_List(cell, table, true, 0.0f, 0.3f, "s", na, a);
+    Unique_Hkl_List(cell, shifted, true, 0.0f, 0.3f, "s", nb, b);
+    ASSERT_FALSE(Reflections_Error);
+    EXPECT_GT(na, 10);
+    EXPECT_EQ(nb, na);
+  }
+}

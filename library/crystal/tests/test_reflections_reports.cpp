@@ -41,6 +41,8 @@ TEST(ReflectionReports, ReciprocalAsymmetricUnit) {
       {14, "2/m", "-a1", "hkl: h >=0, l >=0   hk0: k >=0"},
       {2, "-1", "", "hkl: l >=0    hk0: h >=0    0k0: k >=0"},
       {164, "-3m1", "", "hkl: h >=0  h >=k  and   hhl: h >=0, l >=0 "},
+      // The builder's text of the class -3m on hexagonal axes, off the table.
+      {0, "-3m1", "", "hkl: h >=0  h >=k  and   hhl: h >=0, l >=0 "},
       {148, "-3 R", "R", "hkl: the greatest in (h,k,l) order of hkl, lhk, klh and -h-k-l, -l-h-k, -k-l-h"},
       {167, "-3m R", "R", "hkl: h >=k >=l, h+l >=0, with k >=0 if h+l =0"},
       {230, "m-3m", "", "hkl: h >=0, k >=0, l >=0 with h >=k  and k >=l"},
@@ -53,9 +55,9 @@ TEST(ReflectionReports, ReciprocalAsymmetricUnit) {
     EXPECT_EQ(asu_report(g), " => Reciprocal Asymmetric Unit \n" + line2(g.Laue_Class.view(), c.text) + "\n");
   }
   EXPECT_FALSE(Reflections_Error);
-  // -3m1 is none of the class texts: nothing is written.
+  // A text of no class writes nothing.
   g.Group_Number = 0;
-  g.Laue_Class = "-3m1";
+  g.Laue_Class = "3m x";
   EXPECT_EQ(asu_report(g), "");
   EXPECT_TRUE(Reflections_Error);
   EXPECT_EQ(Reflections_Error_Text.trimmed(), " SpaceGroup Laue Wrong");
