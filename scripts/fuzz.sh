@@ -35,16 +35,24 @@ cmake --build "$build" -j "${TAVELOX_JOBS:-$(nproc)}" --target "${targets[@]}" |
 # each single-threaded with its own log; the summary keeps the names' order.
 jobs="${TAVELOX_JOBS:-$(nproc)}"
 run_one() {
-  local n="$1" src folder exe work
+  local n="$1" src folder exe work scratch status
   src="${source_of[$n]:-}"
   [ -n "$src" ] || { echo "no harness $n" >"$build/fuzz_$n.log"; return 1; }
   folder="$(dirname "$(dirname "$src")")"
   exe="$(find "$build/$folder" -maxdepth 1 -type f -name "fuzz_$n" | head -1)"
   work="$build/fuzz-corpus/$n"
   mkdir -p "$work" "$build/fuzz-artifacts/$n"
-  "$exe" -max_total_time="$seconds" -max_len=16384 -timeout=20 -rss_limit_mb=2048 \
+  # Each harness writes its temporary files in a folder of its own, taken
+  # away after the run: libFuzzer ends a harness at its time limit between
+  # two inputs, before the harness removes the files of the last one.
+  scratch="$build/fuzz-tmp/$n"
+  rm -rf "$scratch" && mkdir -p "$scratch"
+  TMPDIR="$scratch" "$exe" -max_total_time="$seconds" -max_len=16384 -timeout=20 -rss_limit_mb=2048 \
     -artifact_prefix="$build/fuzz-artifacts/$n/" -print_final_stats=1 \
     "$work" "$root/$folder/fuzz/corpus/$n" 2>"$build/fuzz_$n.log"
+  status=$?
+  rm -rf "$scratch"
+  return $status
 }
 declare -A pid_of=()
 running=0

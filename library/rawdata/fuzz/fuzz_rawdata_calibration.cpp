@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -72,7 +73,8 @@ void merge_with(const Calibration_Type& cal, const std::string& name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string path = "/tmp/fuzz_rawdata_calibration_" + std::to_string(::getpid()) + ".cal";
+  static const std::string path = std::filesystem::temp_directory_path().string() + "/fuzz_rawdata_calibration_" +
+                                  std::to_string(::getpid()) + ".cal";
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(std::min<std::size_t>(size, 262144)));
@@ -83,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Calibration_Type cal;
     Read_Calibration_File(path, instrument, cal);
     if (Numor_Error) {
-      if (Calibration_Read || Numor_Error_Text.view().find("/tmp/fuzz_rawdata_calibration_") == std::string::npos)
+      if (Calibration_Read || Numor_Error_Text.view().find("/fuzz_rawdata_calibration_") == std::string::npos)
         __builtin_trap();
       continue;
     }

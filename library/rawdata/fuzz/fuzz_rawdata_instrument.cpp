@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "foundations/textio_units.h"
@@ -13,7 +14,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tavelox::rawdata;
-  static const std::string path = "/tmp/fuzz_rawdata_instrument_" + std::to_string(::getpid()) + ".ins";
+  static const std::string path = std::filesystem::temp_directory_path().string() + "/fuzz_rawdata_instrument_" +
+                                  std::to_string(::getpid()) + ".ins";
   if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
     if (size > 0) std::fwrite(data, 1, size, f);
     std::fclose(f);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,8 @@ namespace {
 using namespace tavelox::rawdata;
 
 const std::string& file_name() {
-  static const std::string name = "/tmp/fuzz_rawdata_kx5_" + std::to_string(::getpid()) + ".numor";
+  static const std::string name =
+      std::filesystem::temp_directory_path().string() + "/fuzz_rawdata_kx5_" + std::to_string(::getpid()) + ".numor";
   return name;
 }
 

@@ -2,12 +2,13 @@
 // read as an .int file, as a plain reflection file and as a grouped file, then
 // cut at a resolution and scored by the structure-factor costs' listings; any
 // crash or undefined behaviour is a finding. The module is reset per input.
+#include <unistd.h>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "optimise/cost/cost.h"
 #include "spacegroups/symmetry_build.h"
@@ -24,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cell::Set_Unit_Cell({5.1f, 6.3f, 7.7f}, {90.0f, 103.5f, 90.0f}, c);
     return c;
   }();
-  const std::string base = "/tmp/fuzz_cost_obs_" + std::to_string(getpid());
+  const std::string base =
+      std::filesystem::temp_directory_path().string() + "/fuzz_cost_obs_" + std::to_string(getpid());
   for (const char* ext : {".int", ".hkl", ".INT"}) {
     const std::string name = base + ext;
     {

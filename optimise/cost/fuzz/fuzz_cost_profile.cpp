@@ -2,17 +2,19 @@
 // .spr file, read, scored against a fixed list of calculated structure factors
 // in both forms and written as a profile file; any crash or undefined
 // behaviour is a finding. The module is reset per input.
+#include <unistd.h>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "optimise/cost/cost.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tavelox;
-  const std::string base = "/tmp/fuzz_cost_spr_" + std::to_string(getpid());
+  const std::string base =
+      std::filesystem::temp_directory_path().string() + "/fuzz_cost_spr_" + std::to_string(getpid());
   const std::string name = base + ".spr";
   {
     std::ofstream out(name, std::ios::binary | std::ios::trunc);

@@ -9,8 +9,9 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -61,7 +62,8 @@ void check_pattern(int n) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   const Layout& l = kLayouts[data[0] % kLayouts.size()];
-  const std::string base = "/tmp/fuzz_data_file_" + std::to_string(::getpid());
+  const std::string base =
+      std::filesystem::temp_directory_path().string() + "/fuzz_data_file_" + std::to_string(::getpid());
   const std::string path = base + l.ext;
   {
     std::ofstream out(path, std::ios::binary);

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -51,7 +52,8 @@ void check_section(const refine::job::Resolution_Tables& r, const refine::job::P
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   const Kind& k = kKinds[data[0] % kKinds.size()];
-  const std::string path = "/tmp/fuzz_resolution_file_" + std::to_string(::getpid()) + ".irf";
+  const std::string path =
+      std::filesystem::temp_directory_path().string() + "/fuzz_resolution_file_" + std::to_string(::getpid()) + ".irf";
   {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));

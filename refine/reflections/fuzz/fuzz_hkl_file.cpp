@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -53,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return true;
   }();
   (void)once;
-  const std::string path = "/tmp/fuzz_hkl_file_" + std::to_string(::getpid()) + ".hkl";
+  const std::string path =
+      std::filesystem::temp_directory_path().string() + "/fuzz_hkl_file_" + std::to_string(::getpid()) + ".hkl";
   {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));

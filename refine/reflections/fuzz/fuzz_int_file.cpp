@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -55,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return true;
   }();
   (void)once;
-  const std::string stem = "/tmp/fuzz_int_file_" + std::to_string(::getpid());
+  const std::string stem =
+      std::filesystem::temp_directory_path().string() + "/fuzz_int_file_" + std::to_string(::getpid());
   {
     std::ofstream out(stem + ".int", std::ios::binary);
     out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));

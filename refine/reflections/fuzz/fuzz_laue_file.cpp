@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -67,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return true;
   }();
   (void)once;
-  const std::string name = "/tmp/fuzz_laue_file_" + std::to_string(::getpid()) + ".dat";
+  const std::string name =
+      std::filesystem::temp_directory_path().string() + "/fuzz_laue_file_" + std::to_string(::getpid()) + ".dat";
   {
     std::ofstream out(name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));

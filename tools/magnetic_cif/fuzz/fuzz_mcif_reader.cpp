@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   namespace mc = tools::magnetic_cif;
   constexpr std::size_t kMaxInput = 1 << 15;
   const std::string text(reinterpret_cast<const char*>(data), size < kMaxInput ? size : kMaxInput);
-  static const std::string name = "/tmp/fuzz_mcif_reader_" + std::to_string(getpid()) + ".mcif";
+  static const std::string name =
+      std::filesystem::temp_directory_path().string() + "/fuzz_mcif_reader_" + std::to_string(getpid()) + ".mcif";
   { std::ofstream(name, std::ios::binary) << text; }
   static std::ostringstream console;
   console.str("");

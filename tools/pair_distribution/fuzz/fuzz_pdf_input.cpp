@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -18,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   namespace tx = tavelox::textio;
   constexpr std::size_t kMaxInput = 1 << 15;
   const std::string text(reinterpret_cast<const char*>(data), size < kMaxInput ? size : kMaxInput);
-  static const std::string code = "/tmp/fuzz_pdf_input_" + std::to_string(getpid());
+  static const std::string code =
+      std::filesystem::temp_directory_path().string() + "/fuzz_pdf_input_" + std::to_string(getpid());
   { std::ofstream(code + ".tvl", std::ios::binary) << text; }
   pd::Reset_PDF_Job();
   tavelox::structure_io::Reset_Structure_IO();
