@@ -44,9 +44,10 @@ run_one() {
   mkdir -p "$work" "$build/fuzz-artifacts/$n"
   # Each harness writes its temporary files in a folder of its own, taken
   # away after the run: libFuzzer ends a harness at its time limit between
-  # two inputs, before the harness removes the files of the last one.
-  scratch="$build/fuzz-tmp/$n"
-  rm -rf "$scratch" && mkdir -p "$scratch"
+  # two inputs, before the harness removes the files of the last one. The
+  # folder's name stays short: the readers' messages, which the harnesses
+  # check for the file's name, hold 150 characters.
+  scratch="$(mktemp -d "${TMPDIR:-/tmp}/fuzz.XXXXXX")" || return 1
   TMPDIR="$scratch" "$exe" -max_total_time="$seconds" -max_len=16384 -timeout=20 -rss_limit_mb=2048 \
     -artifact_prefix="$build/fuzz-artifacts/$n/" -print_final_stats=1 \
     "$work" "$root/$folder/fuzz/corpus/$n" 2>"$build/fuzz_$n.log"
