@@ -1277,6 +1277,13 @@ struct WxBackend::Widgets {
     g->SetRowLabelSize(w.label_width > 0 ? w.label_width * 9 : 90);
     grid_columns(g, w);
     grid_all(g, w);
+    // As wide as its row labels and columns, up to most of the screen's
+    // width: columns past 600 pixels were out of sight (a sorting dialog's
+    // keys among them).
+    int width = g->GetRowLabelSize() + 24;  // and a vertical scroll bar
+    for (int c = 0; c < g->GetNumberCols(); ++c) width += g->GetColSize(c);
+    const int screen = wxDisplay(0u).GetClientArea().GetWidth();
+    g->SetInitialSize(wxSize(std::clamp(width, 600, std::max(600, screen - 100)), 300));
     const int id = w.id;
     g->Bind(wxEVT_GRID_CELL_CHANGED, [this, g, id](wxGridEvent& e) {
       const Widget* model = find_widget(id);
@@ -1346,7 +1353,7 @@ struct WxBackend::Widgets {
         // rows, and does not stretch; a longer one takes the room there is.
         if (w.max_rows > 0 && w.max_rows <= 6) {
           const int height = g->GetColLabelSize() + w.max_rows * g->GetDefaultRowSize() + 6;
-          g->SetMinSize(wxSize(-1, height));
+          g->SetMinSize(wxSize(g->GetSize().GetWidth(), height));
           g->SetSize(wxSize(g->GetSize().GetWidth(), height));
           place(w.owner, id, g, 0);
         } else if (in_slot) {
@@ -1354,7 +1361,7 @@ struct WxBackend::Widgets {
           // the rest scrolled, so that a dialog of several long grids does
           // not grow past the screen with their empty rows.
           const int height = g->GetColLabelSize() + 6 * g->GetDefaultRowSize() + 6;
-          g->SetMinSize(wxSize(-1, height));
+          g->SetMinSize(wxSize(g->GetSize().GetWidth(), height));
           g->SetSize(wxSize(g->GetSize().GetWidth(), height));
           place(w.owner, id, g, 0);
         } else {
@@ -1654,6 +1661,9 @@ struct WxBackend::Widgets {
         if (image.LoadFile(to_wx(w.text), wxBITMAP_TYPE_PNG)) {
           static_cast<wxStaticBitmap*>(control)->SetBitmap(wxBitmap(image));
           control->GetParent()->Layout();
+          // A picture loaded once its dialog was fitted grows the dialog
+          // (else it was cut to the size its empty field had).
+          grow_around(control);
         }
         break;
       }

@@ -640,6 +640,39 @@ TEST_F(UiWxWidgets, AWidgetNamedByALabelStandsOnItsRow) {
   remove_widgets_of(930);
 }
 
+// A grid is as wide as its row labels and columns, so that its last
+// columns are in sight (a sorting dialog's keys were past its 600 pixels),
+// and no wider than the screen.
+TEST_F(UiWxWidgets, AGridShowsItsColumnsUpToTheScreensWidth) {
+  ResourceTable t = test::refinement_resources();
+  DialogResource d;
+  d.id = 950;
+  d.caption = "Sorting";
+  ControlResource c;
+  c.number = 951;
+  c.kind = ControlKind::Label;
+  c.caption = "Order";
+  d.controls.push_back(c);
+  t.dialogs.push_back(d);
+  set_resources(t);
+  auto text = [](const char* caption, int length) {
+    GridColumn g = column(CellKind::Text, caption);
+    g.length = length;
+    return g;
+  };
+  ASSERT_TRUE(WGridCreate(950, 952, {text("Filename", 40), text("Title", 40), text("Temperature", 12)}, 2, 830));
+  ASSERT_TRUE(
+      WGridCreate(950, 953, {text("A", 40), text("B", 40), text("C", 40), text("D", 40), text("E", 40)}, 2, 831));
+  ASSERT_TRUE(show_modeless_dialog(950));
+  b_->pump(100);
+  const wx::ScreenRect wide = b_->control_rect(952), widest = b_->control_rect(953);
+  EXPECT_GT(wide.width, 2 * 40 * 7 + 12 * 7) << "two columns of 40 characters and one of 12";
+  EXPECT_GT(widest.width, 1000);
+  EXPECT_LE(widest.width, 1280 - 100) << "within the screen";
+  ASSERT_TRUE(close_modeless_dialog(950));
+  remove_widgets_of(950);
+}
+
 // Types key k while box number `box` is the one open (*open), again every
 // 300 ms until it has answered: a key typed before the box has the focus
 // (a loaded machine maps it late) is lost, and a box left without its key

@@ -8,6 +8,7 @@
 //   manager's button gives it) while the model or the generic window is
 //   open ends the program's loop; the model window's own close button ends
 //   the model window only.
+// - The light and observer dialogs show their track bars by their labels.
 // PLOT_VELLUMAR_CAPTURE names a folder for the screen captures looked at.
 #include <unistd.h>
 
@@ -270,6 +271,66 @@ TEST_F(VellumarModelGui, ModelFillsItsOwnWindowAndFollowsItsResize) {
   EXPECT_GT(paints_after_resize, paints_before_resize);
   EXPECT_GT(drawn_resized, 640L * 480L / 50L);
   EXPECT_EQ(g_model_canvas, nullptr);
+  EXPECT_EQ(views::model3d::Model3D().window, 0);
+}
+
+// The light and the observer dialogs of the model window on screen: each
+// track bar stands by its label, in the labels' order (light: elevation,
+// rotation; observer: rotation, distance, elevation), wide enough to drag
+// and whole on the screen; the position picture (300 x 100) is shown whole.
+TEST_F(VellumarModelGui, PositionDialogsShowTheirTrackBarsInTheLabelsOrder) {
+  ui::wx::WxBackend b;
+  g_kit = &b;
+  ui::ScopedBackend use(b);
+  Set_Model_Canvas(&model_canvas_for, &model_canvas_release);
+  Set_Data_File_Opener(&six_gui_profiles);
+  const int screen_w = b.screen_info(ui::kScreenWidth);
+  const int screen_h = b.screen_info(ui::kScreenHeight);
+  std::vector<ui::wx::ScreenRect> light, view;
+  ui::wx::ScreenRect light_picture, view_picture;
+  const auto bars = [&](std::vector<int> numbers, const std::string& name) {
+    std::vector<ui::wx::ScreenRect> out;
+    for (int n : numbers) out.push_back(b.control_rect(n));
+    capture_screen({0, 0, screen_w, screen_h}, screen_w, screen_h, name);
+    return out;
+  };
+  b.post_command_after(kCmdModel3D, 800);
+  b.post_command_after(views::model3d::kCmdLight, 2000);
+  b.run_after(3000, [&] {
+    light = bars({1258, 1259}, "light_dialog");
+    light_picture = b.control_rect(views::model3d::kLightPicture);
+    b.press_modeless_button(views::model3d::kDialogLight, ui::kButtonCancel);
+  });
+  b.post_command_after(views::model3d::kCmdView, 3600);
+  b.run_after(4600, [&] {
+    view = bars({1265, 1262, 1263}, "observer_dialog");
+    view_picture = b.control_rect(views::model3d::kViewPicture);
+    b.press_modeless_button(views::model3d::kDialogView, ui::kButtonCancel);
+  });
+  b.post_command_after(views::model3d::kCmdExit, 5400);
+  b.post_command_after(40005, 6200);  // Exit of the main window
+  const std::vector<std::string> args{"six.dat"};
+  EXPECT_EQ(Plotting_Main(args), 0);
+  for (const auto* shown : {&light, &view}) {
+    ASSERT_FALSE(shown->empty());
+    for (std::size_t k = 0; k < shown->size(); ++k) {
+      const ui::wx::ScreenRect& r = (*shown)[k];
+      SCOPED_TRACE(k);
+      EXPECT_GE(r.width, 150) << "too narrow to drag";
+      EXPECT_GT(r.height, 0);
+      EXPECT_GE(r.x, 0);
+      EXPECT_GE(r.y, 0);
+      EXPECT_LE(r.x + r.width, screen_w);
+      EXPECT_LE(r.y + r.height, screen_h);
+      if (k > 0) {
+        EXPECT_GE(r.y, (*shown)[k - 1].y + (*shown)[k - 1].height) << "not in the labels' order";
+      }
+    }
+  }
+  for (const ui::wx::ScreenRect& p : {light_picture, view_picture}) {
+    EXPECT_GE(p.width, 300);
+    EXPECT_GE(p.height, 100) << "the picture's lower part is cut";
+  }
   EXPECT_EQ(views::model3d::Model3D().window, 0);
 }
 

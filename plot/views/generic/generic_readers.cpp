@@ -445,7 +445,7 @@ int Read_Sequential_Lines(std::span<const std::string> in_lines, bool first_load
         return 1;
       }
       std::string name = k < 3 ? w[1].substr(0, w[1].find(':')) : w[1];
-      g.Seq_Names[static_cast<std::size_t>(k) + 2] = name.substr(0, 50);
+      g.Seq_Names[static_cast<std::size_t>(k) + 2] = name.substr(0, kSeqNameLength);
     }
     g.Seq_Selection.assign(g.Seq_Names.size(), Seq_Flags{});
     g.Seq_Selection[0].x = 1;

@@ -17,6 +17,8 @@ namespace plot::views::generic {
 
 inline constexpr int kMaxCurves = 40;
 inline constexpr std::size_t kLineLength = 132;
+// The most characters of a quantity's name a sequential file gives.
+inline constexpr int kSeqNameLength = 50;
 
 struct Seq_Block {
   int first = 0, last = 0;  // line numbers from 1

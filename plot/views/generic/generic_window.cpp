@@ -297,6 +297,8 @@ bool Seq_Selection_Dialog_Run(Generic_Graphics_State& g) {
   yc[0].kind = ui::CellKind::CheckBox;
   yc[0].caption = "Y";
   yc[1].caption = "Name";
+  // The names column as wide as the longest name the reader keeps.
+  xc[1].length = yc[1].length = kSeqNameLength;
   const char* flags[] = {"E", "M", "L"};
   for (int c = 2; c < 5; ++c) {
     yc[static_cast<std::size_t>(c)].kind = ui::CellKind::CheckBox;

@@ -161,6 +161,34 @@ TEST_F(GenericWindow, SeqSelectionDialogRefusesFortyFirstCurve) {
   EXPECT_EQ(Generic_State().Seq_Selection[41].y, 0);
 }
 
+// The names columns of both grids are as wide as the longest quantity's
+// name, so that no name is cut on screen (a column of no declared length
+// is as narrow as its caption).
+TEST_F(GenericWindow, SeqSelectionNameColumnsHoldTheLongestName) {
+  const std::string longest = "Occupancy_of_the_second_oxygen_site_O2b";
+  const std::vector<std::string> lines{
+      "NEW_REFINEMENT wide",      "NUMPAR 2",          "N_PATT 1",      "NPHASE 1",     "T_SAMPLE = 5",
+      "GLOBAL_CHI_2 1.0",         "P R_Bragg(%): 1 0", "P R_F(%): 1 0", "P Scale: 1 0", "1 Cell_a 5.43 0.01",
+      "2 " + longest + " 0.5 0.1"};
+  ui::set_resources({{}, {Generic_Seq_Dialog_Resource()}});
+  Set_Seq_Selection_Dialog(&Seq_Selection_Dialog_Run);
+  kit_.push_event(ui::Message::push_button(kDialogSeqSelection, ui::kButtonCancel));
+  std::string message;
+  Read_Sequential_Lines(lines, true, "wide.seq", message);
+  ASSERT_TRUE(transcript_has("text \"" + longest + "\"")) << "the name is in the grids";
+  int columns = 0;
+  for (const std::string& l : kit_.transcript()) {
+    if (l.rfind("grid ", 0) != 0 || l.find(" columns, ") == std::string::npos) continue;
+    const std::size_t at = l.find("text \"Name\"");
+    if (at == std::string::npos) continue;
+    ++columns;
+    const std::size_t length = l.find("length ", at);
+    ASSERT_NE(length, std::string::npos) << l;
+    EXPECT_GE(std::stoi(l.substr(length + 7)), static_cast<int>(longest.size())) << l;
+  }
+  EXPECT_EQ(columns, 2) << "the x and the y grid";
+}
+
 TEST_F(GenericWindow, SeqSelectionDialogCancelled) {
   ui::set_resources({{}, {Generic_Seq_Dialog_Resource()}});
   Set_Seq_Selection_Dialog(&Seq_Selection_Dialog_Run);
