@@ -143,6 +143,9 @@ void Cell_Param_Covariance(int n, Matrix6& W, Cell6& cell, int phase);
 void Cell_Param_Covariance_Given(Matrix6& W, Cell6& cell, float s);
 // sqrt(s max(0, g' W g)) for a linear function of the coefficients.
 float Linear_Function_Sigma(const Matrix6& W, const Cell6& g, float s) noexcept;
+// The variance of the cell volume of the phase's coefficients in pattern n,
+// propagated through their full covariance block (0 when none is refined).
+float Cell_Volume_Variance(int n, int phase);
 
 // ---------------------------------------------------------------------------
 // Agreement statistics.

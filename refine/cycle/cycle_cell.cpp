@@ -3,7 +3,9 @@
 // and their covariance block: lengths from the cofactors of the metric over
 // its determinant, angles from cos^2 = t^2/u, standard deviations by linear
 // propagation of the gradients of the squared length and of cos^2. Single
-// precision, as the cell is stored and printed.
+// precision, as the cell is stored and printed. The volume's variance by the
+// gradient of the volume through the whole block, so that the constraints
+// (slots of one number) and the correlations enter.
 #include <cmath>
 
 #include "refine/codes/codes_areas.h"
@@ -96,11 +98,10 @@ void convert(Matrix6& W, const Cell6& x, Cell6& cell, float s) {
   }
 }
 
-}  // namespace
-
-void Cell_Param_Covariance(int n, Matrix6& W, Cell6& cell, int phase) {
+// The coefficients A..F of the phase in pattern n and their covariance block
+// (from RJAC and the multipliers: slots of one number fully correlated).
+void coefficient_block(int n, int phase, Matrix6& W, Cell6& x) {
   auto& params = job::Job().Phase_Parameters;
-  Cell6 x{};
   std::array<int, 6> k{};
   Cell6 m{};
   for (std::size_t i = 0; i < 6; ++i) {
@@ -112,7 +113,31 @@ void Cell_Param_Covariance(int n, Matrix6& W, Cell6& cell, int phase) {
   for (std::size_t i = 0; i < 6; ++i)
     for (std::size_t j = 0; j < 6; ++j)
       W[i][j] = k[i] != 0 && k[j] != 0 ? m[i] * m[j] * rjac(k[i], k[j]) : 0.0f;
+}
+
+}  // namespace
+
+void Cell_Param_Covariance(int n, Matrix6& W, Cell6& cell, int phase) {
+  Cell6 x{};
+  coefficient_block(n, phase, W, x);
   convert(W, x, cell, 1.0f);
+}
+
+float Cell_Volume_Variance(int n, int phase) {
+  Matrix6 W{};
+  Cell6 x{};
+  coefficient_block(n, phase, W, x);
+  const double A = x[0], B = x[1], C = x[2], D = x[3], E = x[4], F = x[5];
+  const double delta = 4.0 * A * B * C - A * D * D - B * E * E - C * F * F + D * E * F;
+  if (!(delta > 0.0)) return 0.0f;
+  const std::array<double, 6> gd{4.0 * B * C - D * D,  4.0 * A * C - E * E,  4.0 * A * B - F * F,
+                                 -2.0 * A * D + E * F, -2.0 * B * E + D * F, -2.0 * C * F + D * E};
+  double q = 0.0;
+  for (std::size_t i = 0; i < 6; ++i)
+    for (std::size_t j = 0; j < 6; ++j) q += gd[i] * gd[j] * static_cast<double>(W[i][j]);
+  // V = 2/sqrt(delta): dV = -delta^(-3/2) d(delta), var V = gd' W gd / delta^3.
+  const double v = q / (delta * delta * delta);
+  return v > 0.0 && std::isfinite(v) ? static_cast<float>(v) : 0.0f;
 }
 
 void Cell_Param_Covariance_Given(Matrix6& W, Cell6& cell, float s) {

@@ -206,9 +206,7 @@ void shift_cell(const Slot_Context& c, Phase_Shift_Work& w) {
               cg = tavelox::maths::Cos_Deg_sp(stored[5]);
   const float V = stored[0] * stored[1] * stored[2] *
                   safe_sqrt(1.0f - ca * ca - cb * cb - cg * cg + 2.0f * ca * cb * cg);
-  float rel = 0.0f;
-  for (std::size_t i = 0; i < 3; ++i) rel += safe_div(w.Cell_Sigma[i] * w.Cell_Sigma[i], stored[i] * stored[i]);
-  Phase_Volume_Data(c.k, c.n) = {V, rel * V * V, w.Slot_Sigma[0] * w.Slot_Sigma[0]};
+  Phase_Volume_Data(c.k, c.n) = {V, Cell_Volume_Variance(c.n, c.k), w.Slot_Sigma[0] * w.Slot_Sigma[0]};
   auto& rec = codes::Phase_Areas(c.k).Cell;
   tavelox::cell::Set_Unit_Cell({stored[0], stored[1], stored[2]}, {stored[3], stored[4], stored[5]}, rec, "A");
   rec.Cell_Lengths_Std = {w.Cell_Sigma[0], w.Cell_Sigma[1], w.Cell_Sigma[2]};

@@ -3,8 +3,9 @@
 // without a resolution file, absorption, scale, extinction, Pref1 and Pref2),
 // the box limits taking precedence, the scale-factor numbering of Irf 4, the
 // recording of a number shared by slots, the multi-axial fractions, the cell
-// angles that snap to 90 and 120, the clipping and the remark of mode
-// amplitudes, and a listing block checked by hand.
+// angles that snap to 90 and 120, the volume's standard deviation in every
+// crystal system, the clipping and the remark of mode amplitudes, and a
+// listing block checked by hand.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -239,6 +240,106 @@ TEST(PhaseShifts, CellAnglesSnapToNinetyAndHundredTwenty) {
   const auto v = Phase_Volume_Data(1, 1);
   EXPECT_NEAR(v[0], 9.0f * 5.0f * std::sqrt(0.75f), 1e-3f);
 }
+
+// The volume's variance by the full covariance of the refined coefficients:
+// slots sharing a number (the constraints of the Laue class) and correlated
+// numbers enter. Expected sigma(V) from numpy: V = det(G*)^(-1/2) of the
+// coefficients below, its gradient J by the refined numbers by central
+// differences (every slot of a number moved by its multiplier), sigma(V) =
+// sqrt(J' RJAC J). The cubic case is 3 a^2 sigma(a) with a = 5.4113 and
+// sigma(a) = 4e-4 (RJAC(1,1) = (2 sigma(a)/a^3)^2). The other cells, with the
+// correlations of the refined numbers: tetragonal 4, 7 (0.6); hexagonal
+// 3.2498, 5.2066 (-0.4); rhombohedral 5.1, 55 degrees (0.5); monoclinic 5, 6,
+// 7, beta 100 (A-E 0.7, C-E 0.5, A-C 0.3); orthorhombic 5.5, 7.7, 9.9 (A-B -0.8).
+struct Volume_Case {
+  const char* name;
+  int laue;
+  std::array<float, 6> x;      // A..F
+  std::array<int, 6> number;   // parameter of each slot, 0 fixed
+  int nk;                      // refined numbers
+  std::array<float, 16> rjac;  // nk x nk, row by row
+  double volume, sigma;
+};
+void PrintTo(const Volume_Case& c, std::ostream* os) { *os << c.name; }
+
+class PhaseVolumeSigma : public ::testing::TestWithParam<Volume_Case> {};
+
+TEST_P(PhaseVolumeSigma, PropagatesTheCoefficientCovariance) {
+  const auto& c = GetParam();
+  prepare();
+  job::Phase(1).Laue = c.laue;
+  S(1).Value = 1.0f;
+  for (std::size_t i = 0; i < 6; ++i) {
+    const int p = c.number[i];
+    S(6 + static_cast<int>(i)) = {c.x[i], p ? codes::Codeword_For(p, 1.0f) : 0.0f, p, p ? 1.0f : 0.0f};
+  }
+  for (int i = 0; i < c.nk; ++i)
+    for (int j = 0; j < c.nk; ++j)
+      job::Job().Arrays.RJAC(static_cast<std::size_t>(i), static_cast<std::size_t>(j)) =
+          c.rjac[static_cast<std::size_t>(i * c.nk + j)];
+  Recorded_Flags flags;
+  flags.clear(10);
+  int n_out = 0;
+  Apply_Phase_Shifts(1, 1, n_out, false, false, flags);
+  const auto v = Phase_Volume_Data(1, 1);
+  EXPECT_NEAR(v[0], c.volume, 2e-5 * c.volume);
+  EXPECT_NEAR(std::sqrt(v[1]), c.sigma, 1e-3 * c.sigma);
+}
+
+const Volume_Case kVolumes[] = {
+    {"CubicOneParameter",
+     13,
+     {0.0341504775f, 0.0341504775f, 0.0341504775f, 0, 0, 0},
+     {1, 1, 1, 0, 0, 0},
+     1,
+     {2.54900268e-11f},
+     158.454592,
+     0.0351386},
+    {"TetragonalCorrelated",
+     5,
+     {0.0625f, 0.0625f, 0.0204081628f, 0, 0, 0},
+     {1, 1, 2, 0, 0, 0},
+     2,
+     {3.6e-11f, 1.08e-11f, 1.08e-11f, 9.0e-12f},
+     112.000001,
+     0.0170172},
+    {"HexagonalCorrelated",
+     10,
+     {0.126248285f, 0.126248285f, 0.0368885472f, 0, 0, 0.126248285f},
+     {1, 1, 2, 0, 0, 1},
+     2,
+     {4.0e-10f, -3.2e-11f, -3.2e-11f, 1.6e-11f},
+     47.620955,
+     0.00692792},
+    {"RhombohedralTwoParameters",
+     6,
+     {0.066075936f, 0.066075936f, 0.066075936f, -0.0481700152f, -0.0481700152f, -0.0481700152f},
+     {1, 1, 1, 2, 2, 2},
+     2,
+     {2.25e-10f, 1.5e-10f, 1.5e-10f, 4.0e-10f},
+     82.886390,
+     0.0743544},
+    {"MonoclinicBetaRefined",
+     2,
+     {0.04124365f, 0.027777778f, 0.0210426785f, 0, 0.010231263f, 0},
+     {1, 2, 3, 0, 4, 0},
+     4,
+     {6.4e-11f, 0, 4.8e-12f, 3.36e-11f, 0, 9.0e-12f, 0, 0, 4.8e-12f, 0, 4.0e-12f, 6.0e-12f, 3.36e-11f, 0, 6.0e-12f,
+      3.6e-11f},
+     206.809618,
+     0.0254497},
+    {"OrthorhombicAandBCorrelated",
+     3,
+     {0.0330578499f, 0.01686625f, 0.0102030402f, 0, 0, 0},
+     {1, 2, 3, 0, 0, 0},
+     3,
+     {1.0e-10f, -4.0e-11f, 0, -4.0e-11f, 2.5e-11f, 0, 0, 0, 4.0e-12f},
+     419.265023,
+     0.0571536},
+};
+
+INSTANTIATE_TEST_SUITE_P(Systems, PhaseVolumeSigma, ::testing::ValuesIn(kVolumes),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST(PhaseShifts, ModeAmplitudesClippedInPatternOneWithRemark) {
   prepare();
