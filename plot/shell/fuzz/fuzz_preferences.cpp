@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -16,7 +17,8 @@
 namespace {
 
 std::string scratch_path(const char* tag) {
-  return "/tmp/fuzz_preferences_" + std::to_string(::getpid()) + "_" + tag + ".set";
+  return std::filesystem::temp_directory_path().string() + "/fuzz_preferences_" + std::to_string(::getpid()) + "_" +
+         tag + ".set";
 }
 
 void write_file(const std::string& path, const char* data, std::size_t size) {

@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 8) return 0;
   static bool ready = false;
   if (!ready) {
-    char tmpl[] = "/tmp/fuzz_structure_files_XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) return 0;
+    std::string tmpl = std::filesystem::temp_directory_path().string() + "/fuzz_structure_files_XXXXXX";
+    if (mkdtemp(tmpl.data()) == nullptr) return 0;
     folder() = tmpl;
     std::filesystem::current_path(folder());
     std::atexit(remove_folder);
