@@ -156,6 +156,14 @@ void Apply_Boundary_Conditions(int n, std::span<float> v, std::span<const float>
 // seed[0] = 0: from the clock; otherwise a fixed, repeatable sequence.
 void Set_Random_Seed(std::span<const int> seed) noexcept;
 
+namespace detail {
+// The trial move of a periodic parameter: below low one range up, then above
+// high one range down; a trial still outside (a step wider than the range,
+// kept by the given-step algorithms) is reduced into [low, high] by whole
+// turns, so that no trial leaves the limits.
+float periodic_trial(float v, float low, float high) noexcept;
+}  // namespace detail
+
 // ----- local optimisation -----
 // x holds at least n slots (the cost routine receives all of x's slots, the
 // first n varied); on return x is the best point found and cost its cost.

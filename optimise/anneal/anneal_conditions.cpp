@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ostream>
 
+#include "foundations/core_intrinsics.h"
 #include "foundations/random_continuous.h"
 #include "foundations/strings_text.h"
 #include "foundations/textio_format.h"
@@ -333,6 +334,15 @@ void Apply_Boundary_Conditions(int n, std::span<float> v, std::span<const float>
       if (v[u] > high[u]) v[u] -= range;
     }
   }
+}
+
+float detail::periodic_trial(float v, float low, float high) noexcept {
+  const float range = high - low;
+  if (!(range > 0.0f)) return v;  // no turn to reduce by
+  if (v < low) v += range;
+  if (v > high) v -= range;
+  if (v < low || v > high) v = std::clamp(low + modulo(v - low, range), low, high);
+  return v;
 }
 
 void Set_Random_Seed(std::span<const int> seed) noexcept {

@@ -168,8 +168,7 @@ void run_multi(Cost_Ref cost_routine, SimAnn_Conditions_Type& c, MultiState_Vect
           if (vs.code[i] == 0) continue;
           float v = cur[i] + (2.0f * random::uniform_deviate() - 1.0f) * vs.step[j][i];
           if (vs.bcond[i] != 0) {
-            if (v < vs.low[i]) v += range[i];
-            if (v > vs.high[i]) v -= range[i];
+            v = detail::periodic_trial(v, vs.low[i], vs.high[i]);
           } else if (v < vs.low[i] || v > vs.high[i]) {
             v = vs.low[i] + random::uniform_deviate() * range[i];
           }

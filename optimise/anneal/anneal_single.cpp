@@ -124,8 +124,7 @@ void Simanneal_Gen(Cost_Ref cost_routine, SimAnn_Conditions_Type& c, State_Vecto
         if (vs.bcond[i] == 0) {
           if (trial < vs.low[i] || trial > vs.high[i]) trial = vs.low[i] + range * random::uniform_deviate();
         } else {
-          if (trial < vs.low[i]) trial += range;
-          if (trial > vs.high[i]) trial -= range;
+          trial = detail::periodic_trial(trial, vs.low[i], vs.high[i]);
         }
         vs.state[i] = trial;
         const float Cp = cost_routine(vs.state);

@@ -1,6 +1,7 @@
 // Multi-configuration annealing: the evaluation budget of living
 // configurations (retired ones take no moves), retirement of duplicates,
 // the local-optimisation variant and reproducibility of a fixed seed.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -89,6 +90,29 @@ TEST(AnnealMulti, FindsTheMinimumOfANarrowWell) {
   ASSERT_FALSE(SAnn_Error);
   EXPECT_NEAR(mv.best_config[0], 0.2f, 0.02f);
   EXPECT_NEAR(mv.best_config[1], -0.4f, 0.02f);
+}
+
+// A periodic parameter whose constant step spans four ranges: every trial of
+// every configuration stays within the limits.
+TEST(AnnealMulti, PeriodicTrialsWithWideStepsStayWithinTheLimits) {
+  float lowest = 1.0e30f, highest = -1.0e30f;
+  auto f = [&](std::span<const float> x) {
+    lowest = std::min(lowest, x[0]);
+    highest = std::max(highest, x[0]);
+    const float s = std::sin(3.14159265f * (x[0] - 0.3f));
+    return s * s;
+  };
+  SimAnn_Conditions_Type c = multi_conditions(3, 8, 20, 515);
+  c.nalgor = 2;
+  MultiState_Vector_Type mv = multi_vector(1, 3, 0.0f, 1.0f);
+  mv.bcond[0] = 1;
+  for (int j = 0; j < 3; ++j) mv.step[static_cast<std::size_t>(j)][0] = 4.0f;
+  run_multi(f, c, mv, false);
+  ASSERT_FALSE(SAnn_Error);
+  EXPECT_GE(lowest, 0.0f);
+  EXPECT_LE(highest, 1.0f);
+  EXPECT_GE(mv.best_config[0], 0.0f);
+  EXPECT_LE(mv.best_config[0], 1.0f);
 }
 
 TEST(AnnealMulti, DuplicatesRetiredAndTakeNoFurtherMoves) {

@@ -2,6 +2,7 @@
 // Metropolis acceptance against exp(-dE/T), the statistics without fixed
 // parameters, constant steps, reproducibility of a fixed seed, the new-best
 // hook and the annealing log.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -176,6 +177,55 @@ TEST(AnnealSingle, ConstantStepsNeverChange) {
     ++count;
   EXPECT_EQ(count, 6u);
 }
+
+// Periodic parameters with given steps wider than their range (the steps
+// are kept at the first temperature with nalgor 1, always with nalgor 2):
+// every trial the cost sees, the best and the last state stay within the
+// limits, on a cost of period 1 whose minimum lies inside them.
+struct Wide_Step_Case {
+  const char* name;
+  int nalgor;
+  float low, high, step;
+};
+void PrintTo(const Wide_Step_Case& c, std::ostream* os) { *os << c.name; }
+
+const Wide_Step_Case kWide_Step_Cases[] = {
+    {"given_steps_three_ranges", 1, 0.0f, 1.0f, 3.0f},
+    {"constant_steps_three_ranges", 2, 0.0f, 1.0f, 3.0f},
+    {"constant_steps_off_origin", 2, -0.5f, 0.5f, 7.5f},
+};
+
+class AnnealWideStep : public ::testing::TestWithParam<Wide_Step_Case> {};
+
+TEST_P(AnnealWideStep, PeriodicTrialsStayWithinTheLimits) {
+  const Wide_Step_Case& w = GetParam();
+  float lowest = 1.0e30f, highest = -1.0e30f;
+  auto f = [&](std::span<const float> x) {
+    for (std::size_t k = 0; k < 2; ++k) {
+      lowest = std::min(lowest, x[k]);
+      highest = std::max(highest, x[k]);
+    }
+    const double a = std::sin(std::numbers::pi * (x[0] - 0.3)), b = std::sin(std::numbers::pi * (x[1] + 0.2));
+    return static_cast<float>(a * a + b * b);
+  };
+  SimAnn_Conditions_Type c = conditions(1.0f, 0.8f, 12, 30, 4242);
+  c.nalgor = w.nalgor;
+  State_Vector_Type vs = box_vector(2, w.low, w.high, 1, 0.5f * (w.low + w.high));
+  vs.step[0] = vs.step[1] = w.step;
+  run(f, c, vs);
+  ASSERT_FALSE(SAnn_Error);
+  EXPECT_GE(lowest, w.low);
+  EXPECT_LE(highest, w.high);
+  for (std::size_t k = 0; k < 2; ++k) {
+    EXPECT_GE(vs.best_config[k], w.low) << "parameter " << k + 1;
+    EXPECT_LE(vs.best_config[k], w.high) << "parameter " << k + 1;
+    EXPECT_GE(vs.state[k], w.low) << "parameter " << k + 1;
+    EXPECT_LE(vs.state[k], w.high) << "parameter " << k + 1;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Periodic, AnnealWideStep, ::testing::ValuesIn(kWide_Step_Cases),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(AnnealSingle, FixedSeedRepeatsTheRunSeedZeroDiffers) {
   auto f = [](std::span<const float> x) { return rosen(x, 3); };

@@ -49,6 +49,7 @@ TEST(CostObservations, IntFileWithTrailingBlanksMatchesCctbx) {
 
 TEST(CostObservations, NegativeIntensityOnlyRaisedInIntFiles) {
   Structure s = monoclinic();
+  const test_support::Removed_File written[] = {{"negative.int"}, {"negative.hkl"}};
   write_file("negative.int", "title\nformat\n 1.54 0 0\n   1   0   0   -5.0   1.0   0 0 0   17.5\n");
   write_file("negative.hkl", "   1   0   0   -5.0   1.0\n");
   reflections::Reflection_List_Type reflex;
@@ -108,6 +109,7 @@ class CostObservationRefusals : public ::testing::TestWithParam<Bad_File> {};
 
 TEST_P(CostObservationRefusals, NameFileAndLine) {
   const Bad_File& c = GetParam();
+  const test_support::Removed_File written{c.text != nullptr ? c.file : ""};
   if (c.text != nullptr) write_file(c.file, c.text);
   Structure s = monoclinic();
   reflections::Reflection_List_Type reflex;
@@ -222,6 +224,7 @@ TEST(CostObservations, GroupedFileMergesEquivalentsAsCctbx) {
 TEST(CostObservations, GroupedEdgeCases) {
   Structure s = monoclinic();
   reflections::Reflection_List_Type reflex;
+  const test_support::Removed_File written[] = {{"single.hkl"}, {"upper.INT"}};
   // One reflection closing its group; an unclosed group after it forms nothing.
   write_file("single.hkl", "  1 1 1 12.0 0.5 1\n  2 0 0 0 0 1\n");
   Read_Grouped_Observations("single.hkl", s.cell, s.spg, true, Observed_Groups, reflex);

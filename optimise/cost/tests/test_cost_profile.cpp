@@ -90,6 +90,7 @@ TEST(CostProfileReading, LimitNameAndContributionLines) {
   EXPECT_EQ(Profile_Data.Num_Profile_Points, 2);  // point 3 reaches reflection 15
   // A name without "." gets ".spr".
   Reset_Cost();
+  const test_support::Removed_File written{"plain.spr"};
   write_file("plain.spr", "c\n 1 3 2THETA\nc\nc\n 1 1 1 2 30.0 4.0 0 0 10.0\n" + std::string(24, ' ') +
                               "      0.5000        2500\n");
   Read_Profile_Intensities("plain");
@@ -249,6 +250,7 @@ TEST(CostProfileFile, MatchesCommittedTextAndReadsBack) {
   reflex.Ref[0].H = {1, 0, -2};
   reflex.Ref[1].H = {3, 11, 4};
   const std::vector<float> tth = {12.3456f, 40.5f};
+  const test_support::Removed_File written{"profile_out.prf"};
   ASSERT_TRUE(Write_Profile_File("profile_out", reflex, tth, 1.5406f));
   const std::string text = file_text("profile_out.prf");
   EXPECT_EQ(text, file_text(data_path("profile_out.prf")));
@@ -291,6 +293,7 @@ TEST(CostProfileFile, LayoutFollowsTheScaledMaximum) {
     Profile_Data.Profile_Points.assign(1, Profile_Point_Type{});
     Profile_Data.Profile_Points[0].Yobs = l.maximum;
     reflections::Reflection_List_Type reflex;
+    const test_support::Removed_File written{"layout.prf"};
     ASSERT_TRUE(Write_Profile_File("layout", reflex, {}, 1.0f));
     std::istringstream in(file_text("layout.prf"));
     std::string line;

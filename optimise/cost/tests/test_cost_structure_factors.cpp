@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "optimise/cost/tests/test_cost_support.h"
+#include "testing/test_support_temp_folder.h"
 
 namespace tavelox::cost::test {
 namespace {
@@ -120,6 +121,7 @@ TEST(CostStructureFactorScale, ZeroObservedSumIsRefusedAtSetUp) {
   Readn_Set_CostFunctPar(make_lines({"opti fobs-fcal"}), s.atoms, s.spg);
   ASSERT_FALSE(Cost_Settings.Cost_Error);
   const std::string file = "zero_obs.hkl";
+  const test_support::Removed_File written{file};
   write_file(file, "   1   0   0   0.0  1.0\n   1   1   0   0.0  1.0\n");
   reflections::Reflection_List_Type reflex;
   Read_Reflection_Observations(file, s.cell, s.spg, true, reflex);
