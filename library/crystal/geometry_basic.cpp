@@ -235,11 +235,24 @@ void Get_PhiTheChi(const Mat3<float>& m, float& phi, float& theta, float& chi, s
     return;
   }
   float p = 0.0f, t = 0.0f, c = 0.0f;
-  // With theta at 0 or pi only phi + chi (or chi - phi) is defined; phi is set
-  // to 0 and chi taken from both its sine and cosine, so its sign survives.
-  if (std::fabs(m[2][2] - 1.0f) < 1.0e-5f) {
+  const float st = std::sqrt(m[0][2] * m[0][2] + m[1][2] * m[1][2]);  // sin(theta)
+  const bool near_zero = std::fabs(m[2][2] - 1.0f) < 1.0e-5f, near_pi = std::fabs(m[2][2] + 1.0f) < 1.0e-5f;
+  if ((near_zero || near_pi) && st > 1.0e-6f) {
+    // Within 0.26 degrees of either pole theta is small but not 0 (taken
+    // as 0, the angles rebuilt the matrix up to 4e-3 off): theta from its
+    // sine and cosine, phi from the third column, and chi from the second
+    // row of Rz(-phi) M = Ry(theta) Rz(chi), (sin chi, cos chi, 0), so that
+    // phi +- chi stays exact however little phi alone is defined.
+    t = std::atan2(st, m[2][2]);
+    p = std::atan2(m[1][2], m[0][2]);
+    const float cp = std::cos(p), sp = std::sin(p);
+    c = std::atan2(cp * m[1][0] - sp * m[0][0], cp * m[1][1] - sp * m[0][1]);
+  } else if (near_zero) {
+    // With theta at 0 or pi only phi + chi (or chi - phi) is defined; phi is
+    // set to 0 and chi taken from both its sine and cosine, so its sign
+    // survives.
     c = std::atan2(m[1][0], m[0][0]);
-  } else if (std::fabs(m[2][2] + 1.0f) < 1.0e-5f) {
+  } else if (near_pi) {
     t = 3.1415927f;
     c = std::atan2(m[0][1], -m[0][0]);
   } else {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <random>
+#include <utility>
 
 #include "crystal/geometry.h"
 #include "foundations/small_geometry_vectors.h"
@@ -86,6 +87,24 @@ TEST(GeometryEuler, DegenerateThetaKeepsChiSign) {
     EXPECT_NEAR(t, k.theta, 1e-3f);
     EXPECT_NEAR(x, k.chi, 2e-3f);
     expect_mat(Euler_Rotation_Matrix(p, t, x, "D"), Euler_Rotation_Matrix(k.a, k.b, k.c, "D"), 2e-5f);
+  }
+}
+
+// Near either pole (theta within the 0.26 degrees where cos(theta) is 1 to
+// 1e-5, but not 0) the angles still rebuild the matrix: taken for a pole,
+// theta 0.2 degrees rebuilt it 3.5e-3 off, 0.018 A at 5 A from a centre.
+TEST(GeometryEuler, NearThePolesTheAnglesRebuildTheMatrix) {
+  for (const float b : {1e-4f, 0.01f, 0.05f, 0.2f, 0.25f, 0.3f, 179.7f, 179.8f, 179.99f}) {
+    for (const auto& [a, c] : {std::pair{30.0f, 10.0f}, std::pair{-120.0f, 75.0f}, std::pair{170.0f, -170.0f}}) {
+      SCOPED_TRACE(::testing::Message() << a << " " << b << " " << c);
+      const Mat3<float> m = Euler_Rotation_Matrix(a, b, c, "D");
+      float p = 0, t = 0, x = 0;
+      Clear_Error_Geometry();
+      Get_PhiTheChi(m, p, t, x, "D");
+      ASSERT_FALSE(Geometry_Error);
+      EXPECT_NEAR(t, b, 2e-3f);
+      expect_mat(Euler_Rotation_Matrix(p, t, x, "D"), m, 2e-6f);
+    }
   }
 }
 
