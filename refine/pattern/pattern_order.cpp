@@ -135,9 +135,11 @@ void Order_Point_Reflections(int p, int n) {
             pz = job::Phase_Slot(ph, p, job::phase_slot::kPhaseZero).Value,
             pcz = job::Phase_Slot(ph, p, job::phase_slot::kPhaseSyCos).Value,
             psz = job::Phase_Slot(ph, p, job::phase_slot::kPhaseSySin).Value;
+          // The SyCos term as the point stage forms it: cos 2theta with the displacement flag.
           const float half = x0 / deg * 0.5f;
           s = (job::Global_Slot(p, job::global_slot::kZero).Value + pz) +
-              (job::Global_Slot(p, job::global_slot::kSyCos).Value + pcz) * std::cos(half) +
+              (job::Global_Slot(p, job::global_slot::kSyCos).Value + pcz) *
+                  (pc.Shift_Form_Flag ? std::cos(2.0f * half) : std::cos(half)) +
               (job::Global_Slot(p, job::global_slot::kSySin).Value + psz) * std::sin(2.0f * half);
           break;
         }
@@ -147,8 +149,10 @@ void Order_Point_Reflections(int p, int n) {
             if (a5 != 0.0f) L = w * (H + 1.3862944f / a5);
             if (a6 != 0.0f) R = w * (H + 1.3862944f / a6);
           }
+          // The cross-over position of function 10 is whole already (Zero in its epithermal part, no Dtt2).
           const float d = REFS(k, 4, p);
-          s = job::Global_Slot(p, job::global_slot::kZero).Value + job::Resolution(p).Zero_i + pc.Dtt2_Eff * d * d;
+          if (fn != 10)
+            s = job::Global_Slot(p, job::global_slot::kZero).Value + job::Resolution(p).Zero_i + pc.Dtt2_Eff * d * d;
           break;
         }
         case 2: {

@@ -1,5 +1,6 @@
 // Backgrounds of a pattern and of a point against numpy (every model, the
-// transformed file background on a constant and a free abscissa), the
+// transformed file background on a constant and a free abscissa; the
+// Debye-like terms on every abscissa, the cosine series of a time of flight), the
 // derivatives the point tail forms for each model against differences of the
 // computed background, and one point in the normal equations for the four
 // weighting schemes.
@@ -288,6 +289,69 @@ INSTANTIATE_TEST_SUITE_P(
                         }},
         Degenerate_Case{"CoincidingPoints", "points_wide", [] { job::Pattern(1).Bkg_Position[2] = 14.0f; }}),
     [](const ::testing::TestParamInfo<Degenerate_Case>& i) { return i.param.name; });
+
+// The Debye-like terms on every abscissa: the computed background less the
+// same polynomial without them is sum A_k sin(Q R_k)/(Q R_k), with Q = 2pi/d
+// from the abscissa of the unit (d = t/Dtt1 for a time of flight, Dtt1/E for
+// an energy, 1/S for an S-value; 4pi sin(theta)/lambda for 2theta; Q itself).
+TEST(Background_Models, DebyeTermsTakeTheScatteringVectorOfTheUnit) {
+  struct Unit {
+    const char* name;
+    int uni;
+    float dtt1;
+    double (*q)(double x);
+  };
+  const Unit units[] = {
+      {"2theta", 0, 0.0f, [](double x) { return 4.0 * M_PI * std::sin(x * M_PI / 360.0) / 1.5406; }},
+      {"time of flight", 1, 10.0f, [](double x) { return 2.0 * M_PI / (x / 10.0); }},
+      {"energy", 2, 60.0f, [](double x) { return 2.0 * M_PI / (60.0 / x); }},
+      {"Q", 3, 0.0f, [](double x) { return x; }},
+      {"S", 4, 0.0f, [](double x) { return 2.0 * M_PI * x; }},
+  };
+  const double a[] = {5, -3, 2, 1, -1, 0.5}, r[] = {1.5, 2.2, 3.1, 4.0, 5.5, 0.0};
+  for (const Unit& u : units) {
+    SCOPED_TRACE(u.name);
+    tavelox::test_support::run_resets();
+    small_pattern();
+    set_model("debye");
+    job::Pattern_Control& pc = job::Pattern(1);
+    pc.Uni = u.uni;
+    pc.Dtt1_Eff = u.dtt1;
+    pc.Job = 2;  // no clipping
+    Compute_Pattern_Background(1);
+    std::vector<float> with(kPoints);
+    for (int i = 0; i < kPoints; ++i)
+      with[static_cast<std::size_t>(i)] = job::Job().Arrays.BK(static_cast<std::size_t>(i), 0);
+    pc.Nba_Sign = 1;
+    pc.Nba = 0;
+    Compute_Pattern_Background(1);
+    for (int i = 0; i < kPoints; ++i) {
+      const double x = 10.0 + 0.5 * i, q = u.q(x);
+      double want = 0.0;
+      for (int k = 0; k < 6; ++k) want += r[k] == 0.0 ? a[k] : a[k] * std::sin(q * r[k]) / (q * r[k]);
+      const double got = static_cast<double>(with[static_cast<std::size_t>(i)]) -
+                         static_cast<double>(job::Job().Arrays.BK(static_cast<std::size_t>(i), 0));
+      EXPECT_NEAR(got, want, 2e-5 * 50.0) << "point " << i + 1 << " at " << x << ", Q " << q;
+    }
+  }
+}
+
+// The cosine series of a time-of-flight pattern runs over half a period
+// between 0 and Thmax: B1 + sum B(j+1) cos(j pi t/Thmax).
+TEST(Background_Models, CosineSeriesOfATimeOfFlightPatternSpansThmax) {
+  small_pattern();
+  set_model("cosine");
+  job::Pattern_Control& pc = job::Pattern(1);
+  pc.Uni = 1;
+  pc.Job = 2;
+  Compute_Pattern_Background(1);
+  for (int i = 0; i < kPoints; ++i) {
+    const double x = 10.0 + 0.5 * i;
+    double want = 1.0;
+    for (int j = 1; j <= 17; ++j) want += 5.0 / j * (j % 2 == 1 ? -1.0 : 1.0) * std::cos(j * M_PI * x / 30.0);
+    EXPECT_NEAR(job::Job().Arrays.BK(static_cast<std::size_t>(i), 0), want, 2e-5 * 50.0) << "point " << i + 1;
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Transformed file background.

@@ -1,4 +1,5 @@
-// The energy-dispersive route: E d = Dtt1 with Zero = Dtt2 = 0, the
+// The energy-dispersive route: E d = Dtt1 with Zero = Dtt2 = 0, the centre
+// of a lone peak at Zero + Dtt1/d + Dtt2/d^2, the
 // refusal of functions without a branch, the pattern loop, and the table of
 // every analytical derivative of YC against central differences for
 // functions 5, 7 and 0 with multipliers 1, -1 and 0.5.
@@ -70,6 +71,37 @@ TEST(Energy_Positions, EnergyTimesDEqualsDtt1) {
   std::vector<double> y;
   ASSERT_TRUE(job.run(y)) << job::recording_front_end().stop_text();
   for (int k = 1; k <= job.nrefl; ++k) EXPECT_NEAR(refs(k, 2) * refs(k, 4), 60.0f, 1e-4f) << "reflection " << k;
+}
+
+// The centre of a lone Gaussian (2 0 0) peak (its centroid over the pattern)
+// at E = Zero + Dtt1/d + Dtt2/d^2 for a table of Zero and Dtt2.
+TEST(Energy_Positions, PeakCentreHasTheZeroAndInverseSquareTerms) {
+  struct Terms {
+    float zero, dtt2;
+  };
+  for (const Terms t : {Terms{0.0f, 0.0f}, Terms{0.3f, 0.0f}, Terms{0.0f, 0.5f}, Terms{-0.2f, -0.8f}}) {
+    SCOPED_TRACE("Zero " + std::to_string(t.zero) + ", Dtt2 " + std::to_string(t.dtt2));
+    tavelox::test_support::run_resets();
+    Energy_Job job;
+    job.build_energy(0);
+    job.nrefl = 1;
+    reflections::Nrefl(1, 1) = 1;
+    global_slot(1).Value = t.zero;
+    global_slot(3).Value = t.dtt2;
+    global_slot(14).Value = 0.0f;  // no background
+    std::vector<double> y;
+    ASSERT_TRUE(job.run(y)) << job::recording_front_end().stop_text();
+    const double q = 4.0 * kMetric[0];
+    const double E = t.zero + 60.0 * std::sqrt(q) + t.dtt2 * q;
+    double s0 = 0.0, s1 = 0.0;
+    for (std::size_t i = 0; i < y.size(); ++i) {
+      const double x = job::Job().Arrays.TXV(i, 0);
+      s0 += y[i];
+      s1 += y[i] * x;
+    }
+    ASSERT_GT(s0, 0.0);
+    EXPECT_NEAR(s1 / s0, E, 2e-4);
+  }
 }
 
 TEST(Energy_Route, FunctionsWithoutABranchAreRefused) {

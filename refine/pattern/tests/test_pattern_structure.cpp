@@ -1,9 +1,10 @@
 // The intensity side of the route: one reflection gives YC = Scale REFS3 FF
 // CORR e Omega at every point for each profile function (the K-alpha2 line
-// with Ratio in CORR), the structure factor by phase kind (crystal and
-// rigid-body phases against their own routines, with the derivatives of
-// their atom items through YC against differences), and the refusal of the
-// kinds that have no routine on this route.
+// with Ratio in CORR), the area of a lone peak inside its window and the
+// window about the corrected position, the structure factor by phase kind
+// (crystal and rigid-body phases against their own routines, with the
+// derivatives of their atom items through YC against differences), and the
+// refusal of the kinds that have no routine on this route.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -160,6 +161,99 @@ TEST(One_Reflection_Edges, ReflectionBeyondItsWavelengthAddsNothing) {
   ASSERT_TRUE(job.cycle(yc));
   EXPECT_EQ(job::Job().Arrays.FF(1, 0), 0.0f);
   for (double y : yc) EXPECT_TRUE(std::isfinite(y));
+}
+
+// The area of a lone (2 2 0) peak over the pattern is Scale I times the
+// share of its profile inside the window of Wdt FWHM on each side: erf(2
+// sqrt(ln 2) Wdt) of the Gaussian, 2/pi atan(2 Wdt) of the Lorentzian (the
+// tails beyond it are lost, about 4 % of a Lorentzian at 8 FWHM).
+TEST(One_Reflection_Edges, PeakAreaIsTheIntensityInsideTheWindow) {
+  for (int fn : {0, 1, 5})
+    for (float wdt : {3.0f, 8.0f}) {
+      SCOPED_TRACE("function " + std::to_string(fn) + ", Wdt " + std::to_string(wdt));
+      tavelox::test_support::run_resets();
+      Small_Job job;
+      job.npts = 1000;
+      job.max_points = 1000;
+      job.build(fn, false);
+      job.nrefl = 0;
+      job.add_reflection(1, {2, 2, 0}, 100.0f);
+      reflections::Nrefl(1, 1) = 1;
+      job::Pattern_Control& pc = job::Pattern(1);
+      pc.Thmin = 38.0f;
+      pc.Step = 0.01f;
+      pc.Thmax = pc.Thmin + pc.Step * static_cast<float>(job.npts - 1);
+      for (int i = 1; i <= job.npts; ++i)
+        job::Job().Arrays.TXV(static_cast<std::size_t>(i - 1), 0) = pc.Thmin + pc.Step * static_cast<float>(i - 1);
+      pc.Wdt = wdt;
+      global_slot(14).Value = 0.0f;  // no background
+      global_slot(15).Value = 0.0f;
+      std::vector<double> yc;
+      ASSERT_TRUE(job.cycle(yc));
+      const double M = 4.0 * (kMetric[0] + kMetric[1] + kMetric[5]);
+      const double theta = std::asin(pc.Lambda1 * std::sqrt(M) / 2.0);
+      const double tt = 2.0 * theta * 180.0 / M_PI, tn = std::tan(theta), cs = std::cos(theta);
+      auto v = [](int s) { return static_cast<double>(phase_slot(s).Value); };
+      const double H = std::sqrt(v(5) + v(4) * tn + v(3) * tn * tn + v(34) / (cs * cs));
+      const double eta = fn == 0 ? 0.0 : fn == 1 ? 1.0 : v(17) + v(15) * tt + v(33) * H;
+      const double share =
+          (1.0 - eta) * std::erf(2.0 * std::sqrt(std::log(2.0)) * wdt) + eta * 2.0 / M_PI * std::atan(2.0 * wdt);
+      ASSERT_GT(tt - wdt * H, pc.Thmin + 0.1);
+      ASSERT_LT(tt + wdt * H, pc.Thmax - 0.1);
+      double area = 0.0;
+      for (double y : yc) area += y * pc.Step;
+      // Scale 0.01, REFS3 1000 and F^2 100; the sum over the points is good
+      // to about a step times the height at the window's edge.
+      EXPECT_NEAR(area, 1000.0 * share, 1000.0 * 2e-3) << "FWHM " << H << ", eta " << eta;
+    }
+}
+
+// The peak reaches the points within Wdt FWHM of its corrected position on
+// both sides, whichever form the SyCos term takes (cos theta, or cos 2theta
+// with the displacement flag): a (6 0 0) peak near 105.6 degrees, where the
+// two forms put the peak 0.17 degrees (9 steps) apart.
+TEST(One_Reflection_Edges, PeakWindowIsCentredOnTheCorrectedPosition) {
+  for (bool cos2 : {false, true}) {
+    SCOPED_TRACE(cos2 ? "SyCos times cos 2theta" : "SyCos times cos theta");
+    tavelox::test_support::run_resets();
+    Small_Job job;
+    job.build(0, false);
+    job.nrefl = 0;
+    job.add_reflection(1, {6, 0, 0}, 100.0f);
+    reflections::Nrefl(1, 1) = 1;
+    job::Pattern_Control& pc = job::Pattern(1);
+    pc.Thmin = 100.0f;
+    pc.Thmax = pc.Thmin + pc.Step * static_cast<float>(job.npts - 1);
+    for (int i = 1; i <= job.npts; ++i)
+      job::Job().Arrays.TXV(static_cast<std::size_t>(i - 1), 0) = pc.Thmin + pc.Step * static_cast<float>(i - 1);
+    pc.Wdt = 2.0f;
+    pc.Shift_Form_Flag = cos2;
+    global_slot(1).Value = 0.02f;  // Zero
+    global_slot(2).Value = 0.2f;   // SyCos
+    global_slot(3).Value = 0.01f;  // SySin
+    global_slot(14).Value = 0.0f;  // no background
+    global_slot(15).Value = 0.0f;
+    std::vector<double> yc;
+    ASSERT_TRUE(job.cycle(yc));
+    const double theta = std::asin(pc.Lambda1 * std::sqrt(36.0 * kMetric[0]) / 2.0);
+    const double tt = 2.0 * theta * 180.0 / M_PI, tn = std::tan(theta), cs = std::cos(theta);
+    const double P = tt + 0.02 + 0.2 * (cos2 ? std::cos(2.0 * theta) : cs) + 0.01 * std::sin(2.0 * theta);
+    auto v = [](int s) { return static_cast<double>(phase_slot(s).Value); };
+    const double H = std::sqrt(v(5) + v(4) * tn + v(3) * tn * tn + v(34) / (cs * cs));
+    const double reach = 2.0 * H, step = pc.Step;
+    int inside = 0;
+    for (int i = 1; i <= job.npts; ++i) {
+      const double x = job::Job().Arrays.TXV(static_cast<std::size_t>(i - 1), 0);
+      const double y = yc[static_cast<std::size_t>(i - 1)];
+      if (std::fabs(x - P) < reach - step) {
+        EXPECT_GT(y, 0.0) << "point " << i << " at " << x << ", peak at " << P << " of FWHM " << H;
+        ++inside;
+      } else if (std::fabs(x - P) > reach + step) {
+        EXPECT_EQ(y, 0.0) << "point " << i << " at " << x << ", peak at " << P << " of FWHM " << H;
+      }
+    }
+    EXPECT_GT(inside, 20);
+  }
 }
 
 // ---------------------------------------------------------------------------

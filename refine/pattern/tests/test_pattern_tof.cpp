@@ -1,8 +1,9 @@
 // The time-of-flight route: positions T = Zero + Dtt1 d + Dtt2 d^2 (and the
 // cross-over of function 10, whose epithermal fraction is 1/2 at 1/d =
-// Xcross and which tends to T_e on the short-d side), the pattern loop, the
-// refusal of functions without a kernel branch, a pulse that cannot be
-// formed, and the table of every analytical derivative of YC against
+// Xcross and which tends to T_e on the short-d side), the centre of a lone
+// peak with Zero and Dtt2, the window of a peak about its position, the
+// pattern loop, the refusal of functions without a kernel branch, a pulse
+// that cannot be formed, and the table of every analytical derivative of YC against
 // central differences for functions 7, 9, 10 and 13 with multipliers 1, -1
 // and 0.5.
 #include <cmath>
@@ -144,6 +145,85 @@ TEST(Tof_Positions, CrossOverFractionIsHalfAtXcrossAndTendsToEpithermal) {
   global_slot(7).Value = 0.01f;
   ASSERT_TRUE(job.run(y));
   EXPECT_NEAR(REFS_value(1, 2), Te, 2e-2f);
+}
+
+// The peak reaches the points of its window, Wdt (H + ln 4/alpha) before
+// and Wdt (H + ln 4/beta) after its position, for the cross-over position
+// (which holds Zero itself and no Dtt2 term) as for the plain one: a (2 0 0)
+// peak alone, with a Zero of 60 microseconds.
+TEST(Tof_Positions, PeakWindowIsCentredOnThePosition) {
+  for (int fn : {9, 10}) {
+    SCOPED_TRACE("function " + std::to_string(fn));
+    tavelox::test_support::run_resets();
+    Tof_Job job;
+    job.build_tof(fn);
+    job.nrefl = 1;
+    reflections::Nrefl(1, 1) = 1;
+    job::Pattern(1).Wdt = 2.0f;
+    global_slot(1).Value = 60.0f;  // Zero
+    global_slot(14).Value = 0.0f;  // no background
+    std::vector<double> y;
+    ASSERT_TRUE(job.run(y)) << job::recording_front_end().stop_text();
+    const double d = 1.0 / std::sqrt(4.0 * kMetric[0]);
+    const double Te = 60.0 + 5000.0 * d;
+    double T = Te - 2.0 * d * d, ia = 1.0 / (0.02 + 0.05 / d), ib = 1.0 / (0.01 + 0.08 / (d * d * d * d));
+    if (fn == 10) {
+      const double ne = 0.5 * std::erfc(12.0 * (0.38 - 1.0 / d));
+      T = ne * Te + (1.0 - ne) * (30.0 + 4900.0 * d - 3.0 / d);
+      ia = (40.0 - 5.0 / d) * (1.0 - ne) + (20.0 + 4.0 * d) * ne;
+      ib = (90.0 - 8.0 / d) * (1.0 - ne) + (60.0 + 10.0 * d) * ne;
+    }
+    EXPECT_NEAR(REFS_value(1, 4), d, 1e-5 * d);
+    const double H = REFS_value(1, 1), step = 7.0;
+    const double lo = T - 2.0 * (H + std::log(4.0) * ia), hi = T + 2.0 * (H + std::log(4.0) * ib);
+    int inside = 0;
+    for (std::size_t i = 0; i < y.size(); ++i) {
+      const double x = 11000.0 + step * static_cast<double>(i);
+      if (x > lo + step && x < hi - step) {
+        EXPECT_GT(y[i], 0.0) << "point " << i + 1 << " at " << x << ", window " << lo << " to " << hi;
+        ++inside;
+      } else if (x < lo - step || x > hi + step) {
+        EXPECT_EQ(y[i], 0.0) << "point " << i + 1 << " at " << x << ", window " << lo << " to " << hi;
+      }
+    }
+    EXPECT_GT(inside, 20);
+  }
+}
+
+// The centre of a lone pseudo-Voigt (2 0 0) peak of function 7 (its
+// centroid over a window of 5 FWHM on each side) at T = Zero + Dtt1 d +
+// Dtt2 d^2 for a table of Zero and Dtt2.
+TEST(Tof_Positions, PseudoVoigtCentreHasTheZeroAndQuadraticTerms) {
+  struct Terms {
+    float zero, dtt2;
+  };
+  for (const Terms t : {Terms{0.0f, 0.0f}, Terms{30.0f, 0.0f}, Terms{0.0f, -8.0f}, Terms{-25.0f, 6.0f}}) {
+    SCOPED_TRACE("Zero " + std::to_string(t.zero) + ", Dtt2 " + std::to_string(t.dtt2));
+    tavelox::test_support::run_resets();
+    Tof_Job job;
+    job.build_tof(7);
+    job.nrefl = 1;
+    reflections::Nrefl(1, 1) = 1;
+    job::Pattern(1).Wdt = 5.0f;
+    global_slot(1).Value = t.zero;
+    global_slot(3).Value = t.dtt2;
+    global_slot(14).Value = 0.0f;  // no background
+    std::vector<double> y;
+    ASSERT_TRUE(job.run(y)) << job::recording_front_end().stop_text();
+    const double d = 1.0 / std::sqrt(4.0 * kMetric[0]);
+    const double T = t.zero + 5000.0 * d + t.dtt2 * d * d;
+    double s0 = 0.0, s1 = 0.0;
+    for (std::size_t i = 0; i < y.size(); ++i) {
+      const double x = 11000.0 + 7.0 * static_cast<double>(i);
+      s0 += y[i];
+      s1 += y[i] * x;
+    }
+    ASSERT_GT(s0, 0.0);
+    // The window (5 FWHM, about 400 microseconds each side) lies inside the pattern.
+    ASSERT_GT(T - 5.0 * REFS_value(1, 1), 11000.0);
+    ASSERT_LT(T + 5.0 * REFS_value(1, 1), 11000.0 + 7.0 * static_cast<double>(y.size() - 1));
+    EXPECT_NEAR(s1 / s0, T, 0.5);
+  }
 }
 
 TEST(Tof_Route, PatternLoopEqualsTheDriversLoop) {
