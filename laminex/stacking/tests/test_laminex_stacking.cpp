@@ -322,6 +322,59 @@ TEST_F(StackingTest, FullyRandomStackingOfOneLayerKind) {
   }
 }
 
+TEST_F(StackingTest, UncertaintyFactorsOfEveryKindDampTheTransitions) {
+  // The two-type model with its fw lines replaced: one set shared by all four
+  // transitions (the common damping) and different sets on the two cross
+  // transitions, each with the h-l and k-l terms. Expected values: the series
+  // sum_m T^m f in numpy with T_ij = 0.999 alpha_ij exp(-q*^T C q* / 4)
+  // exp(2 pi i q.R_ij), q* = (h a*, k b*, l c*), on the row (1, 2), where
+  // swapping C13 and C23 moves the intensity by 2e-5 to 1e-2.
+  struct Case {
+    const char* name;
+    std::vector<std::string> fw;
+    std::vector<std::pair<double, double>> points;  // l, I
+  };
+  const std::string same = " 0.02 0.015 0.01 0.005 0.004 0.003";  // C11 C22 C33 C12 C23 C13
+  const std::vector<Case> cases = {
+      {"shared",
+       {"fw 1 1" + same, "fw 1 2" + same, "fw 2 1" + same, "fw 2 2" + same},
+       {{0.13, 4.83157564},
+        {0.50, 6.22142710595},
+        {0.77, 4.88524270138},
+        {1.21, 5.95646610933},
+        {1.90, 1.63155975211},
+        {2.45, 0.560915163747},
+        {3.10, 0.0803886153957},
+        {3.66, 0.170715795978}}},
+      {"per transition",
+       {"fw 1 1 0 0 0 0 0 0", "fw 1 2 0.02 0.02 0.01 0.01 0.006 -0.004", "fw 2 1 0.01 0.03 0.02 0.0 -0.005 0.007",
+        "fw 2 2 0 0 0 0 0 0"},
+       {{0.13, 4.79553796898},
+        {0.50, 6.1487845438},
+        {0.77, 4.8121807546},
+        {1.21, 5.80911374967},
+        {1.90, 1.59284729077},
+        {2.45, 0.504596595744},
+        {3.10, 0.0658663706132},
+        {3.66, 0.157005159069}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines;
+    for (const std::string& line : reference().models.at("two_types").lines)
+      if (line.rfind("fw ", 0) != 0) lines.push_back(line);
+    lines.insert(lines.end(), c.fw.begin(), c.fw.end());
+    load_lines(lines);
+    ASSERT_TRUE(prepare()) << all();
+    for (const auto& [l, expect] : c.points) {
+      SCOPED_TRACE("l = " + std::to_string(l));
+      bool ok = true;
+      EXPECT_NEAR(intensity_at(1, 2, l, ok), expect, 1e-6 * expect);
+      EXPECT_TRUE(ok);
+    }
+  }
+}
+
 // ---------------------------------------------------------------- probabilities
 
 TEST_F(StackingTest, ExistenceShortcutsAndReducibleChains) {
@@ -761,6 +814,80 @@ TEST_F(StackingTest, PseudoVoigtWidthAndArea) {
   EXPECT_EQ(B[static_cast<std::size_t>(i - 1)], *std::max_element(B.begin(), B.begin() + 2001));
 }
 
+TEST_F(StackingTest, FixedWidthKernelsAndSecondWavelength) {
+  // One unit point broadened. The fixed-width kernels have their full width
+  // at half maximum where it is asked for (0.28 degrees = 7 steps on either
+  // side of the centre), unit area for the Gaussian and (2/pi) atan(2X/F)
+  // inside +-X for the Lorentzian. A second wavelength adds a copy of weight
+  // `ratio` at the 2-theta of Bragg's law for that wavelength.
+  load_lines(hcp_lines());
+  Stacking_Data& d = Laminex_State().data;
+  auto& c = Laminex_State().calc;
+  c.th2_min = 130 * d.to_rad;
+  c.th2_max = 170 * d.to_rad;
+  c.d_theta = 0.01 * d.to_rad;
+  c.n_points = 2001;
+  auto& P = Stacking_State().Powder_Spectrum;
+  const auto& B = Stacking_State().Broadened_Spectrum;
+  const int i0 = 1001;
+  const auto unit_point = [&] {
+    std::fill(P.begin(), P.end(), 0.0);
+    P[static_cast<std::size_t>(i0 - 1)] = 1.0;
+  };
+  const auto b = [&](int m) { return B[static_cast<std::size_t>(m - 1)]; };
+  const auto area = [&](int lo, int hi) {
+    double s = 0;
+    for (int m = lo; m <= hi; ++m) s += b(m);
+    return s;
+  };
+  const double F = 0.28, S = 0.02;
+  Stacking_State().fixed_fwhm = F;
+  for (int kind : {1, 2}) {
+    SCOPED_TRACE(kind == 1 ? "Gaussian" : "Lorentzian");
+    unit_point();
+    double cut = 0.0;
+    if (kind == 1)
+      laminex::GAUSSN(cut);
+    else
+      laminex::LORNZN(cut);
+    EXPECT_NEAR(b(i0 + 7), 0.5 * b(i0), 1e-12 * b(i0));
+    EXPECT_NEAR(b(i0 - 7), 0.5 * b(i0), 1e-12 * b(i0));
+    if (kind == 1) {
+      EXPECT_NEAR(b(i0), S * std::sqrt(4 * std::log(2.0) / d.pi) / F, 1e-9);
+      EXPECT_NEAR(area(2, 2001), 1.0, 1e-9);
+    } else {
+      EXPECT_NEAR(b(i0), 2 * S / (d.pi * F), 1e-9);
+      // the sampled Lorentzian sums to its integral over whole steps
+      EXPECT_NEAR(area(i0 - 500, i0 + 500), (2 / d.pi) * std::atan(2 * 500.5 * S / F), 1e-5);
+    }
+  }
+  // A narrow Gaussian pseudo-Voigt with a second line.
+  d.peak_u = 0.0;
+  d.peak_v = 0.0;
+  d.peak_w = 0.01;
+  d.peak_x = 0.0f;
+  d.peak_dg = 1e9f;
+  d.peak_dl = 1e9f;
+  d.lambda = 1.5406;
+  d.lambda2 = 1.5444;
+  d.ratio = 0.5;
+  unit_point();
+  double cut = 0.0;
+  laminex::PV(cut);
+  EXPECT_NEAR(area(1, 2001), 1.0 + d.ratio, 1e-4);
+  const double theta1 = c.th2_min / 2 + (i0 - 1) * c.d_theta;
+  const double theta2 = std::asin(std::sin(theta1) * d.lambda2 / d.lambda);
+  const double shift = 2 * (theta2 - theta1) * d.to_deg;  // 1.08 degrees
+  int second = i0 + 20;
+  for (int m = i0 + 20; m <= 2001; ++m)
+    if (b(m) > b(second)) second = m;
+  // The program's shift is first order in the wavelength difference, 1.7 %
+  // short of Bragg's law at 150 degrees.
+  EXPECT_NEAR((second - i0) * S, shift, 0.03 * shift);
+  EXPECT_NEAR(b(second), d.ratio * b(i0), 0.02 * b(i0));
+  EXPECT_NEAR(area(second - 25, second + 25), d.ratio, 1e-3);
+}
+
 // ---------------------------------------------------------------- symmetry
 
 std::vector<std::string> ordered_model(double rx) {
@@ -873,6 +1000,61 @@ TEST_F(StackingTest, PowderSpectrumSymmetryAndStructureFactors) {
     ++checked;
   }
   EXPECT_GE(checked, 4);
+}
+
+TEST_F(StackingTest, EveryWedgeGivesTheFullPlanesSpectrum) {
+  // Rows of a wedge times its multiplicity (edges weighted) must give the
+  // spectrum of every row of the plane ("-1") for a model that has the
+  // declared symmetry: hcp for the trigonal and hexagonal classes, a
+  // tetragonal and an orthorhombic layer stacked straight for the others, and
+  // the orthorhombic layer stacked obliquely with the class it is found to have.
+  const std::vector<std::string> tetragonal = {
+      "radiation 0 1.5406",
+      "cell 3 3 2.5 90",
+      "layer 1 0",
+      "atom 1 1 0 0 0 0.5 1",
+      "atom 1 2 0.5 0.5 0.2 0.8 1",
+      "layer_of 1",
+      "alpha 1 1 1",
+      "vec 1 1 0 0 1",
+      "stacking infinite",
+      "xray 1 6.2915 2.4386 3.0353 32.3337 1.9891 0.6785 1.541 81.6937 1.1407",
+      "xray 2 3.0485 13.2771 2.2868 5.7011 1.5463 0.3239 0.867 32.9089 0.2508"};
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    std::vector<int> codes;  // -1: the class the program finds
+  };
+  const std::vector<Case> cases = {{"hcp", hcp_lines(), {5, 6, 9, 10}},
+                                   {"tetragonal", tetragonal, {2, 4, 7, 8}},
+                                   {"orthorhombic", ordered_model(0.0), {2, 4}},
+                                   {"oblique", ordered_model(0.3), {-1}}};
+  const auto spectrum = [&](const std::vector<std::string>& lines, int code) {
+    load_lines(lines, code);
+    auto& c = Laminex_State().calc;
+    const double r = Laminex_State().data.to_rad;
+    c.th2_min = 20 * r;
+    c.th2_max = 100 * r;
+    c.d_theta = 0.02 * r;
+    c.n_points = 2001;
+    EXPECT_TRUE(prepare()) << all();
+    EXPECT_TRUE(laminex::GETSPC(laminex::AGLQ16)) << all();
+    const auto& P = Stacking_State().Powder_Spectrum;
+    return std::vector<double>(P.begin(), P.begin() + 2001);
+  };
+  for (const Case& c : cases) {
+    const std::vector<double> full = spectrum(c.lines, 1);
+    const double top = *std::max_element(full.begin(), full.end());
+    ASSERT_GT(top, 0.0) << c.name;
+    for (int code : c.codes) {
+      const std::vector<double> wedge = spectrum(c.lines, code);
+      SCOPED_TRACE(std::string(c.name) + " " + Laminex_State().data.Point_Group_Symbol);
+      EXPECT_GT(Laminex_State().data.Point_Group_Code, 1);
+      double worst = 0;
+      for (std::size_t i = 0; i < full.size(); ++i) worst = std::max(worst, std::fabs(full[i] - wedge[i]));
+      EXPECT_LE(worst, 1e-6 * top);
+    }
+  }
 }
 
 // ---------------------------------------------------------------- streak and image

@@ -1,9 +1,12 @@
 // Pairolin's calculation: G(r) against an independent computation (python3-
 // cctbx for the cell atoms, python3-ase neighbour lists for the pairs; see
-// scripts/pair_distribution/make_pdf_reference.py), the Ni and NaCl values
-// that follow from coordination numbers and scattering powers, the Qmax cut
-// against numpy.fft, damping, the Rcut edge, ranges cut at both ends, pairs
-// without width, the pair codes and histogram groups, and the time units.
+// scripts/pair_distribution/make_pdf_reference.py; for the trigonal and
+// triclinic cells with the width, damping and scale options a brute-force sum
+// over a box of cells, scripts/pair_distribution/make_pdf_options_reference.py),
+// the Ni and NaCl values that follow from coordination numbers and scattering
+// powers, the Qmax cut against numpy.fft, damping, the Rcut edge, ranges cut
+// at both ends, pairs without width, the pair codes and histogram groups, and
+// the time units.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -136,7 +139,9 @@ INSTANTIATE_TEST_SUITE_P(Structures, PdfReference,
                                            Reference_Case{"nacl_x", "pdf_nacl_x_reference.tsv"},
                                            Reference_Case{"nacl_n", "pdf_nacl_n_reference.tsv"},
                                            Reference_Case{"nacl_partial", "pdf_nacl_partial_reference.tsv"},
-                                           Reference_Case{"catio3", "pdf_catio3_reference.tsv"}),
+                                           Reference_Case{"catio3", "pdf_catio3_reference.tsv"},
+                                           Reference_Case{"trigonal_aniso", "pdf_trigonal_aniso_reference.tsv"},
+                                           Reference_Case{"triclinic_widths", "pdf_triclinic_widths_reference.tsv"}),
                          [](const ::testing::TestParamInfo<Reference_Case>& p) { return std::string(p.param.name); });
 
 TEST(PdfValues, NickelShellSlopeAndWidth) {

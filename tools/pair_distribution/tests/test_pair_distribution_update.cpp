@@ -307,7 +307,7 @@ TEST_P(PdfUpdate, ReproducesTheCalculation) {
   EXPECT_NE(tx::captured_text(kConsole).find(" => CPU-time used to update PDF:       0.00 seconds\n"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Structures, PdfUpdate, ::testing::Values("pdf_ni", "pdf_catio3_diagonal"),
+INSTANTIATE_TEST_SUITE_P(Structures, PdfUpdate, ::testing::Values("pdf_ni", "pdf_catio3_diagonal", "pdf_zincite_iso"),
                          [](const ::testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
 
 // ---------------------------------------------------------------------------
@@ -336,6 +336,44 @@ TEST(PdfTransform, TwoPointsGiveTheSine) {
   EXPECT_NE(c.find(" => CPU-time used to calculate FT:       0.00 seconds\n"), std::string::npos);
   pd::Column_Table one{{{1.0f, 1.0f}}};
   EXPECT_FALSE(pd::Fourier_Transform_Data(one));
+}
+
+TEST(PdfTransform, ModificationFunctionOfBothForms) {
+  // F(Q) = sin(2.5 Q) exp(-0.01 Q^2) on Q = 0.1 .. 20; the window of radius
+  // Delta(r) = (2 pi / Qmax)(1 - A exp(-4 ln 2 (r - r0)^2 / W)) as 3 j1(x) / x
+  // with scipy.special.spherical_jn, the sum in numpy (scipy 1.10, numpy
+  // 1.24). Without the window the peak at 2.5 A is 15.65.
+  struct Case {
+    std::array<float, 3> modif;
+    std::array<double, 8> g;  // at r = 1, 1.75, ..., 6.25
+  };
+  const Case cases[] = {
+      {{0.95f, 10.0f, 0.0f},
+       {-0.192757091, -0.642531109, 8.85991856, -0.752052766, -0.137534089, -0.0604962367, -0.0301608789,
+        -0.0184035399}},
+      {{0.5f, 4.0f, 3.0f},
+       {-0.114816937, -0.714817443, 11.6798647, -0.631484339, -0.137977383, -0.060805397, -0.0301343215,
+        -0.0184035252}},
+  };
+  reset_all();
+  capture_console();
+  pd::Column_Table t;
+  for (int i = 1; i <= 200; ++i) {
+    const float q = 0.1f * static_cast<float>(i);
+    t.rows.push_back({q, static_cast<float>(std::sin(2.5 * q) * std::exp(-0.01 * q * q))});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE("A W r0 = " + std::to_string(c.modif[0]) + " " + std::to_string(c.modif[1]) + " " +
+                 std::to_string(c.modif[2]));
+    r_grid(1.0f, 0.75f, 8);
+    pd::Work_Pattern.Modif = c.modif;
+    pd::Work_Pattern.Modif_Given = true;
+    for (bool matrices : {false, true}) {
+      SCOPED_TRACE(matrices ? "matrices" : "streamed");
+      ASSERT_TRUE(matrices ? pd::Fourier_Transform_Data_Mat(t) : pd::Fourier_Transform_Data(t));
+      for (std::size_t k = 0; k < 8; ++k) EXPECT_NEAR(pd::Work_Pattern.G_Obs[k], c.g[k], 2e-4) << "r point " << k;
+    }
+  }
 }
 
 TEST(PdfTransform, NickelStructureFunctionMatchesTheNumpySum) {
