@@ -388,7 +388,11 @@ float Cycle_Chi2_Of_Patterns(int n, int cycle, int marker) {
     }
     if (j.Control.Cry != 0) continue;
     Calc_Scor(p, cycle, marker);
-    const double S = Pattern_Statistics(p).All.Residual;
+    // The chi2 of the points with Bragg contributions: their own residual
+    // over their own count (the residual of every point over that count
+    // gave 1.35 for a pattern whose chi2 is 1.01 over either set, and every
+    // standard deviation scaled by it 16 % too large).
+    const double S = Pattern_Statistics(p).Bragg.Residual;
     int denom = Pattern_Statistics(p).Points_With_Reflections - per_pattern;
     if (denom <= 0) {
       // No degrees of freedom left: chi2 would be infinite or negative.
@@ -407,7 +411,7 @@ float Cycle_Chi2_Of_Patterns(int n, int cycle, int marker) {
     }
     const double w = job::Pattern(p).W_PAT;
     chi2 += w * S / denom;
-    residual += w * S;
+    residual += w * Pattern_Statistics(p).All.Residual;
   }
   run.Cycle_Residual_Sum = static_cast<float>(residual);
   run.Cycle_Chi2 = static_cast<float>(chi2);
