@@ -164,7 +164,7 @@ bool allocate(Diffraction_Pattern_Type& pat, int points) {
 struct KP4_Work {
   int nact = 0;
   std::vector<float> x, xs, ys, y2;  // (active numor, bank, cell), cells contiguous
-  std::vector<float> gain;              // M / monitor of each active numor
+  std::vector<double> wt;            // variance weight of each packed cell: M / monitor over |efficiency|
   std::array<int, kKP4Banks> usable{};
   std::size_t at(int l, int b) const noexcept {
     return (static_cast<std::size_t>(l) * kKP4Banks + static_cast<std::size_t>(b)) * kKP4Cells;
@@ -214,7 +214,7 @@ void Add_Numors_KP4(std::span<const Powder_Numor_Type> numors, int n, const std:
   w.nact = static_cast<int>(list.size());
   const std::size_t size = static_cast<std::size_t>(w.nact) * kKP4Banks * kKP4Cells;
   for (auto* v : {&w.x, &w.xs, &w.ys, &w.y2}) v->assign(size, 0.0f);
-  w.gain.assign(static_cast<std::size_t>(w.nact), 0.0f);
+  w.wt.assign(size, 0.0);
   const auto usable = [&](int c, int b) {
     return cal == nullptr || cal->Active(static_cast<std::size_t>(c), static_cast<std::size_t>(b)) != 0;
   };
@@ -231,7 +231,6 @@ void Add_Numors_KP4(std::span<const Powder_Numor_Type> numors, int n, const std:
     time += r.Time;
     const float arm = r.Per_Frame_Values(2, 0);
     const float gain = monitor / r.Monitor;
-    w.gain[static_cast<std::size_t>(l)] = gain;
     for (int b = 0; b < kKP4Banks; ++b) {
       const float offset = cal ? cal->Det_Position[static_cast<std::size_t>(b)] : 0.0f;
       const std::size_t at = w.at(l, b);
@@ -244,6 +243,7 @@ void Add_Numors_KP4(std::span<const Powder_Numor_Type> numors, int n, const std:
         if (cal) y /= effic(c, b);
         w.xs[at + static_cast<std::size_t>(k)] = x;
         w.ys[at + static_cast<std::size_t>(k)] = y;
+        w.wt[at + static_cast<std::size_t>(k)] = cal ? static_cast<double>(gain) / effic(c, b) : gain;
         ++k;
         xlo = std::min(xlo, x);
         xhi = std::max(xhi, x);
@@ -281,14 +281,20 @@ void Add_Numors_KP4(std::span<const Powder_Numor_Type> numors, int n, const std:
         if (nb < 1) continue;
         const std::size_t at = w.at(l, b);
         if (!(w.xs[at] <= xm && xm <= w.xs[at + static_cast<std::size_t>(nb - 1)])) continue;
-        double g = w.gain[static_cast<std::size_t>(l)];
         if (cal) {
           // The cell at or below the point must be in use.
           const int c = maths::Bisect_Table_N(std::span<const float>(w.x.data() + at, kKP4Cells), kKP4Cells, xm) - 1;
           if (!usable(c, b)) continue;
-          g /= effic(c, b);
         }
         const auto nbs = static_cast<std::size_t>(nb);
+        // The variance weight interpolated between the two kept cells around
+        // the point, so that a point on a cell takes that cell's efficiency.
+        const std::span<const float> knots(w.xs.data() + at, nbs);
+        const auto below = static_cast<std::size_t>(maths::Bisect_Table_N(knots, nb, xm) - 1);
+        const std::size_t above = std::min(below + 1, nbs - 1);
+        const double span = static_cast<double>(knots[above]) - knots[below];
+        const double t = span > 0.0 ? std::clamp((static_cast<double>(xm) - knots[below]) / span, 0.0, 1.0) : 0.0;
+        const double g = w.wt[at + below] + t * (w.wt[at + above] - w.wt[at + below]);
         float v = 0.0f;
         maths::Spline_Value(std::span<const float>(w.xs.data() + at, nbs), std::span<const float>(w.ys.data() + at, nbs),
                             std::span<const float>(w.y2.data() + at, nbs), nb, xm, v);
@@ -639,6 +645,16 @@ void Add_Numors_To_Pattern(std::span<const Powder_Numor_Type> numors, int n, con
       convert.Use_Permutation = !options.Use_Positions && options.Use_Permutation;
     }
     Numor_To_Pattern(sum, pattern, convert);
+    if (options.Cal && !Numor_Error) {
+      // The sum holds counts / E of each cell, and the conversion takes that
+      // for its variance: the variance of counts / E is counts / E^2, so one
+      // more division by the cell's E (E is the same in every numor).
+      const bool sorted = convert.Use_Positions || convert.Use_Permutation;
+      for (std::size_t i = 0; i < pattern.Sigma.size(); ++i) {
+        const auto k = sorted ? static_cast<std::size_t>(Calib_Sort_Index[i]) : i;
+        pattern.Sigma[i] /= options.Cal->Efficiency(0, k);
+      }
+    }
   } else if (code == "KP1") {
     Numor_Merge_Options kp1;
     kp1.Norm_Value = options.Norm_Value;

@@ -3,6 +3,7 @@
 // defining identities, detectors both ways and psi rotations.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -550,6 +551,175 @@ TEST(RawdataDetector, ScatteringVectorFromPixel) {
     geom_expect_vec(z, frame[static_cast<std::size_t>(3 * 33 + 29)], 1e-6);
   }
 }
+
+// The scattering vector of a pixel from the position of the pixel on the
+// detector's surface: turned about the vertical by the arm angle, its unit
+// direction less the incident beam (0, 1, 0), over lambda; gamma and nu are
+// that direction's horizontal and vertical angles. The references were worked
+// out by direct vector geometry in numpy (kind 1: a cylinder about X of
+// radius Distance, its axis moved by the offsets; kind 2: the plane at
+// Distance + Y offset; kind 3: a cylinder about the vertical through the
+// sample). With omega = chi = phi = 0 the phi-axis frame is the laboratory.
+struct Pixel_Vector_Case {
+  const char* name;
+  int kind;
+  double distance, horiz_pitch, vert_pitch;
+  int horiz_pixels, vert_pixels;
+  std::array<double, 3> offsets;
+  double gamma_det;
+  int ih, iv;
+  double gamma, nu;
+  std::array<double, 3> q;
+};
+
+const Pixel_Vector_Case kPixelVectorCases[] = {
+    {"curved_centre",
+     1,
+     488.0,
+     2.0,
+     1.5,
+     64,
+     48,
+     {0.0, 0.0, 0.0},
+     40.0,
+     5,
+     7,
+     46.2063209,
+     2.8888799,
+     {0.554553262, -0.237550738, 0.038768543}},
+    {"curved_offsets",
+     1,
+     488.0,
+     2.0,
+     1.5,
+     64,
+     48,
+     {3.0, -4.0, 6.0},
+     40.0,
+     50,
+     40,
+     35.9764918,
+     -2.2146652,
+     {0.451549594, -0.147189520, -0.029725827}},
+    {"curved_high",
+     1,
+     300.0,
+     1.0,
+     1.0,
+     100,
+     200,
+     {0.0, 0.0, 0.0},
+     0.0,
+     99,
+     0,
+     -9.8990395,
+     18.7400685,
+     {-0.125229833, -0.051625150, 0.247134863}},
+    {"flat_plain",
+     2,
+     400.0,
+     2.0,
+     2.0,
+     33,
+     17,
+     {0.0, 0.0, 0.0},
+     45.0,
+     2,
+     14,
+     49.0041729,
+     1.7141659,
+     {0.580322771, -0.264838080, 0.023010290}},
+    {"flat_offsets",
+     2,
+     400.0,
+     1.3,
+     2.1,
+     33,
+     17,
+     {5.0, 7.0, -3.0},
+     -30.0,
+     30,
+     1,
+     -31.8575904,
+     -2.4888569,
+     {-0.405624539, -0.116491244, -0.033403913}},
+    {"vertical_axis_low",
+     3,
+     500.0,
+     2.0,
+     2.0,
+     65,
+     33,
+     {0.0, 0.0, 0.0},
+     10.0,
+     3,
+     30,
+     16.6463104,
+     -3.2052159,
+     {0.220011336, -0.033390319, -0.043009537}},
+    {"vertical_axis_wide",
+     3,
+     500.0,
+     2.0,
+     2.0,
+     65,
+     33,
+     {0.0, 0.0, 0.0},
+     100.0,
+     60,
+     2,
+     93.5828727,
+     3.2052159,
+     {0.766526300, -0.817226478, 0.043009537}},
+};
+
+void PrintTo(const Pixel_Vector_Case& c, std::ostream* os) { *os << c.name; }
+
+class RawdataPixelVector : public ::testing::TestWithParam<Pixel_Vector_Case> {};
+
+TEST_P(RawdataPixelVector, IsTheDirectionOfThePixelLessTheBeam) {
+  const Pixel_Vector_Case& c = GetParam();
+  // The offsets reach the detector through the instrument file only.
+  const std::string path = testing::scratch_dir("pixel_vector") + "/det.ins";
+  std::ostringstream ins;
+  ins << "NAME   PixTest\nDET_TYPE test ipsd " << c.kind << "\nDIST_DET " << c.distance << "\nDIM_XY 100 100 "
+      << c.horiz_pixels << ' ' << c.vert_pixels << "\nGAPS_DET " << c.vert_pitch << ' ' << c.horiz_pitch << "\nDET_OFF "
+      << c.offsets[0] << ' ' << c.offsets[1] << ' ' << c.offsets[2] << '\n';
+  testing::write_file(path, ins.str());
+  Read_Current_Instrm(path);
+  ASSERT_FALSE(Numor_Error) << error_text();
+  Set_Detector_Geometry();
+  ASSERT_EQ(Area_Detector().Kind, c.kind);
+  ASSERT_FLOAT_EQ(Area_Detector().Y_Offset, static_cast<float>(c.offsets[1]));
+  const float lambda = 1.3f;
+  Set_Current_UB_Matrix(lambda, {{{0.2f, 0, 0}, {0, 0.2f, 0}, {0, 0, 0.2f}}});
+  ASSERT_FALSE(Numor_Error) << error_text();
+  const Vec3<float> expect{static_cast<float>(c.q[0]), static_cast<float>(c.q[1]), static_cast<float>(c.q[2])};
+
+  SXTAL_Numor_Type numor;
+  numor.Angles = {0.0f, 0.0f, 0.0f, static_cast<float>(c.gamma_det), 0.0f};
+  Vec3<float> z{};
+  Scattering_Vector_From_Pixel(c.iv, c.ih, 1, numor, z);
+  ASSERT_FALSE(Numor_Error) << error_text();
+  geom_expect_vec(z, expect, 2e-6);
+
+  float g = 0, nu = 0, x = 0, zz = 0, px = static_cast<float>(c.ih), pz = static_cast<float>(c.iv);
+  int ierr = 9;
+  Pixel_Detector_Angles(0, static_cast<float>(c.gamma_det), g, nu, x, zz, px, pz, ierr);
+  EXPECT_EQ(ierr, 0);
+  EXPECT_NEAR(g, c.gamma, 2e-4);
+  EXPECT_NEAR(nu, c.nu, 2e-4);
+
+  std::vector<Vec3<float>> frame;
+  Frame_Scattering_Vectors(Area_Detector(), lambda, static_cast<float>(c.gamma_det), 0.0f, 0.0f, 0.0f, frame);
+  ASSERT_EQ(frame.size(), static_cast<std::size_t>(c.horiz_pixels * c.vert_pixels));
+  geom_expect_vec(frame[static_cast<std::size_t>(c.iv * c.horiz_pixels + c.ih)], expect, 2e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RawdataPixelVector, ::testing::ValuesIn(kPixelVectorCases),
+                         [](const ::testing::TestParamInfo<Pixel_Vector_Case>& i) {
+                           return std::string(i.param.name);
+                         });
 
 TEST(RawdataDetector, TimeOfFlightRoundTrip) {
   TOF_Detector_Type t;

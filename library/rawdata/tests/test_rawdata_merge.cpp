@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,43 @@ TEST(MergeKP4Test, CalibrationFlagsAndEfficiencies) {
   const std::size_t b2 = index_of(p, 25.5f);
   EXPECT_FLOAT_EQ(p.Y[b2], 800.0f);
   EXPECT_FLOAT_EQ(p.Sigma[b2], 1600.0f);  // (1/0.5)^2 * 400
+}
+
+// Efficiencies that change from cell to cell: a grid point on a cell takes
+// that cell's Poisson variance, (M/m)^2 n / e^2 for n counts of efficiency e,
+// whatever the efficiency of the cell below (worked out by hand: M/m = 1/4).
+TEST(MergeKP4Test, PointOnACellTakesThatCellsVariance) {
+  Calibration_Type cal = plain_kp4_calibration();
+  for (std::size_t b = 0; b < 9; ++b)
+    for (std::size_t c = 0; c < 64; ++c) cal.Efficiency(c, b) = 0.5f + 0.25f * static_cast<float>(c % 5);
+  const std::vector<Powder_Numor_Type> numors{
+      kp4_numor(1, 10.0f, 2000.0f, [](int c, int b) { return static_cast<float>(100 + 3 * c + b); })};
+  Numor_Merge_Options o;
+  o.Cal = &cal;
+  o.Norm_Value = 500.0f;
+  Diffraction_Pattern_Type p;
+  Add_Numors_KP4(numors, 1, all_active(1), p, o);
+  ASSERT_FALSE(Numor_Error) << error_text();
+  struct Cell_Case {
+    int cell, bank;
+    float y, variance;
+  };
+  const Cell_Case cases[] = {
+      {0, 0, 50.0f, 25.0f},       // n 100, e 0.5
+      {3, 2, 22.2f, 4.44f},       // n 111, e 1.25
+      {4, 2, 19.0f, 3.1666667f},  // n 114, e 1.5
+      {10, 2, 66.0f, 33.0f},      // n 132, e 0.5
+      {22, 2, 42.0f, 10.5f},      // n 168, e 1.0
+      {63, 8, 59.4f, 11.88f},     // n 297, e 1.25
+  };
+  for (const Cell_Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cell " << c.cell << " bank " << c.bank);
+    const float x = 10.0f + 15.0f * static_cast<float>(c.bank) + 0.125f * static_cast<float>(c.cell);
+    const std::size_t i = index_of(p, x);
+    ASSERT_EQ(p.N_Contrib[i], 1);
+    EXPECT_NEAR(p.Y[i], c.y, 1e-5f * c.y);
+    EXPECT_NEAR(p.Sigma[i], c.variance, 1e-5f * c.variance);
+  }
 }
 
 // ---- Monte Carlo of the variances
@@ -582,6 +620,60 @@ TEST(MergePsdTest, CalibrationOrderAndPositions) {
   Add_Numors_To_Pattern(numors, 1, all_active(1), p, o);
   EXPECT_FLOAT_EQ(p.Y[3], 50.0f);
   EXPECT_FLOAT_EQ(p.Y[4], 40.0f);
+}
+
+// Poisson variances of efficiency-corrected sums: a cell of stored value E
+// that counted n1 and n2 in two numors gives Y = (n1 + n2) / E and variance
+// (n1 + n2) / E^2, also for the cell of E = -1 (kept as read), in every cell
+// order and after the normalisation (f = 1500 / 3000: Y f, variance f^2).
+// Expected values worked out by hand from the counts below.
+TEST(MergePsdTest, CalibratedSumsCarryPoissonVariances) {
+  Calibration_Type cal;
+  cal.Name = "KP5";
+  cal.Num_Det = 5;
+  cal.Num_Cells = 1;
+  cal.Det_Position = {0.5f, 1.5f, 0.0f, 1.0f, 2.0f};
+  cal.Efficiency.assign(1, 5, 1.0f);
+  const float stored[] = {0.8f, 1.25f, 2.0f, 0.5f, -1.0f};
+  for (std::size_t j = 0; j < 5; ++j) cal.Efficiency(0, j) = stored[j];
+  cal.Active.assign(1, 5, 1);
+  cal.Active(0, 4) = 0;
+  Calib_Sort_Index = {2, 0, 3, 1, 4};
+  const float first[] = {100, 200, 50, 80, 30};
+  const float second[] = {120, 180, 70, 40, 10};
+  const std::vector<Powder_Numor_Type> numors{psd_numor("KP5", 21, 5, 1.0f, 1000.0f, [&](int c) { return first[c]; }),
+                                              psd_numor("KP5", 22, 5, 1.0f, 2000.0f, [&](int c) { return second[c]; })};
+  // By cell: sums 220, 380, 120, 120, 40.
+  const float y_cells[] = {275.0f, 304.0f, 60.0f, 240.0f, -40.0f};
+  const float var_cells[] = {343.75f, 243.2f, 30.0f, 480.0f, 40.0f};
+  struct Case {
+    const char* name;
+    bool positions, permutation;
+    std::optional<float> norm;
+  };
+  const Case cases[] = {{"steps", false, false, std::nullopt},
+                        {"positions", true, false, std::nullopt},
+                        {"permutation", false, true, std::nullopt},
+                        {"steps_norm", false, false, 1500.0f},
+                        {"positions_norm", true, false, 1500.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Numor_Merge_Options o;
+    o.Cal = &cal;
+    o.Use_Positions = c.positions;
+    o.Use_Permutation = c.permutation;
+    o.Norm_Value = c.norm;
+    Diffraction_Pattern_Type p;
+    Add_Numors_To_Pattern(numors, 2, all_active(2), p, o);
+    ASSERT_FALSE(Numor_Error) << error_text();
+    ASSERT_EQ(p.Npts, 5);
+    const float f = c.norm ? 0.5f : 1.0f;
+    for (std::size_t i = 0; i < 5; ++i) {
+      const auto k = (c.positions || c.permutation) ? static_cast<std::size_t>(Calib_Sort_Index[i]) : i;
+      EXPECT_NEAR(p.Y[i], f * y_cells[k], 1e-4f * std::abs(y_cells[k])) << "point " << i;
+      EXPECT_NEAR(p.Sigma[i], f * f * var_cells[k], 1e-4f * var_cells[k]) << "point " << i;
+    }
+  }
 }
 
 // ---- The entry: instrument codes and title line
