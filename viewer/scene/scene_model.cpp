@@ -231,50 +231,49 @@ void Scene::Expand_Atom_Positions(Scene_Atom_Type& record) {
   record.Multiplicity = static_cast<int>(record.Images.size());
 }
 
-void Scene::Bond_Grid::build(std::span<const Vec3> cart, const std::array<Vec3, 27>& cart_shift, double reach) {
-  const std::size_t q = cart.size();
-  points.resize(27 * q);
-  Vec3 lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
-  for (std::size_t s = 0; s < 27; ++s)
-    for (std::size_t b = 0; b < q; ++b) {
-      Vec3& p = points[s * q + b];
-      for (int k = 0; k < 3; ++k) {
-        p[k] = cart[b][k] + cart_shift[s][k];
-        lo[k] = std::min(lo[k], p[k]);
-        hi[k] = std::max(hi[k], p[k]);
-      }
+bool Scene::Bond_Grid::build(double reach) {
+  Vec3 lo{0.0, 0.0, 0.0}, hi{0.0, 0.0, 0.0};
+  double largest = 0.0;
+  for (std::size_t p = 0; p < cart.size(); ++p)
+    for (int k = 0; k < 3; ++k) {
+      const double v = cart[p][k];
+      if (!std::isfinite(v)) return false;
+      lo[k] = p == 0 ? v : std::min(lo[k], v);
+      hi[k] = p == 0 ? v : std::max(hi[k], v);
+      largest = std::max(largest, std::fabs(v));
     }
   // Bins at least as wide as the reach (so the 27 bins around a point hold
   // every candidate), and no more bins on an edge than about twice the cube
-  // root of the number of points.
-  usable = true;
-  for (int k = 0; k < 3; ++k)
-    if (!std::isfinite(hi[k] - lo[k])) usable = false;  // positions beyond any grid: the plain scan
-  if (!usable) return;
+  // root of the number of points; the widening by 1e-6 keeps rounding in the
+  // bin numbers from skipping a bin.
   origin = lo;
-  size = reach;
-  const double per_edge = 2.0 * std::cbrt(static_cast<double>(points.size())) + 1.0;
+  size = reach * (1.0 + 1.0e-6);
+  const double per_edge = 2.0 * std::cbrt(static_cast<double>(cart.size())) + 1.0;
   for (int k = 0; k < 3; ++k) size = std::max(size, (hi[k] - lo[k]) / per_edge);
+  if (!std::isfinite(size) || !(largest < 1.0e8 * size)) return false;
   std::size_t total = 1;
   for (int k = 0; k < 3; ++k) {
     dims[k] = static_cast<int>((hi[k] - lo[k]) / size) + 1;
     total *= static_cast<std::size_t>(dims[k]);
   }
   start.assign(total + 1, 0);
-  bin_of.resize(points.size());
-  for (std::size_t p = 0; p < points.size(); ++p) {
+  bin_of.resize(cart.size());
+  for (std::size_t p = 0; p < cart.size(); ++p) {
     std::size_t bin = 0;
     for (int k = 2; k >= 0; --k) {
-      const int c = std::clamp(static_cast<int>((points[p][k] - origin[k]) / size), 0, dims[k] - 1);
+      const int c = std::clamp(static_cast<int>((cart[p][k] - origin[k]) / size), 0, dims[k] - 1);
       bin = bin * static_cast<std::size_t>(dims[k]) + static_cast<std::size_t>(c);
     }
     bin_of[p] = bin;
     ++start[bin + 1];
   }
   for (std::size_t b = 0; b < total; ++b) start[b + 1] += start[b];
-  items.resize(points.size());
-  fill.assign(start.begin(), start.end() - 1);
-  for (std::size_t p = 0; p < points.size(); ++p) items[fill[bin_of[p]]++] = static_cast<int>(p);
+  items.resize(cart.size());
+  for (std::size_t p = 0; p < cart.size(); ++p) items[start[bin_of[p]]++] = static_cast<std::uint32_t>(p);
+  // The fill moved each start to the next bin's: shift them back.
+  for (std::size_t b = total; b > 0; --b) start[b] = start[b - 1];
+  start[0] = 0;
+  return true;
 }
 
 std::vector<Bond_Set_Type> Scene::Search_Bonds(std::span<const Scene_Atom_Type> first,
@@ -285,94 +284,109 @@ std::vector<Bond_Set_Type> Scene::Search_Bonds(std::span<const Scene_Atom_Type> 
   const bool same = by_species ? first[0].Symbol == second[0].Symbol : first[0].Label == second[0].Label;
   // Cartesian images of every atom of the second selection and the 27 shifts,
   // converted once: each distance is then a difference of Cartesian vectors.
-  std::vector<std::size_t> offset(second.size() + 1, 0);
-  for (std::size_t j = 0; j < second.size(); ++j) offset[j + 1] = offset[j] + second[j].Images.size();
-  std::vector<Vec3> cart_second(offset.back());
-  for (std::size_t j = 0; j < second.size(); ++j) {
-    for (std::size_t b = 0; b < second[j].Images.size(); ++b) cart_second[offset[j] + b] = Cart_From_Frac(second[j].Images[b]);
-  }
+  Bond_Grid& g = grid_;
+  g.offset.assign(second.size() + 1, 0);
+  for (std::size_t j = 0; j < second.size(); ++j) g.offset[j + 1] = g.offset[j] + second[j].Images.size();
+  g.cart.resize(g.offset.back());
+  g.atom_of.resize(g.offset.back());
+  for (std::size_t j = 0; j < second.size(); ++j)
+    for (std::size_t b = 0; b < second[j].Images.size(); ++b) {
+      g.cart[g.offset[j] + b] = Cart_From_Frac(second[j].Images[b]);
+      g.atom_of[g.offset[j] + b] = static_cast<std::uint32_t>(j);
+    }
   std::array<Vec3, 27> shift{}, cart_shift{};
+  double largest = 0.0;  // of the Cartesian coordinates met, for the rounding allowance of the bins
   int n = 0;
   for (int sx = -1; sx <= 1; ++sx)
     for (int sy = -1; sy <= 1; ++sy)
       for (int sz = -1; sz <= 1; ++sz, ++n) {
         shift[n] = {static_cast<double>(sx), static_cast<double>(sy), static_cast<double>(sz)};
         cart_shift[n] = Cart_From_Frac(shift[n]);
+        for (const double v : cart_shift[n]) largest = std::max(largest, std::fabs(v));
       }
+  for (const Scene_Atom_Type& A : first)
+    for (const Vec3& f : A.Images)
+      for (const double v : Cart_From_Frac(f)) largest = std::max(largest, std::fabs(v));
   const double dmax2 = dmax * dmax;
-  // A finite positive reach is searched through a grid of the shifted images
-  // of the second atom; the candidates of one position are sorted back into
-  // the order of the 27-shift scan (shift, then image), so the bonds and
-  // their order are those of the plain scan.
-  const bool use_grid = std::isfinite(dmax) && dmax > 0.0;
-  const double reach = dmax * (1.0 + 1e-9) + 1e-9;
-  // One grid per atom of the second selection, built once for all pairs.
-  if (use_grid) {
-    if (grids_.size() < second.size()) grids_.resize(second.size());
-    for (std::size_t j = 0; j < second.size(); ++j)
-      if (second[j].Images.empty()) grids_[j].usable = false;
-      else
-        grids_[j].build(std::span<const Vec3>(cart_second.data() + offset[j], second[j].Images.size()), cart_shift,
-                        reach);
-  }
+  // One grid over the images of the whole second selection, built once: the
+  // points near an image of a first atom, shifted by each of the 27 cell
+  // translations, are its candidates. The bonds found for one first atom are
+  // sorted back into the order of the plain scan (second atom, first image,
+  // shift, second image), so the sets, their bonds and their order are those
+  // of the plain scan. A limit that is not finite takes the plain scan.
+  const double reach = std::max(dmax, 0.0) * (1.0 + 1e-9) + 1e-9 + largest * 1e-12;
+  const bool use_grid = std::isfinite(dmax) && std::isfinite(largest) && g.build(reach);
+  std::uint64_t most = 1;  // images of the second atom with the most
+  for (const Scene_Atom_Type& B : second) most = std::max<std::uint64_t>(most, B.Images.size());
+  std::size_t pairs = 0;
+  for (std::size_t i = 0; i < first.size(); ++i) pairs += same ? std::min(i + 1, second.size()) : second.size();
+  sets.reserve(pairs);
+  auto consider = [&](const Vec3& ca, std::size_t s, std::size_t p) {
+    const Vec3& cb = g.cart[p];
+    const Vec3 v{ca[0] - cb[0] - cart_shift[s][0], ca[1] - cb[1] - cart_shift[s][1], ca[2] - cb[2] - cart_shift[s][2]};
+    const double d2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+    if (dmax >= 0.0 && d2 > dmax2) return false;
+    const double d = std::sqrt(d2);
+    return !(d < dmin || d > dmax || !(d > 0.01));
+  };
   for (std::size_t i = 0; i < first.size(); ++i) {
     const Scene_Atom_Type& A = first[i];
     const std::size_t last_j = same ? std::min(i + 1, second.size()) : second.size();
+    g.found.clear();
+    const std::uint64_t na = std::max<std::uint64_t>(A.Images.size(), 1);
+    for (std::size_t a = 0; a < A.Images.size(); ++a) {
+      const Vec3 ca = Cart_From_Frac(A.Images[a]);
+      auto visit = [&](std::size_t s, std::uint32_t p) {
+        const std::size_t j = g.atom_of[p];
+        if (j >= last_j || !consider(ca, s, p)) return;
+        const std::size_t b = p - g.offset[j];
+        // An atom with itself (positions within 0.01): each pair of images once.
+        const Vec3& pb = second[j].Position;
+        if (b > a && Vector_Length({A.Position[0] - pb[0], A.Position[1] - pb[1], A.Position[2] - pb[2]}) <= 0.01)
+          return;
+        g.found.push_back(((static_cast<std::uint64_t>(j) * na + a) * 27 + s) * most + b);
+      };
+      for (std::size_t s = 0; s < 27; ++s) {
+        if (!use_grid) {
+          for (std::size_t p = 0; p < g.cart.size(); ++p) visit(s, static_cast<std::uint32_t>(p));
+          continue;
+        }
+        std::array<int, 3> lo{}, hi{};
+        bool near = true;
+        for (int k = 0; k < 3; ++k) {
+          // Beyond the grid by more than a bin (or not finite): no bin is near.
+          const double f = std::floor((ca[k] - cart_shift[s][k] - g.origin[k]) / g.size);
+          if (!(f >= -1.0 && f <= g.dims[k])) {
+            near = false;
+            break;
+          }
+          lo[k] = std::max(static_cast<int>(f) - 1, 0);
+          hi[k] = std::min(static_cast<int>(f) + 1, g.dims[k] - 1);
+        }
+        if (!near) continue;
+        for (int z = lo[2]; z <= hi[2]; ++z)
+          for (int y = lo[1]; y <= hi[1]; ++y) {
+            const std::size_t row =
+                (static_cast<std::size_t>(z) * static_cast<std::size_t>(g.dims[1]) + static_cast<std::size_t>(y)) *
+                static_cast<std::size_t>(g.dims[0]);
+            for (std::size_t t = g.start[row + static_cast<std::size_t>(lo[0])];
+                 t < g.start[row + static_cast<std::size_t>(hi[0]) + 1]; ++t)
+              visit(s, g.items[t]);
+          }
+      }
+    }
+    std::sort(g.found.begin(), g.found.end());
+    std::size_t k = 0;
     for (std::size_t j = 0; j < last_j; ++j) {
       const Scene_Atom_Type& B = second[j];
-      const Vec3 own{A.Position[0] - B.Position[0], A.Position[1] - B.Position[1], A.Position[2] - B.Position[2]};
-      const bool self = Vector_Length(own) <= 0.01;
       Bond_Set_Type set;
       set.First_Colour = colour ? *colour : A.Colour_;
       set.Second_Colour = colour ? *colour : B.Colour_;
-      const std::size_t nq = B.Images.size();
-      const Vec3* cb_all = cart_second.data() + offset[j];
-      auto consider = [&](const Vec3& ca, std::size_t s, std::size_t b) {
-        const Vec3& cb = cb_all[b];
-        const Vec3 v{ca[0] - cb[0] - cart_shift[s][0], ca[1] - cb[1] - cart_shift[s][1],
-                     ca[2] - cb[2] - cart_shift[s][2]};
-        const double d2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-        if (dmax >= 0.0 && d2 > dmax2) return false;
-        const double d = std::sqrt(d2);
-        return !(d < dmin || d > dmax || !(d > 0.01));
-      };
-      auto record = [&](std::size_t a, std::size_t s, std::size_t b) {
-        const Vec3& pb = B.Images[b];
-        set.Bonds.push_back({A.Images[a], {pb[0] + shift[s][0], pb[1] + shift[s][1], pb[2] + shift[s][2]}});
-      };
-      Bond_Grid* grid = use_grid && grids_[j].usable ? &grids_[j] : nullptr;
-      for (std::size_t a = 0; a < A.Images.size(); ++a) {
-        const Vec3 ca = Cart_From_Frac(A.Images[a]);
-        const std::size_t q = self ? std::min(a + 1, nq) : nq;
-        if (grid == nullptr) {
-          for (std::size_t s = 0; s < 27; ++s)
-            for (std::size_t b = 0; b < q; ++b)
-              if (consider(ca, s, b)) record(a, s, b);
-          continue;
-        }
-        if (q == 0) continue;
-        grid->found.clear();
-        std::array<int, 3> c{};
-        for (int k = 0; k < 3; ++k) {
-          // Far outside the grid (or not finite): no bin is near.
-          const double f = std::floor((ca[k] - grid->origin[k]) / grid->size);
-          c[k] = f >= -2.0 && f <= grid->dims[k] + 1.0 ? static_cast<int>(f) : -2;
-        }
-        for (int z = std::max(c[2] - 1, 0); z <= std::min(c[2] + 1, grid->dims[2] - 1); ++z)
-          for (int y = std::max(c[1] - 1, 0); y <= std::min(c[1] + 1, grid->dims[1] - 1); ++y)
-            for (int x = std::max(c[0] - 1, 0); x <= std::min(c[0] + 1, grid->dims[0] - 1); ++x) {
-              const std::size_t bin =
-                  (static_cast<std::size_t>(z) * static_cast<std::size_t>(grid->dims[1]) + static_cast<std::size_t>(y)) *
-                      static_cast<std::size_t>(grid->dims[0]) +
-                  static_cast<std::size_t>(x);
-              for (std::size_t t = grid->start[bin]; t < grid->start[bin + 1]; ++t) {
-                const auto p = static_cast<std::size_t>(grid->items[t]);
-                const std::size_t s = p / nq, b = p % nq;
-                if (b < q && consider(ca, s, b)) grid->found.push_back(grid->items[t]);
-              }
-            }
-        std::sort(grid->found.begin(), grid->found.end());
-        for (const int p : grid->found) record(a, static_cast<std::size_t>(p) / nq, static_cast<std::size_t>(p) % nq);
+      for (; k < g.found.size() && g.found[k] / (most * 27 * na) == j; ++k) {
+        const std::uint64_t key = g.found[k];
+        const Vec3& pb = B.Images[key % most];
+        const Vec3& sh = shift[key / most % 27];
+        set.Bonds.push_back({A.Images[key / (most * 27) % na], {pb[0] + sh[0], pb[1] + sh[1], pb[2] + sh[2]}});
       }
       if (set.Bonds.empty()) set.Bonds.push_back(Bond_Type{});
       sets.push_back(std::move(set));

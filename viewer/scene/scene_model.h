@@ -7,6 +7,7 @@
 // cell; and the bond search over images and the 27 neighbouring shifts.
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -171,18 +172,26 @@ class Scene {
   double scene_size_ = 0.0;
   std::string message_;
   std::vector<Vec3> raw_images_;  // scratch of Expand_Atom_Positions
-  // Bins of the shifted images of one atom for the bond search (scratch).
+  // Scratch of the bond search: the Cartesian images of the whole second
+  // selection binned once per search, and the bonds found for one atom of
+  // the first selection before they are put into the order of the scan.
   struct Bond_Grid {
-    void build(std::span<const Vec3> cart, const std::array<Vec3, 27>& cart_shift, double reach);
-    std::vector<Vec3> points;  // shift s, image b at s * Q + b
-    std::vector<std::size_t> bin_of, start, fill;
-    std::vector<int> items, found;
+    // False (the plain scan) when a point or the extent is not finite or the
+    // coordinates are too large for bins of this width.
+    bool build(double reach);
+    std::vector<Vec3> cart;           // image b of atom j at cart[offset[j] + b]
+    std::vector<std::size_t> offset;  // size: atoms + 1
+    std::vector<std::uint32_t> atom_of;
+    std::vector<std::size_t> start;    // per bin: its first entry in items; one more at the end
+    std::vector<std::uint32_t> items;  // indices into cart, bin after bin
+    std::vector<std::size_t> bin_of;
+    // ((second atom * first images + first image) * 27 + shift) * most second images + second image
+    std::vector<std::uint64_t> found;
     Vec3 origin{};
     double size = 1.0;
     std::array<int, 3> dims{};
-    bool usable = false;
   };
-  mutable std::vector<Bond_Grid> grids_;
+  mutable Bond_Grid grid_;
 };
 
 }  // namespace zenthrop::viewer

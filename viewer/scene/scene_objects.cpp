@@ -180,6 +180,9 @@ void Scene_Objects::Build_Bond_List(Bond_Group_Type& group) {
     gl_.pop_matrix();
   };
   for (const Bond_Set_Type& set : group.Sets) {
+    // A pair without bonds holds one all-zero bond, of length 0 in every
+    // translation: nothing to draw, and most sets of a large group are such.
+    if (set.Bonds.size() == 1 && set.Bonds[0].First == set.Bonds[0].Second) continue;
     for (int tx = r.lo[0]; tx <= r.hi[0]; ++tx)
       for (int ty = r.lo[1]; ty <= r.hi[1]; ++ty)
         for (int tz = r.lo[2]; tz <= r.hi[2]; ++tz)

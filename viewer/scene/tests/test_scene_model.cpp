@@ -381,3 +381,186 @@ TEST(SceneBondSearch, BinnedSearchKeepsThePlainScanOrder) {
     EXPECT_EQ(n, sets.size());
   }
 }
+
+namespace {
+
+// The bonds of a search written out by brute force: every pair of the
+// selections (second atom up to the first when both selections are one
+// label or species), every image of the first atom, the 27 shifts in the
+// order -1, 0, 1 (x outermost) and every image of the second atom (up to the
+// first atom's image when the two positions agree within 0.01). With v the
+// Cartesian difference, a bond when v.v <= dmax * dmax (the upper limit is
+// compared on the squares, so a length that rounds to dmax may fall out) and
+// d = |v| has dmin <= d <= dmax and d > 0.01. Each length met goes to lengths.
+std::vector<Bond_Set_Type> brute_force_bonds(const Scene& s, const std::vector<Scene_Atom_Type>& first,
+                                             const std::vector<Scene_Atom_Type>& second, double dmin, double dmax,
+                                             bool by_species, std::vector<double>* lengths = nullptr) {
+  std::vector<Bond_Set_Type> out;
+  const bool one = by_species ? first[0].Symbol == second[0].Symbol : first[0].Label == second[0].Label;
+  auto cartesian = [&](const Scene_Atom_Type& atom) {
+    std::vector<Vec3> c;
+    for (const Vec3& f : atom.Images) c.push_back(s.Cart_From_Frac(f));
+    return c;
+  };
+  for (std::size_t i = 0; i < first.size(); ++i)
+    for (std::size_t j = 0; j < (one ? std::min(i + 1, second.size()) : second.size()); ++j) {
+      const Scene_Atom_Type& A = first[i];
+      const Scene_Atom_Type& B = second[j];
+      const std::vector<Vec3> ca = cartesian(A), cb = cartesian(B);
+      const bool self = Vector_Length({A.Position[0] - B.Position[0], A.Position[1] - B.Position[1],
+                                       A.Position[2] - B.Position[2]}) <= 0.01;
+      Bond_Set_Type set;
+      set.First_Colour = A.Colour_;
+      set.Second_Colour = B.Colour_;
+      for (std::size_t a = 0; a < A.Images.size(); ++a)
+        for (int sx = -1; sx <= 1; ++sx)
+          for (int sy = -1; sy <= 1; ++sy)
+            for (int sz = -1; sz <= 1; ++sz) {
+              const Vec3 t = s.Cart_From_Frac_Int(sx, sy, sz);
+              for (std::size_t b = 0; b < (self ? std::min(a + 1, B.Images.size()) : B.Images.size()); ++b) {
+                const Vec3 v{ca[a][0] - cb[b][0] - t[0], ca[a][1] - cb[b][1] - t[1], ca[a][2] - cb[b][2] - t[2]};
+                const double d2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+                if (dmax >= 0.0 && d2 > dmax * dmax) continue;
+                const double d = std::sqrt(d2);
+                if (!(d >= dmin && d <= dmax && d > 0.01)) continue;
+                set.Bonds.push_back({A.Images[a], {B.Images[b][0] + sx, B.Images[b][1] + sy, B.Images[b][2] + sz}});
+                if (lengths != nullptr) lengths->push_back(d);
+              }
+            }
+      if (set.Bonds.empty()) set.Bonds.push_back(Bond_Type{});
+      out.push_back(set);
+    }
+  return out;
+}
+
+struct Bond_Structure {
+  std::string name;
+  Vec3 lengths{}, angles{};
+  std::string group;
+  std::vector<Vec3> sites;
+  double dmax = 0.0;  // of the plain request; the limit requests take distances that occur
+};
+
+void PrintTo(const Bond_Structure& c, std::ostream* os) { *os << c.name; }
+
+// Sites on cell corners, edges and faces (given as 0 and as 1), on special
+// positions of the group, a hair inside the cell faces, and general ones;
+// the last structure has several bins along each edge.
+std::vector<Bond_Structure> bond_structures() {
+  std::vector<Bond_Structure> out;
+  out.push_back({"cubic_special",
+                 {4.0, 4.0, 4.0},
+                 {90, 90, 90},
+                 "P m -3 m",
+                 {{0, 0, 0},
+                  {0.5, 0, 0},
+                  {0.5, 0.5, 0},
+                  {0.5, 0.5, 0.5},
+                  {0.25, 0.25, 0},
+                  {0.3, 0.2, 1.0},
+                  {0.1, 0.2, 0.3},
+                  {0.25, 0.25, 0.25}},
+                 2.9});
+  out.push_back({"face_centred",
+                 {5.64, 5.64, 5.64},
+                 {90, 90, 90},
+                 "F m -3 m",
+                 {{0, 0, 0}, {0.5, 0.5, 0.5}, {0.25, 0.25, 0.25}, {0.2, 0, 0}, {0.15, 0.15, 0.4}},
+                 3.3});
+  out.push_back({"triclinic_faces",
+                 {5.1, 6.2, 7.3},
+                 {81.0, 97.5, 104.2},
+                 "P -1",
+                 {{0.9999, 0.0002, 0.5},
+                  {0.00005, 0.99995, 0.0},
+                  {1.0, 1.0, 1.0},
+                  {0.5, 0.5, 0.0},
+                  {0.37, 0.81, 0.12},
+                  {0.11, 0.23, 0.37}},
+                 4.2});
+  out.push_back({"hexagonal",
+                 {3.2, 3.2, 5.2},
+                 {90, 90, 120},
+                 "P 63/m m c",
+                 {{1.0 / 3, 2.0 / 3, 0.25}, {0, 0, 0}, {0.5, 0, 0}, {0.8, 0.6, 0.1}},
+                 3.6});
+  Bond_Structure many{"cubic_many_bins", {13.0, 13.0, 13.0}, {90, 90, 90}, "P m -3 m", {}, 2.6};
+  for (int i = 1; i <= 12; ++i) {
+    Vec3 x{};
+    for (int k = 0; k < 3; ++k) {
+      const double v = 0.1234 + 0.618034 * i * (k + 1) / 3.1;
+      x[static_cast<std::size_t>(k)] = v - std::floor(v);
+    }
+    if (i % 6 == 0) x[2] = 0.0;   // on a face
+    if (i % 6 == 3) x[1] = x[0];  // on a mirror
+    many.sites.push_back(x);
+  }
+  out.push_back(many);
+  return out;
+}
+
+void expect_same_sets(const std::vector<Bond_Set_Type>& got, const std::vector<Bond_Set_Type>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t n = 0; n < want.size(); ++n) {
+    ASSERT_EQ(got[n].Bonds.size(), want[n].Bonds.size()) << "set " << n;
+    EXPECT_EQ(got[n].First_Colour, want[n].First_Colour) << "set " << n;
+    EXPECT_EQ(got[n].Second_Colour, want[n].Second_Colour) << "set " << n;
+    for (std::size_t k = 0; k < want[n].Bonds.size(); ++k) {
+      EXPECT_EQ(got[n].Bonds[k].First, want[n].Bonds[k].First) << "set " << n << " bond " << k;
+      EXPECT_EQ(got[n].Bonds[k].Second, want[n].Bonds[k].Second) << "set " << n << " bond " << k;
+    }
+  }
+}
+
+class SceneBondBruteForce : public ::testing::TestWithParam<Bond_Structure> {};
+
+// The same sets, bonds and order as the brute-force scan: all atoms as one
+// species, two labels against each other, and limits exactly at distances
+// that occur (each limit included, the next number beyond it excluded).
+TEST_P(SceneBondBruteForce, SameBondsInTheSameOrder) {
+  const Bond_Structure& c = GetParam();
+  Scene s;
+  s.Set_Scene_Cell(c.lengths, c.angles);
+  s.Set_Scene_Space_Group(c.group);
+  std::vector<Scene_Atom_Type> all, even, odd;
+  for (std::size_t i = 0; i < c.sites.size(); ++i) {
+    Scene_Atom_Type a;
+    const Colour tint{0.1f * static_cast<float>(i % 8), 0.5f, 0.5f, 1.0f};
+    s.Set_Atom_Record(i % 2 == 0 ? "E" : "D", "O", c.sites[i], 0.5f, 1.0f, tint, a);
+    all.push_back(a);
+    (i % 2 == 0 ? even : odd).push_back(a);
+  }
+  // Lengths that occur, as the scan measures them, so that a limit set to
+  // one of them sits exactly on a bond.
+  std::vector<double> lengths;
+  brute_force_bonds(s, all, all, 0.0, c.dmax, true, &lengths);
+  ASSERT_FALSE(lengths.empty());
+  std::sort(lengths.begin(), lengths.end());
+  std::vector<std::pair<double, double>> limits{{0.0, c.dmax}, {1.0, c.dmax}, {0.0, 0.0}, {c.dmax, 1.0}};
+  for (const double d : {lengths.front(), lengths[lengths.size() / 2], lengths.back()}) {
+    limits.push_back({0.0, d});
+    limits.push_back({0.0, std::nextafter(d, 0.0)});
+    limits.push_back({d, c.dmax});
+    limits.push_back({std::nextafter(d, 100.0), c.dmax});
+    limits.push_back({d, d});
+  }
+  for (const auto& [dmin, dmax] : limits) {
+    SCOPED_TRACE(::testing::Message() << "dmin " << dmin << " dmax " << dmax);
+    {
+      SCOPED_TRACE("one species");
+      expect_same_sets(s.Search_Bonds(all, all, dmin, dmax, true), brute_force_bonds(s, all, all, dmin, dmax, true));
+    }
+    {
+      SCOPED_TRACE("two labels");
+      expect_same_sets(s.Search_Bonds(even, odd, dmin, dmax, false),
+                       brute_force_bonds(s, even, odd, dmin, dmax, false));
+    }
+  }
+  // The scratch of earlier searches leaves the next one as it would be alone.
+  expect_same_sets(s.Search_Bonds(all, all, 0.0, c.dmax, true), brute_force_bonds(s, all, all, 0.0, c.dmax, true));
+}
+
+INSTANTIATE_TEST_SUITE_P(Structures, SceneBondBruteForce, ::testing::ValuesIn(bond_structures()),
+                         [](const auto& p) { return p.param.name; });
+
+}  // namespace
