@@ -1887,6 +1887,13 @@ void WxBackend::show_modeless(const Dialog& dialog) {
     if (pending != nullptr) rows->Add(pending, 0, wxALL, 3);
     pending = nullptr;
   };
+  // A field's own caption stands on its row as a label before it does
+  // (without it, such fields stood unnamed: a symbol's Hall and system
+  // fields, the limits of a box).
+  const auto caption_of_field = [&](const ControlResource& r, wxWindow* page_panel) {
+    if (page_panel == nullptr && pending == nullptr && !r.caption.empty())
+      pending = new wxStaticText(scroll, wxID_ANY, to_wx(r.caption));
+  };
   // Builds a control: in the scrolled column (page nullptr), or in its
   // cell of a tab control's page.
   const auto build = [&](const ControlState& c, wxWindow* page_panel, const Placement* cell) {
@@ -1928,6 +1935,7 @@ void WxBackend::show_modeless(const Dialog& dialog) {
         }
         break;
       case ControlKind::Text: {
+        caption_of_field(r, page_panel);
         auto* t = new wxTextCtrl(parent, wxID_ANY, to_wx(c.text));
         // In a page's cell: about 100 pixels a column it spans.
         if (page_panel != nullptr) t->SetMinSize(wxSize(100 * std::max(cell->span, 1), -1));
@@ -1954,6 +1962,7 @@ void WxBackend::show_modeless(const Dialog& dialog) {
         break;
       }
       case ControlKind::Integer: {
+        caption_of_field(r, page_panel);
         auto* sp = new wxSpinCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
                                   r.minimum, r.maximum, c.value);
         put(sp, 0);

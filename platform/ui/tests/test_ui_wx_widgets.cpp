@@ -673,6 +673,37 @@ TEST_F(UiWxWidgets, AGridShowsItsColumnsUpToTheScreensWidth) {
   remove_widgets_of(950);
 }
 
+// A field's own caption names it in a modeless dialog as a label before it
+// does: the field stands in the fields' column, beside its caption.
+TEST_F(UiWxWidgets, AFieldsOwnCaptionStandsBesideIt) {
+  ResourceTable t = test::refinement_resources();
+  DialogResource d;
+  d.id = 970;
+  d.caption = "Info";
+  auto add = [&d](int number, ControlKind kind, const char* caption) {
+    ControlResource c;
+    c.number = number;
+    c.kind = kind;
+    c.caption = caption;
+    d.controls.push_back(c);
+  };
+  add(971, ControlKind::Label, "Space group symbol :");
+  add(972, ControlKind::Text, "");
+  add(973, ControlKind::Text, "Hall Symbol :");
+  add(974, ControlKind::Integer, "Number of levels :");
+  t.dialogs.push_back(d);
+  set_resources(t);
+  ASSERT_TRUE(show_modeless_dialog(970));
+  b_->pump(100);
+  const wx::ScreenRect named = b_->modeless_control_rect(970, 972), own = b_->modeless_control_rect(970, 973),
+                       spin = b_->modeless_control_rect(970, 974);
+  ASSERT_GT(own.height, 0);
+  EXPECT_NEAR(own.x, named.x, 2) << "in the fields' column, after its caption";
+  EXPECT_NEAR(spin.x, named.x, 2);
+  EXPECT_LT(named.y + named.height, own.y);
+  ASSERT_TRUE(close_modeless_dialog(970));
+}
+
 // Types key k while box number `box` is the one open (*open), again every
 // 300 ms until it has answered: a key typed before the box has the focus
 // (a loaded machine maps it late) is lost, and a box left without its key
