@@ -41,6 +41,16 @@ CASES = [
     ("icentred", (4.0, 4.0, 9.0, 90, 90, 90), "I 4/m m m", (0.3, 0.3, 0.0),
      [(0, 0, 0), (1, 1, 0), (1, 0, 1), (0, 1, 1), (2, 0, 0), (0, 0, 2), (1, -1, 0), (2, 1, 1)], "dstar",
      ["CWTOL 1.3 0.05", "K_RANGE 0 1 0 1 0 1", "K_DIV 10 10 10"]),
+    # The other centrings and the Q and TOF scales.
+    ("fcentred", (5.0, 6.0, 7.0, 90, 90, 90), "F m m m", (0.1, 0.2, 0.3),
+     [(0, 0, 0), (1, 1, 1), (2, 0, 0), (0, 2, 0), (0, 0, 2), (1, 1, -1), (2, 2, 0), (1, -1, 1)], "q",
+     ["CWTOL 1.2 0.05", "NSOL 100", "K_RANGE 0 1 0 1 0 1", "K_DIV 10 10 10"]),
+    ("rcentred", (5.0, 5.0, 14.0, 90, 90, 120), "R -3 m", (0.1, 0.2, 0.3),
+     [(0, 0, 0), (1, 0, 1), (0, 1, 2), (1, 1, 0), (0, 0, 3), (-1, 0, 2), (2, 0, 2)], "tof",
+     ["TOFTOL 5000 20.0", "NSOL 100", "K_RANGE 0 1 0 1 0 1", "K_DIV 10 10 10"]),
+    ("ccentred", (4.0, 7.0, 6.0, 90, 90, 90), "C m c m", (0.0, 0.3, 0.2),
+     [(0, 0, 0), (1, 1, 0), (2, 0, 0), (0, 2, 0), (1, 1, 1), (0, 0, 2), (2, 0, 1), (1, -1, 2)], "q",
+     ["CWTOL 1.2 0.05", "NSOL 100", "K_RANGE 0 1 0 1 0 1", "K_DIV 10 10 10"]),
 ]
 
 
@@ -58,6 +68,13 @@ def main():
             tt = [2 * np.degrees(np.arcsin(lam * d / 2)) for d in values][::-1]
             lines.append("2THETA_LIST %d" % len(tt))
             lines += ["%10.5f" % t for t in tt]
+        elif kind == "q":
+            lines.append("Q_LIST %d" % len(values))
+            lines += ["%10.6f" % (2 * np.pi * d) for d in values]
+        elif kind == "tof":
+            dtt1 = float(extra[0].split()[1])
+            lines.append("TOF_LIST %d" % len(values))
+            lines += ["%12.3f" % (dtt1 / d) for d in values[::-1] if d > 0]
         elif kind == "d_asc":
             lines.append("D_LIST %d" % len(values))
             lines += ["%10.6f" % (1 / d) for d in values[::-1]]

@@ -42,11 +42,16 @@ int rotation_order(const Mat3<int>& r) {
 }
 
 // Hexagonal axes: the symbol's three positions are the directions [001],
-// [100] (with [010], [110]) and [1-10] (with [120], [210]); an element is
-// found by its kind and the direction of its axis or of its plane's normal,
-// the axis of det(W).W. The operators of one class of directions are
-// conjugate, so any of them carries the sign of all.
-bool hexagonal_match(const Symbol_Element& e, const Mat3<int>& w) {
+// [100] (with [010], [110]) and [1-10] (with [120], [210]); tetragonal:
+// [001], [100] (with [010]) and [110] (with [1-10]); cubic: the cell axes,
+// the body diagonals and the face diagonals. An element is found by its kind
+// and the direction of its axis or of its plane's normal, the axis of
+// det(W).W. The operators of one class of directions are conjugate, so any
+// of them carries the sign of all; a glide and a mirror of one normal, or a
+// screw and a rotation, differ by a lattice translation and share it too.
+// (The element symbols' location texts do not tell the classes apart: the
+// mirror of P -4 21 m is at x+1/2,-x,z and the a glide of P a -3 at x,y,1/4.)
+bool axis_match(const Symbol_Element& e, const Mat3<int>& w, char family) {
   const std::string& t = e.Text;
   const int det = w[0][0] * (w[1][1] * w[2][2] - w[1][2] * w[2][1]) - w[0][1] * (w[1][0] * w[2][2] - w[1][2] * w[2][0]) +
                   w[0][2] * (w[1][0] * w[2][1] - w[1][1] * w[2][0]);
@@ -56,14 +61,20 @@ bool hexagonal_match(const Symbol_Element& e, const Mat3<int>& w) {
       for (int& v : row) v = -v;
   const int order = rotation_order(r);
   int want_det = 0, want_order = 0;
+  const bool plane = t == "m" || t == "a" || t == "b" || t == "c" || t == "d" || t == "n" || t == "e";
   if (t == "2" || t == "21") {
     want_det = 1, want_order = 2;
-  } else if (t == "m" || t == "c") {
+  } else if (t == "m" || t == "c" || (family != 'h' && plane)) {
     want_det = -1, want_order = 2;
   } else if (t == "3" || t == "31" || t == "32") {
     want_det = 1, want_order = 3;
   } else if (t[0] == '6') {
     want_det = 1, want_order = 6;
+  } else if (family != 'h' && t[0] == '4') {
+    want_det = 1, want_order = 4;
+  } else if (family != 'h' && (t == "-3" || t == "-4")) {
+    // A rotoinversion: det(W).W is the rotation of its order.
+    want_det = -1, want_order = t[1] - '0';
   } else {
     return false;
   }
@@ -79,6 +90,24 @@ bool hexagonal_match(const Symbol_Element& e, const Mat3<int>& w) {
   const auto parallel = [&](int x, int y, int z) {
     return v[0] * y - v[1] * x == 0 && v[1] * z - v[2] * y == 0 && v[0] * z - v[2] * x == 0;
   };
+  if (family == 't') {
+    switch (e.Direction) {
+      case 1: return parallel(0, 0, 1);
+      case 2: return parallel(1, 0, 0) || parallel(0, 1, 0);
+      case 3: return parallel(1, 1, 0) || parallel(1, -1, 0);
+      default: return false;
+    }
+  }
+  if (family == 'c') {
+    switch (e.Direction) {
+      case 1: return parallel(1, 0, 0) || parallel(0, 1, 0) || parallel(0, 0, 1);
+      case 2: return parallel(1, 1, 1) || parallel(-1, 1, 1) || parallel(1, -1, 1) || parallel(1, 1, -1);
+      case 3:
+        return parallel(1, 1, 0) || parallel(1, -1, 0) || parallel(1, 0, 1) || parallel(1, 0, -1) ||
+               parallel(0, 1, 1) || parallel(0, 1, -1);
+      default: return false;
+    }
+  }
   switch (e.Direction) {
     case 1: return parallel(0, 0, 1);
     case 2: return parallel(1, 0, 0) || parallel(0, 1, 0) || parallel(1, 1, 0);
@@ -93,6 +122,8 @@ bool element_matches(std::string_view c, const Symbol_Element& e, std::string_vi
   const std::string& t = e.Text;
   if (t.empty()) return false;
   const int d = e.Direction;
+  if (c == "Tetr") return axis_match(e, w, 't');
+  if (c == "Cubi") return axis_match(e, w, 'c');
   if (t[0] == '-') {
     if (t.size() < 2) return false;
     return has(s, t.substr(0, 2) + "+") && (c != "Cubi" || has(s, "x,x,x"));
@@ -100,7 +131,6 @@ bool element_matches(std::string_view c, const Symbol_Element& e, std::string_vi
   const bool has_e = s.find(t[0]) != std::string_view::npos;
   const bool two = t == "2" || t == "21";
   const bool plane = t == "m" || t == "a" || t == "b" || t == "c" || t == "d" || t == "n";
-  const bool plus = has(s, std::string(1, t[0]) + "+");
   if (c == "Mono") return has_e;
   if (c == "Orth") {
     const char* axis = d == 1 ? "x" : d == 2 ? "y" : d == 3 ? "z" : nullptr;
@@ -109,23 +139,7 @@ bool element_matches(std::string_view c, const Symbol_Element& e, std::string_vi
     if (plane) return has_e && !has(s, axis);
     return false;
   }
-  if (c == "Tetr") {
-    if (t == "4" || t == "41" || t == "42" || t == "43") return plus;
-    if (two) return has_e && ((d == 2 && has(s, "x")) || (d == 3 && has(s, "-x")));
-    if (plane) {
-      const char* axis = d == 1 ? "z" : d == 2 ? "x" : d == 3 ? "-x" : nullptr;
-      return axis != nullptr && has_e && !has(s, axis);
-    }
-    return false;
-  }
-  if (c == "Rhom" || c == "Trig" || c == "Hexa") return hexagonal_match(e, w);
-  if (c == "Cubi") {
-    if (t == "4" || t == "41" || t == "42" || t == "43") return plus && has(s, "z");
-    if (t == "3") return has(s, "3+") && has(s, "x,x,x");
-    if (two) return has_e && ((d == 1 && has(s, "z")) || (d == 3 && has(s, "-x")));
-    if (plane) return has_e && ((d == 1 && has(s, "x,y,0")) || (d == 3 && has(s, "x,x,z")));
-    return false;
-  }
+  if (c == "Rhom" || c == "Trig" || c == "Hexa") return axis_match(e, w, 'h');
   return false;
 }
 

@@ -243,7 +243,8 @@ TEST_F(Shubnikov_Symbol_Test, SymmetryRecordReturnsToItsDefaultImage) {
 // Markings no sign function can carry, and primes on elements the group
 // lacks: an error naming the symbol.
 TEST_F(Shubnikov_Symbol_Test, InconsistentPrimesAreErrorsNamingTheSymbol) {
-  for (const char* symbol : {"P 2' 2' 2'", "P 4 2' 2", "P 4' 2 2'", "P m' m' 2'", "P 1'"}) {
+  // P 4' 2' 2': 4' times 2' along a is the unprimed two-fold along [110].
+  for (const char* symbol : {"P 2' 2' 2'", "P 4 2' 2", "P 4' 2' 2'", "P m' m' 2'", "P 1'"}) {
     SCOPED_TRACE(symbol);
     Reset_Magnetic_Cif_Tests();
     Set_Shubnikov_Group(symbol, g, s);
@@ -251,6 +252,52 @@ TEST_F(Shubnikov_Symbol_Test, InconsistentPrimesAreErrorsNamingTheSymbol) {
     EXPECT_NE(std::string(Magnetic_Error_Text.trimmed()).find(symbol), std::string::npos)
         << Magnetic_Error_Text.trimmed();
   }
+}
+
+// Every Shubnikov group of types 1 and 3 in its standard setting (757
+// symbols): the rotations that carry time inversion are spglib's
+// (shubnikov_table_signs.txt, scripts/magnetic_cif/make_shubnikov_table_references.py).
+// Tetragonal and cubic symbols whose element sits on a diagonal, on a glide
+// away from the origin or on a rotoinversion (P 4' 2 2', P -4 21 m', P a' -3',
+// P 43' 3 2') check that elements are found by their axes.
+TEST_F(Shubnikov_Symbol_Test, EveryStandardSymbolOfTheTableHasTheTableSigns) {
+  std::ifstream in(kData + "/shubnikov_table_signs.txt");
+  ASSERT_TRUE(in.good());
+  int groups = 0;
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> f;
+    std::istringstream fields(line);
+    for (std::string x; std::getline(fields, x, '|');) f.push_back(x);
+    ASSERT_GE(f.size(), 3u) << line;
+    if (f.size() == 3) f.emplace_back();
+    SCOPED_TRACE(f[1] + " (uni " + f[0] + ")");
+    std::vector<Mat3<int>> primed_rotations;
+    std::istringstream rots(f[3]);
+    for (std::string r; std::getline(rots, r, ';');) {
+      std::istringstream v(r);
+      Mat3<int> m{};
+      for (auto& row : m)
+        for (int& x : row) v >> x;
+      primed_rotations.push_back(m);
+    }
+    Reset_Magnetic_Cif_Tests();
+    Set_Shubnikov_Group(f[1], g, s);
+    ASSERT_FALSE(Symmetry_Error) << tavelox::symmetry::Symmetry_Error_Text.trimmed();
+    EXPECT_FALSE(Magnetic_Error) << Magnetic_Error_Text.trimmed();
+    if (Magnetic_Error) continue;
+    std::vector<Mat3<int>> distinct;
+    bool signs_agree = true;
+    for (int k = 0; k < g.Space_Group.Multiplicity; ++k) {
+      const Mat3<int>& r = g.Space_Group.Ops[static_cast<std::size_t>(k)].Rot;
+      if (std::find(distinct.begin(), distinct.end(), r) == distinct.end()) distinct.push_back(r);
+      const bool primed = std::find(primed_rotations.begin(), primed_rotations.end(), r) != primed_rotations.end();
+      if (g.Time_Inversion[static_cast<std::size_t>(k)] != (primed ? -1 : 1)) signs_agree = false;
+    }
+    EXPECT_TRUE(signs_agree);
+    EXPECT_EQ(std::to_string(distinct.size()), f[2]);
+    ++groups;
+  }
+  EXPECT_GT(groups, 0);
 }
 
 TEST_F(Shubnikov_Symbol_Test, UnreadableSymbolLeavesTheSymmetryError) {

@@ -80,9 +80,11 @@ inline std::vector<Reference_Line> spglib_reference() {
 // Operator key: rotation row by row, translation in 24ths mod 24, time inversion.
 using Op_Key = std::tuple<std::array<int, 9>, std::array<int, 3>, int>;
 
-inline std::map<int, std::set<Op_Key>> spglib_operators() {
+// The fixture groups by default; magnetic_spglib_sample_operators.txt holds
+// a sample of the whole table in the same layout.
+inline std::map<int, std::set<Op_Key>> spglib_operators(const std::string& name = "magnetic_spglib_operators.txt") {
   std::map<int, std::set<Op_Key>> out;
-  std::istringstream in(read_file(data_path("magnetic_spglib_operators.txt")));
+  std::istringstream in(read_file(data_path(name)));
   int g = 0, n = 0;
   while (in >> g >> n) {
     auto& s = out[g];

@@ -77,7 +77,11 @@ bool equivalent(const std::array<float, 3>& k, const std::array<float, 3>& k2, i
     }
     if (!integral) continue;
     const long h = std::lround(d[0]), kk = std::lround(d[1]), l = std::lround(d[2]);
+    // Reciprocal lattice of the centred cell: 2 R (obverse), 3 F, 4 I, 5 C.
+    if (lattice == 2 && (-h + kk + l) % 3 != 0) continue;
+    if (lattice == 3 && ((h + kk) % 2 != 0 || (kk + l) % 2 != 0)) continue;
     if (lattice == 4 && (h + kk + l) % 2 != 0) continue;
+    if (lattice == 5 && (h + kk) % 2 != 0) continue;
     return true;
   }
   return false;
@@ -94,6 +98,10 @@ TEST(PropagationVectorsSearch, FindsTheVectorOfNumpySatellites) {
       {"hexagonal", {1.0f / 3, 1.0f / 3, 0.0f}, 1},
       {"monoclinic", {0.2f, 0.0f, 0.4f}, 1},
       {"icentred", {0.3f, 0.3f, 0.0f}, 4},
+      // Q list in F m m m, TOF list in R -3 m (hexagonal axes), Q list in C m c m.
+      {"fcentred", {0.1f, 0.2f, 0.3f}, 3},
+      {"rcentred", {0.1f, 0.2f, 0.3f}, 2},
+      {"ccentred", {0.0f, 0.3f, 0.2f}, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
