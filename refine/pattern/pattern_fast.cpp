@@ -100,6 +100,7 @@ std::string fast_obstacle(int n, int p) {
   if (!(fn == 5 || fn == 7 || fn == 12)) return "profile function " + std::to_string(fn);
   if (ph.Str != 0 || ms.Str != 0 || ms.Size_Model != 0) return "a microstructure model";
   if (ms.ModS != 0) return "an hkl-dependent shift";
+  if (job::Phase_Pattern(p, n).Ph_Shift != 0) return "zero and displacement shifts of its own";
   if (ph.Nvk != 0) return "propagation vectors";
   return {};
 }
@@ -109,6 +110,8 @@ std::string tch_obstacle(int n, int p) {
   const int jbt = job::Phase(p).Jbt;
   if (jbt == 6 || jbt == -6 || !Phase_Kind_Has_Structure_Factor(jbt)) return "phase kind Jbt " + std::to_string(jbt);
   if (fn != 7) return "profile function " + std::to_string(fn);
+  // The route leaves the phase's own shifts out of the peak positions.
+  if (job::Phase_Pattern(p, n).Ph_Shift != 0) return "zero and displacement shifts of its own";
   return {};
 }
 

@@ -222,6 +222,14 @@ TEST(Route_Choice, ShiftOrMicrostructureSendsThePatternToTheGeneralRoute) {
   EXPECT_EQ(Choose_Pattern_Route(1, 10), Pattern_Route::Tch);
   job::Phase_Pattern(1, 1).Npr = 5;
   EXPECT_EQ(Choose_Pattern_Route(1, 12), Pattern_Route::General);
+  // Neither the fast nor the TCH route moves a peak by the phase's own
+  // zero and displacement terms.
+  job::Phase_Pattern(1, 1).Ph_Shift = 1;
+  EXPECT_EQ(Choose_Pattern_Route(1, 5), Pattern_Route::General);
+  job::Phase_Pattern(1, 1).Npr = 7;
+  EXPECT_EQ(Choose_Pattern_Route(1, 10), Pattern_Route::General);
+  job::Phase_Pattern(1, 1).Npr = 5;
+  job::Phase_Pattern(1, 1).Ph_Shift = 0;
   job::Pattern(1).Uni = 1;
   EXPECT_EQ(Choose_Pattern_Route(1, 5), Pattern_Route::Time_Of_Flight);
   job::Pattern(1).Uni = 2;
