@@ -271,7 +271,15 @@ void Get_OmegaChiPhi(const Mat3<float>& m, float& omega, float& chi, float& phi,
     return;
   }
   float o = 0.0f, c = 0.0f, p = 0.0f;
-  if (std::fabs(m[2][2] - 1.0f) < 1.0e-5f) {
+  // M = Rz(-omega) Ry(chi) Rz(-phi); near either pole as in Get_PhiTheChi.
+  const float sc = std::sqrt(m[0][2] * m[0][2] + m[1][2] * m[1][2]);  // sin(chi)
+  if ((std::fabs(m[2][2] - 1.0f) < 1.0e-5f || std::fabs(m[2][2] + 1.0f) < 1.0e-5f) && sc > 1.0e-6f) {
+    const float a = std::atan2(m[1][2], m[0][2]);  // -omega
+    const float ca = std::cos(a), sa = std::sin(a);
+    o = -a;
+    c = std::atan2(sc, m[2][2]);
+    p = -std::atan2(ca * m[1][0] - sa * m[0][0], ca * m[1][1] - sa * m[0][1]);
+  } else if (std::fabs(m[2][2] - 1.0f) < 1.0e-5f) {
     p = std::atan2(m[0][1], m[0][0]);
   } else if (std::fabs(m[2][2] + 1.0f) < 1.0e-5f) {
     // Here M11 = -cos(phi), M12 = -sin(phi).

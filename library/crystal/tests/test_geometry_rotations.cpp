@@ -148,6 +148,14 @@ TEST(GeometryEuler, OmegaChiPhiRoundTrips) {
     EXPECT_LE(c, 180.0f);
     expect_mat(build(w, c, p), build(k.w, k.c, k.p), 2e-5f);
   }
+  // Near either pole (chi within a quarter degree of 0 or 180, but not
+  // there) the angles still rebuild the matrix.
+  for (const float chi : {1e-4f, 0.05f, 0.2f, 0.25f, 179.8f, 179.99f}) {
+    SCOPED_TRACE(chi);
+    Get_OmegaChiPhi(build(35, chi, -80), w, c, p, "D");
+    EXPECT_NEAR(c, chi, 2e-3f);
+    expect_mat(build(w, c, p), build(35, chi, -80), 2e-6f);
+  }
 }
 
 TEST(GeometryAxisAngle, IdentityQuarterAndHalfTurns) {
