@@ -6,7 +6,7 @@
 // identities of the descriptions, the twins against their routines, and
 // every derivative column against central differences with multipliers 1
 // and -1, and a combined phase with helical satellites and moments on its
-// main reflections computed in turn.
+// main reflections computed in turn; a centric phase against the whole group.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -342,6 +342,38 @@ TEST(Magnetic_Centric, CosineSumsAndTheirDerivatives) {
     p = v;
     const float a = j.Arrays.DERIV(static_cast<std::size_t>(n++));
     EXPECT_NEAR(a, (ip - im) / (2 * h), 4e-3f * std::fabs(a) + 3e-7f * I / h + 1e-6f);
+  }
+}
+
+// A centric moment phase (Jbt 1, Cen 2) of k = (1/2 0 0) in the monoclinic
+// cell, with betas: its intensity against numpy's sum over the whole group
+// written out (1, 2_y, -1, m_y, the axial moment keeping its matrix under
+// inversion), with the full constant and no operator phase or MagPh
+// (numpy 1.24.2, Debian python3-numpy).
+TEST(Magnetic_Centric, HalfOfTheGroupWithDoubledCosinesEqualsTheWholeGroup) {
+  Mag_Case c = magnetic_case("afm_mono");
+  c.cen = 2;
+  c.vecs = {{0.5f, 0.0f, 0.0f}};
+  c.ops[1].phase = 0.0f;
+  for (auto& a : c.atoms) a.m = {a.m[0], a.m[1], a.m[2], 0, 0, 0, 0};
+  build_magnetic_phase(c);
+  struct Row {
+    std::array<int, 3> hkl;
+    float s2;
+    double intensity;
+  };
+  const Row rows[] = {
+      {{0, 0, 0}, 0.0024615670778566317f, 1.461075558273962},
+      {{1, 0, 0}, 0.022154103700709683f, 0.6192763198192541},
+      {{0, 1, -1}, 0.012443911706205938f, 0.009340922100433552},
+      {{1, 1, 0}, 0.028872727726509197f, 0.42547428943634313},
+      {{-1, 2, 1}, 0.03259978378360449f, 0.18210548280024047},
+      {{2, 0, -2}, 0.06419967869633027f, 1.2168748103297056},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::PrintToString(r.hkl));
+    const std::array<float, 3> h{float(r.hkl[0]) + 0.5f, float(r.hkl[1]), float(r.hkl[2])};
+    EXPECT_NEAR(magnetic_intensity(c, 1, h, r.s2, 1), r.intensity, 2e-5 * r.intensity + 1e-7);
   }
 }
 

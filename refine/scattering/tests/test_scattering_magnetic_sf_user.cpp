@@ -2,8 +2,9 @@
 // main reflections and satellites, the cone angles 0 and 90, a single atom
 // against p^2 Mom^2 g^2 Q2, the warnings on operators and centre, the
 // reduction of a refined phase, every column's derivative (the axis angles
-// of the first atom included) against central differences, and the sums on
-// other threads after the job thread's preparation, bit for bit.
+// of the first atom included) against central differences in an orthogonal
+// and a triclinic cell, an oblique axis in oblique cells against numpy, and
+// the sums on other threads after the job thread's preparation, bit for bit.
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -24,10 +25,10 @@ namespace tio = tavelox::textio;
 constexpr std::array<float, 6> kCell = {4.0f, 5.0f, 6.0f, 90.0f, 90.0f, 90.0f};
 
 // Two atoms on a cone about c (Theta = 0) unless told otherwise.
-void build_user(float phic = 35.0f, float phi = 0.0f, float theta = 0.0f) {
+void build_user(float phic = 35.0f, float phi = 0.0f, float theta = 0.0f, const std::array<float, 6>& cell = kCell) {
   Mag_Case c;
   c.name = "user", c.routine = "user", c.jbt = 5, c.cen = 1, c.nvk = 1;
-  c.cell = kCell;
+  c.cell = cell;
   c.vecs = {{0.0f, 0.0f, 0.23f}};
   Mag_Atom a1{"Ho1", {0.1f, 0.2f, 0.3f}, 0.3f, 1.0f, {3.0f, phic, 0.15f, phi, theta, 0, 0}, {}, 0, 0, 1};
   Mag_Atom a2{"Ho2", {0.6f, 0.7f, 0.8f}, 0.5f, 0.9f, {2.0f, phic + 10.0f, -0.35f, 77.0f, 33.0f, 0, 0}, {}, 0, 0, 0};
@@ -83,6 +84,43 @@ INSTANTIATE_TEST_SUITE_P(Factors, User_Q2,
                                            Q2_Case{"SatelliteAcrossAxis", {1, 1, 0}, {1, 1, 0}, 1, 0.25f}),
                          [](const auto& param_info) { return param_info.param.name; });
 
+// An oblique cone axis (Phi 30, Theta 50) in a monoclinic and a triclinic
+// cell: main reflections and satellites of both atoms against numpy, which
+// builds the axial moment along the Cartesian axis and the rotating one as
+// Mom sin(Phic)/2 (e1 - i e2) with e1, e2 across it, and takes |M_perp|^2
+// with the Cartesian scattering vector of the cell's reciprocal basis
+// (numpy 1.24.2, Debian python3-numpy).
+struct User_Oblique_Case {
+  std::array<float, 6> cell;
+  std::array<int, 3> ih;
+  int b;
+  double intensity;
+};
+void PrintTo(const User_Oblique_Case& c, std::ostream* os) {
+  *os << "alpha " << c.cell[3] << " gamma " << c.cell[5] << " (" << c.ih[0] << " " << c.ih[1] << " " << c.ih[2]
+      << ") b=" << c.b;
+}
+
+TEST(User_Model, ObliqueAxisInObliqueCellsEqualsCartesianNumpy) {
+  constexpr std::array<float, 6> kMono = {5.2f, 6.1f, 7.3f, 90.0f, 104.3f, 90.0f};
+  constexpr std::array<float, 6> kTric = {5.2f, 6.1f, 7.3f, 82.0f, 104.3f, 97.0f};
+  const User_Oblique_Case cases[] = {
+      {kMono, {1, 2, 1}, 0, 0.1041226860147426},     {kMono, {0, 0, 2}, 0, 0.421160265012688},
+      {kMono, {2, -1, 1}, 0, 0.18672187654134925},   {kMono, {1, 2, 1}, 1, 0.003113022207715415},
+      {kMono, {0, 0, 1}, 1, 0.20164885935303192},    {kMono, {2, -1, 0}, 1, 0.10185616545550237},
+      {kMono, {-1, 1, 2}, 1, 0.0023299987217058407}, {kTric, {1, 2, 1}, 0, 0.1390444090545908},
+      {kTric, {0, 0, 2}, 0, 0.4193206017330696},     {kTric, {2, -1, 1}, 0, 0.15166843122384177},
+      {kTric, {1, 2, 1}, 1, 0.0029752885808508466},  {kTric, {0, 0, 1}, 1, 0.2013072677471321},
+      {kTric, {2, -1, 0}, 1, 0.11352976420723745},   {kTric, {-1, 1, 2}, 1, 0.0024176108631275817},
+  };
+  for (const auto& x : cases) {
+    SCOPED_TRACE(::testing::PrintToString(x));
+    build_user(35.0f, 30.0f, 50.0f, x.cell);
+    const std::array<float, 3> h{float(x.ih[0]), float(x.ih[1]), float(x.ih[2]) + (x.b != 0 ? 0.23f : 0.0f)};
+    EXPECT_NEAR(user_intensity(x.ih, h, x.b), x.intensity, 2e-5 * x.intensity + 1e-8);
+  }
+}
+
 TEST(User_Model, ConeAnglesZeroAndNinety) {
   build_user(0.0f);
   job::Atom(2).P[6] = 0.0f;
@@ -121,6 +159,7 @@ struct User_Deriv_Case {
   std::array<int, 3> ih;
   std::array<float, 3> h;
   int b;
+  std::array<float, 6> cell = kCell;
 };
 void PrintTo(const User_Deriv_Case& c, std::ostream* os) { *os << c.name; }
 
@@ -128,7 +167,7 @@ class User_Derivatives : public ::testing::TestWithParam<User_Deriv_Case> {};
 
 TEST_P(User_Derivatives, EqualCentralDifferences) {
   const User_Deriv_Case& d = GetParam();
-  build_user(35.0f, 30.0f, 50.0f);
+  build_user(35.0f, 30.0f, 50.0f, d.cell);
   struct Item {
     int g, col, n;
     float m, step;
@@ -166,11 +205,14 @@ TEST_P(User_Derivatives, EqualCentralDifferences) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Columns, User_Derivatives,
-                         ::testing::Values(User_Deriv_Case{"Main", {1, 2, 1}, {1, 2, 1}, 0},
-                                           User_Deriv_Case{"Satellite", {1, 2, 1}, {1, 2, 1.23f}, 1},
-                                           User_Deriv_Case{"SatelliteMinusK", {2, -1, 0}, {2, -1, 0.23f}, 1}),
-                         [](const auto& param_info) { return param_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Columns, User_Derivatives,
+    ::testing::Values(
+        User_Deriv_Case{"Main", {1, 2, 1}, {1, 2, 1}, 0}, User_Deriv_Case{"Satellite", {1, 2, 1}, {1, 2, 1.23f}, 1},
+        User_Deriv_Case{"SatelliteMinusK", {2, -1, 0}, {2, -1, 0.23f}, 1},
+        User_Deriv_Case{"MainTriclinic", {2, -1, 1}, {2, -1, 1}, 0, {5.2f, 6.1f, 7.3f, 82.0f, 104.3f, 97.0f}},
+        User_Deriv_Case{"SatelliteTriclinic", {1, 2, 1}, {1, 2, 1.23f}, 1, {5.2f, 6.1f, 7.3f, 82.0f, 104.3f, 97.0f}}),
+    [](const auto& param_info) { return param_info.param.name; });
 
 // Every column of both atoms refined, main reflections and satellites (+k
 // and -k sides) in every row: each summed by Magnetic_SF_Of_Phase on the
