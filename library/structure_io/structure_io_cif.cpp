@@ -418,6 +418,7 @@ void Parse_Cif_Title(std::span<const std::string> Lines, int& Pos, int N, std::s
 void Parse_Cif_Atoms(std::span<const std::string> Lines, int& Pos, int N, int& N_Atoms, Atom_List_Type& Atm) {
   Atm = {};
   N_Atoms = 0;
+  const int start = Pos;
   CifLoop loop;
   if (!find_loop(Lines, Pos, N, {"_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z"}, loop) ||
       loop.column("_atom_site_fract_x") < 0 || loop.column("_atom_site_fract_y") < 0 ||
@@ -480,7 +481,9 @@ void Parse_Cif_Atoms(std::span<const std::string> Lines, int& Pos, int N, int& N
 
   CifLoop an;
   const bool have_u = find_loop(Lines, Pos, N, {"_atom_site_aniso_u_11"}, an);
-  if (!have_u) find_loop(Lines, 1, N, {"_atom_site_aniso_u_11", "_atom_site_aniso_b_11"}, an);
+  // A loop before the atom loop, or one of B: looked for from the first line of
+  // the range (the data block), never in an earlier block.
+  if (!have_u) find_loop(Lines, start, N, {"_atom_site_aniso_u_11", "_atom_site_aniso_b_11"}, an);
   if (an.column("_atom_site_aniso_u_11") < 0 && an.column("_atom_site_aniso_b_11") < 0) an = {};
   const bool as_b = an.column("_atom_site_aniso_u_11") < 0;
   const char* pfx = as_b ? "_atom_site_aniso_b_" : "_atom_site_aniso_u_";

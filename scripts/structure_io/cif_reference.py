@@ -3,11 +3,14 @@
 independent CIF reader (python3-gemmi). Writes
 library/structure_io/tests/data/structure_io/cif_reference.tsv; run once, commit the output.
 
-Rows: 'block <file> <block number> <a b c alpha beta gamma> <group number> <M>'
-then one 'atom <label> <x y z> <occ*Mult/M> <Uiso or Ueq> <aniso 0/1> <U11 U22 U33 U12 U13 U23>'
+Rows: 'block <file> <block number> <a b c alpha beta gamma> <group number> <M>',
+then M 'op <R11 R12 ... R33> <t1 t2 t3>' rows (all operators with the centring
+translations, t in 24ths reduced to 0..23), then one 'atom <label> <x y z>
+<occ*Mult/M> <Uiso or Ueq> <aniso 0/1> <U11 U22 U33 U12 U13 U23> <beta11 ... beta23>'
 per site. Occupancies in the library's convention (site multiplicity over the
 general multiplicity); U in A^2.
 """
+import math
 import os
 import sys
 
@@ -15,11 +18,16 @@ import gemmi
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.join(HERE, "..", "..", "library", "structure_io", "tests", "data", "structure_io")
-FILES = ["cubic_nacl.cif", "mono_aniso.cif", "multi_block.cif", "symops_only.cif"]
+FILES = ["cubic_nacl.cif", "mono_aniso.cif", "multi_block.cif", "symops_only.cif", "reordered_loops.cif",
+         "two_temperatures.cif", "operators_21n.cif", "crlf_text_field.cif"]
 
 
 def group_of(block, small):
     sg = small.find_spacegroup()
+    if sg is None and len(block.find_loop("_space_group_symop_operation_xyz")) == 0 \
+            and len(block.find_loop("_symmetry_equiv_pos_as_xyz")) == 0:
+        hall = block.find_value("_space_group_name_Hall") or block.find_value("_symmetry_space_group_name_Hall")
+        return gemmi.find_spacegroup_by_ops(gemmi.symops_from_hall(gemmi.cif.as_string(hall)))
     if sg is None:
         ops = block.find_loop("_space_group_symop_operation_xyz")
         if len(ops) == 0:
@@ -44,6 +52,10 @@ def main():
             cell = small.cell
             out.append("block %s %d %.5f %.5f %.5f %.4f %.4f %.4f %d %d" % (
                 name, k, cell.a, cell.b, cell.c, cell.alpha, cell.beta, cell.gamma, sg.number, m))
+            for op in ops:
+                rot = [v // gemmi.Op.DEN for row in op.rot for v in row]
+                tr = [v % gemmi.Op.DEN for v in op.tran]
+                out.append("op " + " ".join("%d" % v for v in rot + tr))
             # multiplicity: distinct images of the position under all operators
             for site in small.sites:
                 f = site.fract
@@ -57,9 +69,15 @@ def main():
                 an = site.aniso
                 aniso = 1 if an.nonzero() else 0
                 occ = site.occ * mult / m
+                # beta_ij = 2 pi^2 a*_i a*_j U_ij, from the reciprocal cell of the reference reader
+                rc = cell.reciprocal()
+                rs = [rc.a, rc.b, rc.c]
+                us = [an.u11, an.u22, an.u33, an.u12, an.u13, an.u23]
+                pairs = [(0, 0), (1, 1), (2, 2), (0, 1), (0, 2), (1, 2)]
+                beta = [2 * math.pi ** 2 * rs[i] * rs[j] * u for (i, j), u in zip(pairs, us)]
                 out.append("atom %s %.6f %.6f %.6f %.6f %.6f %d %.6f %.6f %.6f %.6f %.6f %.6f" % (
                     site.label, f.x, f.y, f.z, occ, site.u_iso, aniso,
-                    an.u11, an.u22, an.u33, an.u12, an.u13, an.u23))
+                    an.u11, an.u22, an.u33, an.u12, an.u13, an.u23) + "".join(" %.8e" % v for v in beta))
     with open(os.path.join(DATA, "cif_reference.tsv"), "w") as fh:
         fh.write("\n".join(out) + "\n")
 

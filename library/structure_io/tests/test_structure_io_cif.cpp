@@ -22,12 +22,14 @@ struct RefAtom {
   double occ = 0, uiso = 0;
   bool aniso = false;
   std::array<double, 6> u{};
+  std::array<double, 6> beta{};  // 2 pi^2 a*_i a*_j U_ij from the reference reader's cell
 };
 struct RefBlock {
   std::string file;
   int block = 0;
   std::array<double, 6> cell{};
   int number = 0, m = 0;
+  std::vector<std::array<int, 12>> ops;  // rotation rows, then translations in 24ths (0..23)
   std::vector<RefAtom> atoms;
 };
 
@@ -56,6 +58,10 @@ std::vector<RefBlock> load_reference() {
       b.number = static_cast<int>(num(s));
       b.m = static_cast<int>(num(s));
       out.push_back(b);
+    } else if (kind == "op") {
+      std::array<int, 12> op{};
+      for (int& v : op) v = static_cast<int>(num(s));
+      out.back().ops.push_back(op);
     } else if (kind == "atom") {
       RefAtom a;
       s >> a.label;
@@ -64,6 +70,7 @@ std::vector<RefBlock> load_reference() {
       a.uiso = num(s);
       a.aniso = num(s) > 0.5;
       for (double& v : a.u) v = num(s);
+      for (double& v : a.beta) v = num(s);
       out.back().atoms.push_back(a);
     }
   }
@@ -85,6 +92,23 @@ TEST_P(CifReference, ReadsWhatAnIndependentReaderReads) {
   }
   EXPECT_EQ(spg.Multiplicity, ref.m);
   EXPECT_EQ(spg.Group_Number, ref.number);
+  // The operators in the file's setting, centred ones included, as the
+  // reference lists them.
+  std::vector<std::array<int, 12>> ours;
+  const std::size_t m = std::min(spg.Ops.size(), static_cast<std::size_t>(std::max(spg.Multiplicity, 0)));
+  for (std::size_t k = 0; k < m; ++k) {
+    const symmetry::Symmetry_Op_Type& op = spg.Ops[k];
+    std::array<int, 12> o{};
+    for (std::size_t i = 0; i < 3; ++i) {
+      for (std::size_t j = 0; j < 3; ++j) o[3 * i + j] = op.Rot[i][j];
+      o[9 + i] = ((static_cast<int>(std::lround(24.0 * op.Trans[i])) % 24) + 24) % 24;
+    }
+    ours.push_back(o);
+  }
+  std::vector<std::array<int, 12>> want = ref.ops;
+  std::sort(ours.begin(), ours.end());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(ours, want);
   ASSERT_EQ(atm.Num_Atoms, static_cast<int>(ref.atoms.size()));
   for (std::size_t i = 0; i < ref.atoms.size(); ++i) {
     const RefAtom& r = ref.atoms[i];
@@ -99,6 +123,7 @@ TEST_P(CifReference, ReadsWhatAnIndependentReaderReads) {
       EXPECT_EQ(a.Utype, "beta");
       const auto u = cell::Betaij_To_Uij(a.U, cell);
       for (std::size_t k = 0; k < 6; ++k) EXPECT_NEAR(u[k], r.u[k], 1e-6);
+      for (std::size_t k = 0; k < 6; ++k) EXPECT_NEAR(a.U[k], r.beta[k], 2e-6 * std::abs(r.beta[k]) + 1e-10) << k;
     } else {
       EXPECT_NEAR(a.Biso, 78.95683 * r.uiso, 1e-4);
     }
@@ -255,6 +280,58 @@ TEST(CifReader, ErrorsNameTheProblem) {
   Clear_Error_FileFormats();
   Read_Cif_Structure(lines, 2, cell, spg, atm, std::nullopt, 3);
   EXPECT_EQ(FileFormats_Error_Text.trimmed(), " => Data block 3 is not in this file (1 blocks)");
+}
+
+// B columns instead of U: an isotropic B stays as written (U = B / 8 pi^2) and
+// anisotropic B_ij give beta_ij = B_ij a*_i a*_j / 4, here with a* = 1/a (all
+// angles 90). Sites of P n m a: Ca1 on the mirror, Ti1 on an inversion centre.
+TEST(CifReader, BColumnsAndAnisotropicBLoop) {
+  const auto lines = lines_of(
+      "data_b\n_cell_length_a 5.5\n_cell_length_b 6.5\n_cell_length_c 7.5\n_cell_angle_alpha 90\n"
+      "_cell_angle_beta 90\n_cell_angle_gamma 90\n_space_group_name_H-M_alt 'P n m a'\nloop_\n_atom_site_label\n"
+      "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n_atom_site_B_iso_or_equiv\n_atom_site_occupancy\n"
+      "Ca1 0.1 0.25 0.3 0.95(4) 1\nTi1 0 0 0.5 0.60(3) 1\nO1 0.2 0.1 0.3 1.10(5) 0.98(1)\nloop_\n"
+      "_atom_site_aniso_label\n_atom_site_aniso_B_11\n_atom_site_aniso_B_22\n_atom_site_aniso_B_33\n"
+      "_atom_site_aniso_B_12\n_atom_site_aniso_B_13\n_atom_site_aniso_B_23\n"
+      "O1 1.20(5) 1.00(5) 1.10(5) 0.10(3) -0.05(3) 0.02(3)\nCa1 0.90 1.00 0.95 0 0.03 0\n");
+  Cell_Type cell;
+  SpaceGroup_Type spg;
+  Atom_List_Type atm;
+  Read_Cif_Structure(lines, static_cast<int>(lines.size()), cell, spg, atm);
+  ASSERT_FALSE(FileFormats_Error) << FileFormats_Error_Text.trimmed();
+  ASSERT_EQ(spg.Multiplicity, 8);
+  ASSERT_EQ(atm.Num_Atoms, 3);
+  const double eight_pi2 = 8.0 * std::acos(-1.0) * std::acos(-1.0);
+  const std::array<double, 3> len = {5.5, 6.5, 7.5};
+  const std::array<std::array<std::size_t, 2>, 6> ij = {{{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}}};
+  struct Want {
+    double occ, b;
+    bool aniso;
+    std::array<double, 6> bij, bij_std;
+  };
+  const std::array<Want, 3> want = {{
+      {0.5, 0.95, true, {0.90, 1.00, 0.95, 0, 0.03, 0}, {}},
+      {0.5, 0.60, false, {}, {}},
+      {0.98, 1.10, true, {1.20, 1.00, 1.10, 0.10, -0.05, 0.02}, {0.05, 0.05, 0.05, 0.03, 0.03, 0.03}},
+  }};
+  for (std::size_t n = 0; n < want.size(); ++n) {
+    const Atom_Type& a = atm.Atom[n];
+    const Want& w = want[n];
+    SCOPED_TRACE(a.Lab.trimmed());
+    EXPECT_NEAR(a.Occ, w.occ, 1e-6);
+    EXPECT_NEAR(a.U_Equiv, w.b / eight_pi2, 1e-7);
+    EXPECT_EQ(a.ThType == "aniso", w.aniso);
+    if (!w.aniso) {
+      EXPECT_NEAR(a.Biso, w.b, 1e-5);
+      EXPECT_NEAR(a.Biso_Std, 0.03, 1e-6);
+      continue;
+    }
+    EXPECT_EQ(a.Utype, "beta");
+    for (std::size_t k = 0; k < 6; ++k) {
+      EXPECT_NEAR(a.U[k], w.bij[k] / (4.0 * len[ij[k][0]] * len[ij[k][1]]), 1e-8) << k;
+      EXPECT_NEAR(a.U_Std[k], w.bij_std[k] / eight_pi2, 1e-8) << k;
+    }
+  }
 }
 
 // A block that names its group by a Hall symbol alone. In Hall's notation
