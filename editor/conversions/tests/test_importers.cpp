@@ -367,6 +367,197 @@ TEST_F(Importers_Test, TheEditorsLimitOfAtomsIsAccepted) {
   EXPECT_EQ(job::Phase(1).Nat, 830);
 }
 
+// Groups in a setting other than the default one: origin choice 1, the
+// rhombohedral axes, unique axis c, cell choice 3. The symbol put in the job
+// must give back the file's operators, and the occupancies their sites'
+// multiplicities. Operators and multiplicities from gemmi 0.5.7
+// (find_spacegroup_by_name, operations(), images counted over them).
+TEST_F(Importers_Test, ImportsKeepTheSettingOfTheirGroup) {
+  const std::vector<std::string> rhombohedral = {
+      "-1 0 0 0 -1 0 0 0 -1 0 0 0", "-1 0 0 0 0 -1 0 -1 0 6 6 6", "0 -1 0 -1 0 0 0 0 -1 6 6 6",
+      "0 -1 0 0 0 -1 -1 0 0 0 0 0", "0 0 -1 -1 0 0 0 -1 0 0 0 0", "0 0 -1 0 -1 0 -1 0 0 6 6 6",
+      "0 0 1 0 1 0 1 0 0 6 6 6",    "0 0 1 1 0 0 0 1 0 0 0 0",    "0 1 0 0 0 1 1 0 0 0 0 0",
+      "0 1 0 1 0 0 0 0 1 6 6 6",    "1 0 0 0 0 1 0 1 0 6 6 6",    "1 0 0 0 1 0 0 0 1 0 0 0"};
+  const std::string cif_head =
+      "_cell_length_a 5.43\n_cell_length_b 5.43\n_cell_length_c 5.43\n"
+      "_cell_angle_alpha 55.3\n_cell_angle_beta 55.3\n_cell_angle_gamma 55.3\n";
+  const std::string atom_loop =
+      "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n"
+      "_atom_site_fract_y\n_atom_site_fract_z\n_atom_site_U_iso_or_equiv\n";
+  struct Case {
+    const char* name;  // the file (a fixture when text is empty)
+    std::string text;
+    std::size_t order;
+    std::vector<std::string> present, absent;
+    std::vector<double> occupancies;  // of the atoms in order (CIF files)
+  };
+  const std::vector<Case> cases = {
+      {"origin_one_ops.cif",
+       "",
+       192,
+       {"-1 0 0 0 -1 0 0 0 -1 3 3 3", "1 0 0 0 1 0 0 0 1 0 6 6"},
+       {"-1 0 0 0 -1 0 0 0 -1 0 0 0"},
+       {8.0 / 192, 16.0 / 192, 32.0 / 192}},
+      {"rhombohedral_ops.cif",
+       "data_r\n" + cif_head + "loop_\n_symmetry_equiv_pos_as_xyz\n 'x,y,z'\n 'z,x,y'\n 'y,z,x'\n" +
+           " '-y+1/2,-x+1/2,-z+1/2'\n '-x+1/2,-z+1/2,-y+1/2'\n '-z+1/2,-y+1/2,-x+1/2'\n '-x,-y,-z'\n '-z,-x,-y'\n" +
+           " '-y,-z,-x'\n 'y+1/2,x+1/2,z+1/2'\n 'x+1/2,z+1/2,y+1/2'\n 'z+1/2,y+1/2,x+1/2'\n" + atom_loop +
+           "Fe1 Fe 0.1 0.1 0.1 0.005\nO1 O 0.55 -0.05 0.25 0.007\nO2 O 0.1 0.2 0.3 0.007\n",
+       12,
+       rhombohedral,
+       {},
+       {4.0 / 12, 6.0 / 12, 1.0}},
+      {"unique_c_ops.cif",
+       "data_c\n_cell_length_a 5.1\n_cell_length_b 6.2\n_cell_length_c 7.3\n_cell_angle_alpha 90\n"
+       "_cell_angle_beta 90\n_cell_angle_gamma 97.5\nloop_\n_symmetry_equiv_pos_as_xyz\n 'x,y,z'\n"
+       " '-x,-y+1/2,z+1/2'\n '-x,-y,-z'\n 'x,y+1/2,-z+1/2'\n" +
+           atom_loop + "C1 C 0.1 0.2 0.3 0.01\nC2 C 0 0 0 0.01\n",
+       4,
+       {"-1 0 0 0 -1 0 0 0 -1 0 0 0", "-1 0 0 0 -1 0 0 0 1 0 6 6", "1 0 0 0 1 0 0 0 -1 0 6 6",
+        "1 0 0 0 1 0 0 0 1 0 0 0"},
+       {},
+       {1.0, 0.5}},
+      {"rhombohedral.ins",
+       "TITL rhombohedral axes\nCELL 0.71073 5.43 5.43 5.43 55.3 55.3 55.3\nLATT 1\nSYMM Z,X,Y\nSYMM Y,Z,X\n"
+       "SYMM 1/2-Y,1/2-X,1/2-Z\nSYMM 1/2-X,1/2-Z,1/2-Y\nSYMM 1/2-Z,1/2-Y,1/2-X\nSFAC FE\n"
+       "FE1 1 0.1 0.1 0.1 10.33333 0.01\n"
+       "END\n",
+       12,
+       rhombohedral,
+       {},
+       {}},
+      {"unique_c.ins",
+       "TITL unique axis c\nCELL 0.71073 5.1 6.2 7.3 90 90 97.5\nLATT 1\nSYMM -X,-Y,1/2+Z\nSFAC C\n"
+       "C1 1 0.1 0.2 0.3 11.0 0.01\nEND\n",
+       4,
+       {"-1 0 0 0 -1 0 0 0 -1 0 0 0", "-1 0 0 0 -1 0 0 0 1 0 0 6", "1 0 0 0 1 0 0 0 -1 0 0 6",
+        "1 0 0 0 1 0 0 0 1 0 0 0"},
+       {},
+       {}},
+      {"cell_choice_3.ins",
+       "TITL I 1 2/a 1\nCELL 0.71073 9.0 8.0 7.0 90 110 90\nLATT 2\nSYMM 1/2-X,Y,-Z\nSFAC C\n"
+       "C1 1 0.1 0.2 0.3 11.0 0.01\nEND\n",
+       8,
+       {"-1 0 0 0 -1 0 0 0 -1 0 0 0", "-1 0 0 0 -1 0 0 0 -1 6 6 6", "-1 0 0 0 1 0 0 0 -1 0 6 6",
+        "-1 0 0 0 1 0 0 0 -1 6 0 0", "1 0 0 0 -1 0 0 0 1 0 6 6", "1 0 0 0 -1 0 0 0 1 6 0 0", "1 0 0 0 1 0 0 0 1 0 0 0",
+        "1 0 0 0 1 0 0 0 1 6 6 6"},
+       {},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset_Conversions_Tests_Job();
+    std::string path = c.name;
+    if (c.text.empty())
+      path = editor::test::fixture_path(c.name);
+    else
+      editor::test::write_file(c.name, c.text);
+    const bool shelx = path.ends_with(".ins");
+    ASSERT_TRUE(shelx ? Import_Shelx_File(path) : Import_Cif_File(path)) << backend_.transcript_text();
+    const std::string symbol = trimmed(job::Phase(1).Spg_Symbol.view());
+    const std::set<std::string> ops = operators_of_symbol(symbol);
+    EXPECT_EQ(ops.size(), c.order) << "symbol " << symbol;
+    for (const std::string& op : c.present) EXPECT_EQ(ops.count(op), 1u) << "symbol " << symbol << " lacks " << op;
+    for (const std::string& op : c.absent) EXPECT_EQ(ops.count(op), 0u) << "symbol " << symbol << " holds " << op;
+    ASSERT_EQ(job::Phase(1).Nat, static_cast<int>(std::max<std::size_t>(c.occupancies.size(), 1)));
+    for (std::size_t i = 0; i < c.occupancies.size(); ++i)
+      EXPECT_NEAR(job::Atom(static_cast<int>(i) + 1).P[4], c.occupancies[i], 1e-6) << "occupancy of atom " << i + 1;
+  }
+}
+
+// A CIF file without type symbols and with missing occupancies ("?" and
+// "."), on a hexagonal cell with anisotropic atoms, one of them on a special
+// position. Betas are 2 pi^2 a*_i a*_j U_ij and B is 8 pi^2 U, computed
+// with numpy from the cell's metric; the multiplicities (2, 2, 6 and 24 of
+// 24) by gemmi 0.5.7.
+TEST_F(Importers_Test, CifWithoutTypesOrOccupanciesOnAHexagonalCell) {
+  editor::test::write_file(
+      "hexagonal.cif",
+      "data_hex\n_publ_section_title 'Hexagonal with anisotropic atoms'\n_cell_length_a 3.21\n_cell_length_b 3.21\n"
+      "_cell_length_c 5.21\n_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 120\n"
+      "_symmetry_space_group_name_H-M 'P 63/m m c'\nloop_\n_atom_site_label\n_atom_site_fract_x\n"
+      "_atom_site_fract_y\n_atom_site_fract_z\n_atom_site_U_iso_or_equiv\n_atom_site_occupancy\n"
+      "Mg1long 0.333333 0.666667 0.25 0.0120 ?\nZn2 0.0 0.0 0.0 0.0150 .\nO3 0.5 0.0 0.0 0.0100 0.5\n"
+      "Cl4 0.1 0.27 0.3 0.0100 1.0\nloop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n"
+      "_atom_site_aniso_U_22\n_atom_site_aniso_U_33\n_atom_site_aniso_U_12\n_atom_site_aniso_U_13\n"
+      "_atom_site_aniso_U_23\nMg1long 0.0110 0.0110 0.0140 0.0055 0.0 0.0\n"
+      "Cl4 0.0210 0.0180 0.0230 0.0040 -0.0020 0.0015\n");
+  ASSERT_TRUE(Import_Cif_File("hexagonal.cif")) << backend_.transcript_text();
+  struct Row {
+    const char* label;
+    const char* species;
+    double biso, occ;
+    int n_t;
+    std::array<double, 6> beta;
+  };
+  const std::vector<Row> rows = {
+      {"Mg1lon", "Mg  ", 0.0, 2.0 / 24, 2, {0.0280964272, 0.0280964272, 0.0101808099, 0.0140482136, 0.0, 0.0}},
+      {"Zn2", "Zn  ", 1.184353, 2.0 / 24, 0, {}},
+      {"O3", "O   ", 0.789568, 0.5 * 6.0 / 24, 0, {}},
+      {"Cl4",
+       "Cl  ",
+       0.0,
+       1.0,
+       2,
+       {0.0536386338, 0.0459759718, 0.0167256163, 0.0102168826, -0.00272575206, 0.00204431405}}};
+  ASSERT_EQ(job::Phase(1).Nat, static_cast<int>(rows.size()));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Row& r = rows[i];
+    const job::Atom_Record& a = job::Atom(static_cast<int>(i) + 1);
+    SCOPED_TRACE(r.label);
+    EXPECT_EQ(trimmed(a.Label.view()), r.label);
+    EXPECT_EQ(std::string(a.Species.view()), r.species);
+    EXPECT_NEAR(a.P[3], r.biso, 2e-5 * std::max(1.0, r.biso)) << "Biso";
+    EXPECT_NEAR(a.P[4], r.occ, 1e-6) << "occupancy";
+    EXPECT_EQ(a.N_t, r.n_t);
+    for (std::size_t b = 0; b < 6; ++b) EXPECT_NEAR(a.P[12 + b], r.beta[b], 3e-8) << "beta " << b + 1;
+  }
+}
+
+// A triclinic SHELX file: a free-variable occupancy on an anisotropic atom,
+// a hydrogen riding on it (-1.5: 1.5 times its Ueq), a site occupation
+// factor of an inversion centre kept as written, a fixed coordinate (10.6)
+// and a negative free-variable code. Betas and Ueq computed with numpy from
+// the cell's metric, the occupancies by the SHELX coding (fv2 = 0.35).
+TEST_F(Importers_Test, ShelxTriclinicRidingOnAnAnisotropicAtom) {
+  editor::test::write_file("triclinic.ins",
+                           "TITL triclinic\nCELL 0.71073 6.2 7.3 8.4 81.5 95.2 102.7\n"
+                           "ZERR 2 0.001 0.001 0.001 0.01 0.01 0.01\n"
+                           "LATT 1\nSFAC C H O\nFVAR 1.0 0.35\nC1 1 0.15 0.25 0.35 21.0 0.021 0.018 =\n"
+                           "   0.023 0.0015 -0.002 0.004\nH1 2 0.20 0.30 0.40 11.0 -1.5\nO1 3 0.5 0.5 0.5 10.5 0.03\n"
+                           "O2 3 10.6 0.1 0.2 -21.0 0.025\nEND\n");
+  ASSERT_TRUE(Import_Shelx_File("triclinic.ins")) << backend_.transcript_text();
+  EXPECT_EQ(operators_of_symbol(trimmed(job::Phase(1).Spg_Symbol.view())).size(), 2u);
+  struct Row {
+    const char* label;
+    double x, biso, occ;
+    int n_t;
+    std::array<double, 6> beta;
+  };
+  const std::vector<Row> rows = {
+      {"C1",
+       0.15,
+       1.683568,
+       0.35,
+       2,
+       {0.0113726091, 0.00712955335, 0.00660195028, 0.00185257291, -0.00078853797, 0.000505776183}},
+      {"H1", 0.20, 2.525352, 1.0, 0, {}},
+      {"O1", 0.5, 2.368705, 0.5, 0, {}},
+      {"O2", 0.6, 1.973921, 0.65, 0, {}}};
+  ASSERT_EQ(job::Phase(1).Nat, static_cast<int>(rows.size()));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Row& r = rows[i];
+    const job::Atom_Record& a = job::Atom(static_cast<int>(i) + 1);
+    SCOPED_TRACE(r.label);
+    EXPECT_EQ(trimmed(a.Label.view()), r.label);
+    EXPECT_NEAR(a.P[0], r.x, 1e-6);
+    EXPECT_NEAR(a.P[3], r.biso, 2e-5 * std::max(1.0, r.biso)) << "Biso";
+    EXPECT_NEAR(a.P[4], r.occ, 1e-6) << "occupancy";
+    EXPECT_EQ(a.N_t, r.n_t);
+    for (std::size_t b = 0; b < 6; ++b) EXPECT_NEAR(a.P[12 + b], r.beta[b], 3e-8) << "beta " << b + 1;
+  }
+}
+
 }  // namespace
 }  // namespace editor::conversions::test
 
