@@ -658,7 +658,10 @@ void space_group_counts(Symmetry_Read& r, std::string_view symbol) {
   entries = g.Multiplicity;
   pc.Laue = sym::Laue_Class_Index(g.Laue_Class.trimmed());
   pc.Cen = g.Centric_Code > 0 ? g.Centric_Code : 1;
-  sym::Set_Lattice_Centring(symbol);
+  // The centring of the group built, not of the symbol's first letter: a
+  // group on rhombohedral axes ("R -3 c:r") is primitive, and the letter R
+  // gave it three lattice vectors (every F^2 nine times too large).
+  sym::Set_Lattice_Centring(g.Lattice_Type.trimmed().empty() ? symbol : g.Lattice_Type.view());
   const int m = sym::Current_Lattice_Centring.Num_Lattice_Vectors;
   pc.Sym_Factor2 = (m * pc.Cen) * (m * pc.Cen);
   pc.Sym_Factor = static_cast<float>(m * pc.Cen);

@@ -185,7 +185,8 @@ bool Write_Phase_Symmetry_Info(int phase, int unit) {
                                 1);
       return false;
     }
-    sym::Set_Lattice_Centring(pc.Spg_Symbol.view());
+    // The group's own lattice (a group on rhombohedral axes is primitive).
+    sym::Set_Lattice_Centring(spg.Lattice_Type.trimmed().empty() ? pc.Spg_Symbol.view() : spg.Lattice_Type.view());
     out(unit, " -> The multiplicity of the general position is:" + I(spg.Multiplicity, 4));
     out(unit, " -> The space group is " + str(spg.Centrosymmetry_Text.view().substr(0, 25)));
     const int lc = sym::Current_Lattice_Centring.Lattice_Code;

@@ -476,6 +476,39 @@ TEST_F(Read_Files, CellSlotsAreTheReciprocalMetricOfEveryCrystalSystem) {
   }
 }
 
+// The symmetry factor is the number of the group's lattice translations
+// times 2 for a centre at the origin: gemmi's operators of each group over
+// the order of its point group give 3, 1, 1, 4, 2 and 1 translations. A
+// group on rhombohedral axes is primitive whatever its symbol's first letter.
+TEST_F(Read_Files, SymmetryFactorIsTheGroupsOwnCentring) {
+  struct Case {
+    const char* symbol;
+    const char* cell;
+    float factor;
+  };
+  const Case cases[] = {{"R -3 c", "   4.75900 4.75900 12.99000 90.0000 90.0000 120.0000", 6.0f},
+                        {"R -3 c:r", "   5.12900 5.12900 5.12900 55.2800 55.2800 55.2800", 2.0f},
+                        {"R 3 m:r", "   5.12900 5.12900 5.12900 55.2800 55.2800 55.2800", 1.0f},
+                        {"F m -3 m", "   5.43100 5.43100 5.43100 90.0000 90.0000 90.0000", 8.0f},
+                        {"I 41/a m d:2", "   3.78500 3.78500 9.51400 90.0000 90.0000 90.0000", 4.0f},
+                        {"P 63/m m c", "   3.20900 3.20900 5.21000 90.0000 90.0000 120.0000", 2.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.symbol);
+    Reset_Control_State();
+    Reset_Reader_State();
+    std::string text = fixture("xray_single.vmf");
+    std::string sg = c.symbol;
+    sg.resize(25, ' ');
+    text = replaced(text, "F m -3 m                 ", sg);
+    text = replaced(text, "   5.431000   5.431000   5.431000  90.000000  90.000000  90.000000   #silicon cell",
+                    std::string(c.cell) + "   #cell");
+    read_text(text);
+    ASSERT_EQ(error_code(), 0) << joined_messages();
+    EXPECT_FLOAT_EQ(job::Phase(1).Sym_Factor, c.factor);
+    EXPECT_EQ(job::Phase(1).Sym_Factor2, static_cast<int>(c.factor * c.factor));
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Broken files: each message with the number of the faulty line.
 // ---------------------------------------------------------------------------
