@@ -284,6 +284,76 @@ TEST_F(CycleRestraintJob, AngleDerivativesInDegreesEnterTheUpperTriangle) {
   }
 }
 
+// A hexagonal phase (4.91, 4.91, 5.40, 90, 90, 120) with a distance Si1-O2
+// through code -29 and translation (1, 1, 1/2), and an angle O3-Si1-O2 with
+// codes 26, (0, 1, 0) for the vertex and -27, (1, 0, 1/2) for the end. O2
+// sits on x,2x,z (y moves by 2 x parameter 4); x of Si1 and O3 share
+// parameter 1 with opposite multipliers; y of O3 has multiplier 0.5. The
+// normal matrix and vector come from gemmi 0.5.7 (orthogonalised images,
+// its distance and angle, central differences in double precision over the
+// six parameters; chi2 1.7, sigmas 0.02 A and 1.5 degrees), not from our code.
+TEST(CycleRestraintNormalEquations, HexagonalJobWithCodesAndSharedParametersEqualsGemmi) {
+  test::allocate_arrays(6, 6);
+  auto& j = job::Job();
+  j.Control.Nph = 1;
+  j.Control.Restraints_Present = true;
+  job::Phase(1).Jbt = 0;
+  job::Phase(1).Nat = 3;
+  job::Phase(1).Dis = 1;
+  job::Phase(1).Ang = 1;
+  job::Phase(1).Mom = 0;
+  job::Microstructure(1).Phase_Cell_Table[0] = {4.91f, 4.91f, 5.40f, 90.0f, 90.0f, 120.0f};
+  const float P[3][3] = {{0.43f, 0.27f, 0.12f}, {0.15f, 0.30f, 0.27f}, {0.33f, 0.08f, 0.61f}};
+  const int N[3][3] = {{1, 2, 3}, {4, 4, 5}, {1, 6, 0}};
+  const float M[3][3] = {{1, 1, 1}, {1, 2, 1}, {-1, 0.5f, 0}};
+  for (int g = 1; g <= 3; ++g) {
+    job::Atom(g) = {};
+    for (std::size_t k = 0; k < 3; ++k) {
+      job::Atom(g).P[k] = P[g - 1][k];
+      job::Atom(g).N[k] = N[g - 1][k];
+      job::Atom(g).M[k] = M[g - 1][k];
+    }
+  }
+  auto& sym = j.Phase_Areas.Symmetry[0];
+  sym = {};
+  job::Distance_Restraint d;
+  d.ITnum = -29;
+  d.T = {1.0f, 1.0f, 0.5f};
+  d.DIST = 2.0f;
+  d.SIGMA = 0.02f;
+  d.Atoms = {1, 2};
+  sym.Distances = {d};
+  job::Angle_Restraint a;
+  a.ITnum = 26;
+  a.T1 = {0.0f, 1.0f, 0.0f};
+  a.ITnum2 = -27;
+  a.T2 = {1.0f, 0.0f, 0.5f};
+  a.ANGLE = 100.0f;
+  a.SIGMA = 1.5f;
+  a.Atoms = {3, 1, 2};
+  sym.Angles = {a};
+  Add_Phase_Restraints(1.7f);
+  const auto& st = Phase_Restraint_Statistics(1);
+  ASSERT_EQ(st.Kind[0].N, 1);
+  ASSERT_EQ(st.Kind[1].N, 1);
+  EXPECT_NEAR(st.Distance_Calc[0], 2.538691173, 2e-6);
+  EXPECT_NEAR(st.Angle_Calc[0], 19.57042737, 2e-3);
+  const double rjac[6][6] = {{255.24185, -3430.3595, -1039.7849, -3122.8014, -768.46547, 9.8962552},
+                             {-3430.3595, 75899.018, 22695.758, 69076.784, 22644.301, -1.8768375},
+                             {-1039.7849, 22695.758, 6788.5764, 20655.844, 6735.5551, -1.93393},
+                             {-3122.8014, 69076.784, 20655.844, 62867.777, 20606.913, -1.7847047},
+                             {-768.46547, 22644.301, 6735.5551, 20606.913, 7404.6859, 24.406252},
+                             {9.8962552, -1.8768375, -1.93393, -1.7847047, 24.406252, 0.96074649}};
+  const double vx[6] = {271.03253, 9540.9318, 2754.7331, 8677.8585, 4633.4586, 68.525682};
+  const auto& A = j.Arrays;
+  for (std::size_t p = 0; p < 6; ++p) {
+    SCOPED_TRACE("parameter " + std::to_string(p + 1));
+    EXPECT_NEAR(A.VX(p), vx[p], 2e-3 * std::fabs(vx[p]) + 0.05);
+    for (std::size_t q = p; q < 6; ++q)
+      EXPECT_NEAR(A.RJAC(p, q), rjac[p][q], 1e-3 * std::fabs(rjac[p][q]) + 0.05) << "column " << q + 1;
+  }
+}
+
 // Linear restraints as extra rows: (J^T W J + w a a^T) x = J^T W r + w a (T - a.v).
 TEST(CycleRestraintLinear, EqualLeastSquaresWithExtraRows) {
   test::allocate_arrays(4, 3);

@@ -158,6 +158,51 @@ TEST(Modes_Derivative_Test, AmplitudeDerivativesEqualCentralDifferences) {
   for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(deriv(i), dd[i], 2e-3 * std::fabs(dd[i]) + 1e-4) << i;
 }
 
+// The same in centred groups and with the inversion off the origin (its
+// images summed as operators), where m^2 and the centric sum carry dY/dx.
+class Modes_Group_Derivative_Test : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Modes_Group_Derivative_Test, AmplitudeDerivativesEqualCentralDifferences) {
+  const Ref_Structure& st = reference(GetParam());
+  const Phase_Setup ps = set_up(st);
+  std::vector<Vector_Row> rows = kVectors;
+  for (std::size_t j = 0; j < rows.size(); ++j) rows[j].atm = st.atoms[j % st.atoms.size()].label.c_str();
+  set_modes(rows, kAmplitudes);
+  const float mult[3] = {1.0f, -1.0f, 0.5f};
+  for (int m = 1; m <= 3; ++m) {
+    amplitude(m).Number = m;
+    amplitude(m).Multiplier = mult[m - 1];
+  }
+  number_items({});
+  const double step = 1.0 / 4096;
+  int compared = 0;
+  for (const Ref_Reflection& r : st.reflections) {
+    if (!lattice_allowed(st, r.h)) continue;
+    SCOPED_TRACE(std::to_string(r.h[0]) + "," + std::to_string(r.h[1]) + "," + std::to_string(r.h[2]));
+    std::vector<double> deriv(3, 0.0);
+    const double y = modes_double(ps, r.h, r.s2, deriv);
+    for (int m = 1; m <= 3; ++m) {
+      const float a0 = amplitude(m).Value;
+      auto at = [&](double sgn) {
+        amplitude(m).Value = static_cast<float>(a0 + sgn * mult[m - 1] * step);
+        ++job::Job().Cycle.Cycle_Number;
+        return modes_double(ps, r.h, r.s2);
+      };
+      const double fd = (at(1) - at(-1)) / (2 * step);
+      amplitude(m).Value = a0;
+      ++job::Job().Cycle.Cycle_Number;
+      EXPECT_NEAR(deriv[static_cast<std::size_t>(m - 1)], fd, 1e-4 * std::max(std::fabs(fd), 1e-3 * y) + 1e-6)
+          << "amplitude " << m;
+      compared += std::fabs(fd) > 1e-3 * y;
+    }
+  }
+  EXPECT_GT(compared, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Structures, Modes_Group_Derivative_Test,
+                         ::testing::Values("r3m_neutron", "i41amd_xray", "fd3m_xray"),
+                         [](const auto& p) { return std::string(p.param); });
+
 // The documented edge cases: labels compared over 6 characters (O1 against
 // O11), an atom without vectors, a coordinate refined by its own number.
 // In every case the amplitude derivatives equal the central differences

@@ -281,6 +281,58 @@ INSTANTIATE_TEST_SUITE_P(Structures, Modulated_Derivative_Test,
                                            Mod_Derivative_Case{"Centric_neutron", "p1bar_centric"}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// One atom of a P 1 phase with one wave of k = (1/4, 0, 1/3) (a 4 x 1 x 3
+// supercell): by the Jacobi-Anger expansion the satellite h = H + s k has
+// F(h) / F0(H) = e^{2 pi i (h - H).x} sum_m i^m J_m(X) e^{i m (2 pi phi - d)}
+// over m = -s mod 12, X = 2 pi |(alpha, beta)|, d = atan2(beta, alpha),
+// alpha = sum h_x C_x / a_x, beta = sum h_x S_x / a_x; F0 is the unmodulated
+// main reflection at the same s^2. Ratios from scipy's jv (m in -60..60).
+TEST(Modulated_Bessel_Test, SatellitesFollowTheJacobiAngerSum) {
+  const Mod_Structure& st = mod_reference("p21_acentric");
+  Phase_Setup ps = set_up_modulated(st);
+  tavelox::symmetry::Set_SpaceGroup("P 1", codes::Phase_Areas(kPhase).Space_Group);
+  ps.nsym = 1, ps.nat = 1, ps.cen = 1;
+  set_vectors({{0.25f, 0.0f, 1.0f / 3}});
+  auto& a = job::Atom(1);  // Fe1 at (0.113, 0.271, 0.342) in a = 5.3, b = 6.1, c = 7.4
+  const float wave[7] = {0.35f, -0.2f, 0.3f, 0.12f, 0.25f, -0.18f, 0.15f};
+  for (std::size_t q = 0; q < 7; ++q) a.P[18 + q] = wave[q];
+  a.Dvek[0] = 1;
+  a.Dep[0] = 0;
+  struct Satellite {
+    std::array<int, 3> H;
+    int s;
+    std::complex<double> ratio;
+  };
+  const Satellite cases[] = {{{2, 0, 1}, 0, {0.723125074373, 0.0}},
+                             {{2, 0, 1}, 1, {-0.021925468467, 0.516776469313}},
+                             {{1, 1, -2}, -1, {0.337707943655, -0.205910554942}},
+                             {{3, 0, 2}, 2, {-0.381585049618, 0.004831584143}},
+                             {{-2, 1, 3}, -2, {-0.032105127013, 0.067191523785}},
+                             {{4, -1, 1}, 3, {-0.005120116218, -0.251885386382}},
+                             {{1, 2, 2}, -3, {0.001289967382, -0.000336884045}},
+                             {{3, 1, -1}, 1, {-0.313455294514, 0.409958410439}},
+                             {{0, 0, 3}, 4, {0.000857965417, -0.015153506625}},
+                             {{2, -2, 0}, 5, {0.008800001044, 0.006225344308}}};
+  for (const Satellite& c : cases) {
+    SCOPED_TRACE(std::to_string(c.H[0]) + "," + std::to_string(c.H[1]) + "," + std::to_string(c.H[2]) + " s " +
+                 std::to_string(c.s));
+    const std::array<double, 3> H = {static_cast<double>(c.H[0]), static_cast<double>(c.H[1]),
+                                     static_cast<double>(c.H[2])};
+    const std::array<double, 3> h = {H[0] + 0.25 * c.s, H[1], H[2] + c.s / 3.0};
+    const double s2 = 0.02 + 0.01 * std::abs(c.s);
+    a.Nki = 0;
+    ++job::Job().Cycle.Cycle_Number;
+    const double y0 = mod_double(ps, H, s2);
+    const std::complex<double> f0(stored_a(), stored_b());
+    a.Nki = 1;
+    ++job::Job().Cycle.Cycle_Number;
+    const double y = mod_double(ps, h, s2);
+    const std::complex<double> f(stored_a(), stored_b());
+    EXPECT_NEAR(y / y0, std::norm(c.ratio), 2e-6 * std::max(std::norm(c.ratio), 1e-2));
+    EXPECT_NEAR(std::abs(f / f0 - c.ratio), 0.0, 1e-5 * std::max(std::abs(c.ratio), 1e-1));
+  }
+}
+
 // Objects expanded in harmonics ("SASH") go to Sash_Form_Factor, at h' and
 // -h', with their imaginary part per operator: without waves and with
 // integral vectors the modulated structure factor of a P 1 phase holding

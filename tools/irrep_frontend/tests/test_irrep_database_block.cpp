@@ -168,6 +168,37 @@ TEST_F(IrrepDatabaseBlock, StarArmsMustMatch) {
   EXPECT_EQ(lines_of(block("P 21/c", {0, 0, 0}))[1], "FULL_GROUP_IR    4   4  1  1  1  1");
 }
 
+TEST_F(IrrepDatabaseBlock, ThreeArmStarOfX) {
+  // The star of X in P m -3 m has three arms (0,1/2,0), (0,0,1/2), (1/2,0,0):
+  // both X irreps are selected. Their matrices permute the arms as the
+  // operators carry k: D(i, j) = 1 when R k_j is arm i (worked by hand here).
+  const auto lines = lines_of(block("P m -3 m", {0, 0.5f, 0}));
+  ASSERT_TRUE(write_ok);
+  EXPECT_EQ(lines[1], "FULL_GROUP_IR   48   2  3  3");
+  struct Case {
+    const char* op;
+    const char* x1_plus;
+    const char* x1_minus;
+  };
+  const Case cases[] = {
+      {"z,x,y", "IRREPR#1    0  0  1  1  0  0  0  1  0", "IRREPR#2    0  0  1  1  0  0  0  1  0"},
+      {"-y,x,z", "IRREPR#1    0  0  1  0  1  0  1  0  0", "IRREPR#2    0  0  1  0  1  0  1  0  0"},
+      {"-x,-y,-z", "IRREPR#1    1  0  0  0  1  0  0  0  1", "IRREPR#2   -1  0  0  0 -1  0  0  0 -1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.op);
+    std::size_t at = 0;
+    while (at < lines.size() && lines[at] != std::string("SG_SYMM: ") + c.op) ++at;
+    ASSERT_LT(at + 2, lines.size());
+    EXPECT_EQ(lines[at + 1], c.x1_plus);
+    EXPECT_EQ(lines[at + 2], c.x1_minus);
+  }
+  // I 2 2 2: (0,0,1) is no reciprocal-lattice vector of the I lattice, a one-arm
+  // star of its own, so H1 alone is selected there and not at Gamma.
+  EXPECT_EQ(lines_of(block("I 2 2 2", {0, 0, 1}))[1], "FULL_GROUP_IR    4   1  1");
+  EXPECT_EQ(lines_of(block("I 2 2 2", {0, 0, 0}))[1], "FULL_GROUP_IR    4   4  1  1  1  1");
+}
+
 TEST_F(IrrepDatabaseBlock, NothingSelectedWritesNothing) {
   for (const char* spg : {"", "   ", "p 21/c", "P212121", "231", "P 2 2 2"}) {
     SCOPED_TRACE(spg);

@@ -331,6 +331,120 @@ TEST(IrrepDatabaseOperatorSearch, FirstListedRotationWinsAndEmptyIrrepsFail) {
   EXPECT_EQ(PIR_Error_Text, "Error in irr_data_unpack_irmatrix_pointoperator: invalid value of opnumber");
 }
 
+// A small table for the lattice letters and the basis change: irreps 1..7 are
+// two-dimensional at the fixed k = (1/3,1/4,1/6) with the identity alone, one
+// per centring letter P A B C F I R; 8..11 are identity-only irreps of P1 with
+// one or two k blocks, k1 = (1/3,1/4,1/6) and k2 = (1/4,1/3,1/6).
+std::string letters_and_blocks_table() {
+  struct Row {
+    int number, group;
+    const char* symbol;
+    int dim, type, arms, k_count;
+  };
+  const Row rows[] = {{1, 1, "P1", 2, 3, 1, 1},   {2, 38, "Amm2", 2, 3, 1, 1}, {3, 5, "B2", 2, 3, 1, 1},
+                      {4, 5, "C2", 2, 3, 1, 1},   {5, 22, "F222", 2, 3, 1, 1}, {6, 23, "I222", 2, 3, 1, 1},
+                      {7, 146, "R3", 2, 3, 1, 1}, {8, 1, "P1", 4, 3, 2, 2},    {9, 1, "P1", 4, 2, 2, 1},
+                      {10, 1, "P1", 8, 2, 4, 2},  {11, 1, "P1", 2, 1, 2, 1}};
+  std::string t = "h\nh\nh\n";
+  for (const Row& r : rows) {
+    t += std::to_string(r.number) + " " + std::to_string(r.group) + " \"" + r.symbol + "\" \"K\" " +
+         std::to_string(r.dim) + " " + std::to_string(r.type) + " " + std::to_string(r.arms) + " " +
+         std::to_string(r.k_count) + " 1\n";
+    t += "4 3 2 12 0 0 0 0 0 0 0 0 0 0 0 0\n";
+    if (r.k_count == 2) t += "3 4 2 12 0 0 0 0 0 0 0 0 0 0 0 0\n";
+    t += "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\n";
+    for (int i = 0; i < r.dim; ++i) {
+      for (int j = 0; j < r.dim; ++j) t += i == j ? " 1" : " 0";
+      t += "\n";
+    }
+  }
+  return t;
+}
+
+TEST(IrrepDatabaseLetters, EveryCentringAcceptsExactlyItsLatticeTranslations) {
+  ASSERT_TRUE(pir_data_read(irrep_database_test::database_dir(letters_and_blocks_table()))) << PIR_Error_Text;
+  // Lattice membership from the centring vectors of python3-gemmi 0.5.7 (P 1, A m m 2, B 1 1 2,
+  // C 1 2 1, F 2 2 2, I 2 2 2, R 3); turns = k.t for k = (1/3,1/4,1/6), reduced modulo 1.
+  struct Case {
+    Rational_Vector t;
+    int turns_num, turns_den;
+    const char* accepted;  // one flag per letter, in the order P A B C F I R
+  };
+  const Case cases[] = {
+      {{0, 0, 0, 1}, 0, 1, "PABCFIR"},   {{1, 0, 0, 1}, 1, 3, "PABCFIR"},  {{0, 1, 0, 1}, 1, 4, "PABCFIR"},
+      {{0, 0, 1, 1}, 1, 6, "PABCFIR"},   {{1, 0, 0, 2}, 1, 6, "......."},  {{0, 1, 0, 2}, 1, 8, "......."},
+      {{0, 0, 1, 2}, 1, 12, "......."},  {{1, 1, 0, 2}, 7, 24, "...CF.."}, {{1, 0, 1, 2}, 1, 4, "..B.F.."},
+      {{0, 1, 1, 2}, 5, 24, ".A..F.."},  {{1, 1, 1, 2}, 3, 8, ".....I."},  {{-1, 1, 3, 2}, 5, 24, ".....I."},
+      {{2, 1, 1, 3}, 13, 36, "......R"}, {{1, 2, 2, 3}, 7, 18, "......R"}, {{1, 1, 1, 3}, 1, 4, "......."},
+      {{-1, 1, 4, 3}, 7, 36, "......R"},
+  };
+  std::vector<double> m(kNr * kNr);
+  for (int letter = 0; letter < 7; ++letter) {
+    const int n = letter + 1;
+    SCOPED_TRACE(std::string("letter ") + "PABCFIR"[letter]);
+    EXPECT_TRUE(pir_data_test_multiplication_table(n)) << PIR_Error_Text;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::PrintToString(c.t));
+      Clear_Error_PIR();
+      const bool accepted = c.accepted[letter] != '.';
+      ASSERT_EQ(pir_data_get_irmatrix(n, kTestParameters, make_op(kIdentity, c.t), m, kNr), accepted) << PIR_Error_Text;
+      if (!accepted) {
+        EXPECT_EQ(PIR_Error_Text, "Error in pir_data_get_irmatrix: translational part of operator is invalid");
+        continue;
+      }
+      const double phi = 6.283185307179586 * c.turns_num / c.turns_den;
+      EXPECT_NEAR(at(m, 0, 0), std::cos(phi), 1e-12);
+      EXPECT_NEAR(at(m, 1, 1), std::cos(phi), 1e-12);
+      EXPECT_NEAR(at(m, 0, 1), std::sin(phi), 1e-12);
+      EXPECT_NEAR(at(m, 1, 0), -std::sin(phi), 1e-12);
+    }
+  }
+}
+
+TEST(IrrepDatabaseBasis, ComplexBasisDiagonalisesTranslations) {
+  // u T(t) u^H is diagonal: the first half carries the complex irrep (the phase
+  // exp(+2 pi i k_b.t) of each k block, and of -k_b as well when the block holds
+  // both arms), the second half its complex conjugate. Phases in turns, from
+  // the written steps evaluated independently with numpy.
+  using C = std::complex<double>;
+  ASSERT_TRUE(pir_data_read(irrep_database_test::database_dir(letters_and_blocks_table()))) << PIR_Error_Text;
+  struct Case {
+    const char* what;
+    int irrep;
+    Rational_Vector t;
+    std::vector<double> turns;
+  };
+  const double t3 = 1.0 / 3, t4 = 0.25, t6 = 1.0 / 6;
+  const Case cases[] = {
+      {"two k blocks, not split", 8, {1, 0, 0, 1}, {t3, t4, -t3, -t4}},
+      {"two k blocks, not split", 8, {0, 1, 0, 1}, {t4, t3, -t4, -t3}},
+      {"two k blocks, not split", 8, {0, 0, 1, 1}, {t6, t6, -t6, -t6}},
+      {"one block with k and -k", 9, {1, 0, 0, 1}, {t3, -t3, -t3, t3}},
+      {"one block with k and -k", 9, {0, 1, 0, 1}, {t4, -t4, -t4, t4}},
+      {"two blocks with k and -k", 10, {1, 0, 0, 1}, {t3, -t3, t4, -t4, -t3, t3, -t4, t4}},
+      {"two blocks with k and -k", 10, {0, 0, 1, 1}, {t6, -t6, t6, -t6, -t6, t6, -t6, t6}},
+      {"split, type 1", 11, {0, 1, 0, 1}, {t4, -t4}},
+  };
+  std::vector<double> m(kNr * kNr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " t=" + ::testing::PrintToString(c.t));
+    const int d = static_cast<int>(c.turns.size());
+    ASSERT_EQ(pir_store().irreps[static_cast<std::size_t>(c.irrep - 1)].dimension, d);
+    ASSERT_TRUE(pir_data_get_irmatrix(c.irrep, kTestParameters, make_op(kIdentity, c.t), m, kNr)) << PIR_Error_Text;
+    std::vector<C> u(static_cast<std::size_t>(kNr * kNr)), uinv(u.size()), tm(u.size()), p(u.size());
+    ASSERT_TRUE(pir_data_get_basis_transformation(c.irrep, u, uinv, kNr));
+    for (std::size_t i = 0; i < m.size(); ++i) tm[i] = m[i];
+    complex_matrix_product(u, tm, p, d, d, d, kNr, kNr, kNr);
+    complex_matrix_product(p, uinv, p, d, d, d, kNr, kNr, kNr);
+    for (int i = 0; i < d; ++i) {
+      for (int j = 0; j < d; ++j) {
+        const C expected = i == j ? std::polar(1.0, 6.283185307179586 * c.turns[static_cast<std::size_t>(i)]) : C(0.0);
+        EXPECT_NEAR(std::abs(p[static_cast<std::size_t>(i + j * kNr)] - expected), 0.0, 1e-12) << i << "," << j;
+      }
+    }
+  }
+}
+
 TEST(IrrepDatabaseRational, ReductionsAndSums) {
   struct Case {
     std::array<int, 4> in, out;
