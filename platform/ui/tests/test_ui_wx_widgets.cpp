@@ -89,6 +89,16 @@ GridColumn column(CellKind kind, std::string caption, std::string format = {}) {
   return c;
 }
 
+// A control of a test dialog's resource.
+void add_control(DialogResource& d, int number, ControlKind kind, const char* caption, int beside = 0) {
+  ControlResource c;
+  c.number = number;
+  c.kind = kind;
+  c.caption = caption;
+  c.beside = beside;
+  d.controls.push_back(c);
+}
+
 TEST_F(UiWxWidgets, GridPutsRaiseNoMessageAndEditsComeBackWithTheirCell) {
   GridColumn options = column(CellKind::Option, "Kind");
   options.options = {"Gaussian", "Lorentzian"};
@@ -546,13 +556,7 @@ TEST_F(UiWxWidgets, APagesResourcePlacesControlsInItsGrid) {
   DialogResource d;
   d.id = 900;
   d.caption = "Placed";
-  auto add = [&d](int number, ControlKind kind, const char* caption) {
-    ControlResource c;
-    c.number = number;
-    c.kind = kind;
-    c.caption = caption;
-    d.controls.push_back(c);
-  };
+  auto add = [&d](int number, ControlKind kind, const char* caption) { add_control(d, number, kind, caption); };
   add(901, ControlKind::Label, "Name");
   add(902, ControlKind::Text, "");
   add(903, ControlKind::CheckBox, "Flag");
@@ -598,12 +602,7 @@ TEST_F(UiWxWidgets, AWidgetNamedByALabelStandsOnItsRow) {
   d.id = 930;
   d.caption = "Rows";
   auto add = [&d](int number, ControlKind kind, const char* caption, int beside = 0) {
-    ControlResource c;
-    c.number = number;
-    c.kind = kind;
-    c.caption = caption;
-    c.beside = beside;
-    d.controls.push_back(c);
+    add_control(d, number, kind, caption, beside);
   };
   add(931, ControlKind::Label, "Title:");
   add(932, ControlKind::Text, "");
@@ -648,11 +647,7 @@ TEST_F(UiWxWidgets, AGridShowsItsColumnsUpToTheScreensWidth) {
   DialogResource d;
   d.id = 950;
   d.caption = "Sorting";
-  ControlResource c;
-  c.number = 951;
-  c.kind = ControlKind::Label;
-  c.caption = "Order";
-  d.controls.push_back(c);
+  add_control(d, 951, ControlKind::Label, "Order");
   t.dialogs.push_back(d);
   set_resources(t);
   auto text = [](const char* caption, int length) {
@@ -680,13 +675,7 @@ TEST_F(UiWxWidgets, AFieldsOwnCaptionStandsBesideIt) {
   DialogResource d;
   d.id = 970;
   d.caption = "Info";
-  auto add = [&d](int number, ControlKind kind, const char* caption) {
-    ControlResource c;
-    c.number = number;
-    c.kind = kind;
-    c.caption = caption;
-    d.controls.push_back(c);
-  };
+  auto add = [&d](int number, ControlKind kind, const char* caption) { add_control(d, number, kind, caption); };
   add(971, ControlKind::Label, "Space group symbol :");
   add(972, ControlKind::Text, "");
   add(973, ControlKind::Text, "Hall Symbol :");
