@@ -4,9 +4,10 @@
 // fast structure factors that read it (crystal and symmetry-mode phases; the
 // magnetic annealing twins of the scattering module read the same table), the
 // cost (R-factor in % or reduced chi-square, the chi-square weights of the
-// integrated-intensity cycle), the moves with their location map, the run
-// with its .anl/.cfg/.snl logs and listings, the single-crystal simulation
-// (Cry = 4) and the orbit listing and parameter bookkeeping of a phase.
+// integrated-intensity cycle, scheme 2 with the agreement factors' 0.04), the
+// moves with their location map, the run with its .anl/.cfg/.snl logs and
+// listings, the single-crystal simulation (Cry = 4) and the orbit listing and
+// parameter bookkeeping of a phase.
 // Pattern, phase, atom, reflection-row and parameter numbers are 1-based;
 // s2 = (sin(theta)/lambda)^2 in 1/A^2. No error state of its own: problems
 // are message lines of the run or an orderly stop through the stop box.

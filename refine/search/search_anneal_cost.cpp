@@ -89,6 +89,23 @@ __attribute__((always_inline)) inline void sin_cos_cycles(float r, float& s, flo
   c = (q == 1 || q == 2) ? -c0 : c0;
 }
 
+// Weighting scheme 2 of a cost: sigma^2 + 0.04 ((Io + 2 Ic) / 3)^2, the agreement
+// factors' term (the normal equations of the integrated cycle take 0.01).
+constexpr double kScheme2Factor = 0.04;
+
+// The variance of an observation in the chi-square cost: the integrated
+// cycle's weight `variance`, or for scheme 2 the agreement factors' term with
+// the same chi-square factor and floor.
+double scheme2_variance(int p, int k, double io, double ic, double sigma, double variance) noexcept {
+  if (job::Pattern(p).Iwg != 2) return variance;
+  const job::Phase_Pattern_Control& pp = job::Phase_Pattern(k, p);
+  const double g = (io + 2.0 * ic) / 3.0;
+  double v = sigma * sigma + kScheme2Factor * g * g;
+  if (pp.Rmuc > 0.9f && pp.Chi2_Intens > 0.1f) v *= pp.Chi2_Intens;
+  if (std::isnan(v) || v < integrated::kVarianceFloor) v = integrated::kVarianceFloor;
+  return v;
+}
+
 Atom_Snapshot snapshot_of(const job::Atom_Record& a, const float* pos) noexcept {
   Atom_Snapshot s;
   s.v[0] = pos[0], s.v[1] = pos[1], s.v[2] = pos[2];
@@ -651,7 +668,11 @@ void Annealing_Cost(int pattern, int phase, int atom_offset, int last, int first
         double v = pt.Sigma2;
         switch (pat.Iwg) {
           case 1: v = list.Mean_Sigma2; break;
-          case 2: { const double g = (yo + 2.0 * yc) / 3.0; v += 0.01 * g * g; break; }
+          case 2: {
+            const double g = (yo + 2.0 * yc) / 3.0;
+            v += kScheme2Factor * g * g;
+            break;
+          }
           case 3: {
             const auto w = a.WGHT.allocated() && a.WGHT.size() >= static_cast<std::size_t>(p) ? a.WGHT(ix(p)).Values
                                                                                                : job::Weight_Record{}.Values;
@@ -704,7 +725,7 @@ void Annealing_Cost(int pattern, int phase, int atom_offset, int last, int first
         const double sigma = a.SIGM(ri);
         const integrated::Intensity_Weight w =
             integrated::Integrated_Intensity_Weight(p, k, io, ic, sigma, reflections::REFS(r, 4, p));
-        num += w.Factor * (io - ic) * (io - ic) / w.Variance;
+        num += w.Factor * (io - ic) * (io - ic) / scheme2_variance(p, k, io, ic, sigma, w.Variance);
       } else {
         num += std::fabs(io - ic);
       }

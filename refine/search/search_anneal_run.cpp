@@ -693,8 +693,13 @@ void Phase_Search::parameter_moves(int cycle, Temperature_Sums& ts) {
     float xt = x[iu] + (2.0f * u - 1.0f) * d[iu];
     const float lo = lower_limit(pr, i), hi = upper_limit(pr, i);
     if (a.JPOUT(iu) != 0) {
-      if (xt < lo) xt += hi - lo;
-      if (xt > hi) xt -= hi - lo;
+      const float range = hi - lo;
+      if (xt < lo) xt += range;
+      if (xt > hi) xt -= range;
+      // A step wider than the range (a user's step, a start outside the limits) is taken by whole turns.
+      if (xt < lo || xt > hi)
+        xt = range > 0.0f ? std::clamp(lo + (xt - lo) - range * std::floor((xt - lo) / range), lo, hi)
+                          : std::clamp(xt, lo, hi);
     } else {
       xt = std::clamp(xt, lo, hi);
     }

@@ -116,6 +116,7 @@ struct Trial_Case {
   const char* name;
   bool periodic;
   int nalgor;
+  float step = 0.15f;  // the user's step (DVX); the range is 0.2
 };
 void PrintTo(const Trial_Case& c, std::ostream* os) { *os << c.name; }
 class AnnealTrials : public Anneal_Test, public ::testing::WithParamInterface<Trial_Case> {};
@@ -123,7 +124,7 @@ class AnnealTrials : public Anneal_Test, public ::testing::WithParamInterface<Tr
 TEST_P(AnnealTrials, FollowTheDeviatesWithWrapClampAndSteps) {
   const Trial_Case& c = GetParam();
   set_up_structure(anneal_toy().st, anneal_toy().f2);
-  const float lo = 0.2f, hi = 0.4f, dvx = 0.15f;
+  const float lo = 0.2f, hi = 0.4f, dvx = c.step;
   add_parameters({{1, lo, hi, {{1, 1, 1.0f}}}});
   auto& a = job::Job().Arrays;
   a.JPOUT(0) = c.periodic ? 1 : 0;
@@ -146,8 +147,9 @@ TEST_P(AnnealTrials, FollowTheDeviatesWithWrapClampAndSteps) {
     for (int cyc = 1; cyc <= 4; ++cyc) {
       float t = x + (2.0f * tavelox::random::uniform_deviate() - 1.0f) * d;
       if (c.periodic) {
-        if (t < lo) t += hi - lo;
-        if (t > hi) t -= hi - lo;
+        // Whole turns of the range until the value lies in it.
+        while (t < lo) t += hi - lo;
+        while (t > hi) t -= hi - lo;
       } else {
         t = std::clamp(t, lo, hi);
       }
@@ -177,11 +179,17 @@ TEST_P(AnnealTrials, FollowTheDeviatesWithWrapClampAndSteps) {
   EXPECT_NEAR(steps[0], c.nalgor == 0 ? hi - lo : dvx, 1e-4f);
   EXPECT_NEAR(steps[1], c.nalgor == 2 ? dvx : hi - lo, 1e-4f);
 }
-INSTANTIATE_TEST_SUITE_P(Moves, AnnealTrials,
-                         ::testing::Values(Trial_Case{"PeriodicFullRange", true, 0}, Trial_Case{"PeriodicUserStep", true, 1},
-                                           Trial_Case{"PeriodicFixedStep", true, 2}, Trial_Case{"ClampedFullRange", false, 0},
-                                           Trial_Case{"ClampedUserStep", false, 1}, Trial_Case{"ClampedFixedStep", false, 2}),
-                         [](const auto& tp) { return std::string(tp.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Moves, AnnealTrials,
+    ::testing::Values(Trial_Case{"PeriodicFullRange", true, 0}, Trial_Case{"PeriodicUserStep", true, 1},
+                      Trial_Case{"PeriodicFixedStep", true, 2}, Trial_Case{"ClampedFullRange", false, 0},
+                      Trial_Case{"ClampedUserStep", false, 1}, Trial_Case{"ClampedFixedStep", false, 2},
+                      // Steps of two and a half ranges: a periodic value turns as often as it
+                      // takes, a clamped one stops at the limit.
+                      Trial_Case{"PeriodicWideUserStep", true, 1, 0.5f},
+                      Trial_Case{"PeriodicWideFixedStep", true, 2, 0.5f},
+                      Trial_Case{"ClampedWideFixedStep", false, 2, 0.5f}),
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 // A random start writes the first place and moves the bound ones by their
 // multipliers; a flagged parameter of a phase without domains starts in its limits.

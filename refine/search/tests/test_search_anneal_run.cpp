@@ -6,7 +6,10 @@
 // the same seed giving the same files and values; the refusals at the start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -178,6 +181,104 @@ TEST_F(Anneal_Test, NonFiniteCostIsARejectedMoveReportedOnce) {
   for (const auto& s : job::recording_front_end().texts())
     if (s.find("no finite cost") != std::string::npos) ++reports;
   EXPECT_EQ(reports, 1);
+}
+
+// The step of a parameter after a temperature against the acceptance ratio r
+// of that temperature (N = 1: r is the listed %Acc / 100): above 60 % the
+// step grows by 1 + 2 (r - 0.6) / 0.4, below 40 % it shrinks by 1 + 2 (0.4 -
+// r) / 0.4, between them it stays; never beyond the range (1). The
+// temperatures are T_ini and T_ini Anneal.
+struct Step_Case {
+  const char* name;
+  float de_over_t;  // at the first temperature
+  float step;       // the user's step (NAlgor 1)
+};
+void PrintTo(const Step_Case& c, std::ostream* os) { *os << c.name; }
+class AnnealStepAdaptation : public Anneal_Test, public ::testing::WithParamInterface<Step_Case> {};
+
+TEST_P(AnnealStepAdaptation, FollowsTheAcceptanceOfTheTemperature) {
+  const Step_Case& c = GetParam();
+  set_up_structure(anneal_toy().st, anneal_toy().f2);
+  add_parameters({{1, 0.0f, 1.0f, {{1, 1, 1.0f}}}});
+  auto& a = job::Job().Arrays;
+  a.JPOUT(0) = 1;
+  a.DVX(0) = c.step;
+  run_settings(8080, 2.0f, 2, 4001);
+  auto& ctl = job::Job().Control;
+  ctl.Anneal = 0.5f;
+  ctl.NumThCyc = 1;
+  ctl.Accept = 0.0f;
+  ctl.InitConf = 1;
+  ctl.NAlgor = 1;
+  g_fixed_de = c.de_over_t * 2.0f;
+  Set_Cost_Override(&fixed_de_cost);
+  Simulated_Annealing_Run(kPattern, 1);
+  std::istringstream anl(read_text_file(code() + ".anl"));
+  std::string line;
+  std::vector<std::string> lines;
+  while (std::getline(anl, line))
+    if (!line.empty() && line[0] != '!') lines.push_back(line);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NEAR(std::stod(lines[0].substr(4, 10)), 2.0, 1e-4);
+  EXPECT_NEAR(std::stod(lines[1].substr(4, 10)), 1.0, 1e-4);
+  const double r = std::stod(lines[0].substr(24, 10)) / 100.0;
+  EXPECT_NEAR(r, std::exp(-static_cast<double>(c.de_over_t)), 0.03);
+  double want = c.step;
+  if (r > 0.6) want *= 1.0 + 2.0 * (r - 0.6) / 0.4;
+  if (r < 0.4) want /= 1.0 + 2.0 * (0.4 - r) / 0.4;
+  want = std::min(want, 1.0);
+  EXPECT_NEAR(std::stod(lines[0].substr(34, 10)), c.step, 1e-4);
+  EXPECT_NEAR(std::stod(lines[1].substr(34, 10)), want, 2e-4);
+}
+INSTANTIATE_TEST_SUITE_P(Ratios, AnnealStepAdaptation,
+                         ::testing::Values(Step_Case{"Shrinks", 2.0f, 0.02f}, Step_Case{"Stays", 0.6931472f, 0.02f},
+                                           Step_Case{"Grows", 0.02f, 0.02f}, Step_Case{"GrowsToTheRange", 0.02f, 0.5f}),
+                         [](const auto& tp) { return std::string(tp.param.name); });
+
+// The solution put back at the end is the configuration of the lowest cost
+// evaluated, not the last state of the walk: a hot walk over x of atom 1 with
+// the cost 10 + 100 |x - 0.37|, the lowest cost and its x tracked by the cost itself.
+struct Best_Tracker {
+  float cost = std::numeric_limits<float>::infinity();
+  float x = 0.0f;
+};
+Best_Tracker g_best;
+float v_cost(int, int, int, float) {
+  const float x = job::Atom(1).P[0];
+  const float cost = 10.0f + 100.0f * std::fabs(x - 0.37f);
+  if (cost < g_best.cost) g_best = {cost, x};
+  return cost;
+}
+TEST_F(Anneal_Test, BestConfigurationIsPutBackNotTheLastState) {
+  set_up_structure(anneal_toy().st, anneal_toy().f2);
+  add_parameters({{1, 0.0f, 1.0f, {{1, 1, 1.0f}, {2, 1, -1.0f}}}});
+  auto& a = job::Job().Arrays;
+  a.JPOUT(0) = 1;
+  a.DVX(0) = 0.3f;
+  const float x2 = job::Atom(2).P[0], x1 = job::Atom(1).P[0];
+  run_settings(5150, 400.0f, 2, 40);
+  auto& ctl = job::Job().Control;
+  ctl.NumThCyc = 1;
+  ctl.Accept = 0.0f;
+  ctl.InitConf = 1;
+  ctl.NAlgor = 2;
+  g_best = {};
+  Set_Cost_Override(&v_cost);
+  Simulated_Annealing_Run(kPattern, 1);
+  ASSERT_EQ(Last_Annealing_Run().size(), 1u);
+  const Annealing_Run_Record& rec = Last_Annealing_Run()[0];
+  EXPECT_FLOAT_EQ(job::Atom(1).P[0], g_best.x);
+  EXPECT_NEAR(job::Atom(2).P[0], x2 - (g_best.x - x1), 1e-5f);  // the bound place follows
+  EXPECT_FLOAT_EQ(rec.Best_Cost, g_best.cost);
+  EXPECT_FLOAT_EQ(rec.Final_Cost, g_best.cost);
+  EXPECT_FLOAT_EQ(Solutions().Best_Solution_Costs[0], g_best.cost);
+  // The walk ended elsewhere: the last line of the .cfg holds the last state.
+  std::istringstream cfg(read_text_file(code() + ".cfg"));
+  std::string line, last;
+  while (std::getline(cfg, line))
+    if (!line.empty() && line[0] != '!') last = line;
+  ASSERT_FALSE(last.empty());
+  EXPECT_GT(std::fabs(std::stof(last.substr(24, 10)) - g_best.x), 1e-2f);
 }
 
 // ---------------------------------------------------------------------------

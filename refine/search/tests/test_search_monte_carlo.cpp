@@ -403,5 +403,44 @@ TEST_F(MonteCarloSearch, EachPhaseScoresItsOwnReflections) {
   EXPECT_NE(job::Atom(1).P[0], 0.213f);
 }
 
+// RF2 of the toy at its true sites (FF = the cctbx |F|^2) against numpy sums
+// of the written score: reflection i (0-based, from the top row) observes
+// |F|^2 (1 + 0.1 sin 1.1 i) + 1 with sigma 0.05 |F|^2 + 3; every i = 4 mod 6
+// observes 1, below Rmub (2) sigma, so it joins the next group; every i = 7
+// mod 13 has code 0; i = 1 mod 4 code 2 (slot 2 = 0.7, the others slot 1 =
+// 1.2). W_obs 150000; with Nscalef the ratio W_obs / T_calc scales every
+// calculated intensity.
+TEST_F(MonteCarloSearch, ScoreOfGroupsCodesAndScalesEqualsNumpy) {
+  auto& j = job::Job();
+  const Toy_Data& t = toy();
+  for (std::size_t i = 0; i < t.h.size(); ++i) {
+    const std::size_t ri = reflections::Row_Index(j.Sizes.MaxREFLX - static_cast<int>(i), kPattern);
+    j.Arrays.FOBS(ri) = static_cast<float>(t.f2[i] * (1.0 + 0.1 * std::sin(1.1 * static_cast<double>(i))) + 1.0);
+    if (i % 6 == 4) j.Arrays.FOBS(ri) = 1.0f;
+    j.Arrays.SIGM(ri) = static_cast<float>(0.05 * t.f2[i] + 3.0);
+    j.Arrays.ICOD(ri) = i % 13 == 7 ? 0 : (i % 4 == 1 ? 2 : 1);
+  }
+  job::Phase_Pattern(kPhase, kPattern).Rmub = 2.0f;
+  slot(1).Value = 1.2f;
+  slot(2).Value = 0.7f;
+  const int n = static_cast<int>(t.h.size());
+  const int last = j.Sizes.MaxREFLX, first = last - n + 1;
+  const struct {
+    int nscalef;
+    double rf2, ratio;
+  } cases[] = {{0, 39.4694091, 1.0}, {1, 30.556573, 0.813459286}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("Nscalef " + std::to_string(c.nscalef));
+    j.Control.Nscalef = c.nscalef;
+    ++j.Cycle.Cycle_Number;
+    float ratio = 0.0f;
+    const float rf2 = Score_Configuration(kPattern, kPhase, first, last, 150000.0, ratio);
+    EXPECT_NEAR(rf2, c.rf2, 2e-4 * c.rf2);
+    EXPECT_NEAR(ratio, c.ratio, 2e-4 * c.ratio);
+    // The score leaves the scale slots alone; only the final pass rescales.
+    EXPECT_EQ(slot(1).Value, 1.2f);
+  }
+}
+
 }  // namespace
 }  // namespace refine::search::test
