@@ -5,6 +5,7 @@
 // purpose writes both lists; the batch screen's keyword rules and messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,8 @@
 
 #include "platform/os/os_files.h"
 #include "spacegroups/symmetry.h"
+#include "spacegroups/symmetry_optext.h"
+#include "spacegroups/symmetry_sites.h"
 #include "test_calculator_support.h"
 #include "testing/test_support_fixture_table.h"
 #include "tools/calculator/calculator_wyckoff.h"
@@ -43,6 +46,48 @@ TEST(CalculatorWyckoff, EveryGroupDerivesTheReferenceCount) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   RecordProperty("seconds_for_230_groups", std::to_string(seconds));
   EXPECT_LT(seconds, 30.0);
+}
+
+// A special position is an orbit smaller than the general one, and every
+// point of its locus has that orbit: the representative of each derived
+// position, taken at a point of no symmetry of its own, has as many images
+// as the position's multiplicity (counted by the site services, not by the
+// derivation), and the multiplicities are those of the group's own table.
+TEST(CalculatorWyckoff, DerivedMultiplicitiesAreTheOrbitsOfTheirPoints) {
+  const auto file = tavelox::test_support::read_fixture_file(data_path("wyckoff_counts.tsv"));
+  ASSERT_EQ(file.rows.size(), 230U);
+  const tavelox::Vec3<float> p{0.1231f, 0.2377f, 0.3719f};
+  for (const auto& r : file.rows) {
+    SCOPED_TRACE("group " + r[0]);
+    tavelox::symmetry::SpaceGroup_Type spg;
+    tavelox::symmetry::Set_SpaceGroup(r[0], spg);
+    ASSERT_FALSE(tavelox::symmetry::Symmetry_Error);
+    tavelox::symmetry::Wyckoff_Type derived;
+    std::string message;
+    ASSERT_TRUE(calc::Derive_Wyckoff_Positions(spg, derived, message)) << message;
+    std::vector<int> ours, table;
+    for (int k = 0; k < derived.Num_Orbits; ++k) {
+      const auto& o = derived.Orbits[static_cast<std::size_t>(k)];
+      const std::string text(o.Orbit_Points[0]);
+      SCOPED_TRACE("position " + text);
+      tavelox::Mat3<int> rot{};
+      tavelox::Vec3<float> t{};
+      tavelox::symmetry::Read_Symmetry_Op(text, 1, rot, &t, false);
+      ASSERT_FALSE(tavelox::symmetry::Symmetry_Error);
+      tavelox::Vec3<float> x{};
+      for (std::size_t i = 0; i < 3; ++i)
+        x[i] = static_cast<float>(rot[i][0]) * p[0] + static_cast<float>(rot[i][1]) * p[1] +
+               static_cast<float>(rot[i][2]) * p[2] + t[i];
+      EXPECT_EQ(tavelox::symmetry::Get_Site_Multiplicity(x, spg), o.Multp);
+      EXPECT_LT(o.Multp, spg.Multiplicity);
+      ours.push_back(o.Multp);
+    }
+    for (int k = 0; k < spg.Wyckoff.Num_Orbits; ++k)
+      table.push_back(spg.Wyckoff.Orbits[static_cast<std::size_t>(k)].Multp);
+    std::sort(ours.begin(), ours.end());
+    std::sort(table.begin(), table.end());
+    EXPECT_EQ(ours, table);
+  }
 }
 
 TEST(CalculatorWyckoff, AShortenedTableWritesBothLists) {

@@ -231,3 +231,65 @@ TEST_F(Symvaro_Test, TheDisplayListsTheCentringVectors) {
 
 }  // namespace
 }  // namespace symvaro::testing
+
+namespace symvaro::testing {
+namespace {
+
+// The representatives of the special positions in a new setting: the
+// standard coordinates of the International Tables (C 2/c cell choice 1,
+// P n m a, I 4/m m m) taken to the new cell by x' = P^-1 (x - p), with the
+// multiplicities scaled by the volume of the new cell (twice the old one for
+// a-b,a+b,c). Worked by hand from the tabulated coordinates.
+TEST_F(Symvaro_Test, WyckoffRepresentativesFollowTheSetting) {
+  struct Position {
+    int multiplicity;
+    const char* point;
+  };
+  struct Case {
+    const char* symbol;
+    const char* setting;
+    std::vector<Position> positions;  // in the letters' order
+  };
+  const Case cases[] = {
+      {"C 1 2/c 1",
+       "c,b,-a-c;0,0,0",
+       {{4, "0,0,0"}, {4, "0,1/2,0"}, {4, "3/4,1/4,3/4"}, {4, "1/4,1/4,3/4"}, {4, "1/4,y,0"}}},
+      {"P n m a", "a,b,c;1/4,1/4,0", {{4, "3/4,3/4,0"}, {4, "3/4,3/4,1/2"}, {4, "x+3/4,0,z"}}},
+      {"P n m a", "b,c,a;0,0,0", {{4, "0,0,0"}, {4, "0,1/2,0"}, {4, "1/4,z,x"}}},
+      {"I 4/m m m",
+       "a-b,a+b,c;0,0,0",
+       {{4, "0,0,0"},
+        {4, "0,0,1/2"},
+        {8, "3/4,1/4,0"},
+        {8, "3/4,1/4,1/4"},
+        {8, "0,0,z"},
+        {16, "0,1/4,1/4"},
+        {16, "3/4,1/4,z"},
+        {16, "0,x,0"},
+        {16, "x/2,x/2,0"},
+        {16, "x/2+3/4,x/2+1/4,0"},
+        {32, "3/4,x+1/4,1/4"},
+        {32, "x/2-y/2,x/2+y/2,0"},
+        {32, "0,x,z"},
+        {32, "-y/2,y/2,z"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.symbol) + " in " + c.setting);
+    type(kSymbolField, c.symbol);
+    type(kSettingField, c.setting);
+    Group_From_Symbol();
+    ASSERT_TRUE(transcript_with("Error Message").empty()) << h_.transcript_text();
+    const tavelox::symmetry::Wyckoff_Type& w = Symvaro_State().group.Wyckoff;
+    ASSERT_EQ(w.Num_Orbits, static_cast<int>(c.positions.size()));
+    for (std::size_t k = 0; k < c.positions.size(); ++k) {
+      SCOPED_TRACE("position " + std::string(1, static_cast<char>('a' + k)));
+      EXPECT_EQ(w.Orbits[k].Multp, c.positions[k].multiplicity);
+      std::string point(w.Orbits[k].Orbit_Points[0]);
+      point.erase(point.find_last_not_of(' ') + 1);
+      EXPECT_EQ(point, c.positions[k].point);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace symvaro::testing
