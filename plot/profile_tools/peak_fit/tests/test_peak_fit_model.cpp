@@ -1,6 +1,7 @@
 // The two peak models: every analytic derivative against central
-// differences, the K-alpha-2 geometry and intensity split, the background
-// line and the limits of the per-peak tables.
+// differences, values against independent transcriptions (pseudo-Voigt sums,
+// numerical convolutions), the K-alpha-2 geometry and intensity split, the
+// background line and the limits of the per-peak tables.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -136,6 +137,34 @@ TEST_F(PeakModelFixture, DoubletCarriesTheIntensityAtTheBraggPositionOfTheSecond
   EXPECT_NEAR(area, 1400.0, 1400.0 * 0.02);
 }
 
+TEST_F(PeakModelFixture, SymmetricDoubletEqualsAnIndependentPseudoVoigtSum) {
+  // Reference values from a numpy transcription of the model in double
+  // precision: area-normalised pseudo-Voigts eta L + (1 - eta) G, FWHM
+  // sqrt((U tan + V) tan + W) + Z / cos + shift and eta0 + X 2theta + shift,
+  // each taken at its own line (2theta2 = 2 asin(rho sin theta1)), intensities
+  // I / (1 + R) and R I / (1 + R), on the straight background between nodes.
+  struct Point {
+    float x;
+    double y, peaks;
+  };
+  const std::vector<Point> points = {
+      {28.5f, 55.67487, 2.9476},    {29.8f, 180.1603, 120.3421},  {29.95f, 2457.608, 2396.972},
+      {30.0f, 7461.811, 7400.902},  {30.05f, 4848.482, 4787.301}, {30.08f, 4214.827, 4153.481},
+      {30.12f, 1722.363, 1660.799}, {30.2f, 293.2923, 231.2923},  {30.3f, 206.377, 145.127},
+      {30.45f, 3325.822, 3265.697}, {30.5f, 1916.941, 1857.191},  {30.56f, 992.8588, 933.5588},
+      {31.0f, 69.1514, 13.1514},    {32.5f, 46.15437, 1.404373}};
+  LSQ_Parameter_Vector_Type s = cw_vector({"d", true, false, false, 0.5f, 0, 0, 0.3f});
+  int i = 1;
+  for (const Point& p : points) {
+    SCOPED_TRACE(p.x);
+    float y = 0.0f, peaks = 0.0f;
+    pt::Model_2Theta_Point(i++, p.x, y, s, false, &peaks);
+    // Widths near 0.08 degrees: a float step of x moves the flanks by 1e-4.
+    EXPECT_NEAR(y, p.y, 3e-4 * p.y);
+    EXPECT_NEAR(peaks, p.peaks, 3e-4 * p.peaks + 1e-4);
+  }
+}
+
 TEST_F(PeakModelFixture, BackgroundUsesTheBracketingNodes) {
   const std::vector<float> pos = {10.0f, 20.0f, 30.0f, 40.0f};
   const std::vector<float> h = {100.0f, 80.0f, 60.0f, 90.0f};
@@ -246,6 +275,34 @@ INSTANTIATE_TEST_SUITE_P(PeakModels, TofModelDerivatives,
                                                                   {"LorentzianSwitchGlobal", 0.3f, 0.0f, true},
                                                                   {"LorentzianSwitchOneShift", 0.0f, 0.2f, true}}),
                          [](const auto& tp) { return tp.param.name; });
+
+TEST_F(PeakModelFixture, TofValuesEqualANumericalConvolution) {
+  // Reference values: scipy quad of the normalised back-to-back exponentials
+  // (rise alpha, decay beta) against a Gaussian, or a pseudo-Voigt with eta
+  // 0.3, of FWHM 2.35482 sqrt(S2 d^4 + S1 d^2 + S0 + shift), d = P / C, on the
+  // straight background; both peaks of the vector overlap near 10030.
+  struct Point {
+    float x;
+    double gaussian, pseudo_voigt;
+  };
+  const std::vector<Point> points = {
+      {9900.0f, 49.09092, 51.29764},  {9980.0f, 128.3819, 135.8604},  {9995.0f, 393.0722, 366.5937},
+      {10003.0f, 505.1836, 465.6253}, {10008.0f, 511.3924, 470.4488}, {10030.0f, 253.7052, 249.5818},
+      {10060.0f, 130.9664, 138.7853}, {10080.0f, 256.1168, 243.8429}, {10085.0f, 266.9937, 252.4303},
+      {10150.0f, 59.2963, 62.87688},  {10300.0f, 40.40919, 40.95432}};
+  for (const bool lorentzian : {false, true}) {
+    SCOPED_TRACE(lorentzian ? "pseudo-Voigt" : "Gaussian");
+    LSQ_Parameter_Vector_Type s = tof_vector({"v", lorentzian ? 0.3f : 0.0f, 0.0f, lorentzian});
+    int i = 1;
+    for (const Point& p : points) {
+      SCOPED_TRACE(p.x);
+      float y = 0.0f;
+      pt::Model_TOF_Point(i++, p.x, y, s, false);
+      const double ref = lorentzian ? p.pseudo_voigt : p.gaussian;
+      EXPECT_NEAR(y, ref, 2e-5 * ref);
+    }
+  }
+}
 
 TEST_F(PeakModelFixture, TofCodedEtaSwitchesTheLorentzianOn) {
   LSQ_Parameter_Vector_Type s = tof_vector({"g", 0.0f, 0.0f, false});

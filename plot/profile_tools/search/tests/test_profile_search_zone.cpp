@@ -1,4 +1,8 @@
-// The zone search: its stencil, its counting test, its limits and table.
+// The zone search: its stencil, its counting test, its limits and table, and
+// a noisy pattern of several peaks against an independent transcription.
+#include <cstdint>
+#include <utility>
+
 #include "test_profile_search_support.h"
 
 namespace {
@@ -72,6 +76,70 @@ TEST_F(ZoneFixture, AppendsWithoutClearingAndStopsAtTheTableLimit) {
   EXPECT_EQ(status, -1);
   EXPECT_EQ(msg, "Max num. peaks");
   EXPECT_EQ(pt::N_Found_Peaks(), 300);
+}
+
+// Seven Gaussians on 120 counts, 500 points of 0.1, with a fixed integer noise
+// of up to the square root of the counts (a linear congruential generator,
+// all in integers so that the pattern is the same everywhere).
+search_test::Diffraction_Pattern_Type noisy_zone_pattern() {
+  struct Peak {
+    double centre, height, sigma;
+  };
+  const Peak peaks[] = {{25.03, 3000, 0.12}, {33.47, 800, 0.15}, {33.88, 500, 0.15}, {41.2, 60, 0.2},
+                        {47.61, 9000, 0.1},  {58.3, 25, 0.2},    {63.95, 1500, 0.3}};
+  search_test::Diffraction_Pattern_Type p;
+  std::uint64_t state = 12345;
+  for (int i = 0; i < 500; ++i) {
+    const double x = 20.0 + 0.1 * i;
+    double t = 120.0;
+    for (const Peak& q : peaks) t += q.height * std::exp(-0.5 * std::pow((x - q.centre) / q.sigma, 2));
+    const auto counts = static_cast<std::int64_t>(std::floor(t + 0.5));
+    const auto k = static_cast<std::int64_t>(std::sqrt(static_cast<double>(counts)));
+    state = (state * 1103515245u + 12345u) % 2147483648u;
+    const auto noise = static_cast<std::int64_t>((state >> 8) % static_cast<std::uint64_t>(2 * k + 1)) - k;
+    p.X.push_back(static_cast<float>(x));
+    p.Y.push_back(static_cast<float>(counts + noise));
+  }
+  p.Npts = 500;
+  return p;
+}
+
+TEST_F(ZoneFixture, NoisyPatternOfSeveralPeaksGivesTheReferenceMarks) {
+  // Expected marks from an independent numpy (float32) transcription of the
+  // search rule on the same pattern. The strong peaks are found within half a
+  // step of their centres; the pair 0.41 apart merges into one mark after the
+  // double smoothing; the counting test lets two noise bumps on the background
+  // either side of the 9000-count peak through.
+  struct Zone {
+    float xmin, xmax;
+    std::vector<std::pair<float, float>> marks;
+  };
+  const std::vector<Zone> zones = {{20.0f,
+                                    69.9f,
+                                    {{25.0f, 3081},
+                                     {33.5f, 949},
+                                     {41.2f, 182},
+                                     {47.1f, 125},
+                                     {47.6f, 9146},
+                                     {48.2f, 128},
+                                     {58.3f, 151},
+                                     {64.0f, 1634}}},
+                                   {30.0f, 45.0f, {{33.5f, 949}, {41.2f, 182}}},
+                                   {47.0f, 48.5f, {{47.6f, 9146}, {48.2f, 128}}}};
+  const auto p = noisy_zone_pattern();
+  for (const Zone& z : zones) {
+    SCOPED_TRACE(std::to_string(z.xmin) + " .. " + std::to_string(z.xmax));
+    pt::Reset_Search_State();
+    int status = -5;
+    std::string msg;
+    pt::Find_Peaks_In_Zone(p, z.xmin, z.xmax, status, msg);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(pt::N_Found_Peaks(), static_cast<int>(z.marks.size()));
+    for (std::size_t i = 0; i < z.marks.size(); ++i) {
+      EXPECT_NEAR(pt::Found_Peaks().Position[i], z.marks[i].first, 1e-4f) << i;
+      EXPECT_FLOAT_EQ(pt::Found_Peaks().Intensity[i], z.marks[i].second) << i;
+    }
+  }
 }
 
 }  // namespace
