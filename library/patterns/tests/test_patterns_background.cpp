@@ -124,6 +124,61 @@ TEST(BackgroundIterative, ClippingSmoothingAndRanges) {
   EXPECT_EQ(testing::error_text(), "No Pattern points are defined");
 }
 
+// Two peaks on a sloping, rippled background, 120 points from 5 by 0.1; wider
+// windows, many passes and a range whose limits lie on points. Expected: the
+// clip at mean + 2 (mean - min), then P passes of the mean of the 2N
+// neighbours (np.convolve with the centre weight 0, ends padded by the end
+// values) cut at the observed intensity, written from the estimate's
+// definition in numpy 1.24.2 (float32 inputs, float64 sums).
+TEST(BackgroundIterative, PassesAndWindowsEqualNumpy) {
+  Diffraction_Pattern_Type pat = grid(5.0f, 16.9f, 0.1f, true);
+  ASSERT_EQ(pat.Npts, 120);
+  for (std::size_t i = 0; i < 120; ++i) {
+    const float x = 5.0f + 0.1f * static_cast<float>(i);
+    pat.X[i] = x;
+    pat.Y[i] = 200.0f - 3.0f * x + 400.0f * std::exp(-0.5f * (x - 9.0f) * (x - 9.0f) / 0.04f) +
+               250.0f * std::exp(-0.5f * (x - 13.3f) * (x - 13.3f) / 0.09f) + 10.0f * std::sin(3.0f * x);
+  }
+  pat.X_Max = pat.X.back();
+  const std::vector<std::size_t> at = {0, 1, 20, 38, 40, 42, 60, 83, 100, 101, 118, 119};
+  struct Case {
+    int passes, half;
+    std::optional<float> xmin, xmax;
+    std::vector<double> bgr;  // at the points of `at`
+  };
+  const Case cases[] = {
+      {1,
+       2,
+       {},
+       {},
+       {189.2877, 187.6687, 186.449, 293.9878, 314.7171, 290.4321, 175.9026, 314.7171, 162.5762, 163.3198, 150.2459,
+        151.5533}},
+      {5,
+       4,
+       {},
+       {},
+       {180.8958, 180.2787, 178.9281, 211.2021, 215.0008, 208.0539, 167.4571, 229.5368, 155.1392, 155.1555, 144.955,
+        145.4008}},
+      {30,
+       2,
+       {},
+       {},
+       {176.0974, 175.9315, 175.0185, 184.8713, 185.1024, 182.2351, 163.3179, 193.4164, 151.3438, 151.1948, 142.4128,
+        142.4897}},
+      {10, 3, 7.0f, 15.0f, {0, 0, 174.9842, 204.5813, 206.8644, 201.6792, 166.2035, 223.0486, 154.0617, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("passes " + std::to_string(c.passes) + ", half-width " + std::to_string(c.half) +
+                 (c.xmin ? ", range 7 to 15" : ""));
+    Calc_Background_Iterative(pat, c.passes, c.half, c.xmin, c.xmax);
+    ASSERT_FALSE(DiffPatt_Error) << testing::error_text();
+    for (std::size_t p = 0; p < at.size(); ++p) {
+      SCOPED_TRACE("point " + std::to_string(at[p]));
+      EXPECT_NEAR(pat.Bgr[at[p]], c.bgr[p], 2e-6 * std::max(1.0, c.bgr[p]));
+    }
+  }
+}
+
 TEST(BackgroundFile, PolynomialAndInterpolationModes) {
   const std::string pol = testing::scratch("bgr.pol");
   testing::write_file(pol, "! coefficients\n100 0\n\n10 0\n1 0\n");

@@ -139,6 +139,48 @@ TEST(AverageDiffractionPatterns, SelectionScalingAndVariances) {
   EXPECT_FALSE(DiffPatt_Error) << testing::error_text();
 }
 
+// Two patterns on grids that share no point and cover different ranges: each
+// enters through its own spline (end slopes the end secants, the end cubics
+// continued beyond its ends) and the variance of its bracketing point.
+TEST(AverageDiffractionPatterns, DifferentGridsEqualScipyCubicSpline) {
+  auto peak = [](float x0, float step, int n, float scale) {
+    std::vector<float> x;
+    std::vector<float> y;
+    for (int i = 0; i < n; ++i) {
+      const float xi = x0 + step * static_cast<float>(i);
+      x.push_back(xi);
+      y.push_back(scale * (100.0f + 50.0f * std::exp(-0.5f * (xi - 15.0f) * (xi - 15.0f) / 0.64f) + 0.5f * xi));
+    }
+    Diffraction_Pattern_Type pat = points(x, y);
+    pat.Step = step;    // not x(2) - x(1), which is 0.1999998 for the second grid
+    pat.Sigma = pat.Y;  // variances of counts
+    return pat;
+  };
+  const std::vector<Diffraction_Pattern_Type> pats{peak(10.0f, 0.25f, 41, 1.0f), peak(11.1f, 0.2f, 45, 2.0f)};
+  Diffraction_Pattern_Type out;
+  Average_Diffraction_Patterns(pats, 2, {true, true}, out, 500.0f);
+  ASSERT_FALSE(DiffPatt_Error) << testing::error_text();
+  ASSERT_EQ(out.Npts, 51);  // 10 to 20 on the smaller step
+  EXPECT_EQ(out.X_Max, 20.0f);
+  // Mean of (500 / Y_Max) scipy.interpolate.CubicSpline(x, y, bc_type=((1, first secant), (1, last secant)))
+  // and the mean's variance (500 / Y_Max)^2 y(j) / 4, j the bracketing point (x(j) < X <= x(j+1), the end
+  // points outside); scipy 1.10.1, numpy 1.24.2, inputs in float32. Points 0 and 50 extrapolate pattern 2.
+  struct Row {
+    std::size_t k;
+    double y, var;
+  };
+  for (const Row& r : {Row{0, 333.556, 398.0931}, Row{1, 333.9317, 398.0931}, Row{3, 334.6293, 398.723},
+                       Row{7, 335.9239, 399.7975}, Row{12, 338.3141, 402.2412}, Row{18, 373.7821, 436.6486},
+                       Row{24, 495.3275, 585.2919}, Row{26, 495.9631, 595.6662}, Row{33, 365.6868, 442.3257},
+                       Row{44, 347.6783, 413.9269}, Row{49, 349.2653, 415.8158}, Row{50, 349.5831, 416.2572}}) {
+    SCOPED_TRACE("point " + std::to_string(r.k));
+    EXPECT_NEAR(out.X[r.k], 10.0 + 0.2 * static_cast<double>(r.k), 1e-5);
+    EXPECT_NEAR(out.Y[r.k], r.y, 2e-6 * r.y);
+    EXPECT_NEAR(out.Sigma[r.k], r.var, 2e-6 * r.var);
+    EXPECT_EQ(out.N_Contrib[r.k], 2);
+  }
+}
+
 // Runs in a folder of its own, the report being written to the working one.
 class CorrectNoisyPoints : public ::testing::Test {
  protected:
@@ -187,6 +229,9 @@ TEST_F(CorrectNoisyPoints, TheTestOfASpike) {
       {"a zero in the window", {100, 0, 900, 100, 100}, 0},
       {"a rising run", {10, 20, 400, 500, 600}, 0},
       {"two adjacent high points", {100, 100, 400, 400, 100, 100}, 0},
+      // The 200 two points on sees the spike already replaced: sc falls from
+      // 4 sqrt(1300) = 144.2 (dif2 = 100 fails) to 80 (both differences 100).
+      {"a replaced spike lowers the next test", {100, 100, 1000, 100, 200, 100, 100}, 2},
       {"fewer than five points", {1, 1000, 1, 1}, 0},
   };
   for (const Case& c : cases) {

@@ -305,6 +305,38 @@ TEST(LsqMarquardt, WeightModeOneWorksOnACopyAndStaysPositive) {
   for (const float v : used) EXPECT_GT(v, 0.0f);
 }
 
+// With weights 1/yc renewed at every step the fit ends where the weights of
+// its own model give no further shift. Reference: scipy.optimize.curve_fit
+// (absolute_sigma, sigma = sqrt(yc) of the previous fit) repeated until the
+// parameters are fixed to 1e-12; chi2 = sum (y - yc)^2 / yc / (m - n) there.
+// scipy 1.10.1, numpy 1.24.2.
+TEST(LsqMarquardt, WeightModeOneFitEqualsReweightedCurveFit) {
+  const auto obs = read_observations("gauss_line");
+  const auto model = point_model("gauss_line");
+  std::vector<float> w(obs.y.size(), 1.0f), yc(obs.y.size());
+  LSQ_Fit_Controls_Type c;
+  c.max_evals = 60;
+  c.weight_mode = 1;
+  LSQ_Parameter_Vector_Type p = flag_record({8.0f, 4.8f, 1.0f, 0.5f, 0.0f});
+  float chi2 = 0;
+  std::vector<std::string> texts(61);
+  ASSERT_EQ(tavelox::textio::open_unit_capture(60), 0);
+  Marquardt_Fit([&](int, float x, float& y, std::span<const float> a, std::span<float> d) { y = model(a, x, d); },
+                obs.x, obs.y, w, yc, static_cast<int>(obs.x.size()), c, p, 60, chi2, texts);
+  tavelox::textio::close_unit(60);
+  EXPECT_TRUE(c.converged);
+  EXPECT_FALSE(LSQ_Error) << LSQ_Error_Text.trimmed();
+  const double value[] = {10.00402086, 4.99968184, 0.70100163, 1.01108397, 0.19765389};
+  const double sigma[] = {0.7776206, 0.05120616, 0.0477206, 0.17432118, 0.03456057};
+  for (std::size_t k = 0; k < 5; ++k) {
+    SCOPED_TRACE("parameter " + std::to_string(k + 1));
+    EXPECT_NEAR(p.values[k], value[k], 1e-5 * std::abs(value[k]) + 1e-4 * sigma[k]);
+    EXPECT_NEAR(p.std_devs[k], sigma[k], 1e-4 * sigma[k]);
+  }
+  EXPECT_NEAR(chi2, 9.031569817e-4, 1e-5 * 9.031569817e-4);
+  EXPECT_EQ(w, std::vector<float>(obs.y.size(), 1.0f));  // the caller's weights stay
+}
+
 TEST(LsqMarquardt, ParameterWithoutCurvatureIsSingular) {
   std::vector<float> x{1, 2, 3, 4}, y{2, 4, 6, 8}, w(4, 1.0f), yc(4);
   auto model = [](int, float xi, float& v, std::span<const float> p, std::span<float> d) {

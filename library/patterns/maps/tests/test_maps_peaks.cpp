@@ -307,4 +307,46 @@ TEST(MapsPeaks, RefinePeakPosition) {
   EXPECT_EQ(xe[0], 0.0f);
 }
 
+// A Gaussian with correlated axes, exp(-(x - c)^T A (x - c) / 2) in grid
+// steps, has an exactly quadratic logarithm: the fit must return its centre,
+// which takes the mixed terms (the offsets along y and x differ in sign from
+// what the diagonal alone gives). Values 1000 times the Gaussian, rounded,
+// nearest periodic image; the grid point is the map's maximum (numpy argmax).
+TEST(MapsPeaks, RefinePeakPositionOfCorrelatedGaussians) {
+  struct Case {
+    const char* name;
+    std::array<std::array<double, 3>, 3> a;
+    std::array<double, 3> centre;  // grid steps from point 1
+    std::array<int, 3> top;        // 1-based grid point of the maximum
+  };
+  const Case cases[] = {
+      {"offsets 0.2, -0.6, 0.4",
+       {{{0.8, 0.3, -0.2}, {0.3, 0.6, 0.25}, {-0.2, 0.25, 0.9}}},
+       {6.2, 9.4, 12.4},
+       {7, 11, 13}},
+      {"next to the face z = 0",
+       {{{0.5, -0.3, 0.0}, {-0.3, 1.2, -0.4}, {0.0, -0.4, 0.7}}},
+       {14.7, 3.35, 0.45},
+       {15, 4, 1}},
+  };
+  constexpr int n = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> q(n * n * n);
+    for (int k = 0; k < n; ++k)
+      for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+          std::array<double, 3> d{i - c.centre[0], j - c.centre[1], k - c.centre[2]};
+          for (double& v : d) v -= n * std::round(v / n);
+          double e = 0;
+          for (std::size_t r = 0; r < 3; ++r)
+            for (std::size_t s = 0; s < 3; ++s) e += d[r] * c.a[r][s] * d[s];
+          q[static_cast<std::size_t>(i + n * (j + n * k))] = static_cast<int>(std::lround(1000.0 * std::exp(-0.5 * e)));
+        }
+    const auto x = Refine_Peak_Position(Int_Map_View{q, n, n, n}, c.top[0], c.top[1], c.top[2]);
+    // 0.005 of a step: the rounding of the integer map
+    for (std::size_t a = 0; a < 3; ++a) EXPECT_NEAR(x[a], c.centre[a] / n, 0.005 / n) << "axis " << a;
+  }
+}
+
 }  // namespace test_maps_peaks
