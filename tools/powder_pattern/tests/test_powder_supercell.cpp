@@ -208,6 +208,52 @@ TEST_F(PowderSupercell, MeanIntensityFallsAsTheSincSquaredOfTheBox) {
   }
 }
 
+// Positions as files give them, to four or five decimals (0.3333 for 1/3,
+// as the job file writes them): the images of a special site then differ by
+// a few 1e-4 and are still one atom. Wurtzite ZnS, P 63 m c, a 3.82, c 6.26:
+// Zn and S on 2b, two atoms each per cell. Expected |F| (neutrons, exact 1/3
+// and 2/3) from a numpy sum over the four atoms with gemmi 0.5.7's neutron92
+// lengths; the rounded coordinates shift them by under 1e-3.
+TEST_F(PowderSupercell, ImagesOfASpecialSiteGivenToFourDecimalsAreOneAtom) {
+  struct Probe {
+    Vec3<int> h;
+    float f;
+  };
+  const Probe probes[] = {{{1, 0, 0}, 0.841735f}, {{0, 0, 2}, 1.252048f}, {{1, 0, 1}, 0.711552f},
+                          {{1, 0, 2}, 0.617788f}, {{1, 1, 0}, 1.640458f}, {{1, 0, 3}, 1.315870f},
+                          {{2, 0, 0}, 0.809685f}, {{1, 1, 2}, 1.203282f}, {{2, 0, 1}, 0.682005f}};
+  for (const char* third : {"0.3333        0.6667", "0.33333       0.66667"}) {
+    SCOPED_TRACE(third);
+    const std::string t(third);
+    const std::vector<std::string> lines{"Title  wurtzite",
+                                         "Cell     3.8200    3.8200    6.2600     90.00     90.00    120.00",
+                                         "Spgr P 63 m c",
+                                         "Jobtype   Neutrons",
+                                         "Lambda      1.54060",
+                                         "SupCel    1   1   1    N",
+                                         "RandomB        0.000",
+                                         "Atom Zn       Zn        " + t + "        0.0000     0.6000    0.166667",
+                                         "Atom S        S         " + t + "        0.3750     0.5000    0.166667"};
+    const std::string file = (dir_ / "wurtzite.tvl").string();
+    std::string msg;
+    ASSERT_TRUE(pw::Write_Text_File(file, lines, msg)) << msg;
+    pw::Powder_Job job;
+    pw::Set_Default_Conditions(job);
+    job.File_Name = file;
+    ASSERT_TRUE(pw::Read_Job_File(job, msg)) << msg;
+    ASSERT_TRUE(job.Supercell);
+    job.PPC.Smax = 0.35f;
+    pw::Powder_Calculation calc;
+    ASSERT_TRUE(pw::Calculate_Structure(job, calc, msg, 7u)) << msg;
+    EXPECT_EQ(calc.Num_Expanded, 4);
+    EXPECT_EQ(calc.Atoms.Num_Atoms, 4);
+    for (const Probe& p : probes) {
+      SCOPED_TRACE(std::to_string(p.h[0]) + " " + std::to_string(p.h[1]) + " " + std::to_string(p.h[2]));
+      EXPECT_NEAR(std::sqrt(sf2(calc, p.h, "N")), p.f, 1e-3f * p.f + 1e-4f);
+    }
+  }
+}
+
 TEST_F(PowderSupercell, RefusesAGroupThatWasNotSetUp) {
   job_.Spg = tavelox::symmetry::SpaceGroup_Type{};
   job_.Spg_Symbol = "P q 7";
