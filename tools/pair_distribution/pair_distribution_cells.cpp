@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "crystal/atoms.h"
+#include "foundations/maths_state.h"
 #include "foundations/textio_format.h"
 #include "scattering/chemtables.h"
 #include "spacegroups/symmetry_sites.h"
@@ -120,6 +121,10 @@ void Allocate_PDF_Pattern(PDF_Pattern& pattern, int npts) {
   pattern.Sigma.assign(n, 0.0f);
 }
 
+namespace {
+constexpr float kSiteTolerance = 0.001f;
+}  // namespace
+
 void Generate_Cell_Atoms(const Atom_List_Type& asym, const SpaceGroup_Type& spg, const PDF_Phase_Type& phase,
                          Atom_List_Type& cell_atoms) {
   const int m = spg.Multiplicity;
@@ -132,7 +137,14 @@ void Generate_Cell_Atoms(const Atom_List_Type& asym, const SpaceGroup_Type& spg,
     const float site = static_cast<float>(a.Mult) / static_cast<float>(m);
     const float occ = site > 0.0f ? a.Occ / site : a.Occ;
     int count = 0;
+    // The images compared at the site multiplicities' 0.001: files give
+    // positions to four decimals (0.3333 for 1/3), whose images differ by a
+    // few 1e-4, and at the default 1e-5 a site on 2b of P 63 m c counted
+    // three times over (its occupancy above is scaled by its multiplicity).
+    const float saved_tolerance = tavelox::maths::Maths_Tolerance;
+    tavelox::maths::Set_Tolerance(kSiteTolerance);
     tavelox::symmetry::Orbit_Of_Point(a.X, spg, count, orbit, ops, false, true);
+    tavelox::maths::Set_Tolerance(saved_tolerance);
     const std::string base(a.Lab.trimmed());
     for (int k = 0; k < count; ++k) {
       const std::size_t e = static_cast<std::size_t>(k);

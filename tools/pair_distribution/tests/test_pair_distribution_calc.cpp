@@ -199,6 +199,23 @@ TEST(PdfValues, SupercellGivesTheCellsCurve) {
   EXPECT_LE(d, 1e-5 * m);
 }
 
+// Positions given to four decimals (0.3333 0.6667 for 1/3 2/3, as files
+// write them): the images of a special site are still one atom, and the
+// curve is that of the exact positions.
+TEST(PdfValues, SpecialSitesGivenToFourDecimalsAreOneAtomEach) {
+  load("pdf_zincite_iso");
+  const std::vector<float> exact = compute();
+  load("pdf_zincite_four_decimals");
+  const std::vector<float>& four = compute();
+  ASSERT_EQ(exact.size(), four.size());
+  double d = 0, m = 0;
+  for (std::size_t i = 0; i < exact.size(); ++i) {
+    d = std::max(d, static_cast<double>(std::fabs(exact[i] - four[i])));
+    m = std::max(m, static_cast<double>(std::fabs(exact[i])));
+  }
+  EXPECT_LE(d, 2e-3 * m);
+}
+
 TEST(PdfTermination, QmaxCutEqualsTheOrthonormalTransform) {
   load("pdf_ni");
   pattern().Qmax = 25.0f;
