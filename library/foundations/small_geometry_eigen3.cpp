@@ -24,6 +24,13 @@ inline float diag_square_sum(const Mat3<float>& w) noexcept {
   return w[0][0] * w[0][0] + w[1][1] * w[1][1] + w[2][2] * w[2][2];
 }
 
+// The off-diagonal elements of the upper triangle are at most 1e-7 of the
+// root of the diagonal's sum of squares h.
+inline bool off_diagonal_negligible(const Mat3<float>& w, float h) noexcept {
+  const float largest = std::max({std::fabs(w[0][1]), std::fabs(w[0][2]), std::fabs(w[1][2])});
+  return largest <= kJacobiEps * std::sqrt(h);
+}
+
 // Solution of m x = b by Cramer's rule with the given determinant.
 Vec3<float> cramer(const Mat3<float>& m, const Vec3<float>& b, float det) noexcept {
   Vec3<float> x{};
@@ -57,15 +64,18 @@ void Eigen_Symmetric_3x3(const Mat3<float>& a, Vec3<float>& eigval, Mat3<float>&
     return;
   }
   // The thresholds are absolute and the convergence test squares the
-  // diagonal, so a matrix whose entries would under- or overflow when squared
-  // (beyond about 1e+-19) is brought near 1 by a power of two, which is exact,
-  // and its eigenvalues are scaled back; matrices in between are untouched.
+  // diagonal, so a matrix whose entries would overflow when squared (beyond
+  // about 1e19) is brought near 1 by a power of two, which is exact, and its
+  // eigenvalues are scaled back. So is every matrix below 1: against the
+  // absolute 1e-7 the off-diagonal elements of a matrix of 1e-8 were all
+  // dropped unrotated (its diagonal came back as the eigenvalues), and those
+  // of a displacement tensor of 1e-3 A^2 lost 4 digits.
   float biggest = 0.0f;
   for (int i = 0; i < 3; ++i) {
     for (int j = i; j < 3; ++j) biggest = std::max(biggest, std::fabs(w[i][j]));
   }
   int shift = 0;
-  if (std::isfinite(biggest) && (biggest < 0x1p-40f || biggest > 0x1p40f)) {
+  if (std::isfinite(biggest) && (biggest < 1.0f || biggest > 0x1p40f)) {
     int e = 0;
     std::frexp(biggest, &e);
     shift = 1 - e;
@@ -115,7 +125,13 @@ void Eigen_Symmetric_3x3(const Mat3<float>& a, Vec3<float>& eigval, Mat3<float>&
       w[p][q] = 0.0f;
     }
     const float h = diag_square_sum(w);
-    if (1.0f - sigma / h <= kJacobiEps) {
+    // The diagonal's sum of squares stops changing in single precision while
+    // the off-diagonal elements are still about 3e-4 of the diagonal: for a
+    // nearly scalar matrix that is as large as the splitting of its
+    // eigenvalues (diagonal 1, off-diagonal elements of 2e-4: one sweep leaves
+    // 4e-5 behind and eigenvectors 12 degrees off). So the sweeps also go on
+    // until what is left off the diagonal is negligible against it.
+    if (1.0f - sigma / h <= kJacobiEps && off_diagonal_negligible(w, h)) {
       eigval = diagonal();
       return;
     }

@@ -158,6 +158,104 @@ TEST_P(NumpyEigen, AgreesWithNumpyAndSatisfiesTheEigenEquation) {
 INSTANTIATE_TEST_SUITE_P(Reference, NumpyEigen, ::testing::ValuesIn(load_eigen_cases()),
                          [](const ::testing::TestParamInfo<EigenCase>& param_info) { return param_info.param.name; });
 
+// Nearly scalar matrices (an almost isotropic displacement tensor is one):
+// the diagonal's sum of squares settles long before the off-diagonal elements
+// are gone, and stopping there left eigenvectors 5 to 12 degrees off. The
+// references are numpy 1.24 eigh of the single-precision matrices, in double:
+// eigenvalues ascending, eigenvectors as rows.
+TEST_F(GeomEigen, NearlyScalarMatricesAreFullyDiagonalised) {
+  struct Case {
+    const char* name;
+    Mat3<float> a;
+    Vec3<double> values;
+    Mat3<double> vectors;
+  };
+  const std::vector<Case> cases = {
+      {"equal diagonal",
+       {{{1.0f, -2.8166102e-04f, -1.6064412e-04f},
+         {-2.8166102e-04f, 1.0f, 2.3683402e-04f},
+         {-1.6064412e-04f, 2.3683402e-04f, 1.0f}}},
+       {0.9997005838717073, 0.9998431264195955, 1.0004562897086975},
+       {{{0.55816186, 0.769856254, -0.309478086},
+         {-0.600156008, 0.117037627, -0.791274264},
+         {-0.57294686, 0.627394247, 0.527359796}}}},
+      {"equal diagonal, larger splitting",
+       {{{1.0f, -1.10989466e-04f, 6.86744635e-04f},
+         {-1.10989466e-04f, 1.0f, -9.67368484e-04f},
+         {6.86744635e-04f, -9.67368484e-04f, 1.0f}}},
+       {0.9988642647091157, 0.999895321995779, 1.0012404132951052},
+       {{{-0.380172233, 0.577925467, 0.722129647},
+         {0.816614397, 0.57633276, -0.03132853},
+         {-0.434292528, 0.577791229, -0.691047969}}}},
+      {"diagonal differing by 1e-7",
+       {{{1.0000003f, 2.0e-4f, -1.0e-4f}, {2.0e-4f, 0.9999998f, 1.5e-4f}, {-1.0e-4f, 1.5e-4f, 1.0000001f}}},
+       {0.9996963477690977, 1.000094523527539, 1.0002094297033628},
+       {{{-0.584042295, 0.634895549, -0.505768958},
+         {-0.544398273, 0.155802948, 0.824230527},
+         {0.602100588, 0.756725236, 0.254640528}}}},
+      // Of the size of a displacement tensor in A^2.
+      {"near-isotropic tensor of 0.0125",
+       {{{0.0125f, 2.0e-6f, -1.5e-6f}, {2.0e-6f, 0.0125f, 3.0e-6f}, {-1.5e-6f, 3.0e-6f, 0.0125f}}},
+       {0.012495602162322336, 0.012501337273823574, 0.012503061163854098},
+       {{{-0.491707024, 0.63211268, -0.598880424},
+         {0.85410094, 0.216224604, -0.473031188},
+         {0.169516329, 0.744097091, 0.646207191}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Vec3<float> val{};
+    Mat3<float> vec{};
+    Eigen_Symmetric_3x3(c.a, val, vec);
+    ASSERT_FALSE(Geom_Error) << Geom_Error_Text.view();
+    const double tol = 1e-6 * c.values[2];
+    std::array<int, 3> order = {0, 1, 2};
+    std::sort(order.begin(), order.end(), [&](int p, int q) { return val[p] < val[q]; });
+    for (int k = 0; k < 3; ++k) {
+      SCOPED_TRACE(k);
+      const int m = order[k];
+      EXPECT_NEAR(val[m], c.values[k], tol);
+      double dot = 0.0;
+      for (int i = 0; i < 3; ++i) {
+        double av = 0.0;
+        for (int j = 0; j < 3; ++j) av += double(c.a[i][j]) * vec[j][m];
+        EXPECT_NEAR(av, double(val[m]) * vec[i][m], tol);
+        dot += c.vectors[k][i] * vec[i][m];
+      }
+      // 2e-6 is an angle of 0.11 degrees; the splittings (1e-4 to 1e-3)
+      // allow about 0.01 degrees in single precision.
+      EXPECT_NEAR(std::fabs(dot), 1.0, 2e-6);
+    }
+  }
+}
+
+// Rows (5, 2, 0), (2, 2, 0), (0, 0, 3): eigenvalues 6, 1 and 3 with the
+// vectors (2, 1, 0)/sqrt 5, (1, -2, 0)/sqrt 5 and (0, 0, 1), worked by hand.
+// Scaled by a small factor the answer scales with it; the Jacobi thresholds
+// are fixed numbers and must not decide which elements count.
+TEST_F(GeomEigen, SmallMatricesScaleTheirEigenvalues) {
+  const double r5 = std::sqrt(5.0);
+  const std::array<double, 3> values = {1.0, 3.0, 6.0};
+  const Mat3<double> vectors = {{{1 / r5, -2 / r5, 0.0}, {0.0, 0.0, 1.0}, {2 / r5, 1 / r5, 0.0}}};
+  for (const float scale : {1e-11f, 1e-8f, 1e-6f, 3e-4f, 0.01f}) {
+    SCOPED_TRACE(scale);
+    const Mat3<float> a = {{{5 * scale, 2 * scale, 0}, {2 * scale, 2 * scale, 0}, {0, 0, 3 * scale}}};
+    Vec3<float> val{};
+    Mat3<float> vec{};
+    Eigen_Symmetric_3x3(a, val, vec);
+    ASSERT_FALSE(Geom_Error) << Geom_Error_Text.view();
+    std::array<int, 3> order = {0, 1, 2};
+    std::sort(order.begin(), order.end(), [&](int p, int q) { return val[p] < val[q]; });
+    for (int k = 0; k < 3; ++k) {
+      SCOPED_TRACE(k);
+      const int m = order[k];
+      EXPECT_NEAR(val[m] / scale, values[k], 2e-6);
+      double dot = 0.0;
+      for (int i = 0; i < 3; ++i) dot += vectors[k][i] * vec[i][m];
+      EXPECT_NEAR(std::fabs(dot), 1.0, 1e-6);
+    }
+  }
+}
+
 TEST_F(GeomEigen, ZeroMatrixConvergesWithTheIdentity) {
   Geom_Error = true;
   Vec3<float> val = {9, 9, 9};
