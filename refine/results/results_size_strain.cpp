@@ -325,10 +325,15 @@ bool Write_Strain_File(int S, int n) {
       const float HL = xi * std::sqrt(std::fabs(Sv)) + L.value;
       const float sHL = std::sqrt(std::fabs(Sv * Xi.sigma * Xi.sigma + L.sigma * L.sigma + xi * xi * vh));
       const float HG = c * std::sqrt(std::fabs(om * om * Sv + G.value));
-      const float sHG =
-          HG > 0.0f ? 0.5f * c * std::sqrt(std::fabs((4.0f * Sv * Sv * Xi.sigma * Xi.sigma + om * om * vh) * om * om +
-                                                     G.sigma * G.sigma)) / HG
-                    : 0.0f;
+      // HG = c sqrt(Q), Q = (1 - Xi)^2 S + G: sigma(HG) = c^2 sigma(Q) / (2 HG), with S entering by its own
+      // variance 4 S v(sqrt S), not by the variance of its root.
+      const float vS = 4.0f * Sv * vh;
+      const float sHG = HG > 0.0f
+                            ? 0.5f * c * c *
+                                  std::sqrt(std::fabs((4.0f * Sv * Sv * Xi.sigma * Xi.sigma + om * om * vS) * om * om +
+                                                      G.sigma * G.sigma)) /
+                                  HG
+                            : 0.0f;
       float H = 0.0f, eta = 0.0f, vH = 0.0f, veta = 0.0f;
       tch_with_variances(HG, HL, sHG, sHL, H, eta, vH, veta);
       const float w = eta / kPi + (1.0f - eta) / kSqrtPiLn2;

@@ -5,9 +5,11 @@
 // ellipsoids against cctbx adptbx (scripts/results/final_references.py,
 // output in final_references.txt), the parameter listings, the dimensions
 // report, the pattern files and the Ins = -11 rescaling.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -178,6 +180,41 @@ TEST_F(Partition_Test, OverlappingPeaksShareTheCountsByProfile) {
   const float rf = 100.0f * (std::sqrt(2.0f) - 1.0f) / std::sqrt(2.0f);
   EXPECT_NEAR(Phase_Agreement_Tables().RF[0][0], rf, 1e-2f);
   EXPECT_NEAR(s.Sum_Iobs, net_area(), 2e-3f * net_area());
+}
+
+// Observed peaks of three times and once their calculation: each point's
+// counts go to the two reflections in the ratio of their calculated profiles,
+// which for this overlap is not the ratio of the true areas (900 and 300).
+// numpy 1.24.2, the partition sum over the pattern's points worked apart.
+TEST_F(Partition_Test, UnequalOverlapSharesByTheCalculatedRatioAtEachPoint) {
+  add_reflection(1, 12.0f);
+  add_reflection(2, 12.06f, 1, 2);
+  fill_pattern({12.0f, 12.06f}, 1.0f);
+  auto& a = job::Job().Arrays;
+  float ymax = 0.0f;
+  for (int i = 0; i < kPoints; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    const float I = kScale * kG0 * kF2;
+    a.Y(k) = kBack + 3.0f * I * gauss(a.TXV(k) - 12.0f) + I * gauss(a.TXV(k) - 12.06f);
+    ymax = std::max(ymax, a.Y(k));
+  }
+  Pattern_Max_Intensity()[0] = ymax;
+  const Phase_Sums s = Phase_Reflection_Treatment(1, 1);
+  const auto lines = split_lines(capture_listing());
+  ASSERT_EQ(lines.size(), 5u);
+  const double icalc[] = {300.0, 300.0}, iobs[] = {704.8920, 495.1078};
+  for (std::size_t r = 0; r < 2; ++r) {
+    SCOPED_TRACE(lines[3 + r]);
+    std::istringstream in(lines[3 + r]);
+    std::vector<double> v;
+    for (double x = 0.0; in >> x;) v.push_back(x);
+    ASSERT_EQ(v.size(), 15u);
+    EXPECT_NEAR(v[9], icalc[r], 0.11);
+    EXPECT_NEAR(v[10], iobs[r], 0.11);
+  }
+  EXPECT_NEAR(s.Sum_Iobs, 1200.0f, 0.1f);
+  // R-Bragg = 100 (404.892 + 195.108) / 1200.
+  EXPECT_NEAR(Phase_Agreement_Tables().R_Bragg[0][0], 50.0f, 1e-2f);
 }
 
 struct Guard_Case {

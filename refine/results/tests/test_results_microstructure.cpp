@@ -55,6 +55,29 @@ TEST(De_Keijser_Test, NoLorentzianPartGivesTheGaussianBreadth) {
   EXPECT_LT(b, 2.0f);
 }
 
+// Both parts present: within the one per cent the De Keijser approximation
+// claims of the exact Voigt breadth (scipy 1.10.1, scripts/results/
+// microstructure_voigt_breadths.py), from nearly Gaussian to nearly Lorentzian.
+struct Voigt_Case {
+  float bg, bl;
+  double beta;
+};
+void PrintTo(const Voigt_Case& c, std::ostream* os) { *os << "betaG " << c.bg << " betaL " << c.bl; }
+class De_Keijser_Voigt_Test : public ::testing::TestWithParam<Voigt_Case> {};
+
+TEST_P(De_Keijser_Voigt_Test, WithinOnePerCentOfTheVoigtBreadth) {
+  const auto& c = GetParam();
+  EXPECT_NEAR(De_Keijser_Breadth(c.bg, c.bl), c.beta, 0.01 * c.beta);
+  // Breadths scale: the same profile in other units.
+  EXPECT_NEAR(De_Keijser_Breadth(1.0e-3f * c.bg, 1.0e-3f * c.bl), 1.0e-3 * c.beta, 1.0e-5 * c.beta);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, De_Keijser_Voigt_Test,
+                         ::testing::Values(Voigt_Case{1.0f, 0.05f, 1.0320469}, Voigt_Case{1.0f, 0.3f, 1.19848528},
+                                           Voigt_Case{1.0f, 1.0f, 1.71172791}, Voigt_Case{0.4f, 1.0f, 1.18740593},
+                                           Voigt_Case{0.1f, 1.0f, 1.01524931}, Voigt_Case{2.0f, 0.5f, 2.32880141},
+                                           Voigt_Case{0.02f, 1.0f, 1.00062753}));
+
 // One 2theta pattern (lambda 1.54056), phase 1 with function 7, reflection
 // (1 1 1) at 40 degrees with HGo 0.12 over HGi 0.08 and HLo 0.09 over HLi 0.03.
 class Microstructure_Test : public ::testing::Test {
@@ -247,6 +270,57 @@ INSTANTIATE_TEST_SUITE_P(Cases, Microstructure_Summary_Test,
                                            Summary_Case{"no_size", 7, kStrainOnly, "\n" + kNoSize + kStrain},
                                            Summary_Case{"not_function_7", 9, kBoth, ""}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// The apparent size and maximum strain of an anisotropic model: reflection
+// (1 2 3) at 40 degrees with a quadratic Lorentzian size form and a quartic
+// mmm strain form shared between the Gaussian and Lorentzian parts by z.
+// numpy 1.24.2, scripts/results/microstructure_anisotropic.py (a mixed case,
+// and a purely Lorentzian one against the closed Scherrer and strain forms).
+struct Anisotropic_Case {
+  const char* name;
+  float U, X, Y, z, IG;
+  double size, strain;
+};
+void PrintTo(const Anisotropic_Case& c, std::ostream* os) { *os << c.name; }
+class Microstructure_Anisotropic_Test : public Microstructure_Test,
+                                        public ::testing::WithParamInterface<Anisotropic_Case> {};
+
+TEST_P(Microstructure_Anisotropic_Test, SizeAndStrainOfTheReflection) {
+  const auto& c = GetParam();
+  auto& ms = job::Microstructure(1);
+  ms.Str = 1;
+  ms.Strain_Model = 3;
+  ms.Size_Model = 30;
+  const float d = 1.54056f / (2.0f * std::sin(20.0f * 0.017453292f));
+  files_test::set_reflection(1, 1, Refl{.h = 1, .k = 2, .l = 3, .mult = 8, .H = 0.16f, .pos = 40.0f, .d = d});
+  const float strain[6] = {0.05f, 0.03f, 0.02f, 0.04f, 0.01f, 0.06f};
+  const float size[6] = {0.02f, 0.01f, 0.03f, 0.005f, 0.004f, 0.002f};
+  for (int k = 0; k < 6; ++k) {
+    P(18 + k) = strain[k];
+    P(51 + k) = size[k];
+  }
+  P(3) = c.U;
+  P(15) = c.X;
+  P(16) = c.Y;
+  P(33) = c.z;
+  P(34) = c.IG;
+  Microstructure_Sums sums;
+  bool no_size = true, no_strain = true;
+  const std::string s = line_of(sums, no_size, no_strain);
+  ASSERT_GE(s.size(), 110u);
+  EXPECT_FALSE(no_size);
+  EXPECT_FALSE(no_strain);
+  EXPECT_NEAR(std::strtod(s.substr(90, 10).c_str(), nullptr), c.size, 2e-5 * c.size + 0.006) << s;
+  EXPECT_NEAR(std::strtod(s.substr(100, 10).c_str(), nullptr), c.strain, 2e-5 * c.strain + 6e-5) << s;
+  EXPECT_NEAR(sums.Size, c.size, 2e-5 * c.size);
+  EXPECT_NEAR(sums.Strain, c.strain, 2e-5 * c.strain);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, Microstructure_Anisotropic_Test,
+    ::testing::Values(Anisotropic_Case{"Mixed", 0.001f, 0.02f, 0.05f, 0.3f, 0.0009f, 323.3784, 8.07029},
+                      Anisotropic_Case{"PurelyLorentzian", 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 467.1901, 10.01599}),
+    [](const ::testing::TestParamInfo<Anisotropic_Case>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace refine::results

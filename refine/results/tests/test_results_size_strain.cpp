@@ -4,9 +4,10 @@
 // strain table with an empty diagram, the .bin records, a pattern that is not
 // 2theta, and a file that cannot be written.
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -367,6 +368,77 @@ TEST_F(Size_Strain_Test, AFileThatCannotBeWrittenIsReportedAndTheJobGoesOn) {
   EXPECT_TRUE(said);
   EXPECT_FALSE(job::test::recorder().stop_requested());
 }
+
+// A purely Gaussian anisotropic strain (quartic mmm form, Xi = 0, no
+// Lorentzian term) along four directions: the strain and its deviation
+// against scripts/results/strain_deviation_reference.py, which propagates the
+// refined deviations by differences of the strain itself. The deviation of
+// the Gaussian width takes the variance of the quartic form and, in time of
+// flight, the sigma-to-FWHM factor of the width.
+struct Strain_Row {
+  int th, ph;
+  double strain, sigma;
+};
+struct Strain_Deviation_Case {
+  const char* name;
+  int uni;
+  float G, sG;
+  std::vector<Strain_Row> rows;
+};
+void PrintTo(const Strain_Deviation_Case& c, std::ostream* os) { *os << c.name; }
+class Strain_Deviation_Test : public Size_Strain_Test, public ::testing::WithParamInterface<Strain_Deviation_Case> {};
+
+TEST_P(Strain_Deviation_Test, GaussianAnisotropicStrainAndItsDeviation) {
+  const auto& c = GetParam();
+  auto& ms = job::Microstructure(1);
+  ms.Str = 1;
+  ms.Strain_Model = 3;
+  auto& jb = job::Job();
+  auto& pat = job::Pattern(1);
+  pat.Uni = c.uni;
+  pat.Dtt1_Eff = 7000.0f;
+  int number = 0;
+  const auto refine = [&](int s, float v, float sg) {
+    auto& slot = jb.Phase_Parameters.slot(1, 1, s);
+    slot.Value = v;
+    slot.Number = ++number;
+    jb.Arrays.SVALX(static_cast<std::size_t>(number)) = sg;
+  };
+  const float pv[6] = {0.05f, 0.12f, 0.03f, 0.2f, 0.08f, 0.15f}, ps[6] = {0.005f, 0.01f, 0.004f, 0.03f, 0.01f, 0.02f};
+  for (int k = 0; k < 6; ++k) refine(18 + k, pv[k], ps[k]);
+  refine(c.uni == 0 ? 3 : 4, c.G, c.sG);
+  ASSERT_TRUE(Write_Strain_File(1, 1));
+  const auto lines = data_lines("ms_strain_1.str", 33);
+  ASSERT_EQ(lines.size(), 32851u);
+  for (const auto& r : c.rows) {
+    const auto& l = lines[static_cast<std::size_t>(r.th * 361 + r.ph)];
+    SCOPED_TRACE(l);
+    EXPECT_NEAR(std::stod(l.substr(16, 10)), r.strain, 2e-5 * r.strain + 1e-4);
+    EXPECT_NEAR(std::stod(l.substr(26, 10)), r.sigma, 1e-4 * r.sigma + 1e-4);
+  }
+}
+
+// numpy 1.24.2, scripts/results/strain_deviation_reference.py.
+INSTANTIATE_TEST_SUITE_P(Patterns, Strain_Deviation_Test,
+                         ::testing::Values(Strain_Deviation_Case{"TwoTheta",
+                                                                 0,
+                                                                 0.0004f,
+                                                                 0.0001f,
+                                                                 {{0, 0, 4.016348, 0.2548524},
+                                                                  {35, 20, 3.667824, 0.1442056},
+                                                                  {60, 130, 4.418662, 0.1309758},
+                                                                  {90, 250, 5.209766, 0.1906455}}},
+                                           Strain_Deviation_Case{"TimeOfFlight",
+                                                                 1,
+                                                                 3.0f,
+                                                                 0.4f,
+                                                                 {{0, 0, 17459.8, 844.0175},
+                                                                  {35, 20, 16493.57, 612.0907},
+                                                                  {60, 130, 18612.24, 564.019},
+                                                                  {90, 250, 20969.61, 687.7227}}}),
+                         [](const ::testing::TestParamInfo<Strain_Deviation_Case>& i) {
+                           return std::string(i.param.name);
+                         });
 
 }  // namespace
 }  // namespace refine::results
