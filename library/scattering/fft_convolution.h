@@ -25,7 +25,10 @@ inline constexpr int kConvolutionBadGrid = 1;    // Npts outside what the routin
 inline constexpr int kConvolutionNotFinite = 2;  // zero area, zero-length interval or non-finite samples
 
 // The normalised convolution on the caller's grid; Npts must be a power of
-// two from 2 to 2^20. On failure the result holds zeros (none for Npts < 1).
+// two from 2 to 2^20. Value k >= 1 belongs to x_k + (Xmin + Xmax)/2, that is to
+// x_k itself on a grid symmetric about zero (value 0, not averaged, lies half a
+// step further on; the convolution is circular, so both functions should decay
+// inside the grid). On failure the result holds zeros (none for Npts < 1).
 std::vector<float> Convolve_On_Grid(const Profile_Function& F1, std::span<const float> P1,
                                     const Profile_Function& F2, std::span<const float> P2,
                                     const Sampling_Grid_Type& Sampling, int* status = nullptr);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "foundations/textio_fixed_text.h"
@@ -328,7 +329,14 @@ float Assoc_Legendre(int l, int m, float x) noexcept {
               " Assoc_Legendre: argument x = ", detail::real_text(static_cast<double>(x)), " outside [-1, 1]");
     return 0.0f;
   }
-  const float p = legendre<float>(l, m, x);
+  float p = legendre<float>(l, m, x);
+  // Near the top of the range the intermediate terms of the single-precision
+  // recurrence can overflow although P itself is representable: the double
+  // recurrence then gives the value.
+  if (!std::isfinite(p)) {
+    const double pd = legendre<double>(l, m, static_cast<double>(x));
+    if (std::abs(pd) <= static_cast<double>(std::numeric_limits<float>::max())) p = static_cast<float>(pd);
+  }
   if (!std::isfinite(p)) {
     set_error(Harmonics_Error, Harmonics_Error_Text, " Assoc_Legendre: P(l = ", l, ", m = ", m,
               ") overflows single precision");

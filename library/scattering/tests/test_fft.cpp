@@ -137,6 +137,44 @@ TEST(MixedRadix, MultiDimensionalAndSelectedDimensions) {
   EXPECT_LT(max_error(tf::FFT_7D_Complex(z, shape7, std::nullopt, true), want7), 1e-5);
 }
 
+// One unscaled pass over one dimension, every other index held, as the
+// in-place driver runs it.
+TEST(MixedRadix, SinglePassOverEachDimension) {
+  const std::vector<int> shape = {6, 10, 7};
+  const auto x = random_data(420, 17);
+  for (int d = 0; d < 3; ++d) {
+    for (bool inverse : {false, true}) {
+      SCOPED_TRACE(std::to_string(d + 1) + (inverse ? " inverse" : " forward"));
+      int nspan = 1;
+      for (int e = 0; e <= d; ++e) nspan *= shape[static_cast<std::size_t>(e)];
+      const auto want = direct_axis(to_double(x), shape, d, inverse ? 1 : -1, 1.0);
+      auto got = x;
+      int status = -1;
+      tf::FFT_Radix_Pass(got, 420, shape[static_cast<std::size_t>(d)], nspan, inverse, &status);
+      EXPECT_EQ(status, 0);
+      EXPECT_LT(max_error(got, want), 2e-6 * max_abs(want));
+    }
+  }
+  // Spans that do not tile the data, or data shorter than Ntotal, leave the data as they were.
+  struct Bad {
+    int ntotal, npass, nspan;
+  };
+  for (const Bad& b : {Bad{420, 10, 55}, Bad{420, 10, 40}, Bad{840, 10, 60}, Bad{420, 10, 5}}) {
+    SCOPED_TRACE(std::to_string(b.ntotal) + " " + std::to_string(b.npass) + " " + std::to_string(b.nspan));
+    auto y = x;
+    int status = -1;
+    tf::FFT_Radix_Pass(y, b.ntotal, b.npass, b.nspan, false, &status);
+    EXPECT_EQ(status, tf::kFFTBadShape);
+    EXPECT_EQ(y, x);
+  }
+  // A pass of length 1 does nothing and leaves status alone.
+  auto y = x;
+  int status = -4;
+  tf::FFT_Radix_Pass(y, 420, 1, 6, false, &status);
+  EXPECT_EQ(status, -4);
+  EXPECT_EQ(y, x);
+}
+
 TEST(MixedRadix, ArgumentChecks) {
   auto x = random_data(8, 1);
   const auto original = x;
@@ -187,6 +225,49 @@ TEST(Pow2Grid, AgreesWithDirectTransform) {
     tf::FFT_3D_Pow2(got, n1, n2, n3, direction, error);
     EXPECT_EQ(error, 0);
     EXPECT_LT(max_error(got, want), 2e-6 * max_abs(want) * 40);
+  }
+}
+
+// Plane waves exp(2 pi i (a j1/n1 + b j2/n2 + c j3/n3)) on long, unequal axes: the
+// forward transform (positive exponent) gathers n1 n2 n3 at (-a, -b, -c), the
+// inverse 1 at (a, b, c), every other point 0.
+TEST(Pow2Grid, PlaneWavesOnLongUnequalAxes) {
+  struct Case {
+    std::array<int, 3> n;
+    std::array<int, 3> freq;
+  };
+  for (const Case& c :
+       {Case{{1 << 14, 16, 8}, {5, 3, 7}}, Case{{8, 8, 1 << 15}, {1, 6, 12345}}, Case{{32, 2048, 8}, {31, 1000, 4}}}) {
+    const int n1 = c.n[0], n2 = c.n[1], n3 = c.n[2];
+    const long long n = static_cast<long long>(n1) * n2 * n3;
+    std::vector<Complex> wave(static_cast<std::size_t>(n));
+    for (int j3 = 0; j3 < n3; ++j3)
+      for (int j2 = 0; j2 < n2; ++j2)
+        for (int j1 = 0; j1 < n1; ++j1) {
+          const double t = static_cast<double>(static_cast<long long>(c.freq[0]) * j1 % n1) / n1 +
+                           static_cast<double>(static_cast<long long>(c.freq[1]) * j2 % n2) / n2 +
+                           static_cast<double>(static_cast<long long>(c.freq[2]) * j3 % n3) / n3;
+          wave[static_cast<std::size_t>(j1 + static_cast<long long>(n1) * (j2 + static_cast<long long>(n2) * j3))] =
+              Complex(static_cast<float>(std::cos(2.0 * std::numbers::pi * t)),
+                      static_cast<float>(std::sin(2.0 * std::numbers::pi * t)));
+        }
+    for (int direction : {1, -1}) {
+      SCOPED_TRACE(std::to_string(n1) + "x" + std::to_string(n2) + "x" + std::to_string(n3) + " direction " +
+                   std::to_string(direction));
+      const int s = direction > 0 ? -1 : 1;
+      const auto at = [&](int f, int len) { return static_cast<long long>(((s * f) % len + len) % len); };
+      const long long peak = at(c.freq[0], n1) + n1 * (at(c.freq[1], n2) + n2 * at(c.freq[2], n3));
+      const double height = direction > 0 ? static_cast<double>(n) : 1.0;
+      auto g = wave;
+      int error = -1;
+      tf::FFT_3D_Pow2(g, n1, n2, n3, direction, error);
+      ASSERT_EQ(error, 0);
+      double off = 0.0;
+      for (long long i = 0; i < n; ++i)
+        if (i != peak) off = std::max(off, static_cast<double>(std::abs(g[static_cast<std::size_t>(i)])));
+      EXPECT_NEAR(std::abs(CD(g[static_cast<std::size_t>(peak)]) - height), 0.0, 2e-6 * height);
+      EXPECT_LT(off, 2e-6 * height);
+    }
   }
 }
 
@@ -247,6 +328,35 @@ TEST(SplitRadix, AgreesWithDirectTransform) {
   }
 }
 
+// Two tones A exp(2 pi i a j/N) + B exp(2 pi i b j/N) on the long lengths: the
+// forward transform holds N A at a and N B at b, the inverse A at -a and B at -b.
+TEST(SplitRadix, TonesOfLongTransforms) {
+  for (int levels : {11, 13, 15, 17, 19}) {
+    const long long n = 1LL << levels;
+    const long long a = n / 3, b = n - 5;
+    const CD amp_a(1.0, 0.0), amp_b(0.25, -0.5);
+    std::vector<Complex> x(static_cast<std::size_t>(n));
+    for (long long j = 0; j < n; ++j) {
+      const double ta = 2.0 * std::numbers::pi * static_cast<double>(a * j % n) / static_cast<double>(n);
+      const double tb = 2.0 * std::numbers::pi * static_cast<double>(b * j % n) / static_cast<double>(n);
+      const CD z = amp_a * CD(std::cos(ta), std::sin(ta)) + amp_b * CD(std::cos(tb), std::sin(tb));
+      x[static_cast<std::size_t>(j)] = Complex(static_cast<float>(z.real()), static_cast<float>(z.imag()));
+    }
+    for (bool inverse : {false, true}) {
+      SCOPED_TRACE(std::to_string(n) + (inverse ? " inverse" : " forward"));
+      const auto y = tf::FFT_1D_Pow2(x, inverse ? "INV" : "");
+      const double scale = inverse ? 1.0 : static_cast<double>(n);
+      const long long ka = inverse ? n - a : a, kb = inverse ? n - b : b;
+      double err = 0.0;
+      for (long long k = 0; k < n; ++k) {
+        const CD want = k == ka ? scale * amp_a : k == kb ? scale * amp_b : CD(0.0);
+        err = std::max(err, std::abs(CD(y[static_cast<std::size_t>(k)]) - want));
+      }
+      EXPECT_LT(err, 2e-6 * scale);
+    }
+  }
+}
+
 TEST(SplitRadix, EdgeCases) {
   std::vector<Complex> two = {Complex(1.0f, 2.0f), Complex(3.0f, -1.0f)};
   EXPECT_EQ(tf::FFT_1D_Pow2(two), (std::vector<Complex>{Complex(4.0f, 1.0f), Complex(-2.0f, 3.0f)}));
@@ -302,6 +412,28 @@ TEST(Convolution, TwoGaussiansGiveTheirQuadratureSum) {
   }
   for (float v : r) area += v * h;
   EXPECT_NEAR(area, 1.0f, 1e-5f);
+}
+
+// Off-centre profiles on a grid that is not symmetric about zero: the result at
+// index k is the convolution at x_k + (x_0 + x_last)/2, here a Gaussian centred at
+// c1 + c2 (a correlation would put it at c1 - c2, a mirrored profile at c2 - c1).
+TEST(Convolution, OffCentreProfilesOnAnOffCentreGrid) {
+  const auto shifted = [](float x, std::span<const float> p) {
+    const float t = (x - p[0]) / p[1];
+    return std::exp(-0.5f * t * t) / (p[1] * std::sqrt(2.0f * std::numbers::pi_v<float>));
+  };
+  const std::vector<float> p1 = {0.4f, 0.3f};
+  const std::vector<float> p2 = {-0.7f, 0.4f};
+  const tf::Sampling_Grid_Type grid{256, -3.0f, 5.0f};
+  int status = -1;
+  const auto r = tf::Convolve_On_Grid(shifted, p1, shifted, p2, grid, &status);
+  ASSERT_EQ(status, 0);
+  const float h = 8.0f / 255.0f;
+  const std::vector<float> p = {-0.3f, 0.5f};
+  for (int k = 1; k < 256; ++k) {
+    const float x = -3.0f + static_cast<float>(k) * h;
+    EXPECT_NEAR(r[static_cast<std::size_t>(k)], shifted(x + 1.0f, p), 2e-3f) << k;
+  }
 }
 
 TEST(Convolution, DeltaAveragesNeighbours) {

@@ -167,6 +167,40 @@ TEST_F(HarmonicsTest, AssocLegendreOutsideDomainIsZeroWithError) {
   EXPECT_FALSE(th::Harmonics_Error);
 }
 
+struct LargeLegendre {
+  int l, m;
+  float x;
+  double value;  // scipy.special.lpmv at the single-precision x; 0 where it passes 3.4e38
+};
+
+TEST_F(HarmonicsTest, AssocLegendreNearTheTopOfTheSingleRange) {
+  // Values below the single-precision limit whose recurrence passes through
+  // larger intermediate terms, and values beyond the limit.
+  const LargeLegendre cases[] = {
+      {70, 21, -0.5f, -2.4032659796348954e+37},
+      {70, 21, 0.3f, -4.699147604773701e+37},
+      {80, 21, -0.5f, -2.402749206056868e+38},
+      {75, 56, -0.999f, -3.5185377940935436e+37},
+      {76, 51, -0.999f, 7.986199879183006e+37},
+      {80, 21, 0.3f, 0.0},
+      {40, 26, -0.5f, 0.0},
+      {60, 40, 0.77f, 0.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.l) + "," + std::to_string(c.m) + "," + std::to_string(c.x));
+    th::Clear_Error_Harmonics();
+    const float p = th::Assoc_Legendre(c.l, c.m, c.x);
+    if (c.value == 0.0) {
+      EXPECT_EQ(p, 0.0f);
+      EXPECT_TRUE(th::Harmonics_Error);
+      EXPECT_NE(error_text().find("overflows"), std::string::npos) << error_text();
+    } else {
+      EXPECT_NEAR(p, c.value, 1e-6 * std::abs(c.value));
+      EXPECT_FALSE(th::Harmonics_Error) << error_text();
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Real spherical harmonics
 // ---------------------------------------------------------------------------
