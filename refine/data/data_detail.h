@@ -49,6 +49,11 @@ bool stop_at_line(std::string_view text);
 // this variance: weight 1/var is zero beside any counted point, and the
 // variance stays finite for the sums that take it.
 inline constexpr float kLeftOutVariance = 1.0e18f;
+// The variance of a point from the deviation its file gives, kept however
+// small (normalised data carry deviations far below 1: a floor would cut
+// their weights by orders of magnitude at an arbitrary deviation); only a
+// zero variance, which no weight can divide, takes 1.0.
+inline float given_variance(float v) noexcept { return v > 0.0f ? v : 1.0f; }
 // The one note of the points given weight zero: their count and the line
 // of the first, on the screen and in the listing.
 void note_left_out_points(int count, int first_line);

@@ -458,8 +458,7 @@ bool gsas(int n) {
         leave_out_point(r, i);
         continue;
       }
-      const float v = r.var[i] * r.var[i];
-      r.var[i] = v <= 1.0e-5f ? 1.0f : v;
+      r.var[i] = given_variance(r.var[i] * r.var[i]);
       sum += r.var[i] / std::max(r.y[i], 0.001f);
     }
     r.p.Cnorm = static_cast<float>(sum / static_cast<double>(static_cast<std::size_t>(r.npts) - left));
@@ -491,7 +490,7 @@ bool gsas(int n) {
           continue;
         }
         const float sv = 1000.0f * r.var[i] / dlt;
-        r.var[i] = sv * sv <= 1.0e-5f ? 1.0f : sv * sv;
+        r.var[i] = given_variance(sv * sv);
         sum += r.var[i] / std::max(r.y[i], 0.001f);
       }
       // Over all the points read (the dropped last one too) less those left out.
@@ -510,8 +509,7 @@ bool gsas(int n) {
           leave_out_point(r, i);
           continue;
         }
-        const float v = r.var[i] * r.var[i];
-        r.var[i] = v <= 1.0e-5f ? 1.0f : v;
+        r.var[i] = given_variance(r.var[i] * r.var[i]);
         sum += r.var[i] / std::max(r.y[i], 0.001f);
       }
       r.p.Cnorm = static_cast<float>(sum / static_cast<double>(static_cast<std::size_t>(r.npts) - left));

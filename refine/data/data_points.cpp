@@ -1,8 +1,9 @@
 // Constant-step and point-by-point layouts: the free format (INSTR 0), the
 // X,Y,Sigma file with its interpolation to a constant step (10), and the
 // layouts that carry standard deviations or counting times (4, 5, 7, 8, 11).
-// Variances follow counting statistics where a file gives none; a variance
-// of at most 1e-5 becomes 1.0 so that no weight divides by zero.
+// Variances follow counting statistics where a file gives none (an intensity
+// of at most 1e-5 counts as variance 1.0, so that no weight divides by zero);
+// deviations given in a file are kept however small.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -268,7 +269,7 @@ bool xy_sigma(int n) {
       r.var[k] = 1.0f;
     } else {
       r.y[k] = yp;
-      r.var[k] = v <= 1.0e-5f ? 1.0f : v;
+      r.var[k] = given_variance(v);
     }
     if (!(st.fac_y * s > 0.0f)) {
       if (unweighted.empty()) first_unweighted_line = f.line;
@@ -565,8 +566,7 @@ bool triplets_7(int n) {
       leave_out_point(r, i);
       continue;
     }
-    const float v = 0.5f * r.var[i] * r.var[i];
-    r.var[i] = v <= 1.0e-5f ? 1.0f : v;
+    r.var[i] = given_variance(0.5f * r.var[i] * r.var[i]);
     sum += r.var[i] / std::max(r.y[i], 0.001f);
   }
   r.p.Cnorm = static_cast<float>(sum / static_cast<double>(np - unweighted.size()));
@@ -634,8 +634,7 @@ bool blocks_8(int n) {
       continue;
     }
     // Points without a deviation (the file ended in that block) take counting statistics.
-    const float v = i < ns ? r.var[k] * r.var[k] : r.y[k];
-    r.var[k] = v <= 1.0e-5f ? 1.0f : v;
+    r.var[k] = i < ns ? given_variance(r.var[k] * r.var[k]) : counting_variance(r.y[k]);
     r.iww[k] = 1;
     sum += r.var[k] / std::max(r.y[k], 0.001f);
   }

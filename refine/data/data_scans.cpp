@@ -480,8 +480,9 @@ bool tof_banks(int n) {
       r.var[k] = st.fac_y;
     } else {
       r.y[k] = yp;
-      // A zero deviation gets the variance fac_y (RALF, as read) or 1.0.
-      r.var[k] = v < 1.0e-5f ? (ralf ? st.fac_y : 1.0f) : v;
+      // A RALF variance below 1e-5 gets fac_y (as read); any other keeps
+      // its deviation however small, and a zero one gets 1.0.
+      r.var[k] = ralf ? (v < 1.0e-5f ? st.fac_y : v) : given_variance(v);
     }
     if (!ralf) {
       r.iww[k] = point_weight(r.y[k] / v);

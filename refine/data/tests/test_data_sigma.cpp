@@ -267,5 +267,55 @@ INSTANTIATE_TEST_SUITE_P(
                       Window_Case{"cut_off_by_the_window", 9.0f, 10.17f, 4, {1, 1, 1, 1, 1, 1}, ""}),
     [](const ::testing::TestParamInfo<Window_Case>& i) { return std::string(i.param.name); });
 
+// Deviations far below 1 (normalised intensities 0.05, 0.09 and 0.16 with
+// sigma 0.001, 0.003 and 0.004, in the layouts that take a file's sigma as it
+// stands: X,Y,Sigma, triplets, blocks, ESD and ALT banks, time-of-flight
+// banks) keep their variances: sigma squared (half of it in the triplet layout),
+// not 1.0 below some floor, which cut the weight of the first two points by
+// five orders of magnitude beside the third. Cnorm is the mean of
+// variance/intensity, (2e-5 + 1e-4 + 1e-4)/3 (halved for the triplets), save
+// in the time-of-flight bank, whose Cnorm is 1.
+struct Small_Sigma_Case {
+  const char* name;
+  const char* file;
+  int instr;
+  int job;
+  float half;  // 0.5 for the triplet layout, else 1
+  bool cnorm_is_mean = true;
+};
+void PrintTo(const Small_Sigma_Case& c, std::ostream* os) { *os << c.name; }
+
+class Small_Sigma : public Data_Test, public ::testing::WithParamInterface<Small_Sigma_Case> {};
+
+TEST_P(Small_Sigma, KeepTheirVariances) {
+  const Small_Sigma_Case& c = GetParam();
+  make_job(1, 50);
+  use_file(1, fixture(c.file), c.instr);
+  job::Pattern(1).Job = c.job;
+  Read_Pattern_Data(1);
+  ASSERT_FALSE(stopped()) << stop_text();
+  ASSERT_EQ(npts(1), 3);
+  const std::vector<float> ys{0.05f, 0.09f, 0.16f}, vars{1.0e-6f, 9.0e-6f, 1.6e-5f};
+  for (int i = 1; i <= 3; ++i) {
+    SCOPED_TRACE("point " + std::to_string(i));
+    const auto k = static_cast<std::size_t>(i - 1);
+    EXPECT_NEAR(y(i, 1), ys[k], 1e-6f);
+    EXPECT_NEAR(var(i, 1), c.half * vars[k], 1e-4f * vars[k]);
+  }
+  const float cnorm = c.cnorm_is_mean ? c.half * (2.0e-5f + 1.0e-4f + 1.0e-4f) / 3.0f : 1.0f;
+  EXPECT_NEAR(job::Pattern(1).Cnorm, cnorm, 1e-4f * cnorm);
+  EXPECT_FALSE(holds(screen(), "sigma <= 0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Small_Sigma,
+                         ::testing::Values(Small_Sigma_Case{"x_y_sigma", "xys_sigma_small.xy", 10, 0, 1.0f},
+                                           Small_Sigma_Case{"triplets", "triplets_sigma_small.dat", 7, 0, 0.5f},
+                                           Small_Sigma_Case{"blocks", "blocks_sigma_small.dat", 8, 0, 1.0f},
+                                           Small_Sigma_Case{"bank_esd", "bank_esd_sigma_small.gsa", 12, -1, 1.0f},
+                                           Small_Sigma_Case{"bank_alt", "bank_alt_sigma_small.gsa", 12, -1, 1.0f},
+                                           Small_Sigma_Case{"time_of_flight_bank", "tof_sigma_small.dat", 14, -1, 1.0f,
+                                                            false}),
+                         [](const ::testing::TestParamInfo<Small_Sigma_Case>& i) { return std::string(i.param.name); });
+
 }  // namespace test_data_sigma
 }  // namespace refine::data::test
