@@ -1,6 +1,7 @@
 // The further-parameters, integrated-intensity and propagation-vectors
 // dialogs driven headless: what they show on opening, what OK stores,
 // cells that hold no number, and a save read back by the reader.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -980,6 +981,56 @@ TEST_F(Parameter_Dialogs, HarmonicsTablesMatchTheCoresBases) {
     refine::profiles::Size_Broadening_Refl(1, 1, 1, h, k, l, 1, hz, m, v, &d);
     EXPECT_EQ(nonzero(d), c.Names.size());
   }
+}
+
+// Against the point groups: the quartic forms in h, k, l that a Laue class
+// leaves invariant (its operators from python3-gemmi 0.5.7, solved with
+// numpy) span dimension terms, and only the monomials h^H k^K l^L listed
+// (HKL) carry a coefficient in some invariant form. Every parameter of a
+// class must name such a monomial, once, and a class cannot have more
+// parameters than independent forms.
+TEST_F(Parameter_Dialogs, StrainTermsAreInvariantsOfTheirLaueClass) {
+  struct Laue_Invariants {
+    const char* name;
+    std::size_t dimension;
+    const char* monomials;
+  };
+  const std::vector<Laue_Invariants> reference = {
+      {"-1", 15, "400 040 004 220 202 022 211 121 112 310 301 130 103 013 031"},
+      {"1 2/m 1", 9, "400 040 004 220 202 022 121 301 103"},
+      {"1 1 2/m", 9, "400 040 004 220 202 022 112 310 130"},
+      {"mmm", 6, "400 040 004 220 202 022"},
+      {"4/m", 5, "400 040 004 220 202 022 310 130"},
+      {"4/mmm", 4, "400 040 004 220 202 022"},
+      {"-3R", 5, "400 040 004 220 202 022 211 121 112 310 301 130 031"},  // hexagonal axes
+      {"-3mR", 4, "400 040 004 220 202 022 211 121 112 310 301 130 031"},
+      {"-3", 5, "400 040 004 220 202 022 211 121 112 310 301 130 031"},
+      {"-3m1", 4, "400 040 004 220 202 022 211 121 112 310 301 130 031"},
+      {"-31m", 4, "400 040 004 220 202 022 211 121 112 310 130"},
+      {"6/m", 3, "400 040 004 220 202 022 112 310 130"},
+      {"6/mmm", 3, "400 040 004 220 202 022 112 310 130"},
+      {"m3", 2, "400 040 004 220 202 022"},
+      {"m3m", 2, "400 040 004 220 202 022"}};
+  std::size_t seen = 0;
+  for (const Harmonics_Model& c : Strain_Harmonics_Models()) {
+    SCOPED_TRACE(c.Class);
+    const auto r =
+        std::find_if(reference.begin(), reference.end(), [&](const Laue_Invariants& x) { return c.Class == x.name; });
+    ASSERT_NE(r, reference.end());
+    ++seen;
+    EXPECT_LE(c.Names.size(), r->dimension);
+    const std::string allowed = std::string(" ") + r->monomials + " ";
+    std::vector<std::string> names = c.Names;
+    for (const std::string& n : names) {
+      SCOPED_TRACE(n);
+      ASSERT_EQ(n.size(), 5u);
+      EXPECT_EQ(n.substr(0, 2), "S_");
+      EXPECT_NE(allowed.find(" " + n.substr(2) + " "), std::string::npos);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+  }
+  EXPECT_EQ(seen, reference.size());
 }
 
 struct Harmonics_Case {
