@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 
 #include "viewer/scene/scene_hull.h"
@@ -127,6 +128,81 @@ INSTANTIATE_TEST_SUITE_P(
                                       12,
                                       12}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// Solids with coplanar faces (hexagons and squares split into triangles),
+// points on faces and edges, and coordinates far from the origin as the
+// Cartesian positions of a box give them. Volumes from the solids' formulas;
+// true edges, where the solid's edge count is fixed, by Euler's relation.
+struct Solid_Case {
+  const char* name;
+  std::vector<Vec3> points;
+  double volume;
+  std::optional<std::size_t> faces, true_edges;
+};
+
+void PrintTo(const Solid_Case& c, std::ostream* os) { *os << c.name; }
+
+std::vector<Vec3> placed(std::vector<Vec3> points, double scale, const Vec3& at) {
+  for (Vec3& p : points)
+    for (int k = 0; k < 3; ++k) p[k] = p[k] * scale + at[k];
+  return points;
+}
+
+std::vector<Solid_Case> solid_cases() {
+  const double r3 = std::sqrt(3.0), phi = (1.0 + std::sqrt(5.0)) / 2.0;
+  std::vector<Vec3> prism, cubocta, icosa, grid, octa;
+  for (double z : {-1.5, 1.5})
+    for (int j = 0; j < 6; ++j) prism.push_back({2 * std::cos(j * M_PI / 3), 2 * std::sin(j * M_PI / 3), z});
+  for (double u : {-1.0, 1.0})
+    for (double v : {-1.0, 1.0}) {
+      cubocta.insert(cubocta.end(), {{u, v, 0}, {u, 0, v}, {0, u, v}});
+      icosa.insert(icosa.end(), {{0, u, v * phi}, {u, v * phi, 0}, {v * phi, 0, u}});
+    }
+  for (int i = 0; i < 27; ++i)
+    grid.push_back({static_cast<double>(i % 3), static_cast<double>(i / 3 % 3), static_cast<double>(i / 9)});
+  const std::vector<Vec3> corners{{2, 0, 0}, {-2, 0, 0}, {0, 2, 0}, {0, -2, 0}, {0, 0, 2}, {0, 0, -2}};
+  octa = corners;
+  for (std::size_t i = 0; i < 6; ++i)
+    for (std::size_t j = i + 1; j < 6; ++j)
+      if (i / 2 != j / 2)
+        octa.push_back({(corners[i][0] + corners[j][0]) / 2, (corners[i][1] + corners[j][1]) / 2,
+                        (corners[i][2] + corners[j][2]) / 2});
+  const double cubocta_edge = 2.1 * std::sqrt(2.0), icosa_edge = 3.8;
+  return {
+      {"hexagonal_prism_far", placed(prism, 1.0, {20, -15, 35}), 18.0 * r3, 20, 18},
+      {"cuboctahedron_far", placed(cubocta, 2.1, {25, 30, -18}), 5.0 * std::sqrt(2.0) / 3.0 * std::pow(cubocta_edge, 3),
+       20, 24},
+      {"icosahedron_far", placed(icosa, 1.9, {12.3, 7.7, 33.1}),
+       5.0 * (3.0 + std::sqrt(5.0)) / 12.0 * std::pow(icosa_edge, 3), 20, 30},
+      {"grid_with_face_and_edge_points_far", placed(grid, 1.3, {41.7, -33.2, 28.9}), std::pow(2.6, 3), {}, {}},
+      {"octahedron_with_edge_midpoints", placed(octa, 1.0, {30, 30, 30}), 32.0 / 3.0, {}, {}},
+  };
+}
+
+class SceneHullSolids : public ::testing::TestWithParam<Solid_Case> {};
+
+TEST_P(SceneHullSolids, VolumeEdgesAndEveryPointInside) {
+  const Solid_Case& c = GetParam();
+  Convex_Hull hull;
+  ASSERT_TRUE(hull.Build(c.points)) << hull.Error_Text();
+  const auto faces = hull.Faces();
+  EXPECT_NEAR(hull_volume(faces), c.volume, 1e-9 * c.volume);
+  if (c.faces) {
+    EXPECT_EQ(faces.size(), *c.faces);
+  }
+  if (c.true_edges) {
+    EXPECT_EQ(hull.True_Edges().size(), *c.true_edges);
+  }
+  for (const auto& f : faces) {
+    const Vec3& o = f.xyz[0];
+    const Vec3 n = Unit_Vector(Cross_Product({f.xyz[1][0] - o[0], f.xyz[1][1] - o[1], f.xyz[1][2] - o[2]},
+                                             {f.xyz[2][0] - o[0], f.xyz[2][1] - o[1], f.xyz[2][2] - o[2]}));
+    for (const Vec3& p : c.points) EXPECT_LE(Dot_Product(n, {p[0] - o[0], p[1] - o[1], p[2] - o[2]}), 1e-9);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SceneHullSolids, ::testing::ValuesIn(solid_cases()),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 struct Degenerate_Case {
   const char* name;

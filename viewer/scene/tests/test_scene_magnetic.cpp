@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -261,6 +262,88 @@ TEST(SceneMagneticEnvelope, HelixIsACircleAndSineAnEllipse) {
     EXPECT_NEAR(ymax, 0.5 * 3.0 / 2.0, 1e-3);
   }
 }
+
+// Moments given along a, b, c in an oblique cell: the Cartesian arrow of each
+// image is the physical moment, det(R) R m with R the operator's rotation in
+// Cartesian axes. References from gemmi 0.5.7's orthogonalisation (its
+// columns divided by the cell lengths), the rotations taken from gemmi's Op.
+struct Oblique_Image {
+  const char* op;
+  const char* moment_op;
+  Vec3 cartesian;
+};
+struct Oblique_Case {
+  const char* name;
+  Vec3 lengths, angles;
+  Complex3 moment;
+  std::vector<Oblique_Image> images;
+  double length;
+};
+void PrintTo(const Oblique_Case& c, std::ostream* os) { *os << c.name; }
+
+class SceneMagneticOblique : public ::testing::TestWithParam<Oblique_Case> {};
+
+TEST_P(SceneMagneticOblique, ArrowsAreThePhysicalMomentsInCartesianAxes) {
+  const Oblique_Case& c = GetParam();
+  std::vector<std::string> ops, mops;
+  for (const auto& i : c.images) {
+    ops.push_back(i.op);
+    mops.push_back(std::string(i.moment_op) + ",0.0");
+  }
+  Magnetic_Fixture f(c.lengths, 'P', {{0, 0, 0}}, ops, mops);
+  f.model.Set_Scene_Cell(c.lengths, c.angles);
+  Magnetic_Atom_Request r;
+  r.Label = "Fe1";
+  r.Symbol = "Fe";
+  r.Position = {0.13, 0.27, 0.41};
+  r.Scale = 2.0f;  // envelope points are then the Cartesian moment times cos(theta)
+  r.Terms.push_back({1, 1, c.moment, 0.0f, {1, 0, 0, 1}});
+  ASSERT_TRUE(f.objects.Add_Magnetic_Atom(r));
+  const auto& o = f.objects.Magnetic_Atoms()[0];
+  ASSERT_EQ(o.Images.size(), c.images.size());
+  for (std::size_t i = 0; i < c.images.size(); ++i) {
+    const auto pts = f.objects.Envelope_Points(o, i);
+    ASSERT_EQ(pts.size(), 201u);
+    const Vec3& e = c.images[i].cartesian;
+    expect_near(pts[0], e, 2e-6, std::string(c.images[i].op) + " at theta 0");
+    expect_near(pts[100], {-e[0], -e[1], -e[2]}, 2e-6, std::string(c.images[i].op) + " at theta -pi");
+    EXPECT_NEAR(Vector_Length(pts[0]), c.length, 2e-6) << c.images[i].op;
+  }
+  // The report's total in Bohr magnetons, the same for every image.
+  std::ostringstream report;
+  f.objects.Write_Moment_List(report);
+  char total[16];
+  std::snprintf(total, sizeof total, "%9.3f\n", c.length);
+  EXPECT_NE(report.str().find(total), std::string::npos) << report.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, SceneMagneticOblique,
+                         ::testing::Values(Oblique_Case{"hexagonal",
+                                                        {5.2, 5.2, 8.1},
+                                                        {90, 90, 120},
+                                                        {cf(1.3f, 0), cf(0.4f, 0), cf(0.7f, 0)},
+                                                        {{"x,y,z", "u,v,w", {1.1, 0.3464101615, 0.7}},
+                                                         {"x-y,x,z", "u-v,u,w", {0.25, 1.1258330249, 0.7}},
+                                                         {"-x,-y,-z", "u,v,w", {1.1, 0.3464101615, 0.7}},
+                                                         {"y,x,-z", "v,u,-w", {-0.25, 1.1258330249, -0.7}}},
+                                                        1.3490737563},
+                                           Oblique_Case{"monoclinic",
+                                                        {5.1, 6.3, 7.2},
+                                                        {90, 103.4, 90},
+                                                        {cf(0.8f, 0), cf(1.1f, 0), cf(-0.6f, 0)},
+                                                        {{"x,y,z", "u,v,w", {0.9390487421, 1.1, -0.5836655269}},
+                                                         {"-x,y+1/2,-z", "-u,v,-w", {-0.9390487421, 1.1, 0.5836655269}},
+                                                         {"-x,-y,-z", "u,v,w", {0.9390487421, 1.1, -0.5836655269}}},
+                                                        1.5596403391},
+                                           Oblique_Case{
+                                               "triclinic",
+                                               {4.3, 5.7, 6.1},
+                                               {78.2, 95.5, 111.3},
+                                               {cf(1.2f, 0), cf(-0.5f, 0), cf(0.9f, 0)},
+                                               {{"x,y,z", "u,v,w", {1.2953644380, -0.3019372680, 0.8807343887}},
+                                                {"-x,-y,-z", "u,v,w", {1.2953644380, -0.3019372680, 0.8807343887}}},
+                                               1.5952517684}),
+                         [](const ::testing::TestParamInfo<Oblique_Case>& p) { return std::string(p.param.name); });
 
 std::size_t count_of(const std::string& text, const std::string& line) {
   std::size_t n = 0;
