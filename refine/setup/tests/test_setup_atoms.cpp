@@ -3,7 +3,8 @@
 // (once each, in every kind of run), magnetic usage flags, the
 // crystal+magnetic detail lines, the multiple-cell matrix, the magnetic-
 // domain file with all labels and one file per job, the symmetry modes and
-// the site symmetry of an atom.
+// the site symmetry of an atom; the -K flags of centred lattices and the
+// complete orbits of centred groups.
 #include <cmath>
 #include <fstream>
 
@@ -388,6 +389,155 @@ TEST(Golden_Sections, SymmetryModePhase) {
       GM4-                   0.125000             91.0000
 )");
 }
+
+}  // namespace
+}  // namespace refine::setup::test
+
+namespace refine::setup::test {
+namespace {
+
+// The augmented list k1..kn, -k1..-kn of centred lattices: a -k is not used
+// exactly when k is equivalent to -k, that is when 2k.t is an integer for
+// every centring vector t of the group. The flags were worked out in Python
+// from the centring vectors of gemmi (a rhombohedral group in rhombohedral
+// axes is primitive).
+struct Minus_K_Case {
+  std::string name, symbol;
+  std::vector<std::array<float, 3>> k;
+  std::vector<bool> equivalent;
+};
+void PrintTo(const Minus_K_Case& c, std::ostream* os) { *os << c.name; }
+
+class Minus_K_Of_Centred_Lattices : public ::testing::TestWithParam<Minus_K_Case> {};
+
+TEST_P(Minus_K_Of_Centred_Lattices, AppendedMinusKUnusedWhenEquivalent) {
+  const Minus_K_Case& t = GetParam();
+  make_phase(1, t.symbol, {5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f}, 1);
+  const int n = static_cast<int>(t.k.size());
+  job::Phase(1).Nvk = 2 * n;
+  job::Phase(1).Nvk_Negative = 'Y';
+  for (int j = 1; j <= n; ++j)
+    for (std::size_t c = 0; c < 3; ++c) {
+      codes::Vector(1, j).K[c].Value = t.k[static_cast<std::size_t>(j - 1)][c];
+      codes::Vector(1, j + n).K[c].Value = -t.k[static_cast<std::size_t>(j - 1)][c];
+    }
+  Captured c(kListingUnit);
+  Write_Propagation_Vectors(1);
+  const std::vector<std::string> lines = c.lines();
+  for (int j = 1; j <= n; ++j) {
+    SCOPED_TRACE(j);
+    const bool eq = t.equivalent[static_cast<std::size_t>(j - 1)];
+    EXPECT_EQ(State().Vector_Minus_K[0][static_cast<std::size_t>(j)], eq);
+    EXPECT_TRUE(State().Vector_Used[0][static_cast<std::size_t>(j)]);
+    EXPECT_EQ(State().Vector_Used[0][static_cast<std::size_t>(j + n)], !eq);
+    std::size_t marked = 0;
+    const std::string head = " => Vector [K]: " + std::string(j + n < 10 ? "  " : " ") + std::to_string(j + n);
+    for (const std::string& l : lines)
+      if (l.rfind(head, 0) == 0 && has(l, " -> Not used (eq. to a previous k-vector)")) ++marked;
+    EXPECT_EQ(marked, eq ? 1u : 0u) << c.text();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lattices, Minus_K_Of_Centred_Lattices,
+    ::testing::Values(
+        Minus_K_Case{"C",
+                     "C 1 2/m 1",
+                     {{0.5f, 0.5f, 0.0f}, {0.5f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.5f}, {0.5f, 0.0f, 0.5f}},
+                     {true, false, true, false}},
+        Minus_K_Case{"A",
+                     "A m m 2",
+                     {{0.0f, 0.5f, 0.5f}, {0.5f, 0.0f, 0.0f}, {0.0f, 0.5f, 0.0f}, {0.0f, 0.5f, 0.25f}},
+                     {true, true, false, false}},
+        Minus_K_Case{"I",
+                     "I m -3 m",
+                     {{0.5f, 0.5f, 0.5f}, {1.0f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.0f}, {0.0f, 0.0f, 0.5f}},
+                     {false, true, true, false}},
+        Minus_K_Case{"F",
+                     "F m -3 m",
+                     {{1.0f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.0f}, {1.0f, 0.5f, 0.0f}},
+                     {true, true, false, false}},
+        Minus_K_Case{
+            "RHexagonalAxes",
+            "R -3 m :H",
+            {{0.0f, 0.0f, 1.5f}, {0.0f, 0.0f, 0.5f}, {0.5f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.0f}, {0.0f, 0.5f, 1.0f}},
+            {true, false, false, true, true}},
+        Minus_K_Case{"RRhombohedralAxes",
+                     "R -3 m :R",
+                     {{0.5f, 0.5f, 0.5f}, {0.5f, 0.0f, 0.0f}, {1.0f / 3, 1.0f / 3, 1.0f / 3}},
+                     {true, true, false}}),
+    [](const auto& p) { return p.param.name; });
+
+// The complete orbit listed for the site-symmetry file: every position of
+// the conventional cell (centring images included), as gemmi's operators
+// give them; the order of the listing is free.
+struct Orbit_Case {
+  std::string name, symbol;
+  std::array<float, 3> x;
+  std::vector<std::array<float, 3>> orbit;
+};
+void PrintTo(const Orbit_Case& c, std::ostream* os) { *os << c.name; }
+
+class Orbits_Of_Centred_Groups : public ::testing::TestWithParam<Orbit_Case> {};
+
+TEST_P(Orbits_Of_Centred_Groups, ListedOrbitIsTheWholeOrbit) {
+  const Orbit_Case& t = GetParam();
+  make_phase(1, t.symbol, {5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f});
+  add_atom(1, "A1", "C", t.x[0], t.x[1], t.x[2], 1.0f);
+  (void)table(1);
+  EXPECT_EQ(State().Site_Multiplicity[0], static_cast<int>(t.orbit.size()));
+  Captured c(kSymmetryUnit);
+  Write_Atom_Site_Symmetry(1, 1);
+  std::vector<std::array<float, 3>> listed;
+  for (const std::string& l : c.lines()) {
+    if (!has(l, "A1(")) continue;
+    std::istringstream in(l.substr(19));
+    std::array<float, 3> p{};
+    in >> p[0] >> p[1] >> p[2];
+    listed.push_back(p);
+  }
+  ASSERT_EQ(listed.size(), t.orbit.size()) << c.text();
+  auto near = [](const std::array<float, 3>& a, const std::array<float, 3>& b) {
+    for (std::size_t i = 0; i < 3; ++i) {
+      const float d = a[i] - b[i];
+      if (std::fabs(d - std::round(d)) > 2e-4f) return false;
+    }
+    return true;
+  };
+  for (const auto& p : t.orbit) {
+    std::size_t hits = 0;
+    for (const auto& q : listed) hits += near(p, q) ? 1u : 0u;
+    EXPECT_EQ(hits, 1u) << p[0] << " " << p[1] << " " << p[2] << "\n" << c.text();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Groups, Orbits_Of_Centred_Groups,
+    ::testing::Values(Orbit_Case{"DiamondSite",
+                                 "F d -3 m :2",
+                                 {0.125f, 0.125f, 0.125f},
+                                 {{0.125f, 0.125f, 0.125f},
+                                  {0.875f, 0.375f, 0.375f},
+                                  {0.625f, 0.125f, 0.625f},
+                                  {0.875f, 0.875f, 0.875f},
+                                  {0.375f, 0.875f, 0.375f},
+                                  {0.625f, 0.625f, 0.125f},
+                                  {0.125f, 0.625f, 0.625f},
+                                  {0.375f, 0.375f, 0.875f}}},
+                      Orbit_Case{"RhombohedralOnTheAxis",
+                                 "R -3 m :H",
+                                 {0.0f, 0.0f, 0.3f},
+                                 {{0.0f, 0.0f, 0.3f},
+                                  {0.0f, 0.0f, 0.7f},
+                                  {0.66667f, 0.33333f, 0.63333f},
+                                  {0.66667f, 0.33333f, 0.03333f},
+                                  {0.33333f, 0.66667f, 0.96667f},
+                                  {0.33333f, 0.66667f, 0.36667f}}},
+                      Orbit_Case{"CCentredOnTheMirror",
+                                 "C 1 2/m 1",
+                                 {0.2f, 0.0f, 0.7f},
+                                 {{0.2f, 0.0f, 0.7f}, {0.8f, 0.0f, 0.3f}, {0.7f, 0.5f, 0.7f}, {0.3f, 0.5f, 0.3f}}}),
+    [](const auto& p) { return p.param.name; });
 
 }  // namespace
 }  // namespace refine::setup::test

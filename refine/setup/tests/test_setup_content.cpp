@@ -2,7 +2,8 @@
 // factor, content mass and density of twelve structures against cctbx with
 // the masses of python3-periodictable; the occupancy lines and the ATZ
 // choice as a table; the faults of an empty first site and an unknown
-// element; layer coordinates through a read, set-up, write and read.
+// element; layer coordinates through a read, set-up, write and read;
+// occupancies scaled by a factor other than 1 with a magnetic atom.
 #include <cmath>
 #include <fstream>
 #include <ostream>
@@ -289,6 +290,73 @@ TEST_F(Round_Trip, RigidGroupAnglesAndTheirLimitsComeBackAsGiven) {
   ASSERT_EQ(tavelox::strings::FindFMT_Error_Code, 0) << control::test::joined_messages();
   for (int c : {6, 7, 9, 10, 14}) EXPECT_NEAR(job::Atom(1).P[static_cast<std::size_t>(c)], given[static_cast<std::size_t>(c)], 1e-3f) << c;
 }
+
+// Occupancies given as c m/M times the chemical occupancy, with a scale c
+// other than 1: F is c, the content and the density are those of the
+// chemical formula and ATZ is c^2 times the content mass. A magnetic atom
+// (N_t 1) takes its element from characters 2 and 3 of its species. The
+// expected values are worked out in Python (orbits by brute force over the
+// operators of gemmi, masses of python3-periodictable, volume from the cell).
+struct Scaled_Atom {
+  std::string label, species;
+  int n_t;
+  float x, y, z, occ_given;
+  std::string content;  // m v and the species as listed
+};
+struct Scaled_Case {
+  std::string name, symbol;
+  std::array<float, 6> cell;
+  int jbt;
+  std::vector<Scaled_Atom> atoms;
+  float F, S, atz, rho;
+};
+void PrintTo(const Scaled_Case& c, std::ostream* os) { *os << c.name; }
+
+class Scaled_Occupancies : public ::testing::TestWithParam<Scaled_Case> {};
+
+TEST_P(Scaled_Occupancies, FactorContentAtzAndDensity) {
+  const Scaled_Case& t = GetParam();
+  make_phase(1, t.symbol, t.cell, t.jbt);
+  for (const auto& a : t.atoms) add_atom(1, a.label, a.species, a.x, a.y, a.z, a.occ_given).N_t = a.n_t;
+  job::Phase(1).ATZ = 0.0f;
+  Captured c(kListingUnit);
+  Write_Phase_Content(1);
+  const std::string text = c.text();
+  EXPECT_NEAR(State().Occupancy_Factor[0], t.F, 1e-5f * t.F);
+  EXPECT_NEAR(State().Content_Mass[0], t.S, 2e-4f * t.S);
+  EXPECT_NEAR(job::Phase(1).ATZ, t.atz, 2e-4f * t.atz);
+  EXPECT_NEAR(State().Density[0], t.rho, 2e-4f * t.rho);
+  for (const auto& a : t.atoms) EXPECT_NE(text.find(a.content), std::string::npos) << a.content << "\n" << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Scaled_Occupancies,
+    ::testing::Values(Scaled_Case{"SharedFirstSiteAndMagneticAtom",
+                                  "P m -3 m",
+                                  {3.88f, 3.88f, 3.88f, 90.0f, 90.0f, 90.0f},
+                                  10,
+                                  {{"La", "LA", 0, 0.0f, 0.0f, 0.0f, 0.03645833f, "   0.7000 LA   + "},
+                                   {"Sr", "SR", 0, 0.0f, 0.0f, 0.0f, 0.015625f, "   0.3000 SR   + "},
+                                   {"Mn", "MMN3", 1, 0.5f, 0.5f, 0.5f, 0.05208333f, "   1.0000 MMN3 + "},
+                                   {"O", "O", 0, 0.5f, 0.5f, 0.0f, 0.15625f, "   3.0000 O      "}},
+                                  2.5f,
+                                  226.4561f,
+                                  1415.3506f,
+                                  6.43797f},
+                      Scaled_Case{"HalfScaleWithAPartialSite",
+                                  "P n m a",
+                                  {8.482f, 5.398f, 6.959f, 90.0f, 90.0f, 90.0f},
+                                  0,
+                                  {{"Pb", "PB", 0, 0.1878f, 0.25f, 0.1671f, 0.25f, "   4.0000 PB   + "},
+                                   {"S", "S", 0, 0.0637f, 0.25f, 0.6841f, 0.2375f, "   3.8000 S    + "},
+                                   {"O1", "O", 0, 0.9083f, 0.25f, 0.5953f, 0.25f, "   4.0000 O    + "},
+                                   {"O2", "O", 0, 0.1937f, 0.25f, 0.5437f, 0.25f, "   4.0000 O    + "},
+                                   {"O3", "O", 0, 0.0812f, 0.0272f, 0.8089f, 0.5f, "   8.0000 O      "}},
+                                  0.5f,
+                                  1206.6374f,
+                                  301.6594f,
+                                  6.28867f}),
+    [](const auto& p) { return p.param.name; });
 
 }  // namespace
 }  // namespace refine::setup::test
