@@ -117,12 +117,19 @@ Mat3<float> Plane_Frame_Matrix(const Vec3<float>& u1f, const Vec3<float>& u2f, c
                                                                     {-1, -1, 1},
                                                                     {-1, 1, -1},
                                                                     {1, -1, -1}}};
+  // The first candidate well out of the plane; for short fractional rows,
+  // where none reaches 0.1, the one farthest out of it (the frame does not
+  // depend on which c is taken, only that it leaves the plane).
   V3 c{};
   double t = 0.0;
   for (const auto& k : kCandidates) {
-    c = {static_cast<double>(k[0]), static_cast<double>(k[1]), static_cast<double>(k[2])};
-    t = detail::det(detail::columns(u1, u2, c));
-    if (std::fabs(t) > 0.1) break;
+    const V3 ck{static_cast<double>(k[0]), static_cast<double>(k[1]), static_cast<double>(k[2])};
+    const double tk = detail::det(detail::columns(u1, u2, ck));
+    if (std::fabs(tk) > std::fabs(t)) c = ck, t = tk;
+    if (std::fabs(tk) > 0.1) {
+      c = ck, t = tk;
+      break;
+    }
   }
   if (t < 0.0) {
     c = {-c[0], -c[1], -c[2]};

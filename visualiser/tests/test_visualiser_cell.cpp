@@ -2,7 +2,8 @@
 // lattice (rotated, with 0.2 % noise) give the cell whose Niggli form and
 // Bravais type are those of cctbx; every spot gets integral indices; planes
 // of electron diffraction get consistent basis indices and zone axes; and the
-// classification of three measured vectors.
+// classification of three measured vectors (cells from gemmi).
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numeric>
@@ -341,5 +342,64 @@ TEST(VisualiserClassify, CubicBasis) {
   EXPECT_TRUE(ok);
   EXPECT_EQ(text, "Triclinic cell (Niggli Cell)");
 }
+
+// Three measured reciprocal vectors of known cells (lengths, their angles
+// in the frame with x along the first and y in the plane of the first two)
+// from gemmi's UnitCell, and the Niggli cell gemmi's GruberVector reduces
+// the cell to; the lattice type by the cell's symmetry.
+struct Measured_Basis_Case {
+  std::string name;
+  std::array<float, 6> measured;  // l1 l2 l3 angle1 angle2 angle3
+  std::array<tavelox::Vec3<int>, 3> h;
+  std::array<float, 6> niggli;
+  std::string type;  // the start of the cell-type text
+  friend void PrintTo(const Measured_Basis_Case& c, std::ostream* os) { *os << c.name; }
+};
+
+class VisualiserClassifyCells : public ::testing::TestWithParam<Measured_Basis_Case> {};
+
+TEST_P(VisualiserClassifyCells, GivesGemmiNiggliCell) {
+  const auto& c = GetParam();
+  tavelox::cell::Cell_Type cell;
+  Mat3<float> m{};
+  bool ok = false;
+  std::string text;
+  const auto& v = c.measured;
+  Classify_Measured_Basis(v[0], v[1], v[2], v[3], v[4], v[5], c.h[0], c.h[1], c.h[2], cell, m, ok, text);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(text.rfind(c.type, 0), 0u) << text;
+  // A conventional cell may order its axes otherwise: its lengths are compared sorted.
+  std::array<float, 3> lengths{cell.Cell_Lengths[0], cell.Cell_Lengths[1], cell.Cell_Lengths[2]};
+  std::sort(lengths.begin(), lengths.end());
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(lengths[i], c.niggli[i], 2e-3) << i;
+  if (c.type != "Triclinic") return;
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(cell.Cell_Angles[i], c.niggli[i + 3], 2e-2) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, VisualiserClassifyCells,
+    ::testing::Values(
+        Measured_Basis_Case{"TriclinicUnitIndices",
+                            {0.14418873f, 0.12762393f, 0.11344350f, 95.98481764f, 99.94493998f, 84.01518236f},
+                            {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+                            {7, 8, 9, 100, 95, 95},
+                            "Triclinic"},
+        // The third vector below the plane of the first two (negative triple product of the indices).
+        Measured_Basis_Case{"TriclinicMixedIndices",
+                            {0.20227607f, 0.12762393f, 0.19253778f, 45.99038990f, 115.41973435f, 45.14923224f},
+                            {{{1, 1, 0}, {0, 1, 0}, {1, 0, -1}}},
+                            {7, 8, 9, 100, 95, 95},
+                            "Triclinic"},
+        Measured_Basis_Case{"MonoclinicB",
+                            {0.10126474f, 0.18794706f, 0.12444582f, 75.5f, 50.99915447f, 80.45717810f},
+                            {{{1, 0, 0}, {0, 1, 1}, {0, 0, 1}}},
+                            {7.1f, 8.3f, 10.2f, 104.5f, 90, 90},
+                            "Monoclinic"},
+        Measured_Basis_Case{"Hexagonal",
+                            {0.23094011f, 0.4f, 0.28480012f, 66.08114514f, 45.39244912f, 30.0f},
+                            {{{1, 0, 0}, {1, 1, 0}, {0, 1, 2}}},
+                            {5, 5, 12, 90, 90, 120},
+                            "Hexagonal"}),
+    [](const ::testing::TestParamInfo<Measured_Basis_Case>& i) { return i.param.name; });
 
 }  // namespace

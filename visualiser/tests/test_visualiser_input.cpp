@@ -1,7 +1,9 @@
 // The visualiser's input file: a table of input files, each with the job
 // record it must give or the exact message that ends its load, and the
 // mended faults (a failed load keeps the job it had, header lines of a
-// reflection file are no records, each list keeps its own count).
+// reflection file are no records, each list keeps its own count), and the
+// structure factors of both routes against a direct sum in numpy.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -258,6 +260,59 @@ TEST(VisualiserInput, SixColumnFileWithAtomsIsRegenerated) {
     const auto& r = job.Reflections.Ref[static_cast<std::size_t>(i)];
     EXPECT_LE(r.S, 0.5f + 1e-5f);
     EXPECT_GT(r.Fc, 0.0f);
+  }
+}
+
+// Iron and oxygen in general positions of P 1 21/c 1 with isotropic B,
+// neutrons: |F|^2 of a direct sum over the four operators in numpy with the
+// Fermi lengths of Sears (Fe 0.945, O 0.5803, 1e-12 cm) and exp(-B s^2).
+// The five-column route stores |F|^2 in Fc; the list route (six columns)
+// regenerates the list without the absent 0k0 (k odd) and h0l (l odd) and
+// stores |F|.
+struct Sf_Reference {
+  tavelox::Vec3<int> h;
+  double f2;
+};
+const std::vector<Sf_Reference> kFeOP21c = {{{1, 0, 0}, 0.635891},  {{0, 2, 0}, 4.69608},     {{1, 1, 0}, 9.44036},
+                                            {{1, 0, 2}, 2.92232},   {{-2, 1, 3}, 0.00737583}, {{3, 2, -1}, 0.27481},
+                                            {{0, 3, 1}, 0.86009},   {{2, 2, 2}, 6.98834},     {{-1, 4, 2}, 10.8665},
+                                            {{4, 0, -2}, 0.928138}, {{0, 1, 0}, 0.0},         {{1, 0, 1}, 0.0}};
+const std::string kFeOP21cJob =
+    "Cell 7.1 8.3 9.2 90 103.5 90\nSpgr P 1 21/c 1\nAtom Fe1 FE 0.12 0.23 0.34 0.8 1\n"
+    "Atom O1 O 0.41 0.07 0.19 1.3 1\nRADIATION neutrons\n";
+
+TEST(VisualiserInput, StructureFactorsOfBothRoutesMatchDirectSum) {
+  Scratch dir;
+  std::string hkl;
+  for (const auto& r : kFeOP21c)
+    hkl += std::to_string(r.h[0]) + " " + std::to_string(r.h[1]) + " " + std::to_string(r.h[2]) + " 1 0.1\n";
+  dir.write("five.hkl", hkl);
+  auto& job = Visualiser_Job();
+  job.Input_File = dir.write("five.tvl", kFeOP21cJob + "HKLFIL " + dir.path("five.hkl") + "\n");
+  Read_Visualiser_Input();
+  ASSERT_FALSE(job.Read_Error) << Visualiser_Messages().Errors.front();
+  ASSERT_EQ(job.Reflections.NRef, static_cast<int>(kFeOP21c.size()));
+  for (std::size_t i = 0; i < kFeOP21c.size(); ++i) {
+    const auto& r = job.Reflections.Ref[i];
+    EXPECT_EQ(r.H, kFeOP21c[i].h);
+    EXPECT_NEAR(r.Fc, kFeOP21c[i].f2, 2e-4 * kFeOP21c[i].f2 + 1e-5) << r.H[0] << " " << r.H[1] << " " << r.H[2];
+  }
+
+  dir.write("six.hkl", "1 0 0 1 2 0.1\n");
+  job.Input_File = dir.write("six.tvl", kFeOP21cJob + "D_MIN 2.5\nHKLFIL " + dir.path("six.hkl") + "\n");
+  Read_Visualiser_Input();
+  ASSERT_FALSE(job.Read_Error) << Visualiser_Messages().Errors.front();
+  const auto end = job.Reflections.Ref.begin() + job.Reflections.NRef;
+  for (const auto& ref : kFeOP21c) {
+    SCOPED_TRACE(std::to_string(ref.h[0]) + " " + std::to_string(ref.h[1]) + " " + std::to_string(ref.h[2]));
+    const auto it = std::find_if(job.Reflections.Ref.begin(), end,
+                                 [&](const tavelox::reflections::Reflection_Type& r) { return r.H == ref.h; });
+    if (ref.f2 == 0.0) {
+      EXPECT_EQ(it, end);
+      continue;
+    }
+    ASSERT_NE(it, end);
+    EXPECT_NEAR(it->Fc, std::sqrt(ref.f2), 1e-4 * std::sqrt(ref.f2) + 1e-5);
   }
 }
 

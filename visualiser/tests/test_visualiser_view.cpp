@@ -88,8 +88,16 @@ TEST(VisualiserFrame, ParallelRowsGiveNoFrame) {
 // xy plane with y > 0, u1 x u2 along +z, and |M h|^2 = h G* h for all h.
 TEST(VisualiserFrame, FrameIdentitiesAgainstCctbxMetric) {
   const std::vector<std::pair<Vec3<float>, Vec3<float>>> rows = {
-      {{1, 0, 0}, {0, 1, 0}}, {{1, 1, 0}, {0, 0, 1}}, {{0, 1, 0}, {1, 0, 0}}, {{1, -1, 0}, {1, 1, 1}},
-      {{0, 0, 1}, {1, 0, 0}}, {{2, 1, 0}, {-1, 0, 3}}};
+      {{1, 0, 0}, {0, 1, 0}},
+      {{1, 1, 0}, {0, 0, 1}},
+      {{0, 1, 0}, {1, 0, 0}},
+      {{1, -1, 0}, {1, 1, 1}},
+      {{0, 0, 1}, {1, 0, 0}},
+      {{2, 1, 0}, {-1, 0, 3}},
+      // Short fractional rows: no candidate third row reaches a triple product of 0.1,
+      // and the last one, (1 -1 -1), lies in their plane.
+      {{0.1f, 0, 0}, {0, 0.1f, 0.1f}},
+      {{0.05f, 0.05f, 0}, {0, 0, 0.2f}}};
   for (const auto& c : reference_cells()) {
     const auto cell = make_cell(c.params);
     for (const auto& [u1, u2] : rows) {
@@ -368,6 +376,14 @@ TEST(VisualiserAngleFrames, CentrePixelEqualsPointDetector) {
   Angles_To_Spots();
   tavelox::rawdata::Scattering_Vector_Gamma_Omega_Chi_Phi(0.9f, 60, 30, 0, 0, z);
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(job.Angle_Records[0].Scattering_Vector[static_cast<std::size_t>(i)], z[static_cast<std::size_t>(i)], 1e-5);
+  // Bisecting is the point detector at 2 theta = 2 omega, also off the chi = phi = 0 setting.
+  for (const auto& [omega, chi, phi] : {std::array<float, 3>{12, 35, 77}, {41, -60, 200}, {8, 90, -33}}) {
+    SCOPED_TRACE(std::to_string(omega) + " " + std::to_string(chi) + " " + std::to_string(phi));
+    job.Angle_Records = {rec(0, 0, omega, chi, phi, 0, 0)};
+    Angles_To_Spots();
+    tavelox::rawdata::Scattering_Vector_Gamma_Omega_Chi_Phi(0.9f, 2 * omega, omega, chi, phi, z);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(job.Angle_Records[0].Scattering_Vector[i], z[i], 1e-5);
+  }
 }
 
 // --- Cell_Axes_In_View
