@@ -229,6 +229,33 @@ TEST_F(Dmin_Test, GeometricFactorOfTheUnitOrientationMatrix) {
   EXPECT_GT(axial, 2);
 }
 
+// A rotated orientation matrix (unequal across its diagonal, so that M S and
+// its transpose differ): UB = Rz(40) Rx(30) diag(1/4, 1/5, 1/6) of the cell
+// below; the factor 1 - v3^2/|v|^2 of v = UB h from numpy.
+TEST_F(Dmin_Test, GeometricFactorOfARotatedOrientationMatrixEqualsNumpy) {
+  test::set_phase(1, "P m m m", {4.0f, 5.0f, 6.0f, 90.0f, 90.0f, 90.0f});
+  const UB ub{{{0.191511111f, -0.11133408f, 0.053565634f},
+               {0.160696902f, 0.13268279f, -0.063837037f},
+               {0.0f, 0.1f, 0.144337567f}}};
+  Generate_Reflections_Dmin(4000, 1, &ub);
+  ASSERT_FALSE(stopped()) << stop_text();
+  const std::map<std::array<int, 3>, double> expected{{{1, 0, 0}, 1.0},
+                                                      {{0, 1, 0}, 0.75},
+                                                      {{0, 0, 1}, 0.25},
+                                                      {{1, 2, 3}, 0.1519469190330418},
+                                                      {{3, 1, 2}, 0.7883043608765024},
+                                                      {{2, 0, 1}, 0.925},
+                                                      {{0, 2, 5}, 0.005776825571740418}};
+  std::set<std::array<int, 3>> seen;
+  for (int r = 4000; r > 4000 - Nrefl_Int(1, 1); --r) {
+    const auto it = expected.find(hkl(r));
+    if (it == expected.end()) continue;
+    seen.insert(it->first);
+    EXPECT_NEAR(arrays().GAM(ri(r)), it->second, 2e-6) << it->first[0] << " " << it->first[1] << " " << it->first[2];
+  }
+  EXPECT_EQ(seen.size(), expected.size());
+}
+
 TEST_F(Dmin_Test, IrfMinusOneStoresNoFundamental) {
   test::set_phase(1, "P m m m", {4.0f, 5.0f, 6.0f, 90.0f, 90.0f, 90.0f});
   job::Phase_Pattern(1, 1).Irf = -1;

@@ -126,6 +126,68 @@ TEST_F(Laue_Correction, WithoutModelsOnlyExtinctionActs) {
             std::string::npos);
 }
 
+// The anisotropic extinction factor itself (the derivatives below cannot see a
+// wrong constant or a term on the wrong index pair): y = (1 + Q m')^-1/2 with
+// Q = sum Ext_j t_j(H) and m' = k F2 lambda^3 / sin(2 theta) * 0.25 / s^2,
+// k = 1e-6 for X-rays and 1e-3 for neutrons; values from numpy, H = (1 2 3),
+// s = 0.3, Ext = 0.2 ... 0.7.
+TEST_F(Laue_Correction, AnisotropicExtinctionEqualsNumpy) {
+  job::Phase(1).Ext_Model = 4;
+  for (int k = 0; k < 6; ++k)
+    job::Job().Phase_Parameters.slot(1, 1, 13 + k).Value = 0.2f + 0.1f * static_cast<float>(k);
+  struct Case {
+    int jtyp;
+    float lambda, F2;
+    double y;
+  };
+  const Case cases[] = {
+      {1, 1.1f, 400.0f, 0.18416309998462052},  {1, 1.7f, 400.0f, 0.11496389999352968},
+      {1, 2.6f, 2000.0f, 0.02885212062006061}, {0, 1.1f, 400.0f, 0.9860549332173257},
+      {0, 1.7f, 400.0f, 0.9646373682586256},   {0, 2.6f, 2000.0f, 0.6741568463554104},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "Jtyp " << c.jtyp << " lambda " << c.lambda << " F2 " << c.F2);
+    job::Phase_Pattern(1, 1).Jtyp = c.jtyp;
+    EXPECT_NEAR(corr(c.lambda, c.F2), c.y, 2e-6 * c.y + 1e-7);
+    EXPECT_NEAR(Laue_Correction_Lists().Extinction[0], c.y, 2e-6 * c.y + 1e-7);
+  }
+}
+
+// Every factor at once: CORR = L y Phi E with L from the row, isotropic
+// extinction, the Chebyshev spectrum and the Chebyshev efficiency over
+// cos(nu), each factor also in the lists; values from numpy with T_j(x) =
+// cos(j arccos x), nu = 25 degrees, L = 2.5, Ext1 = 0.5, F2 = 400, s = 0.3.
+TEST_F(Laue_Correction, AllFactorsTogetherEqualNumpy) {
+  job::Pattern_Control& pc = job::Pattern(1);
+  pc.Inc_Spect = 1;
+  pc.Det_Eff = 1;
+  job::Phase(1).Ext_Model = 1;
+  job::Job().Phase_Parameters.slot(1, 1, 13).Value = 0.5f;
+  REFS(kRow, 3, 1) = 2.5f;
+  arrays().BETI(ri(kRow)) = 25.0f;
+  set_flux({0.3f, -0.2f, 0.1f, 0.05f});
+  for (int k = 1; k <= 12; ++k) job::Global_Slot(1, k).Value = 0.01f * static_cast<float>(k);
+  struct Case {
+    float lambda;
+    double corr, flux, efficiency, extinction;
+  };
+  const Case cases[] = {
+      {1.1f, 2.7571612451942786, 1.3999265249794202, 0.9411736451168621, 0.8370418204867891},
+      {1.7f, 1.463599831578381, 0.9038604979602826, 0.9430646883275845, 0.6868144946208593},
+      {2.6f, 1.2186761680340916, 0.9697007629195872, 1.0782742778941967, 0.46620972341657196},
+      {3.1f, 0.49542576702380486, 0.9286029058931803, 0.6651707074035378, 0.32083033720619303},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lambda);
+    EXPECT_NEAR(corr(c.lambda, 400.0f, 0.3f), c.corr, 5e-6 * c.corr);
+    const Laue_Correction_Lists_Type& L = Laue_Correction_Lists();
+    EXPECT_NEAR(L.Flux[0], c.flux, 3e-6 * c.flux);
+    EXPECT_NEAR(L.Efficiency[0], c.efficiency, 3e-6 * c.efficiency);
+    EXPECT_NEAR(L.Extinction[0], c.extinction, 3e-6 * c.extinction);
+    EXPECT_EQ(L.Hkl[0], (std::array<int, 3>{1, 2, 3}));
+  }
+}
+
 // d ln(CORR)/dp of every correction parameter against central differences.
 struct Deriv_Case {
   const char* name;
