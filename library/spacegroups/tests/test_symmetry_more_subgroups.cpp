@@ -59,6 +59,162 @@ TEST(Subgroups, TableOfGroupsMatchesAnIndependentEnumeration) {
   }
 }
 
+// The subgroups that lie in a standard setting of the tables are named by
+// their type: the subgroups of a few groups (centred, with an origin shift,
+// hexagonal with primed axes, rhombohedral), closed independently by gemmi
+// 0.5.7 from the lattice, at most two operators and the inversion, and kept
+// where their operators are those of one of gemmi's 530 standard settings,
+// with the type number gemmi gives that setting.
+TEST(Subgroups, SubgroupsInStandardSettingsAreNamedByTheirType) {
+  struct Case {
+    const char* parent;
+    int number;
+    const char* ops;
+  };
+  static const Case kCases[] = {
+      {"-I 4bd 2", 5, "x+1/2,-y+1/2,-z+1/2;x+1/2,y+1/2,z+1/2;x,-y,-z;x,y,z"},
+      {"-I 4bd 2", 8, "-x+1/2,y+1/2,z+1/2;-x,y,z;x+1/2,y+1/2,z+1/2;x,y,z"},
+      {"-I 4bd 2", 9, "x+1/2,y+1/2,z+1/2;x+1/2,y,-z+1/2;x,y+1/2,-z;x,y,z"},
+      {"-I 4bd 2", 12,
+       "-x+1/2,-y+1/2,-z+1/2;-x+1/2,y+1/2,z+1/2;-x,-y,-z;-x,y,z;x+1/2,-y+1/2,-z+1/2;x+1/2,y+1/2,z+1/2"
+       ";x,-y,-z;x,y,z"},
+      {"-I 4bd 2", 15,
+       "-x+1/2,-y+1/2,-z+1/2;-x+1/2,-y,z+1/2;-x,-y+1/2,z;-x,-y,-z;x+1/2,y+1/2,z+1/2;x+1/2,y,-z+1/2"
+       ";x,y+1/2,-z;x,y,z"},
+      {"-I 4bd 2", 46,
+       "x+1/2,-y+1/2,-z+1/2;x+1/2,-y,z+1/2;x+1/2,y+1/2,z+1/2;x+1/2,y,-z+1/2;x,-y+1/2,z;x,-y,-z;x,y+1/2,-z"
+       ";x,y,z"},
+      {"-I 4bd 2", 74,
+       "-x+1/2,-y+1/2,-z+1/2;-x+1/2,-y,z+1/2;-x+1/2,y+1/2,z+1/2;-x+1/2,y,-z+1/2;-x,-y+1/2,z;-x,-y,-z"
+       ";-x,y+1/2,-z;-x,y,z;x+1/2,-y+1/2,-z+1/2;x+1/2,-y,z+1/2;x+1/2,y+1/2,z+1/2;x+1/2,y,-z+1/2;x,-y+1/2,z"
+       ";x,-y,-z;x,y+1/2,-z;x,y,z"},
+      {"-I 4bd 2", 141,
+       "-x+1/2,-y+1/2,-z+1/2;-x+1/2,-y,z+1/2;-x+1/2,y+1/2,z+1/2;-x+1/2,y,-z+1/2;-x,-y+1/2,z;-x,-y,-z"
+       ";-x,y+1/2,-z;-x,y,z;-y+1/4,-x+1/4,-z+3/4;-y+1/4,-x+3/4,z+1/4;-y+1/4,x+1/4,-z+3/4;-y+1/4,x+3/4,z+1/4"
+       ";-y+3/4,-x+1/4,z+3/4;-y+3/4,-x+3/4,-z+1/4;-y+3/4,x+1/4,z+3/4;-y+3/4,x+3/4,-z+1/4;x+1/2,-y+1/2,-z+1/2"
+       ";x+1/2,-y,z+1/2;x+1/2,y+1/2,z+1/2;x+1/2,y,-z+1/2;x,-y+1/2,z;x,-y,-z;x,y+1/2,-z;x,y,z"
+       ";y+1/4,-x+1/4,z+3/4;y+1/4,-x+3/4,-z+1/4;y+1/4,x+1/4,z+3/4;y+1/4,x+3/4,-z+1/4;y+3/4,-x+1/4,-z+3/4"
+       ";y+3/4,-x+3/4,z+1/4;y+3/4,x+1/4,-z+3/4;y+3/4,x+3/4,z+1/4"},
+      {"-R 3 2\"", 146,
+       "-x+y+1/3,-x+2/3,z+2/3;-x+y+2/3,-x+1/3,z+1/3;-x+y,-x,z;-y+1/3,x-y+2/3,z+2/3;-y+2/3,x-y+1/3,z+1/3"
+       ";-y,x-y,z;x+1/3,y+2/3,z+2/3;x+2/3,y+1/3,z+1/3;x,y,z"},
+      {"-R 3 2\"", 148,
+       "-x+1/3,-y+2/3,-z+2/3;-x+2/3,-y+1/3,-z+1/3;-x+y+1/3,-x+2/3,z+2/3;-x+y+2/3,-x+1/3,z+1/3;-x+y,-x,z"
+       ";-x,-y,-z;-y+1/3,x-y+2/3,z+2/3;-y+2/3,x-y+1/3,z+1/3;-y,x-y,z;x+1/3,y+2/3,z+2/3;x+2/3,y+1/3,z+1/3"
+       ";x,y,z;x-y+1/3,x+2/3,-z+2/3;x-y+2/3,x+1/3,-z+1/3;x-y,x,-z;y+1/3,-x+y+2/3,-z+2/3"
+       ";y+2/3,-x+y+1/3,-z+1/3;y,-x+y,-z"},
+      {"-R 3 2\"", 155,
+       "-x+1/3,-x+y+2/3,-z+2/3;-x+2/3,-x+y+1/3,-z+1/3;-x+y+1/3,-x+2/3,z+2/3;-x+y+2/3,-x+1/3,z+1/3;-x+y,-x,z"
+       ";-x,-x+y,-z;-y+1/3,x-y+2/3,z+2/3;-y+2/3,x-y+1/3,z+1/3;-y,x-y,z;x+1/3,y+2/3,z+2/3;x+2/3,y+1/3,z+1/3"
+       ";x,y,z;x-y+1/3,-y+2/3,-z+2/3;x-y+2/3,-y+1/3,-z+1/3;x-y,-y,-z;y+1/3,x+2/3,-z+2/3;y+2/3,x+1/3,-z+1/3"
+       ";y,x,-z"},
+      {"-R 3 2\"", 160,
+       "-x+y+1/3,-x+2/3,z+2/3;-x+y+1/3,y+2/3,z+2/3;-x+y+2/3,-x+1/3,z+1/3;-x+y+2/3,y+1/3,z+1/3;-x+y,-x,z"
+       ";-x+y,y,z;-y+1/3,-x+2/3,z+2/3;-y+1/3,x-y+2/3,z+2/3;-y+2/3,-x+1/3,z+1/3;-y+2/3,x-y+1/3,z+1/3;-y,-x,z"
+       ";-y,x-y,z;x+1/3,x-y+2/3,z+2/3;x+1/3,y+2/3,z+2/3;x+2/3,x-y+1/3,z+1/3;x+2/3,y+1/3,z+1/3;x,x-y,z;x,y,z"},
+      {"-R 3 2\"", 166,
+       "-x+1/3,-x+y+2/3,-z+2/3;-x+1/3,-y+2/3,-z+2/3;-x+2/3,-x+y+1/3,-z+1/3;-x+2/3,-y+1/3,-z+1/3"
+       ";-x+y+1/3,-x+2/3,z+2/3;-x+y+1/3,y+2/3,z+2/3;-x+y+2/3,-x+1/3,z+1/3;-x+y+2/3,y+1/3,z+1/3;-x+y,-x,z"
+       ";-x+y,y,z;-x,-x+y,-z;-x,-y,-z;-y+1/3,-x+2/3,z+2/3;-y+1/3,x-y+2/3,z+2/3;-y+2/3,-x+1/3,z+1/3"
+       ";-y+2/3,x-y+1/3,z+1/3;-y,-x,z;-y,x-y,z;x+1/3,x-y+2/3,z+2/3;x+1/3,y+2/3,z+2/3;x+2/3,x-y+1/3,z+1/3"
+       ";x+2/3,y+1/3,z+1/3;x,x-y,z;x,y,z;x-y+1/3,-y+2/3,-z+2/3;x-y+1/3,x+2/3,-z+2/3;x-y+2/3,-y+1/3,-z+1/3"
+       ";x-y+2/3,x+1/3,-z+1/3;x-y,-y,-z;x-y,x,-z;y+1/3,-x+y+2/3,-z+2/3;y+1/3,x+2/3,-z+2/3"
+       ";y+2/3,-x+y+1/3,-z+1/3;y+2/3,x+1/3,-z+1/3;y,-x+y,-z;y,x,-z"},
+      {"P 31 2 (0 0 4)", 1, "x,y,z"},
+      {"P 31 2 (0 0 4)", 144, "-x+y,-x,z+2/3;-y,x-y,z+1/3;x,y,z"},
+      {"P 31 2 (0 0 4)", 151, "-x+y,-x,z+2/3;-x+y,y,-z+1/3;-y,-x,-z+2/3;-y,x-y,z+1/3;x,x-y,-z;x,y,z"},
+      {"-C 2c 2", 5, "x+1/2,-y+1/2,-z;x+1/2,y+1/2,z;x,-y,-z;x,y,z"},
+      {"-C 2c 2", 8, "-x+1/2,y+1/2,z;-x,y,z;x+1/2,y+1/2,z;x,y,z"},
+      {"-C 2c 2", 9, "x+1/2,-y+1/2,z+1/2;x+1/2,y+1/2,z;x,-y,z+1/2;x,y,z"},
+      {"-C 2c 2", 12, "-x+1/2,-y+1/2,-z;-x+1/2,y+1/2,z;-x,-y,-z;-x,y,z;x+1/2,-y+1/2,-z;x+1/2,y+1/2,z;x,-y,-z;x,y,z"},
+      {"-C 2c 2", 15,
+       "-x+1/2,-y+1/2,-z;-x+1/2,y+1/2,-z+1/2;-x,-y,-z;-x,y,-z+1/2;x+1/2,-y+1/2,z+1/2;x+1/2,y+1/2,z"
+       ";x,-y,z+1/2;x,y,z"},
+      {"-C 2c 2", 20,
+       "-x+1/2,-y+1/2,z+1/2;-x+1/2,y+1/2,-z+1/2;-x,-y,z+1/2;-x,y,-z+1/2;x+1/2,-y+1/2,-z;x+1/2,y+1/2,z"
+       ";x,-y,-z;x,y,z"},
+      {"-C 2c 2", 36,
+       "-x+1/2,-y+1/2,z+1/2;-x+1/2,y+1/2,z;-x,-y,z+1/2;-x,y,z;x+1/2,-y+1/2,z+1/2;x+1/2,y+1/2,z;x,-y,z+1/2"
+       ";x,y,z"},
+      {"-C 2c 2", 40,
+       "x+1/2,-y+1/2,-z;x+1/2,-y+1/2,z+1/2;x+1/2,y+1/2,-z+1/2;x+1/2,y+1/2,z;x,-y,-z;x,-y,z+1/2;x,y,-z+1/2"
+       ";x,y,z"},
+      {"-C 2c 2", 63,
+       "-x+1/2,-y+1/2,-z;-x+1/2,-y+1/2,z+1/2;-x+1/2,y+1/2,-z+1/2;-x+1/2,y+1/2,z;-x,-y,-z;-x,-y,z+1/2"
+       ";-x,y,-z+1/2;-x,y,z;x+1/2,-y+1/2,-z;x+1/2,-y+1/2,z+1/2;x+1/2,y+1/2,-z+1/2;x+1/2,y+1/2,z;x,-y,-z"
+       ";x,-y,z+1/2;x,y,-z+1/2;x,y,z"},
+      {"-P 6 2", 1, "x,y,z"},
+      {"-P 6 2", 2, "-x,-y,-z;x,y,z"},
+      {"-P 6 2", 3, "-x,-y,z;x,y,z"},
+      {"-P 6 2", 6, "x,y,-z;x,y,z"},
+      {"-P 6 2", 10, "-x,-y,-z;-x,-y,z;x,y,-z;x,y,z"},
+      {"-P 6 2", 143, "-x+y,-x,z;-y,x-y,z;x,y,z"},
+      {"-P 6 2", 147, "-x+y,-x,z;-x,-y,-z;-y,x-y,z;x,y,z;x-y,x,-z;y,-x+y,-z"},
+      {"-P 6 2", 149, "-x+y,-x,z;-x+y,y,-z;-y,-x,-z;-y,x-y,z;x,x-y,-z;x,y,z"},
+      {"-P 6 2", 150, "-x+y,-x,z;-x,-x+y,-z;-y,x-y,z;x,y,z;x-y,-y,-z;y,x,-z"},
+      {"-P 6 2", 156, "-x+y,-x,z;-x+y,y,z;-y,-x,z;-y,x-y,z;x,x-y,z;x,y,z"},
+      {"-P 6 2", 157, "-x+y,-x,z;-x,-x+y,z;-y,x-y,z;x,y,z;x-y,-y,z;y,x,z"},
+      {"-P 6 2", 162,
+       "-x+y,-x,z;-x+y,y,-z;-x,-x+y,z;-x,-y,-z;-y,-x,-z;-y,x-y,z;x,x-y,-z;x,y,z;x-y,-y,z;x-y,x,-z;y,-x+y,-z"
+       ";y,x,z"},
+      {"-P 6 2", 164,
+       "-x+y,-x,z;-x+y,y,z;-x,-x+y,-z;-x,-y,-z;-y,-x,z;-y,x-y,z;x,x-y,z;x,y,z;x-y,-y,-z;x-y,x,-z;y,-x+y,-z"
+       ";y,x,-z"},
+      {"-P 6 2", 168, "-x+y,-x,z;-x,-y,z;-y,x-y,z;x,y,z;x-y,x,z;y,-x+y,z"},
+      {"-P 6 2", 174, "-x+y,-x,-z;-x+y,-x,z;-y,x-y,-z;-y,x-y,z;x,y,-z;x,y,z"},
+      {"-P 6 2", 175,
+       "-x+y,-x,-z;-x+y,-x,z;-x,-y,-z;-x,-y,z;-y,x-y,-z;-y,x-y,z;x,y,-z;x,y,z;x-y,x,-z;x-y,x,z;y,-x+y,-z"
+       ";y,-x+y,z"},
+      {"-P 6 2", 177,
+       "-x+y,-x,z;-x+y,y,-z;-x,-x+y,-z;-x,-y,z;-y,-x,-z;-y,x-y,z;x,x-y,-z;x,y,z;x-y,-y,-z;x-y,x,z;y,-x+y,z"
+       ";y,x,-z"},
+      {"-P 6 2", 183,
+       "-x+y,-x,z;-x+y,y,z;-x,-x+y,z;-x,-y,z;-y,-x,z;-y,x-y,z;x,x-y,z;x,y,z;x-y,-y,z;x-y,x,z;y,-x+y,z;y,x,z"},
+      {"-P 6 2", 187,
+       "-x+y,-x,-z;-x+y,-x,z;-x+y,y,-z;-x+y,y,z;-y,-x,-z;-y,-x,z;-y,x-y,-z;-y,x-y,z;x,x-y,-z;x,x-y,z;x,y,-z"
+       ";x,y,z"},
+      {"-P 6 2", 189,
+       "-x+y,-x,-z;-x+y,-x,z;-x,-x+y,-z;-x,-x+y,z;-y,x-y,-z;-y,x-y,z;x,y,-z;x,y,z;x-y,-y,-z;x-y,-y,z;y,x,-z"
+       ";y,x,z"},
+      {"-P 6 2", 191,
+       "-x+y,-x,-z;-x+y,-x,z;-x+y,y,-z;-x+y,y,z;-x,-x+y,-z;-x,-x+y,z;-x,-y,-z;-x,-y,z;-y,-x,-z;-y,-x,z"
+       ";-y,x-y,-z;-y,x-y,z;x,x-y,-z;x,x-y,z;x,y,-z;x,y,z;x-y,-y,-z;x-y,-y,z;x-y,x,-z;x-y,x,z;y,-x+y,-z"
+       ";y,-x+y,z;y,x,-z;y,x,z"},
+      {"-P 2ac 2ab", 1, "x,y,z"},
+      {"-P 2ac 2ab", 2, "-x,-y,-z;x,y,z"},
+      {"-P 2ac 2ab", 14, "-x+1/2,-y,z+1/2;-x,-y,-z;x+1/2,y,-z+1/2;x,y,z"},
+      {"-P 2ac 2ab", 14, "-x+1/2,y+1/2,z;-x,-y,-z;x+1/2,-y+1/2,-z;x,y,z"},
+      {"-P 2ac 2ab", 14, "-x,-y,-z;-x,y+1/2,-z+1/2;x,-y+1/2,z+1/2;x,y,z"},
+      {"-P 2ac 2ab", 19, "-x+1/2,-y,z+1/2;-x,y+1/2,-z+1/2;x+1/2,-y+1/2,-z;x,y,z"},
+      {"-P 2ac 2ab", 61,
+       "-x+1/2,-y,z+1/2;-x+1/2,y+1/2,z;-x,-y,-z;-x,y+1/2,-z+1/2;x+1/2,-y+1/2,-z;x+1/2,y,-z+1/2"
+       ";x,-y+1/2,z+1/2;x,y,z"},
+  };
+  std::map<std::string, std::vector<const Case*>> by_parent;
+  for (const Case& c : kCases) by_parent[c.parent].push_back(&c);
+  for (const auto& [hall, cases] : by_parent) {
+    SCOPED_TRACE(hall);
+    SpaceGroup_Type g;
+    Set_SpaceGroup(hall, g, "HAL");
+    ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text.view();
+    std::vector<SpaceGroup_Type> out(200);
+    int n = 0;
+    Enumerate_Subgroups(g, out, n);
+    ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text.view();
+    std::map<KeySet, int> number_of;
+    for (int j = 0; j < n; ++j) {
+      const SpaceGroup_Type& s = out[static_cast<std::size_t>(j)];
+      number_of[symtest::keys_of(s)] = s.Group_Number;
+    }
+    for (const Case* c : cases) {
+      SCOPED_TRACE(c->ops);
+      const auto it = number_of.find(keys_of_texts(c->ops));
+      ASSERT_NE(it, number_of.end()) << "subgroup not listed";
+      EXPECT_EQ(it->second, c->number);
+    }
+  }
+}
+
 TEST(Subgroups, CapacityBoundsTheOutputAndLeavesTheTableAlone) {
   SpaceGroup_Type g;
   Set_SpaceGroup("-P 1", g, "HAL");
