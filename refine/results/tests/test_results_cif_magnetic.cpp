@@ -344,6 +344,38 @@ TEST_F(Cif_Magnetic, SphericalMomentsOfJbtMinusOne) {
   EXPECT_NEAR(st.Sites[0].M[2], 0.0f, 1e-5);
 }
 
+// Spherical moments in oblique cells: the Cartesian moment (m, phi, theta)
+// of the phase's orthonormal frame (c along z, b in the yz plane) written
+// as components along the unit cell axes. Expected values solve
+// m_cart = sum u_i a_i/|a_i| with numpy; each has the length m.
+TEST_F(Cif_Magnetic, SphericalMomentsOfObliqueCellsAlongTheUnitAxes) {
+  struct Case {
+    const char* name;
+    std::array<float, 6> cell;
+    std::array<float, 3> spherical;  // m, phi, theta
+    std::array<float, 3> along_axes;
+  };
+  const std::vector<Case> cases = {
+      {"hexagonal x", {5, 5, 8, 90, 90, 120}, {2, 0, 90}, {2.30940f, 1.15470f, 0.0f}},
+      {"hexagonal oblique", {5, 5, 8, 90, 90, 120}, {3, 30, 60}, {2.59808f, 2.59808f, 1.5f}},
+      {"monoclinic", {6, 7, 8, 90, 110, 90}, {2.5f, 45, 30}, {0.94061f, 0.88388f, 2.48677f}},
+      {"triclinic", {5.1f, 6.3f, 7.2f, 81, 95, 103}, {1.8f, 200, 120}, {-1.50556f, -0.86593f, -0.89576f}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Phase_Spec p;
+    p.name = "spherical oblique";
+    p.symbol = "P 1";
+    p.cell = c.cell;
+    p.atoms = {magnetic_atom("Fe1", "Fe", {0, 0, 0}, c.spherical)};
+    magnetic_phase(p, {});
+    job::Phase(1).Jbt = -1;
+    const auto st = Magnetic_P1_Expansion(1, 0);
+    ASSERT_EQ(st.Sites.size(), 1u);
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(st.Sites[0].M[k], c.along_axes[k], 2e-4) << k;
+  }
+}
+
 // Moments by the description: basis functions (a coefficient marked
 // imaginary multiplies its term by i; the phase 2 pi MagPh), the
 // operator's magnetic matrix and phase, and the time-reversal sign of the

@@ -624,6 +624,64 @@ INSTANTIATE_TEST_SUITE_P(
                                      0.009130f}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// The r.m.s. block: sqrt of each principal value and the angles of its axis
+// to a, b, c, folded to 0-90 (an axis has no sign). Expected values from
+// numpy eigh of A U* A' with A the orthogonalisation matrix, the angles
+// from the unit axis vectors (columns of A); rows in the listing's order of
+// decreasing principal value.
+struct Ellipsoid_Axes_Case {
+  const char* name;
+  std::array<float, 6> cell;
+  std::array<float, 6> betas;
+  std::array<std::array<float, 4>, 3> rows;  // r.m.s., angles to a, b, c
+};
+void PrintTo(const Ellipsoid_Axes_Case& c, std::ostream* os) { *os << c.name; }
+class Ellipsoid_Axes_Test : public ::testing::TestWithParam<Ellipsoid_Axes_Case> {};
+
+TEST_P(Ellipsoid_Axes_Test, RmsAndAnglesToTheCellAxes) {
+  const auto& c = GetParam();
+  tavelox::cell::Set_Unit_Cell({c.cell[0], c.cell[1], c.cell[2]}, {c.cell[3], c.cell[4], c.cell[5]},
+                               codes::Phase_Areas(1).Cell);
+  tx::open_unit_capture(job::kListingUnit);
+  Write_Thermal_Ellipsoids(1, c.betas);
+  const auto lines = split_lines(capture_listing());
+  ASSERT_GE(lines.size(), 13u);
+  ASSERT_NE(lines[9].find("R.M.S."), std::string::npos) << lines[9];
+  for (std::size_t i = 0; i < 3; ++i) {
+    std::string row = lines[10 + i];
+    row.replace(row.find("----"), 4, " ");
+    std::istringstream in(row);
+    float rms = 0.0f;
+    std::array<float, 3> angle{};
+    in >> rms >> angle[0] >> angle[1] >> angle[2];
+    ASSERT_FALSE(in.fail()) << lines[10 + i];
+    EXPECT_NEAR(rms, c.rows[i][0], 1.1e-5f) << "row " << i;
+    for (std::size_t j = 0; j < 3; ++j)
+      EXPECT_NEAR(std::min(angle[j], 180.0f - angle[j]), c.rows[i][j + 1], 0.05f) << "row " << i << " axis " << j;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Numpy, Ellipsoid_Axes_Test,
+                         ::testing::Values(Ellipsoid_Axes_Case{"Triclinic",
+                                                               {5.1f, 6.3f, 7.2f, 81.0f, 95.0f, 103.0f},
+                                                               {0.004f, 0.003f, 0.002f, 0.0005f, -0.0003f, 0.0002f},
+                                                               {{{0.086634f, 59.389f, 40.957f, 46.811f},
+                                                                 {0.070176f, 45.391f, 59.018f, 82.219f},
+                                                                 {0.063247f, 60.164f, 66.058f, 44.240f}}}},
+                                           Ellipsoid_Axes_Case{"Monoclinic",
+                                                               {8.0f, 5.5f, 9.1f, 90.0f, 110.0f, 90.0f},
+                                                               {0.003f, 0.006f, 0.0025f, 0.0f, 0.0008f, 0.0f},
+                                                               {{{0.098581f, 52.614f, 90.0f, 17.386f},
+                                                                 {0.095890f, 90.0f, 0.0f, 90.0f},
+                                                                 {0.092078f, 37.386f, 90.0f, 72.614f}}}},
+                                           Ellipsoid_Axes_Case{"Orthorhombic",
+                                                               {4.0f, 6.0f, 9.0f, 90.0f, 90.0f, 90.0f},
+                                                               {0.0040f, 0.0030f, 0.0012f, 0.0f, 0.0f, 0.0f},
+                                                               {{{0.073969f, 90.0f, 0.0f, 90.0f},
+                                                                 {0.070173f, 90.0f, 90.0f, 0.0f},
+                                                                 {0.056941f, 0.0f, 90.0f, 90.0f}}}}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 TEST(Ellipsoid_Listing_Test, CubicIsotropicCaseOfTheListing) {
   // a = 5: beta = 2 pi^2 a*^2 U with U = 0.01 A^2.
   tavelox::cell::Set_Unit_Cell({5.0f, 5.0f, 5.0f}, {90.0f, 90.0f, 90.0f}, codes::Phase_Areas(1).Cell);

@@ -64,6 +64,38 @@ TEST(Spin_Density_Grid, MapEqualsTheDirectSumOverEquivalents) {
   }
 }
 
+// A centred group without a centre of symmetry: the C-centring operators
+// and the glide give every reflection its images, the Friedel mates the
+// rest. Reference: the direct sum over the 20 distinct reflections made by
+// gemmi's four operators of C 1 c 1 (F(hR) = F(h) exp(-2 pi i h.t)) and
+// their mates, rho(x) = (1/V) sum F exp(-2 pi i h.x), V = 500.
+TEST(Spin_Density_Grid, CentredAcentricMapEqualsTheDirectSum) {
+  tavelox::symmetry::SpaceGroup_Type spg;
+  tavelox::symmetry::Set_SpaceGroup("C 1 c 1", spg);
+  ASSERT_EQ(spg.Multiplicity, 4);
+  const std::vector<Spin_Density_Reflection> refl = {{{1, 1, 0}, {2.0f, 0.5f}},
+                                                     {{2, 2, 1}, {-1.25f, 0.75f}},
+                                                     {{1, 3, -2}, {0.6f, -1.1f}},
+                                                     {{3, 1, 2}, {1.5f, 0.0f}},
+                                                     {{0, 2, 1}, {0.3f, 0.9f}}};
+  std::vector<float> map;
+  std::string message;
+  ASSERT_TRUE(Spin_Density_Fill(spg, 500.0f, refl, {8, 8, 8}, map, message)) << message;
+  ASSERT_EQ(map.size(), 512u);
+  struct Point {
+    int i, j, k;
+    double rho;
+  };
+  const std::vector<Point> reference = {
+      {0, 0, 0, 3.28e-02},      {7, 5, 4, 9.6e-03},   {3, 3, 3, -2.5254834e-03}, {4, 0, 6, 8.0e-04},
+      {2, 7, 1, 1.5839192e-02}, {5, 1, 2, -2.24e-02}, {6, 3, 7, -1.1879394e-02}, {1, 2, 3, 0.0},
+  };
+  for (const auto& p : reference) {
+    SCOPED_TRACE(std::to_string(p.i) + "," + std::to_string(p.j) + "," + std::to_string(p.k));
+    EXPECT_NEAR(map[static_cast<std::size_t>(p.i + 8 * (p.j + 8 * p.k))], p.rho, 2e-7);
+  }
+}
+
 TEST(Spin_Density_Grid, RefusedSizesAndStorage) {
   tavelox::symmetry::SpaceGroup_Type spg;
   tavelox::symmetry::Set_SpaceGroup("P 1", spg);

@@ -112,6 +112,41 @@ TEST_F(Bond_Valence_Test, TvlReadsBackAndSumsEqualTheHandCalculation) {
   EXPECT_NEAR(listed_sum(dis, "O1"), 2 * sti + 4 * ssr, 2e-3);
 }
 
+// A partly occupied anion site: the tvl file carries the refined Occ
+// (chemical occupancy 0.9 times 3/48) and each cation's sum weighs its
+// oxygen bonds by 0.9; the oxygen's own sum is that of the full structure.
+TEST_F(Bond_Valence_Test, PartlyOccupiedAnionWeighsTheCationSums) {
+  job::Atom(3).P[4] = 0.9f * 3.0f / 48.0f;
+  Write_Bond_Valence_Report(1);
+  const double sti = std::exp((1.815 - kA / 2.0) / 0.37), ssr = std::exp((2.118 - kA / std::sqrt(2.0)) / 0.37);
+  const std::string dis = read_text("job_1.dis");
+  EXPECT_NEAR(listed_sum(dis, "Ti1"), 0.9 * 6 * sti, 2e-3) << dis;
+  EXPECT_NEAR(listed_sum(dis, "Sr1"), 0.9 * 12 * ssr, 2e-3);
+  EXPECT_NEAR(listed_sum(dis, "O1"), 2 * sti + 4 * ssr, 2e-3);
+}
+
+// A tetragonal structure with two bond lengths per cation: rutile TiO2
+// (P 42/m n m, a 4.594, c 2.959, O at 4f x 0.3048). The sums are those of a
+// brute-force neighbour search within 3 A over the images of gemmi's
+// operators: Ti 4 x 1.94865 + 2 x 1.98025 A, O 2 x 1.94865 + 1.98025 A,
+// each bond exp((1.815 - d)/0.37).
+TEST_F(Bond_Valence_Test, RutileSumsOfTwoBondLengths) {
+  structure_test::set_phase(
+      1, "TiO2 rutile", "P 42/m n m", {4.594f, 4.594f, 2.959f}, {90, 90, 90},
+      {{"Ti1", "TI", 0.0f, 0.0f, 0.0f, 0.4f, 2.0f / 16.0f}, {"O1", "O", 0.3048f, 0.3048f, 0.0f, 0.6f, 4.0f / 16.0f}});
+  auto& pc = job::Phase(1);
+  pc.N_cations = 1;
+  pc.N_anions = 1;
+  pc.Cation_Names[0] = "TI+4";
+  pc.Anion_Names[0] = "O-2";
+  job::Atom(1).Spc = 1;
+  job::Atom(2).Spc = 2;
+  Write_Bond_Valence_Report(1);
+  const std::string dis = read_text("job_1.dis");
+  EXPECT_NEAR(listed_sum(dis, "Ti1"), 4.06687, 2e-3) << dis;
+  EXPECT_NEAR(listed_sum(dis, "O1"), 2.03344, 2e-3);
+}
+
 TEST_F(Bond_Valence_Test, JdiFourHasNoRestraintsButTheSums) {
   job::Phase(1).Jdi = 4;
   Write_Bond_Valence_Report(1);

@@ -14,6 +14,7 @@
 #include <map>
 #include <ostream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,33 @@ INSTANTIATE_TEST_SUITE_P(Groups, Ins_Golden_Test, ::testing::ValuesIn(ins_cases(
                            std::replace(n.begin(), n.end(), '-', 'm');
                            return n;
                          });
+
+// The anisotropic record: U11 U22 = on the first line, U33 U23 U13 U12 on
+// the continuation. Expected values: cctbx adptbx.beta_as_u_cif of the
+// fixture's betas in the cell of case P21c, put in that order.
+TEST_F(Export_Test, InsAnisotropicRecordInTheInstructionOrder) {
+  const Ins_Case c = ins_cases()[0];
+  ASSERT_STREQ(c.name, "P21c");
+  set_phase(1, c.name, c.symbol, c.abc, c.ang, c.atoms);
+  job::Phase(1).Spg_Symbol = c.typed;
+  set_species(1, {{"Fe1", 2}, {"O1", 1}, {"O2", 1}}, {"O", "FE"});
+  Write_Shelx_Ins(1);
+  const auto l = lines_of(read_text("job.ins"));
+  const auto at = std::find_if(l.begin(), l.end(), [](const std::string& s) { return s.rfind("O2 ", 0) == 0; });
+  ASSERT_NE(at, l.end());
+  ASSERT_NE(at + 1, l.end());
+  std::istringstream first(*at), second(*(at + 1));
+  std::string label, eq;
+  int species = 0;
+  std::array<double, 4> site{};
+  std::array<double, 6> u{};
+  first >> label >> species >> site[0] >> site[1] >> site[2] >> site[3] >> u[0] >> u[1] >> eq;
+  second >> u[2] >> u[3] >> u[4] >> u[5];
+  ASSERT_FALSE(first.fail() || second.fail()) << *at << "\n" << *(at + 1);
+  EXPECT_EQ(eq, "=");
+  const std::array<double, 6> want = {0.0050701, 0.0116844, 0.0077909, 0.0004498, -0.0007257, 0.0007856};
+  for (std::size_t k = 0; k < 6; ++k) EXPECT_NEAR(u[k], want[k], 1e-5) << k;
+}
 
 TEST_F(Export_Test, InsTitleLatticeAndSymmetryLines) {
   struct Case {
