@@ -128,10 +128,8 @@ TEST(CalculatorStructure, BoundaryAtomsAreSpreadOverTheirCopies) {
     SCOPED_TRACE(c.what);
     const auto pts = calc::Symmetrized_Cell_Points(c.x, 1.0f, *c.spg);
     ASSERT_EQ(pts.size(), c.n);
-    float total = 0.0f;
     for (const auto& p : pts) {
       EXPECT_FLOAT_EQ(p.Qeff, c.qeff);
-      total += p.Qeff;
       for (float v : p.X) EXPECT_TRUE(v > -1e-6f && v < 1.0f + 1e-6f);
     }
   }
