@@ -129,8 +129,8 @@ TEST(Spline, DegenerateSizesStayInsideTheArrays) {
 // the table of weights: read off the formulas for the first three, the middle
 // and the last three points.
 TEST(SmoothProfile, ImpulseResponsesAreTheWeightTable) {
-  const int n = 13;
-  auto weight = [n](int j, int i) -> float {  // new value at j from old value at i (1-based)
+  constexpr int n = 13;
+  auto weight = [](int j, int i) -> float {  // new value at j from old value at i (1-based)
     const int d = std::abs(i - j);
     auto mid = [](int dist) { return dist == 1 ? 10.f : dist == 2 ? 5.f : dist == 3 ? 1.f : 0.f; };
     if (j == 1) return i == 2 ? 10.f / 16 : i == 3 ? 5.f / 16 : i == 4 ? 1.f / 16 : 0.f;

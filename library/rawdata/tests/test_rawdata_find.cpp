@@ -43,7 +43,7 @@ class Find_Clock_Guard {
 // for the archiver, writes the given bytes on the output it is handed.
 class Find_Archiver_Fake final : public platform::os::ProcessRunner {
  public:
-  Find_Archiver_Fake(std::string output, int status) : output_(std::move(output)), status_(status) {
+  Find_Archiver_Fake(std::string output, int status) : output_(std::move(output)) {
     recorder_.push_exit_status(status);
   }
   platform::os::StartResult run(std::span<const std::string> argv, platform::os::Wait wait) override {
@@ -64,7 +64,6 @@ class Find_Archiver_Fake final : public platform::os::ProcessRunner {
  private:
   platform::os::RecordingRunner recorder_;
   std::string output_;
-  int status_;
 };
 
 std::string find_file_text(const std::string& path) {
