@@ -607,5 +607,108 @@ TEST_F(Variant_Round_Trip, PlusMinusKJobSavedWithoutARunStaysTheSame) {
 INSTANTIATE_TEST_SUITE_P(Variants, Variant_Round_Trip, ::testing::ValuesIn(kVariants),
                          [](const ::testing::TestParamInfo<Variant_Case>& i) { return std::string(i.param.name); });
 
+// A background coefficient at the edge of its F12.3 field, between the
+// coefficients 5 and 7: a value that fits (a negative zero, one that fills the
+// twelve columns with its sign and so touches its neighbour) reads back to the
+// field's precision with its neighbours intact; one that does not (a fused
+// number without a sign, asterisks) stops the second read with an error rather
+// than leaving a wrong value in the job.
+struct Field_Edge {
+  const char* name;
+  float value;
+  const char* line;  // the coefficient line as F12.3 gives it
+  bool reads;
+  float read_back;
+};
+std::string PrintToString(const Field_Edge& c) { return c.name; }
+
+const Field_Edge kFieldEdges[] = {
+    {"NegativeZero", -0.0f, "       5.000      -0.000       7.000", true, 0.0f},
+    {"BelowTheLastDecimal", 4.0e-4f, "       5.000       0.000       7.000", true, 0.0f},
+    {"RoundedToTheLastDecimal", 123456.789f, "       5.000  123456.789       7.000", true, 123456.789f},
+    {"SignedValueFillingTheField", -1234567.75f, "       5.000-1234567.750       7.000", true, -1234567.75f},
+    {"UnsignedValueFillingTheField", 15000000.0f, "       5.00015000000.000       7.000", false, 0.0f},
+    {"TooWideForTheField", -2.5e7f, "       5.000************       7.000", false, 0.0f},
+};
+
+class Field_Edges : public job::test::Temp_Dir_Test, public ::testing::WithParamInterface<Field_Edge> {};
+
+TEST_P(Field_Edges, ReadBackOrStopTheRead) {
+  const Field_Edge& c = GetParam();
+  write_file("job.dat", "data\n");
+  read_job(fixture("xray_single.vmf"), "COMM Silicon");
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  job::Global_Slot(1, 14).Value = 5.0f;
+  job::Global_Slot(1, 15).Value = c.value;
+  job::Global_Slot(1, 16).Value = 7.0f;
+  job::Job().Control.Vmf = 0;
+  Write_Control_File();
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  const std::string written = read_file("job.new");
+  const std::size_t head = written.find("!   Background coefficients/codes  for Pattern#  1");
+  ASSERT_NE(head, std::string::npos) << written;
+  const std::size_t from = written.find('\n', head) + 1;
+  EXPECT_EQ(written.substr(from, std::string_view(c.line).size()), c.line) << written;
+  tavelox::test_support::run_resets();
+  read_job(written, "COMM Silicon");
+  if (!c.reads) {
+    EXPECT_NE(error_code(), 0) << written;
+    return;
+  }
+  ASSERT_EQ(error_code(), 0) << joined_messages() << "\n" << written;
+  EXPECT_FLOAT_EQ(job::Global_Slot(1, 14).Value, 5.0f);
+  EXPECT_FLOAT_EQ(job::Global_Slot(1, 15).Value, c.read_back);
+  EXPECT_FLOAT_EQ(job::Global_Slot(1, 16).Value, 7.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Background, Field_Edges, ::testing::ValuesIn(kFieldEdges),
+                         [](const ::testing::TestParamInfo<Field_Edge>& i) { return std::string(i.param.name); });
+
+// The header's chi2 in G14.4 across the switches between the fixed and the
+// exponent form (the rounding decides the form, a tie rounds to even), and the
+// value the second read takes from it. The lines are those of an independent
+// Fortran compiler for the same edit list.
+struct Chi2_Case {
+  const char* name;
+  float chi2;
+  const char* field;  // after "! Current global Chi2 (Bragg contrib.) = "
+  float read_back;
+};
+std::string PrintToString(const Chi2_Case& c) { return c.name; }
+
+const Chi2_Case kChi2Cases[] = {
+    {"BelowOneTenth", 0.05f, "    0.5000E-01", 0.05f},
+    {"RoundedUpToOneTenth", 0.099996f, "    0.1000    ", 0.1f},
+    {"One", 1.0f, "     1.000    ", 1.0f},
+    {"TwoDecimals", 12.345f, "     12.35    ", 12.35f},
+    {"RoundedUpToAThousand", 999.96f, "     1000.    ", 1000.0f},
+    {"RoundedUpToTenThousand", 9999.6f, "    0.1000E+05", 10000.0f},
+    {"TieRoundedToEven", 12345.0f, "    0.1234E+05", 12340.0f},
+    {"Large", 1.5e8f, "    0.1500E+09", 1.5e8f},
+};
+
+class Chi2_Line : public job::test::Temp_Dir_Test, public ::testing::WithParamInterface<Chi2_Case> {};
+
+TEST_P(Chi2_Line, IsWrittenInGAndReadBack) {
+  const Chi2_Case& c = GetParam();
+  write_file("job.dat", "data\n");
+  read_job(fixture("xray_single.vmf"), "COMM Silicon");
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  job::Job().Control.Global_Chi2 = c.chi2;
+  job::Job().Control.Vmf = 0;
+  Write_Control_File();
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  const std::string written = read_file("job.new");
+  const std::string line = "\n! Current global Chi2 (Bragg contrib.) = " + std::string(c.field) + "\n";
+  EXPECT_NE(written.find(line), std::string::npos) << written.substr(0, 200);
+  tavelox::test_support::run_resets();
+  read_job(written, "COMM Silicon");
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  EXPECT_FLOAT_EQ(job::Job().Control.Global_Chi2, c.read_back);
+}
+
+INSTANTIATE_TEST_SUITE_P(Header, Chi2_Line, ::testing::ValuesIn(kChi2Cases),
+                         [](const ::testing::TestParamInfo<Chi2_Case>& i) { return std::string(i.param.name); });
+
 }  // namespace
 }  // namespace refine::control::test
