@@ -177,10 +177,13 @@ float* row_terms(std::size_t i, const std::array<float, 3>& h) {
 // without a reduction, so it vectorises), then their sums in eight lanes of
 // partial sums added in a fixed order.
 constexpr int kLanes = 8;
-// A second version for processors with AVX2 and FMA, chosen at load time.
-__attribute__((target_clones("avx2,fma", "default")))
-void operator_sums(const float* __restrict__ t, int stride, int o0, int o1, const Atom_Snapshot& s, bool acentric,
-                   float* __restrict__ tc, float* __restrict__ ts, float& a, float& b) noexcept {
+// Versions for processors with AVX2 and for those with FMA, chosen at load
+// time (as before: a comma inside one string named two versions as well).
+__attribute__((target_clones("avx2", "fma", "default"))) void operator_sums(const float* __restrict__ t, int stride,
+                                                                            int o0, int o1, const Atom_Snapshot& s,
+                                                                            bool acentric, float* __restrict__ tc,
+                                                                            float* __restrict__ ts, float& a,
+                                                                            float& b) noexcept {
   const auto st = static_cast<std::size_t>(stride);
   const float* __restrict__ h0 = t;
   const float* __restrict__ h1 = t + st;
