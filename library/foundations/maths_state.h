@@ -38,6 +38,19 @@ inline thread_local float Maths_Tolerance = kDefaultTolerance;
 inline void Set_Tolerance(float tol) noexcept { Maths_Tolerance = tol; }
 inline void Reset_Tolerance() noexcept { Maths_Tolerance = kDefaultTolerance; }
 
+// A tolerance for the lifetime of the scope, the caller's own (not the
+// default) given back at its end.
+class Tolerance_Scope {
+ public:
+  explicit Tolerance_Scope(float tol) noexcept : saved_(Maths_Tolerance) { Set_Tolerance(tol); }
+  ~Tolerance_Scope() { Set_Tolerance(saved_); }
+  Tolerance_Scope(const Tolerance_Scope&) = delete;
+  Tolerance_Scope& operator=(const Tolerance_Scope&) = delete;
+
+ private:
+  float saved_;
+};
+
 // The module as at program start: error state cleared, default tolerance.
 inline void Reset_Maths_State() noexcept {
   Clear_Error_Maths();

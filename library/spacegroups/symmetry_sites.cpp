@@ -44,31 +44,16 @@ int count_distinct_images(const Vec3<float>& x, const SpaceGroup_Type& spg) {
   return static_cast<int>(listed.size());
 }
 
-// The site routines compare at 0.001 for the call and give the caller back its
-// own tolerance, not the default, so that a caller's setting survives them.
-class ToleranceScope {
- public:
-  explicit ToleranceScope(float tol) noexcept : saved_(maths::Maths_Tolerance) { maths::Set_Tolerance(tol); }
-  ~ToleranceScope() { maths::Set_Tolerance(saved_); }
-  ToleranceScope(const ToleranceScope&) = delete;
-  ToleranceScope& operator=(const ToleranceScope&) = delete;
-
- private:
-  float saved_;
-};
-
-constexpr float kSiteTolerance = 0.001f;
-
 }  // namespace
 
 int Get_Site_Multiplicity(const Vec3<float>& x, const SpaceGroup_Type& spg) {
-  const ToleranceScope scope(kSiteTolerance);
+  const maths::Tolerance_Scope scope(kSiteTolerance);  // the caller's tolerance comes back
   return count_distinct_images(x, spg) * spg.Num_Centring;
 }
 
 float Get_Site_Occupancy_Factor(const Vec3<float>& x, const SpaceGroup_Type& spg) {
   if (spg.Multiplicity <= 0) return 0.0f;
-  const ToleranceScope scope(kSiteTolerance);
+  const maths::Tolerance_Scope scope(kSiteTolerance);  // the caller's tolerance comes back
   const int count = count_distinct_images(x, spg) * spg.Num_Centring;
   return static_cast<float>(count) / static_cast<float>(spg.Multiplicity);
 }

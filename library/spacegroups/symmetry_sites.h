@@ -14,6 +14,11 @@
 
 namespace tavelox::symmetry {
 
+// The tolerance at which the site multiplicities and occupancy factors
+// compare images (positions given to four decimals, 0.3333 for 1/3, meet
+// their images at it). Orbit_Of_Point compares at the caller's tolerance.
+inline constexpr float kSiteTolerance = 0.001f;
+
 // Distinct images of x modulo the group's lattice, times Num_Centring. Images
 // are compared with the maths tolerance at 0.001 for the call; the caller's
 // tolerance is in force again afterwards.

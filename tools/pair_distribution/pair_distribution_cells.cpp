@@ -121,10 +121,6 @@ void Allocate_PDF_Pattern(PDF_Pattern& pattern, int npts) {
   pattern.Sigma.assign(n, 0.0f);
 }
 
-namespace {
-constexpr float kSiteTolerance = 0.001f;
-}  // namespace
-
 void Generate_Cell_Atoms(const Atom_List_Type& asym, const SpaceGroup_Type& spg, const PDF_Phase_Type& phase,
                          Atom_List_Type& cell_atoms) {
   const int m = spg.Multiplicity;
@@ -137,14 +133,14 @@ void Generate_Cell_Atoms(const Atom_List_Type& asym, const SpaceGroup_Type& spg,
     const float site = static_cast<float>(a.Mult) / static_cast<float>(m);
     const float occ = site > 0.0f ? a.Occ / site : a.Occ;
     int count = 0;
-    // The images compared at the site multiplicities' 0.001: files give
+    // The images compared at the site multiplicities' tolerance: files give
     // positions to four decimals (0.3333 for 1/3), whose images differ by a
     // few 1e-4, and at the default 1e-5 a site on 2b of P 63 m c counted
     // three times over (its occupancy above is scaled by its multiplicity).
-    const float saved_tolerance = tavelox::maths::Maths_Tolerance;
-    tavelox::maths::Set_Tolerance(kSiteTolerance);
-    tavelox::symmetry::Orbit_Of_Point(a.X, spg, count, orbit, ops, false, true);
-    tavelox::maths::Set_Tolerance(saved_tolerance);
+    {
+      const tavelox::maths::Tolerance_Scope site_tolerance(tavelox::symmetry::kSiteTolerance);
+      tavelox::symmetry::Orbit_Of_Point(a.X, spg, count, orbit, ops, false, true);
+    }
     const std::string base(a.Lab.trimmed());
     for (int k = 0; k < count; ++k) {
       const std::size_t e = static_cast<std::size_t>(k);

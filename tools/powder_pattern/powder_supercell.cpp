@@ -21,7 +21,6 @@ namespace tavelox::powder_pattern {
 namespace {
 
 constexpr int kMaxOrbit = 192;
-constexpr float kSiteTolerance = 0.001f;
 
 std::uint64_t clock_seed() {
   return static_cast<std::uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
@@ -160,20 +159,20 @@ bool Calculate_Structure(Powder_Job& job, Powder_Calculation& calc, std::string&
     // Files give positions to four decimals (0.3333 for 1/3): the images of
     // a special site then differ by a few 1e-4, and at the default 1e-5 one
     // Zn on 2b of P 63 m c would become three. They are compared at the
-    // 0.001 of the site multiplicities; the caller's tolerance comes back.
-    const float saved_tolerance = maths::Maths_Tolerance;
-    maths::Set_Tolerance(kSiteTolerance);
-    for (int i = 0; i < nin; ++i) {
-      const atoms::Atom_Type& at = job.Atoms.Atom[static_cast<std::size_t>(i)];
-      int n = 0;
-      symmetry::Orbit_Of_Point(at.X, job.Spg, n, orbit);
-      for (int o = 0; o < n && o < kMaxOrbit; ++o) {
-        symbols.emplace_back(at.Chem_Symb.trimmed());
-        positions.push_back(orbit[static_cast<std::size_t>(o)]);
-        biso.push_back(at.Biso);
+    // site multiplicities' tolerance; the caller's comes back after.
+    {
+      const maths::Tolerance_Scope site_tolerance(symmetry::kSiteTolerance);
+      for (int i = 0; i < nin; ++i) {
+        const atoms::Atom_Type& at = job.Atoms.Atom[static_cast<std::size_t>(i)];
+        int n = 0;
+        symmetry::Orbit_Of_Point(at.X, job.Spg, n, orbit);
+        for (int o = 0; o < n && o < kMaxOrbit; ++o) {
+          symbols.emplace_back(at.Chem_Symb.trimmed());
+          positions.push_back(orbit[static_cast<std::size_t>(o)]);
+          biso.push_back(at.Biso);
+        }
       }
     }
-    maths::Set_Tolerance(saved_tolerance);
     calc.Num_Expanded = static_cast<int>(positions.size());
     symmetry::Clear_Error_Symmetry();
     symmetry::Set_SpaceGroup("P 1", calc.Spg);
