@@ -43,11 +43,12 @@ namespace tavelox::textio {
 //   precision, so G10.3 of 0.9995f prints "  1.00    ". Gw.d of 0 is F with
 //   d-1 decimals; an F part too wide fills the whole field with asterisks.
 //   G0 (d < 0 here) is the same with the kind's precision (9 digits for
-//   float, 17 for double) and no blanks: "0.100000001" for 0.1f.
-// - I: Iw.m prints at least m digits (Iw.0 of 0 is all blanks); w = 0 is I0.
+//   float, 17 for double) and no blanks: "0.100000001" for 0.1f. G0.0 is G0.
+// - I: Iw.m prints at least m digits (Iw.0 of 0 is w blanks, even with SP;
+//   I0.0 of 0 one blank); w = 0 is I0.
 // - NaN prints "NaN", infinities "Infinity"/"-Infinity" right-justified, or
 //   "Inf"/"-Inf" when w is too narrow for the long form; asterisks below 3
-//   (4 with a sign) characters.
+//   (4 for -Inf) characters; SP's '+' is left out in 3 columns ("Inf").
 // - w and d beyond 1000 (F: a text longer than about 1200 characters) print
 //   asterisks instead of a huge text.
 // float overloads matter for G (the float's precision in the comparisons and

@@ -39,6 +39,8 @@ void put_special(std::string& out, double v, int w, bool plus) {
   }
   const bool neg = std::signbit(v);
   const bool sign = neg || plus;
+  // In three columns gfortran drops the '+' of SP rather than print asterisks.
+  if (w == 3 && !neg) return put_padded(out, w, "Inf");
   const char* s = neg ? "-Infinity" : (plus ? "+Infinity" : "Infinity");
   const int full = sign ? 9 : 8;
   if (w == 0 || (w < full && w >= full - 5)) {
@@ -168,6 +170,51 @@ void edit_f(std::string& out, double v, int w, int d, int k, bool plus, bool kee
       ipart = std::string_view(shifted.data(), isz);
       fpart = std::string_view(shifted.data() + isz, std::min<std::size_t>(n - isz, static_cast<std::size_t>(d)));
     }
+  } else if (decimals < 0) {
+    // A negative scale factor with fewer decimals than |k|: the digits kept are
+    // those of round(a / 10^-decimals), rounded on the exact decimal value
+    // (ties to even), not on a times 10^k in binary: -3P,F5.2 of 15 is " 0.02".
+    const double ip = std::floor(a);
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), ip, std::chars_format::fixed, 0);
+    if (r.ec != std::errc()) return put_stars(out, w);
+    const std::string_view all(buf.data(), static_cast<std::size_t>(r.ptr - buf.data()));
+    const std::size_t drop = static_cast<std::size_t>(-decimals);
+    const std::size_t nkeep = all.size() > drop ? all.size() - drop : 0;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < nkeep; ++i) shifted[n++] = all[i];
+    // The dropped digits, with leading zeros when the integer part is shorter.
+    auto dropped = [&](std::size_t i) {
+      const std::size_t pad = drop - (all.size() - nkeep);
+      return i < pad ? '0' : all[nkeep + i - pad];
+    };
+    bool up = dropped(0) > '5';
+    if (dropped(0) == '5') {
+      bool above = a != ip;
+      for (std::size_t i = 1; i < drop && !above; ++i) above = dropped(i) != '0';
+      up = above || (n > 0 && (shifted[n - 1] - '0') % 2 == 1);
+    }
+    if (up) {
+      std::size_t i = n;
+      while (i > 0 && shifted[i - 1] == '9') shifted[--i] = '0';
+      if (i == 0) {
+        std::copy_backward(shifted.begin(), shifted.begin() + static_cast<std::ptrdiff_t>(n),
+                           shifted.begin() + static_cast<std::ptrdiff_t>(n) + 1);
+        shifted[0] = '1';
+        ++n;
+      } else {
+        ++shifted[i - 1];
+      }
+    }
+    // The rounded integer holds d decimals: left-pad it with zeros to d digits.
+    const std::size_t dd = static_cast<std::size_t>(d);
+    if (n < dd) {
+      std::copy_backward(shifted.begin(), shifted.begin() + static_cast<std::ptrdiff_t>(n),
+                         shifted.begin() + static_cast<std::ptrdiff_t>(dd));
+      std::fill_n(shifted.begin(), dd - n, '0');
+      n = dd;
+    }
+    ipart = std::string_view(shifted.data(), n - dd);
+    fpart = std::string_view(shifted.data() + (n - dd), dd);
   } else {
     const double scaled = a * std::pow(10.0, k);
     const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), scaled, std::chars_format::fixed, d);
@@ -273,7 +320,8 @@ void edit_e(std::string& out, double v, int w, int d, int e, int k, EStyle style
 // padding.
 void edit_g(std::string& out, double v, int w, int d, int e, int k, bool plus, bool is_float) {
   if (!std::isfinite(v)) return put_special(out, v, w, plus);
-  const bool g0 = d < 0;
+  // gfortran takes G0.0 as G0.
+  const bool g0 = d < 0 || (w == 0 && d == 0);
   if (g0) d = is_float ? 9 : 17;
   if (w > kMaxWidth || d > kMaxDigits) return put_stars(out, w);
   if (d == 0) return edit_e(out, v, w, d, e, k, EStyle::E, 'E', plus, is_float);
@@ -297,13 +345,13 @@ void edit_i(std::string& out, long long v, int w, int m, bool plus) {
   if (!(m == 0 && v == 0)) {
     nd = static_cast<int>(std::to_chars(digits.data(), digits.data() + digits.size(), mag).ptr - digits.data());
   }
+  // Iw.0 of zero is all blanks whatever the sign mode, I0.0 one blank.
+  if (nd == 0 && m == 0) return out.append(static_cast<std::size_t>(std::max(w, 1)), ' '), void();
   const int zeros = m > nd ? m - nd : 0;
   const Sign sign{v < 0, plus};
   const int len = sign.size() + zeros + nd;
   if (w > 0 && len > w) return put_stars(out, w);
-  if (w == 0 && len == 0) return;
   if (w > 0) out.append(static_cast<std::size_t>(w - len), ' ');
-  if (nd == 0 && zeros == 0) return;
   sign.put(out);
   out.append(static_cast<std::size_t>(zeros), '0');
   out.append(digits.data(), static_cast<std::size_t>(nd));

@@ -169,7 +169,9 @@ int assign(const InItem& target, std::string_view v, bool quoted) {
     else *std::get<long long*>(target) = x;
     return 0;
   }
-  if (v.empty()) return kIoBadData;
+  // F editing reads a lone sign or point as zero, but a list value needs a
+  // digit: "1.5 - 3" is bad data, as gfortran reads it, not a silent 0.
+  if (v.find_first_of("0123456789") == std::string_view::npos) return kIoBadData;
   if (std::holds_alternative<double*>(target)) {
     double x = 0;
     if (const int st = detail::read_real(v, 0, 0, x); st != 0) return st;

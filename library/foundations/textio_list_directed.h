@@ -23,7 +23,8 @@ namespace tavelox::textio {
 // rules of format.h (size() is its length; 0 = as read). Logical values are
 // T, F, .T., .F., .TRUE., .FALSE. (any case; only the letter after an
 // optional '.' counts). Integers are plain decimal; reals are what F editing
-// reads ("1.5", "1.5e3", "1.5d3", "15", ".5"). A bad value gives kIoBadData and
+// reads ("1.5", "1.5e3", "1.5d3", "15", ".5"), with at least one digit (a lone
+// sign or point is bad data, not zero). A bad value gives kIoBadData and
 // leaves its item unchanged; the items before keep the values read.
 // Items not filled by the record come from further records (span and unit
 // forms); the string_view form gives kIostatEnd if the record ends early.

@@ -73,7 +73,8 @@ std::optional<T> parse_real(std::string_view text) noexcept {
   std::size_t n = 0;
   if (negative) buf[n++] = '-';
   for (char c : body) {
-    if (c == 'D' || c == 'd' || c == 'Q' || c == 'q') c = 'e';
+    // 'E' too: below_one() looks for the exponent by its lower-case letter.
+    if (c == 'D' || c == 'd' || c == 'Q' || c == 'q' || c == 'E') c = 'e';
     buf[n++] = c;
   }
   T value{};

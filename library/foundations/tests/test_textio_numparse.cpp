@@ -49,6 +49,48 @@ TEST(NumParse, RejectsWhatIsNotANumber) {
   EXPECT_TRUE(parse_double("3.5e38").has_value());
 }
 
+// Beyond the range of the type: below it a (signed) zero, above it nothing,
+// whichever exponent letter the text has and with a mantissa that starts
+// with zeros ("0.5E39" is 5e38, too large for a float). Expected values:
+// Python's fractions.Fraction of the text rounded to double and float.
+TEST(NumParse, RangeLimitsWithEveryExponentLetter) {
+  struct LimitCase {
+    const char* text;
+    bool has_double;
+    double as_double;
+    bool has_float;
+    float as_float;
+  };
+  const LimitCase cases[] = {
+      {"0.5E39", true, 5e38, false, 0.0f},
+      {"0.5e39", true, 5e38, false, 0.0f},
+      {".3353158438386E142", true, 0.3353158438386e142, false, 0.0f},
+      {"00349.749639E-253", true, 349.749639e-253, true, 0.0f},
+      {"807230465098.E-255", true, 807230465098e-255, true, 0.0f},
+      {"934E-293", true, 934e-293, true, 0.0f},
+      {"8.339545035E-328", true, 0.0, true, 0.0f},
+      {"0.5E309", false, 0.0, false, 0.0f},
+      {"1.5D39", true, 1.5e39, false, 0.0f},
+      {"0.15Q-60", true, 0.15e-60, true, 0.0f},
+      {"3.4028234E38", true, 3.4028234e38, true, std::numeric_limits<float>::max()},
+  };
+  for (const LimitCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto d = parse_double(c.text);
+    ASSERT_EQ(d.has_value(), c.has_double);
+    if (d) {
+      EXPECT_EQ(*d, c.as_double);
+    }
+    const auto f = parse_float(c.text);
+    ASSERT_EQ(f.has_value(), c.has_float);
+    if (f) {
+      EXPECT_EQ(*f, c.as_float);
+    }
+  }
+  EXPECT_TRUE(std::signbit(*parse_float("-807230465098.E-255")));
+  EXPECT_TRUE(std::signbit(*parse_double("-8.339545035E-328")));
+}
+
 TEST(NumParse, ShortestOutputReadsBackExactly) {
   // A spread of doubles and floats from a fixed linear-congruential sequence.
   std::uint64_t state = 12345;
