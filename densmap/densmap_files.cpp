@@ -228,6 +228,19 @@ void Choose_Grid() {
     hmax[static_cast<std::size_t>(i)] = std::max(std::llabs(static_cast<long long>(job.Index_Limits[0][i])),
                                                  static_cast<long long>(job.Index_Limits[1][i]));
   }
+  // The synthesis stores each reflection at all its images h.R, which reach
+  // further than the file's own indices on some axes (a cubic list kept as
+  // h >= k >= l): a grid sized from the file alone folds two images onto one
+  // point and the later one replaces the other.
+  const auto& spg = job.Space_Group;
+  const std::size_t n_ops = std::min(spg.Ops.size(), static_cast<std::size_t>(std::max(0, spg.Multiplicity)));
+  for (const auto& r : job.Refl)
+    for (std::size_t o = 0; o < n_ops; ++o)
+      for (int j = 0; j < 3; ++j) {
+        long long hj = 0;
+        for (int i = 0; i < 3; ++i) hj += static_cast<long long>(r.H[i]) * spg.Ops[o].Rot[i][j];
+        hmax[static_cast<std::size_t>(j)] = std::max(hmax[static_cast<std::size_t>(j)], std::llabs(hj));
+      }
   std::array<long long, 3> n{};
   auto default_rule = [&]() {
     for (int i = 0; i < 3; ++i) {

@@ -139,7 +139,12 @@ class Mem_Reader {
   void place(const std::vector<float>& values, const std::array<int, 3>& n, const std::array<int, 3>& p, bool has_matrix,
              const std::array<std::array<float, 3>, 3>& m, const Vec3<int>& full, std::vector<std::uint8_t>& mask) {
     const Vec3<int> part = job_.Map_Grid;
-    const Vec3<int> file_grid{n[0], n[1], n[2]};
+    // Line 2 gives the sizes in crystal order (the grid takes n(p(a)) for
+    // crystal axis p(a)), so file axis a runs over n(p(a)) points.
+    Vec3<int> file_grid{n[0], n[1], n[2]};
+    if (has_matrix)
+      file_grid = {n[static_cast<std::size_t>(p[0])], n[static_cast<std::size_t>(p[1])],
+                   n[static_cast<std::size_t>(p[2])]};
     for (int c3 = 0; c3 < part[2]; ++c3)
       for (int c2 = 0; c2 < part[1]; ++c2)
         for (int c1 = 0; c1 < part[0]; ++c1) {
@@ -155,12 +160,13 @@ class Mem_Reader {
               if (m[a][b] != 0.0f) sum += c[b];
             f[a] = sum;
           }
-          (void)p;
           bool inside = true;
-          for (std::size_t a = 0; a < 3; ++a) inside = inside && f[a] >= 0 && f[a] < n[a];
-          if (!inside) continue;
+          for (std::size_t a = 0; a < 3; ++a) inside = inside && f[a] >= 0 && f[a] < file_grid[a];
+          // A matrix that is no permutation can name one crystal axis twice.
+          const std::size_t from = inside ? index(file_grid, f[0], f[1], f[2]) : values.size();
+          if (from >= values.size()) continue;
           const std::size_t target = index(full, c1, c2, c3);
-          job_.Density[target] = values[index(file_grid, f[0], f[1], f[2])];
+          job_.Density[target] = values[from];
           mask[target] = 1;
         }
   }

@@ -1,7 +1,8 @@
 // Maps of fourier against cctbx references (Fourier maps of a centric, an
-// acentric and an I-centred group, a difference map and a Patterson map),
+// acentric and an I-centred group, a difference map and a Patterson map) and
+// against explicit sums over the P 1 sphere (the other map types and groups),
 // the one-term P1 map, the mean and Parseval's identity, peaks at atoms,
-// and a maximum-entropy file spread over the cell by symmetry.
+// and maximum-entropy files: axes permuted, and spread over the cell by symmetry.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -85,6 +86,49 @@ INSTANTIATE_TEST_SUITE_P(
                       Map_Case{"difference_p21c", "7.1 8.3 7.7 90 104.5 90", "P 1 21/c 1", "diff"},
                       Map_Case{"patterson_p21c", "7.1 8.3 7.7 90 104.5 90", "P 1 21/c 1", "patt fosq"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Maps against plain sums over the whole sphere of the structure's own P 1
+// atoms (scripts/densmap/gen_expanded_maps.py): every map type but the cctbx
+// ones, rhombohedral, hexagonal and 192-operator groups, grids that differ by
+// axis, and a cubic list whose images reach twice the file's largest l.
+struct Sum_Case {
+  const char* name;
+  const char* cell;
+  const char* group;
+  const char* lines;  // four, grid, form and f000 lines
+};
+
+void PrintTo(const Sum_Case& c, std::ostream* os) { *os << c.name; }
+
+class ExplicitSumMaps : public ::testing::TestWithParam<Sum_Case> {};
+
+TEST_P(ExplicitSumMaps, EqualTheSumAtEverySampledPoint) {
+  const Sum_Case& c = GetParam();
+  const Reference_Map ref = load_reference(c.name);
+  ASSERT_GT(ref.points.size(), 400u);
+  const std::string listing = read_job(std::string("cell ") + c.cell + "\nspgr " + c.group + "\n" + c.lines +
+                                       "file fou " + data_path(std::string(c.name) + ".fou") + "\n");
+  ASSERT_FALSE(Density_Map_Job().Job_Error) << listing;
+  densmap::Calc_Fourier_Map();
+  ASSERT_FALSE(Density_Map_Job().Job_Error) << tavelox::textio::captured_text(densmap::kListingUnit);
+  ASSERT_EQ(Density_Map_Job().Map_Grid, (Vec3<int>{ref.nx, ref.ny, ref.nz}));
+  double worst = 0;
+  for (const auto& [i, j, k, v] : ref.points) worst = std::max(worst, std::fabs(density_at(i, j, k) - v));
+  EXPECT_LE(worst, 1e-5 * (ref.hi - ref.lo)) << "largest difference over " << ref.points.size() << " points";
+  EXPECT_NEAR(Density_Map_Job().Map_Max, ref.hi, 2e-2 * (ref.hi - ref.lo));
+  EXPECT_NEAR(Density_Map_Job().Map_Min, ref.lo, 2e-2 * (ref.hi - ref.lo));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ExplicitSumMaps,
+                         ::testing::Values(
+                             // The grid line passes the file's indices (|l| <= 3 < 8/2) but not their images (|l| = 6).
+                             Sum_Case{"cubic_asu_p23", "5 5 5 90 90 90", "P 2 3", "four fobs\ngrid 16 16 8\n"},
+                             Sum_Case{"rhomb_r3_fcal", "8.1 8.1 9.7 90 90 120", "R -3", "four fcal\ngrid 16 32 64\n"},
+                             Sum_Case{"hex_p61_aabb", "6.3 6.3 9.1 90 90 120", "P 61",
+                                      "four aabb\nform h k l a b\nf000 55 1.5\n"},
+                             Sum_Case{"mono_c2c_fcsq", "9.3 6.1 7.4 90 112 90", "C 1 2/c 1", "four patt fcsq\n"},
+                             Sum_Case{"cubic_fd3m_fobs", "9.1 9.1 9.1 90 90 90", "F d -3 m", "four fobs\n"}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(Synthesis, OneTermInP1IsTwoCosine) {
   const auto dir = test_densmap_support::scratch("p1");
@@ -199,6 +243,35 @@ TEST(MemDensity, HalfCellFilesFillTheCellBySymmetry) {
   EXPECT_FLOAT_EQ(density_at(7, 2, 3), 1 + 1 + 20 + 300);
   EXPECT_FLOAT_EQ(density_at(6, 5, 0), 1 + 2 + 30);
   EXPECT_FLOAT_EQ(density_at(4, 1, 1), 0.0f);
+}
+
+TEST(MemDensity, PermutedAxesOfDifferentSizesPlaceEveryValue) {
+  const auto dir = test_densmap_support::scratch("mem_perm");
+  // Sizes 4 6 8 of x, y, z; file axis 1 is z, 2 is x, 3 is y, so the file
+  // runs over z fastest (8 points), then x (4), then y (6): value number
+  // 1 + k + 8 i + 32 j belongs to the crystal point (i, j, k).
+  std::string text =
+      "MEM test\n   4   6   8\n 0.000 1.000   0.000 0.000 1.000\n 0.000 1.000   1.000 0.000 0.000\n"
+      " 0.000 1.000   0.000 1.000 0.000\ncomment\n";
+  for (int p = 0; p < 192; p += 8) {
+    std::string line;
+    for (int q = p; q < p + 8; ++q) line += tavelox::textio::fmt_e(static_cast<float>(q + 1), 10, 3);
+    text += line + "\n";
+  }
+  test_densmap_support::write_text_file(dir / "m.mem", text);
+  read_job("cell 5 6 7 90 90 90\nspgr P 1\nfour fobs mem " + (dir / "m.mem").string() + "\n");
+  auto& job = Density_Map_Job();
+  ASSERT_FALSE(job.Job_Error);
+  densmap::Read_MEM_Density();
+  ASSERT_FALSE(job.Job_Error) << tavelox::textio::captured_text(densmap::kListingUnit);
+  ASSERT_EQ(job.Map_Grid, (Vec3<int>{4, 6, 8}));
+  int wrong = 0;
+  for (int k = 0; k < 8; ++k)
+    for (int j = 0; j < 6; ++j)
+      for (int i = 0; i < 4; ++i)
+        if (density_at(i, j, k) != static_cast<float>(1 + k + 8 * i + 32 * j)) ++wrong;
+  EXPECT_EQ(wrong, 0) << "of 192 points; e.g. (3, 5, 7) holds " << density_at(3, 5, 7);
+  EXPECT_FLOAT_EQ(job.Map_Mean, 96.5f);
 }
 
 TEST(MemDensity, TruncatedFileNamesFileAndLine) {
