@@ -108,6 +108,9 @@ void Simulate_Nonresonant_Pattern(int n, int m, std::span<float> y) {
       sysin_ph = j.Phase_Parameters.slot(ph, n, kSlotSySin_ph).Value;
     }
     float P = T, xh = T;
+    // The quadratic calibration term goes with the d-spacing (item 4), as in
+    // the pattern calculation: Dtt2 d^2 in time of flight, Dtt2 / d^2 in energy.
+    const float d = a.REFS(rk, 3, cn);
     switch (pc.Uni) {
       case 0: {
         const float tr = T / kDegPerRad;
@@ -115,12 +118,10 @@ void Simulate_Nonresonant_Pattern(int n, int m, std::span<float> y) {
         P = T + zero + (sycos + sycos_ph) * c + (sysin + sysin_ph) * std::sin(tr) + zero_ph;
         break;
       }
-      case 1:
-        P = pc.Npr == 10 ? T : T + zero + pc.Dtt2_Eff * T * T + res.Zero_i;
-        break;
+      case 1: P = pc.Npr == 10 ? T : T + zero + pc.Dtt2_Eff * d * d + res.Zero_i; break;
       case 2:
         xh = T != 0.0f ? 1.0f / T : 0.0f;
-        P = T != 0.0f ? T + zero + pc.Dtt2_Eff / (T * T) : T + zero;
+        P = d != 0.0f ? T + zero + pc.Dtt2_Eff / (d * d) : T + zero;
         break;
       default:
         break;

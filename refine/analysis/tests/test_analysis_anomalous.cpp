@@ -1,7 +1,8 @@
 // Anomalous differences: Resample_On_Grid against numpy.interp, the graphics
 // file of a resonant/non-resonant pair (golden text of a small pair, zero
 // blocks of identical data, the grid over the overlap only, YMIN at the
-// lowest residual) and the pairs that write no file.
+// lowest residual, a pair at two wavelengths against the computation written
+// out in Python) and the pairs that write no file.
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -226,6 +227,46 @@ TEST_F(AnalysisAnomalous, GridSpansTheOverlapAndYminIsTheLowestResidual) {
   const auto dobs = block(lines, 1);
   EXPECT_NEAR(*std::max_element(dobs.begin(), dobs.end()), ymax, 2e-6);
   EXPECT_GT(ymax, 10.0);  // the bump shows
+}
+
+// Two wavelengths, polarisation coefficients and zero shifts: every point of
+// the three curves and the ranges against the computation written out in
+// scripts/analysis/analysis_anomalous_reference.py (numpy.interp on the grid).
+TEST_F(AnalysisAnomalous, TwoWavelengthsEqualTheWrittenOutComputation) {
+  set_pattern(1, 30, 20.0f, 2.0f, 1.0f);
+  set_pattern(2, 45, 12.0f, 1.5f, 3.0f, 400.0f);
+  job::Pattern(1).Lambda1 = 1.54056f;
+  job::Pattern(1).Rpolarz = 0.5f;
+  job::Global_Slot(1, 1).Value = 0.04f;
+  job::Pattern(2).Lambda1 = 1.2f;
+  job::Pattern(2).Rpolarz = 0.8f;
+  job::Global_Slot(2, 1).Value = -0.03f;
+  ASSERT_TRUE(Write_Anomalous_Difference_Pgf(2, 1, 45, 30));
+  const auto lines = test::read_lines("abc_21.pgf");
+  const auto rows = tavelox::test_support::read_fixture_rows(kData + "/anomalous_pair.tsv");
+  ASSERT_EQ(rows.size(), 45u);
+  double top = 0.0;
+  for (const auto& r : rows) top = std::fmax(top, std::fabs(std::stod(r[4])));
+  for (int b = 1; b <= 3; ++b) {
+    SCOPED_TRACE("block " + std::to_string(b));
+    std::vector<double> xs;
+    const auto y = block(lines, b, &xs);
+    ASSERT_EQ(y.size(), rows.size());
+    for (std::size_t j = 0; j < rows.size(); ++j) {
+      SCOPED_TRACE("grid point " + std::to_string(j));
+      EXPECT_NEAR(xs[j], std::stod(rows[j][1]), 2e-6);
+      EXPECT_NEAR(y[j], std::stod(rows[j][static_cast<std::size_t>(b + 1)]), 5e-6 * top);
+    }
+  }
+  EXPECT_NEAR(std::stod(lines[8].substr(13, 14)), std::stod(rows.front()[1]), 2e-6);
+  EXPECT_NEAR(std::stod(lines[8].substr(27, 14)), std::stod(rows.back()[1]), 2e-6);
+  double lowest = 1e30, highest = -1e30;
+  for (const auto& r : rows) {
+    lowest = std::fmin(lowest, std::stod(r[4]));
+    highest = std::fmax(highest, std::stod(r[2]));
+  }
+  EXPECT_NEAR(std::stod(lines[9].substr(13, 14)), lowest, 5e-6 * top);
+  EXPECT_NEAR(std::stod(lines[9].substr(27, 14)), highest, 5e-6 * top);
 }
 
 struct Refusal {

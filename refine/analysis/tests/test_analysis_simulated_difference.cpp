@@ -2,7 +2,8 @@
 // a small pattern whose simulation and noise vanish (no reflection of the
 // reference matches, no background), one seed giving identical files twice,
 // two seeds differing only where the noise enters, N points in every block,
-// the range over the four curves drawn, and no file for a net maximum <= 0.
+// the range over the four curves drawn, Poisson noise around the background
+// where nothing is simulated, and no file for a net maximum <= 0.
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -236,6 +237,48 @@ TEST_F(AnalysisSimulatedDifference, RangeCoversTheFourCurves) {
   const auto c = block(pgf, 2), s = block(pgf, 3);
   EXPECT_GT(c[60] - s[60], 10.0);
   EXPECT_NEAR(c[140] - s[140], 0.0, 1e-4);
+}
+
+// Where the simulation is 0 (no reflection of the reference matches) the
+// noisy curve is k - B with k a Poisson count of mean B: with f = 1 the
+// observed block of the profile file gives k = o + B - dobs back exactly,
+// and its mean and variance over 700 points of each background (the exact,
+// the square-root and the normal branches of the deviate) are both B.
+TEST_F(AnalysisSimulatedDifference, NoiseOnTheBackgroundAloneIsPoisson) {
+  constexpr int kPer = 700;
+  const float backgrounds[3] = {4.0f, 200.0f, 1000.0f};
+  const float net[3] = {50.0f, 50.0f, 100.0f};  // the maximum of 100 makes f = 1
+  test::allocate_arrays(3 * kPer, 10, 2);
+  job::Job().Sizes.NPTS[kN - 1] = 3 * kPer;
+  auto& a = job::Job().Arrays;
+  for (int i = 0; i < 3 * kPer; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    a.TXV(k, kN - 1) = 10.0f + 0.01f * static_cast<float>(i);
+    a.BK(k, kN - 1) = backgrounds[i / kPer];
+    a.Y(k, kN - 1) = backgrounds[i / kPer] + net[i / kPer];
+  }
+  Seed_Random() = 2468;
+  ASSERT_TRUE(Write_Anomalous_Simulated_Difference(kN, kM, 3 * kPer));
+  const auto prf = test::read_lines("abc_21.prf");
+  std::vector<double> dobs;
+  for (std::size_t l = 5; l < prf.size() && dobs.size() < 3 * kPer; ++l)
+    for (std::size_t c = 0; c + 8 <= prf[l].size(); c += 8) dobs.push_back(std::stod(prf[l].substr(c, 8)));
+  ASSERT_EQ(dobs.size(), static_cast<std::size_t>(3 * kPer));
+  for (int g = 0; g < 3; ++g) {
+    SCOPED_TRACE("background " + std::to_string(backgrounds[g]));
+    const double B = backgrounds[g];
+    double sum = 0.0, sum2 = 0.0;
+    for (int i = g * kPer; i < (g + 1) * kPer; ++i) {
+      const double k = net[g] + B - dobs[static_cast<std::size_t>(i)];
+      EXPECT_NEAR(k, std::round(k), 1e-3);  // a whole count
+      EXPECT_GE(k, 0.0);
+      sum += k;
+      sum2 += k * k;
+    }
+    const double mean = sum / kPer, var = sum2 / kPer - mean * mean;
+    EXPECT_NEAR(mean, B, 4.0 * std::sqrt(B / kPer));
+    EXPECT_NEAR(var, B, 4.0 * B * std::sqrt(2.0 / kPer) + 0.5);
+  }
 }
 
 TEST_F(AnalysisSimulatedDifference, NonPositiveNetMaximumWritesNoFile) {

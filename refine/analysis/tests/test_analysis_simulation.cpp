@@ -1,8 +1,10 @@
 // Simulated non-resonant pattern: with the reference equal to the pattern
 // itself the simulation equals YC built here from the peak formulas
 // (pseudo-Voigt and Pearson VII written out, the library's axial-divergence
-// and back-to-back kernels) for profile functions 5, 6, 7 and 9; reflections
-// without a match, of another phase or past their cut-off add nothing.
+// and back-to-back kernels) for profile functions 5, 6, 7 and 9; peaks sit
+// where the 2theta shifts and the time-of-flight and energy calibrations put
+// them; reflections without a match, of another phase or past their cut-off
+// add nothing.
 #include <cmath>
 #include <numbers>
 #include <span>
@@ -164,6 +166,108 @@ TEST_F(AnalysisSimulation, SelfReferenceEqualsTheCalculatedPatternTimeOfFlight) 
       yc += 3.0 * r.I3 * r.corr * r.ff * v;
     }
     EXPECT_NEAR(y[static_cast<std::size_t>(i)], yc, 1e-5 * 3.0 * 100.0 * 5.0 / 8.0);
+  }
+}
+
+// The quadratic calibration constant shifts a time-of-flight peak by
+// Dtt2 d^2 and an energy peak by Dtt2 / d^2, d the reflection's d-spacing
+// (item 4), on top of Zero (and the instrumental zero in time of flight); a
+// pattern-level function 10 keeps the stored position.
+TEST_F(AnalysisSimulation, CalibrationShiftsOfTimeOfFlightAndEnergyPeaks) {
+  struct Case {
+    const char* name;
+    int uni, pattern_npr, npr;
+    float first, step, T, H, d, zero, zero_i, dtt2, P;  // P from the calibration written out
+  };
+  const Case cases[] = {
+      {"time of flight", 1, 9, 9, 9800.0f, 1.0f, 10000.0f, 8.0f, 2.0f, -5.0f, 3.0f, -4.0f, 9982.0f},
+      {"time of flight, function 10", 1, 10, 9, 9800.0f, 1.0f, 10000.0f, 8.0f, 2.0f, -5.0f, 3.0f, -4.0f, 10000.0f},
+      {"energy", 2, 5, 5, 29.0f, 0.005f, 30.0f, 0.2f, 1.5f, 0.02f, 0.0f, 0.09f, 30.06f},
+  };
+  auto& a = job::Job().Arrays;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_points(kN, c.first, c.step);
+    set_reflections(kN, {{1, 1, c.T, c.H, 100.0f, 1.0f, 5.0f}});
+    a.REFS(0, 3, kN - 1) = c.d;
+    a.REFS(0, 4, kN - 1) = 0.08f;  // alpha
+    a.REFS(0, 5, kN - 1) = 0.03f;  // beta
+    a.GAM(0, kN - 1) = 0.25f;      // eta of the back-to-back function
+    auto& pc = job::Pattern(kN);
+    pc.Uni = c.uni;
+    pc.Npr = c.pattern_npr;
+    pc.Wdt = 20.0f;
+    pc.Dtt2_Eff = c.dtt2;
+    job::Resolution(kN).Zero_i = c.zero_i;
+    job::Global_Slot(kN, 1).Value = c.zero;
+    job::Phase_Pattern(1, kN).Npr = c.npr;
+    slot(1, 1) = 2.0f;
+    slot(1, 17) = 0.3f;  // eta of the pseudo-Voigt
+    std::vector<float> y(kPoints);
+    Simulate_Nonresonant_Pattern(kN, kN, y);
+    std::vector<double> yc(kPoints, 0.0);
+    double top = 0.0;
+    for (int i = 0; i < kPoints; ++i) {
+      const float delta = a.TXV(static_cast<std::size_t>(i), kN - 1) - c.P;
+      if (delta * delta > 400.0f * c.H * c.H) continue;
+      float v = 0.0f;
+      if (c.npr == 9) tavelox::peaks::Tof_BackToBack_PVoigt(delta, 0.08f, 0.03f, c.H, 0.25f, v);
+      const double value = c.npr == 9 ? static_cast<double>(v) : pv(0.3, c.H, delta);
+      yc[static_cast<std::size_t>(i)] = 2.0 * 100.0 * 5.0 * value;
+      top = std::fmax(top, yc[static_cast<std::size_t>(i)]);
+    }
+    ASSERT_GT(top, 0.0);
+    for (int i = 0; i < kPoints; ++i) {
+      SCOPED_TRACE("point " + std::to_string(i));
+      EXPECT_NEAR(y[static_cast<std::size_t>(i)], yc[static_cast<std::size_t>(i)], 2e-5 * top);
+    }
+  }
+}
+
+// 2theta peaks move by Zero + Zero_ph + (SyCos + SyCos_ph) cos(theta) +
+// (SySin + SySin_ph) sin(2theta), with cos(2theta) in place of cos(theta) in
+// the geometries that the control-file reader flags (Job 1 or 3, Ilo 3 or -2).
+TEST_F(AnalysisSimulation, TwoThetaShiftsOfBothGeometries) {
+  struct Case {
+    const char* name;
+    int job, ilo;
+    bool cos2t;
+  };
+  const Case cases[] = {{"Bragg-Brentano", 0, 0, false}, {"Job 1", 1, 0, true}, {"Ilo -2", 0, -2, true}};
+  const double zero = 0.05, sycos = 0.12, sysin = -0.08, zero_ph = 0.01, sycos_ph = 0.03, sysin_ph = 0.02;
+  auto& a = job::Job().Arrays;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_points(kN, 58.0f, 0.01f);
+    set_reflections(kN, {{1, 1, 60.0f, 0.15f, 100.0f, 1.0f, 2.0f}});
+    auto& pc = job::Pattern(kN);
+    pc.Uni = 0;
+    pc.Job = c.job;
+    pc.Ilo = c.ilo;
+    pc.Wdt = 10.0f;
+    pc.AsyLim = 0.0f;
+    job::Global_Slot(kN, 1).Value = static_cast<float>(zero);
+    job::Global_Slot(kN, 2).Value = static_cast<float>(sycos);
+    job::Global_Slot(kN, 3).Value = static_cast<float>(sysin);
+    slot(1, job::phase_slot::kPhaseZero) = static_cast<float>(zero_ph);
+    slot(1, job::phase_slot::kPhaseSyCos) = static_cast<float>(sycos_ph);
+    slot(1, job::phase_slot::kPhaseSySin) = static_cast<float>(sysin_ph);
+    job::Phase_Pattern(1, kN).Npr = 5;
+    slot(1, 1) = 1.0f;
+    slot(1, 17) = 0.4f;
+    std::vector<float> y(kPoints);
+    Simulate_Nonresonant_Pattern(kN, kN, y);
+    const double tt = 60.0 * std::numbers::pi / 180.0;
+    const double P = 60.0 + zero + zero_ph + (sycos + sycos_ph) * std::cos(c.cos2t ? tt : tt / 2.0) +
+                     (sysin + sysin_ph) * std::sin(tt);
+    const double top = 200.0 * pv(0.4, 0.15, 0.0);
+    for (int i = 0; i < kPoints; ++i) {
+      SCOPED_TRACE("point " + std::to_string(i));
+      const double delta = a.TXV(static_cast<std::size_t>(i), kN - 1) - P;
+      const double expected = std::fabs(delta) > 10.0 * 0.15 ? 0.0 : 200.0 * pv(0.4, 0.15, delta);
+      // The single-precision position carries some 1e-5 degrees on the flanks.
+      EXPECT_NEAR(y[static_cast<std::size_t>(i)], expected, 1e-4 * top);
+    }
   }
 }
 
