@@ -220,6 +220,29 @@ TEST(ReadPatternTimeVariable, NormalisedToTheMeanTime) {
   EXPECT_EQ(testing::error_text().rfind(" Zero time in *.DAT ", 0), 0u) << testing::error_text();
 }
 
+TEST(ReadPatternTimeVariable, PairsOverLinesAndAStepThatDoesNotDivideTheRange) {
+  // 10 to 10.2 by 0.03: int(6.67 + 1.5) = 8 points, five pairs on the first
+  // line and three on the second; times written with and without a point, a
+  // blank counts field is zero. Mean time 32/8 = 4, so Y = counts * 4 / time.
+  const std::string text =
+      "Eight points\nl2\nl3\nl4\n10.0 0.03 10.2\n"
+      "     2     100.0    4.       100     2      50.0     8       400     4      10.0\n"
+      "     2        30     4              6.        90\n";
+  const auto pat = testing::read_text(&Read_Pattern_Time_Variable, text);
+  ASSERT_FALSE(DiffPatt_Error) << testing::error_text();
+  ASSERT_EQ(pat.Npts, 8);
+  const float y[] = {200.0f, 100.0f, 100.0f, 200.0f, 10.0f, 60.0f, 0.0f, 60.0f};
+  for (std::size_t i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i + 1);
+    EXPECT_FLOAT_EQ(pat.Y[i], y[i]);
+    EXPECT_FLOAT_EQ(pat.Sigma[i], y[i]);
+    EXPECT_FLOAT_EQ(pat.X[i], 10.0f + 0.03f * static_cast<float>(i));
+  }
+  EXPECT_FLOAT_EQ(pat.X_Max, 10.2f);  // as in the file, not X(8) = 10.21
+  EXPECT_FLOAT_EQ(pat.Y_Max, 200.0f);
+  EXPECT_FLOAT_EQ(pat.Y_Min, 0.0f);
+}
+
 // ---- JCP
 
 std::string jcp_text(int npts, bool end) {

@@ -3,7 +3,9 @@
 // bank chosen by its number, histogram data per unit of x, the "fac_y"
 // factor, and the failures that name their line (a file cut inside the data,
 // an unknown data type, a zero bin width).
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,62 @@ TEST(ReadPatternGSAS, AltConstKeepsEveryPoint) {
   EXPECT_FLOAT_EQ(pat.Step, 10.0f);
   EXPECT_FLOAT_EQ(pat.Sigma[1], 9.0f);
   EXPECT_TRUE(pat.Constant_Step);
+}
+
+TEST(ReadPatternGSAS, EveryRecordOfABankOnItsOwnScale) {
+  // Banks of more points than one record holds, the last record partial:
+  // ESD pairs in centidegrees, STD times of flight ten to a record, and an
+  // ESD bank found after another. Expected values worked out by hand from the
+  // record layouts (positions / 100 without a bank text, variances s^2 or |Y|).
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<std::string_view> bank;
+    std::vector<float> x, y, variance;
+  };
+  const std::string esd_records =
+      "  1250.5   35.40   980.0   31.30    15.5    3.94     0.0    1.00 43210.0  207.87\n"
+      "    7.25    2.50   300.0   17.32\n";
+  const std::vector<float> esd_y = {1250.5f, 980.0f, 15.5f, 0.0f, 43210.0f, 7.25f, 300.0f};
+  const std::vector<float> esd_v = {1253.16f, 979.69f, 15.5236f, 1.0f, 43209.9369f, 6.25f, 299.9824f};
+  const std::vector<Case> cases = {
+      {"esd_centidegrees",
+       "ESD CW\nBANK 1 7 2 CONST 1000 2.5 0 0 ESD\n" + esd_records,
+       std::nullopt,
+       {10.0f, 10.025f, 10.05f, 10.075f, 10.1f, 10.125f, 10.15f},
+       esd_y,
+       esd_v},
+      {"std_tof_partial_record",
+       "STD TOF\nBANK 1 13 2 CONST 5000 4.5 0 0 STD\n"
+       "   100.0   250.5   -12.0     0.0     7.5  1000.0    33.3    44.4    55.5    66.6\n"
+       "    77.7    88.8    99.9\n",
+       std::string_view("TOF"),
+       {5000.0f, 5004.5f, 5009.0f, 5013.5f, 5018.0f, 5022.5f, 5027.0f, 5031.5f, 5036.0f, 5040.5f, 5045.0f, 5049.5f,
+        5054.0f},
+       {100.0f, 250.5f, -12.0f, 0.0f, 7.5f, 1000.0f, 33.3f, 44.4f, 55.5f, 66.6f, 77.7f, 88.8f, 99.9f},
+       {100.0f, 250.5f, 12.0f, 0.0f, 7.5f, 1000.0f, 33.3f, 44.4f, 55.5f, 66.6f, 77.7f, 88.8f, 99.9f}},
+      {"esd_tof_second_bank",
+       "Two\nBANK 1 2 1 CONST 100 1 0 0 STD\n     1.0     2.0\nBANK 2 7 2 CONST 2000 3 0 0 ESD\n" + esd_records,
+       std::string_view("TOF2"),
+       {2000.0f, 2003.0f, 2006.0f, 2009.0f, 2012.0f, 2015.0f, 2018.0f},
+       esd_y,
+       esd_v},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto pat = read_gsas(c.text, c.bank);
+    ASSERT_FALSE(DiffPatt_Error) << testing::error_text();
+    ASSERT_EQ(pat.Npts, static_cast<int>(c.x.size()));
+    EXPECT_FLOAT_EQ(pat.X_Min, c.x.front());
+    EXPECT_FLOAT_EQ(pat.X_Max, c.x.back());
+    EXPECT_TRUE(pat.Constant_Step);
+    for (std::size_t i = 0; i < c.x.size(); ++i) {
+      SCOPED_TRACE(i + 1);
+      EXPECT_FLOAT_EQ(pat.X[i], c.x[i]);
+      EXPECT_FLOAT_EQ(pat.Y[i], c.y[i]);
+      EXPECT_NEAR(pat.Sigma[i], c.variance[i], 1.0e-6f * std::max(1.0f, c.variance[i]));
+    }
+  }
 }
 
 TEST(ReadPatternGSAS, FailuresNameTheirLine) {

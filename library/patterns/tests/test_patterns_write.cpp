@@ -2,6 +2,7 @@
 // points (averaged in the fixed-step files, absent from XYSigma files, the
 // caller's pattern untouched) and the refusal of numbers that fill their
 // fields.
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -97,6 +98,35 @@ TEST(WritePatterns, RoundTripsAreExact) {
     EXPECT_EQ(back.Y, counts.Y);
     EXPECT_EQ(back.Sigma, counts.Sigma);
     EXPECT_EQ(back.Title, " Round trip");  // the title starts at the second character after the range
+  }
+}
+
+TEST(WritePatterns, StandardDeviationsAreWrittenAsStored) {
+  // A pattern whose Sigma holds standard deviations (read with the request
+  // for them): the files hold those deviations, so reading back gives the
+  // variances of the original.
+  const Diffraction_Pattern_Type variances = sample(19);
+  Diffraction_Pattern_Type deviations = variances;
+  for (float& s : deviations.Sigma) s = std::sqrt(s);
+  deviations.Sigma_Is_Variance = false;
+  {
+    SCOPED_TRACE("XYSigma");
+    const std::string path = testing::scratch("deviations.xys");
+    Write_Pattern_XYSigma(path, deviations);
+    ASSERT_FALSE(DiffPatt_Error) << testing::error_text();
+    EXPECT_EQ(lines_of(path)[9], "      10.00000     100.00000       2.00000");
+    const auto back = read_back(&read_xy, path);
+    ASSERT_FALSE(DiffPatt_Error) << testing::error_text();
+    EXPECT_EQ(back.Sigma, variances.Sigma);
+  }
+  {
+    SCOPED_TRACE("INSTR5 with deviations");
+    const std::string path = testing::scratch("deviations5.dat");
+    Write_Pattern_INSTR5(path, deviations, nullptr, std::nullopt, std::nullopt, true);
+    ASSERT_FALSE(DiffPatt_Error) << testing::error_text();
+    const auto back = read_back(&Read_Pattern_NQ3, path);
+    ASSERT_FALSE(DiffPatt_Error) << testing::error_text();
+    EXPECT_EQ(back.Sigma, variances.Sigma);
   }
 }
 

@@ -1,8 +1,9 @@
 // The x-space converters: single values against the committed reference
-// table (Bragg's law, numpy's roots of the TOF quadratic), every chain there
-// and back returning points, reflections and region limits, points staying
-// increasing with y and sigma carried along, regions keeping low < high, and
-// the deletion of invalid regions with its message.
+// table (Bragg's law, numpy's roots of the TOF quadratic) and at the ends of
+// their ranges, every chain there and back returning points, reflections
+// and region limits, points staying increasing with y and sigma carried
+// along, regions keeping low < high, and the deletion of invalid regions
+// with its message.
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -65,6 +66,39 @@ TEST(ViewsConvert, KnownValues) {
   // The typical calibration: 20040 is d = 2.000, not 2.004.
   EXPECT_FLOAT_EQ(D_To_Tof(2.0f, 10000.0f, 10.0f), 20040.0f);
   EXPECT_NEAR(Tof_To_D(20040.0f, 10000.0f, 10.0f), 2.0f, 1e-6f);
+}
+
+// The ends of the ranges, with numpy's values: back-scattering and grazing
+// angles, an arcsine argument above 1 (180 degrees), and TOF calibrations
+// that are purely quadratic, dominated by dtt2, negative with two positive
+// roots (the smaller is the reflection's d) or nearly linear.
+TEST(ViewsConvert, SingleValuesAtTheEndsOfTheirRanges) {
+  struct Edge {
+    const char* what;
+    float value, p1, p2;
+    double expected;
+  };
+  const Edge cases[] = {
+      {"2theta 180", 180.0f, 1.5406f, 0, 0.7703},
+      {"2theta 0.05", 0.05f, 1.5406f, 0, 1765.3976143748905},
+      {"2theta 175 Cr", 175.0f, 2.28988f, 0, 1.1460307673508916},
+      {"2theta 1 Ag", 1.0f, 0.5594f, 0, 32.05166587039245},
+      {"d below lambda/2", 0.5f, 1.5406f, 0, 180.0},
+      {"d 100", 100.0f, 1.5406f, 0, 0.8827075087448465},
+      {"d 0.3 Ag", 0.3f, 0.55942f, 0, 137.6135852762468},
+      {"tof dtt1 0", 20000.0f, 0.0f, 5000.0f, 2.0},
+      {"tof dtt2 large", 4200.0f, 100.0f, 1000.0f, 2.0},
+      {"tof dtt2 negative", 3e5f, 20000.0f, -0.5f, 15.0056292},
+      {"tof dtt2 tiny", 1000.0f, 1e4f, 1e-3f, 0.099999999},
+  };
+  for (const Edge& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string w = c.what;
+    const float got = w.rfind("2theta", 0) == 0 ? TwoTheta_To_D(c.value, c.p1)
+                      : w.rfind("d ", 0) == 0   ? D_To_TwoTheta(c.value, c.p1)
+                                                : Tof_To_D(c.value, c.p1, c.p2);
+    EXPECT_NEAR(got, c.expected, 2e-6 * c.expected);
+  }
 }
 
 // A small profile of one slot.

@@ -1,9 +1,12 @@
 // The reflection-generation tool: the marks of P m -3 m, a = 5 at 1.5406 A
 // (2theta of 100, 110, 111, 200), the unique reflections, absences and d of
-// six groups against cctbx's miller sets (committed table), the count
-// estimate never below cctbx's count, the refusals of the window and of the
+// six groups against cctbx's miller sets (committed table), the marks of
+// sixteen centred, trigonal, glide and screw groups in every x-space against
+// gemmi's brute-force lists (committed table), the count estimate never
+// below cctbx's count, the refusals of the window and of the
 // set-up, and the values stored only after the group is accepted.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -228,6 +231,82 @@ TEST_F(ViewsHklGen, TofMarksMatchConvertedData) {
   for (const HKLGen_Refl_Type& r : HKLGen().Refl) {
     const double d = 1.0 / (2.0 * r.S);
     EXPECT_NEAR(r.Position, 10000.0 * d + 10.0 * d * d, 1e-5 * r.Position);
+  }
+}
+
+// One window of the x-space table: the group, cell and plot window, and the
+// marks gemmi's brute-force list puts in it (representative, position).
+struct Xspace_Case {
+  std::string group, xspace;
+  std::array<float, 6> cell{};
+  float xmin = 0, xmax = 0, c0 = 0, c1 = 0;
+  std::map<std::array<int, 3>, double> marks;
+};
+
+std::map<std::string, Xspace_Case> gemmi_xspace_cases() {
+  std::map<std::string, Xspace_Case> out;
+  std::ifstream in(std::string(TAVELOX_TEST_DATA) + "/hklgen_xspace_references.tsv");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream s(line);
+    std::string kind, name;
+    std::getline(s, kind, '\t');
+    std::getline(s, name, '\t');
+    Xspace_Case& c = out[name];
+    if (kind == "case") {
+      std::string cell, window;
+      std::getline(s, c.group, '\t');
+      std::getline(s, cell, '\t');
+      std::getline(s, c.xspace, '\t');
+      std::getline(s, window, '\t');
+      std::istringstream cs(cell), ws(window);
+      for (float& v : c.cell) cs >> v;
+      ws >> c.xmin >> c.xmax >> c.c0 >> c.c1;
+    } else {
+      std::string hkl, position;
+      std::getline(s, hkl, '\t');
+      std::getline(s, position, '\t');
+      std::array<int, 3> h{};
+      std::istringstream hs(hkl);
+      hs >> h[0] >> h[1] >> h[2];
+      c.marks[h] = std::stod(position);
+    }
+  }
+  return out;
+}
+
+// Centred (R on hexagonal axes, C, I, F), trigonal P -3 1 m against
+// P -3 m 1, glide and screw absences, in every x-space of the tool (TOF with
+// both signs of dtt2): the same reflections as gemmi's and their positions.
+TEST_F(ViewsHklGen, MarksOfCentredAndScrewGroupsInEveryXspaceMatchGemmi) {
+  const auto cases = gemmi_xspace_cases();
+  ASSERT_EQ(cases.size(), 16u);
+  for (const auto& [name, c] : cases) {
+    SCOPED_TRACE(name + " " + c.group + " in " + c.xspace);
+    SetUp();
+    profile(c.xspace, c.xmin, c.xmax, c.c0, c.c1);
+    std::string message;
+    ASSERT_TRUE(HKLGen_Accept(c.group, c.c0, c.c1, message)) << message;
+    HKLGen().Cell = c.cell;
+    ASSERT_TRUE(HKLGen_Generate(message)) << message;
+    EXPECT_EQ(HKLGen().Cell, c.cell) << "the cell already obeys its crystal system";
+    tavelox::symmetry::SpaceGroup_Type spg;
+    tavelox::symmetry::Set_SpaceGroup(c.group, spg);
+    std::map<std::array<int, 3>, double> ours;
+    for (const HKLGen_Refl_Type& r : HKLGen().Refl) ours[representative(r.H, spg)] = r.Position;
+    EXPECT_EQ(ours.size(), HKLGen().Refl.size()) << "one mark per class";
+    EXPECT_EQ(ours.size(), c.marks.size());
+    for (const auto& [h, want] : c.marks) {
+      const auto it = ours.find(h);
+      if (it == ours.end()) {
+        ADD_FAILURE() << "missing " << h[0] << " " << h[1] << " " << h[2];
+        continue;
+      }
+      EXPECT_NEAR(it->second, want, 2e-6 * want) << h[0] << " " << h[1] << " " << h[2];
+    }
+    for (const auto& [h, position] : ours)
+      if (c.marks.count(h) == 0) ADD_FAILURE() << "extra " << h[0] << " " << h[1] << " " << h[2] << " at " << position;
   }
 }
 
