@@ -12,12 +12,17 @@
 // reaches them in one; an impossible start (a scale
 // that overflows the first cycle's chi2) ends with the divergence message and
 // leaves its control file byte for byte; a result file that cannot be
-// written fails the run.
+// written fails the run; a sequence of three files gives at each step the
+// results of a single job started from the previous step's new control
+// file, and a step that fails ends the sequence keeping the previous step's
+// control file.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -29,6 +34,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/os/os_process.h"
@@ -484,6 +490,267 @@ TEST_F(Console_Examples, ResultFileThatCannotBeWrittenFailsTheRun) {
   EXPECT_TRUE(fs::is_directory("xray_hexagonal.new"));
   for (const char* f : {"xray_hexagonal.out", "xray_hexagonal.sum", "xray_hexagonal.prf"})
     EXPECT_TRUE(fs::is_regular_file(f)) << f;
+}
+
+// ---------------------------------------------------------------------------
+// The sequential mode against single jobs: a series of three patterns (the
+// example's counts, then 1.1 times them 0.004 degrees higher, then 0.9 times
+// them 0.003 degrees lower, sigma the square root of the counts) refined in
+// one sequence gives for each file the refined values, sigmas, agreement
+// factors and chi2 of a single job on that file started from the previous
+// job's new control file, as a user would chain them; the last control file
+// is the last single job's new one but for the two lines of print and file
+// options that the sequential mode sets; each step's profile copy is that
+// single job's profile file.
+// ---------------------------------------------------------------------------
+
+// The data file of step k (1..3) of the series, from an X,Y,Sigma pattern.
+void write_series_file(const Points& p, int k, const std::string& name) {
+  const double factor[] = {1.0, 1.1, 0.9}, shift[] = {0.0, 0.004, -0.003};
+  const auto u = static_cast<std::size_t>(k - 1);
+  std::ostringstream o;
+  o << "XYDATA\n! step " << k << " of a series\n";
+  char line[80];
+  for (std::size_t i = 0; i < p.x.size(); ++i) {
+    const double c = p.y[i] * factor[u];
+    std::snprintf(line, sizeof line, "%10.4f %12.2f %10.3f\n", p.x[i] + shift[u], c, std::sqrt(std::max(c, 1.0)));
+    o << line;
+  }
+  write_file(name, o.str());
+}
+
+// A control file with its (only) data-file name replaced.
+std::string with_data_file(const std::string& control, const std::string& data) {
+  std::vector<std::string> lines = split_lines(control);
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0 && lines[i - 1].find("!File names of data(patterns) files") != std::string::npos) lines[i] = data;
+    out += lines[i] + "\n";
+  }
+  return out;
+}
+
+// One block of the sequential results file.
+struct Sequence_Block {
+  std::string data;
+  int numpar = -1, parval = -1;
+  double chi2 = std::nan("");
+  std::vector<std::array<double, 3>> phases;  // R-Bragg, volume, weight fraction of each phase
+  std::vector<std::pair<std::string, Refined>> parameters;
+};
+std::vector<Sequence_Block> sequence_blocks(const std::string& text) {
+  std::vector<Sequence_Block> out;
+  static const std::regex row(R"(^\s*(\d+)\s+(\S+)\s+(\S+)\s+(\S+)\s*$)");
+  static const std::regex phase(R"(^\s*\d+\s+(R_Bragg\(%\)|Unit_Cell_Volume|Weight_Fraction):\s+(\S+)\s+\S+\s*$)");
+  for (const std::string& l : split_lines(text)) {
+    std::smatch m;
+    if (l.rfind("NEW_REFINEMENT", 0) == 0) {
+      out.emplace_back();
+      out.back().data = l.substr(14);
+      out.back().data.erase(0, out.back().data.find_first_not_of(' '));
+      out.back().data.erase(out.back().data.find_last_not_of(' ') + 1);
+    } else if (out.empty()) {
+      continue;
+    } else if (l.rfind("NUMPAR", 0) == 0) {
+      out.back().numpar = std::stoi(l.substr(6));
+    } else if (l.rfind("PARVAL", 0) == 0) {
+      out.back().parval = std::stoi(l.substr(6));
+    } else if (l.rfind("GLOBAL_CHI_2", 0) == 0) {
+      out.back().chi2 = std::stod(l.substr(12));
+    } else if (std::regex_match(l, m, phase)) {
+      if (m[1] == "R_Bragg(%)") out.back().phases.push_back({std::stod(m[2]), 0.0, 0.0});
+      if (m[1] == "Unit_Cell_Volume") out.back().phases.back()[1] = std::stod(m[2]);
+      if (m[1] == "Weight_Fraction") out.back().phases.back()[2] = std::stod(m[2]);
+    } else if (std::regex_match(l, m, row)) {
+      out.back().parameters.push_back({m[2], {std::stod(m[3]), std::stod(m[4])}});
+    }
+  }
+  return out;
+}
+
+// The parameters of the listing's final table in their order.
+std::vector<std::pair<std::string, Refined>> ordered_parameters(const std::string& listing) {
+  std::vector<std::pair<std::string, Refined>> out;
+  const std::size_t table = listing.rfind("SYMBOLIC NAMES AND FINAL VALUES AND SIGMA OF REFINED PARAMETERS");
+  if (table == std::string::npos) return out;
+  static const std::regex row(R"(Parameter number\s+\d+ :\s+(\S+)\s+(\S+)\s*\( \+/-\s+(\S+)\s*\))");
+  for (const std::string& l : split_lines(listing.substr(table))) {
+    std::smatch m;
+    if (std::regex_search(l, m, row)) out.push_back({m[1], {std::stod(m[2]), std::stod(m[3])}});
+  }
+  return out;
+}
+
+// The summary's line of each phase: R-Bragg, volume and weight fraction.
+std::vector<std::array<double, 3>> summary_phases(const std::string& summary) {
+  static const std::regex f(R"(=> Bragg R-factor:\s*(\S+)\s+Vol:\s*(\S+)\(\s*\S+\)\s+Fract\(%\):\s*(\S+)\()");
+  std::vector<std::array<double, 3>> out;
+  for (auto it = std::sregex_iterator(summary.begin(), summary.end(), f); it != std::sregex_iterator(); ++it)
+    out.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3])});
+  return out;
+}
+
+// The control file without the lines that follow the two headings of the
+// options the sequential mode sets (print, matrix, control-file and file
+// options).
+std::vector<std::string> control_values(const std::string& control) {
+  const std::vector<std::string> lines = split_lines(control);
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0 && (lines[i - 1].rfind("!Mat Vmf", 0) == 0 || lines[i - 1].rfind("!Ipr Ppl", 0) == 0)) continue;
+    out.push_back(lines[i]);
+  }
+  return out;
+}
+
+// The first jobs of the series as single jobs in the folder "single", each
+// started from the previous one's new control file; back in the test's
+// folder after.
+void run_single_jobs(const std::string& code, const Points& data, int jobs) {
+  fs::create_directory("single");
+  fs::current_path("single");
+  std::string control = read_file(kExamples / code / (code + ".vmf"));
+  for (int k = 1; k <= jobs; ++k) {
+    const std::string n = std::to_string(k), data_file = "yy" + n + ".dat";
+    write_series_file(data, k, data_file);
+    write_file("s" + n + ".vmf", with_data_file(control, data_file));
+    const Job_Run run = run_zt2k({"s" + n, data_file});
+    ASSERT_EQ(run.status, 0) << "single job " << k << ": " << run.last_line();
+    control = read_file("s" + n + ".new");
+    ASSERT_FALSE(control.empty()) << "single job " << k << " left no new control file";
+  }
+  fs::current_path("..");
+}
+
+class Console_Sequence : public Console_Examples, public ::testing::WithParamInterface<Example_Case> {};
+
+TEST_P(Console_Sequence, EachStepIsTheSingleJobStartedFromThePreviousResult) {
+  const std::string code = GetParam().name;
+  const Points data = data_points(kExamples / code / (code + ".dat"));
+  ASSERT_GT(data.x.size(), 100u);
+  run_single_jobs(code, data, 3);
+  if (HasFatalFailure()) return;
+  for (int k = 1; k <= 3; ++k) write_series_file(data, k, "yy" + std::to_string(k) + ".dat");
+  fs::copy_file(kExamples / code / (code + ".vmf"), "c.vmf");
+  // Profile copies, no pause, the file count from 4.
+  const Job_Run run = run_zt2k({"seq", "c", "yy", "1", "3", "y", "n", "n", "n", "n", "n", "4"});
+  ASSERT_EQ(run.status, 0) << run.console;
+  EXPECT_TRUE(run.says(" => Number of processed files:     7")) << run.console;
+
+  const std::vector<Sequence_Block> blocks = sequence_blocks(read_file("c.seq"));
+  ASSERT_EQ(blocks.size(), 3u) << read_file("c.seq");
+  for (int k = 1; k <= 3; ++k) {
+    SCOPED_TRACE("step " + std::to_string(k));
+    const std::string n = std::to_string(k);
+    const Sequence_Block& b = blocks[static_cast<std::size_t>(k - 1)];
+    const std::string listing = read_file("single/s" + n + ".out"), summary = read_file("single/s" + n + ".sum");
+    EXPECT_EQ(b.data, "yy" + n);
+    // The count of files before this one, from the start value.
+    EXPECT_EQ(b.parval, 3 + k);
+    const auto single = ordered_parameters(listing);
+    ASSERT_FALSE(single.empty());
+    EXPECT_EQ(b.numpar, static_cast<int>(single.size()));
+    ASSERT_EQ(b.parameters.size(), single.size());
+    for (std::size_t i = 0; i < single.size(); ++i) {
+      const auto& [name, r] = single[i];
+      EXPECT_EQ(b.parameters[i].first, name) << "parameter " << i + 1;
+      // A parameter lost in its sigma is written as 0 with the value's size.
+      const bool lost = r.sigma > 2.0 * std::fabs(r.value);
+      const double value = lost ? 0.0 : r.value, sigma = lost ? std::fabs(r.value) : r.sigma;
+      // Both files write 8 significant digits.
+      EXPECT_NEAR(b.parameters[i].second.value, value, 2e-7 * std::fabs(value) + 1e-30) << name;
+      EXPECT_NEAR(b.parameters[i].second.sigma, sigma, 2e-7 * sigma + 1e-30) << name;
+    }
+    // The chi2 of the control file's heading (4 digits) and the summary's
+    // phase lines (R-Bragg 2 decimals, volume 3, fraction 2).
+    const std::string new_control = read_file("single/s" + n + ".new");
+    const double chi2 = number_after(new_control, "! Current global Chi2 (Bragg contrib.) =");
+    EXPECT_NEAR(b.chi2, chi2, 5.1e-4 * std::max(1.0, chi2));
+    const auto phases = summary_phases(summary);
+    ASSERT_EQ(b.phases.size(), phases.size());
+    for (std::size_t p = 0; p < phases.size(); ++p) {
+      EXPECT_NEAR(b.phases[p][0], phases[p][0], 0.0051) << "R-Bragg of phase " << p + 1;
+      EXPECT_NEAR(b.phases[p][1], phases[p][1], 0.00051) << "volume of phase " << p + 1;
+      EXPECT_NEAR(b.phases[p][2], phases[p][2], 0.0051) << "fraction of phase " << p + 1;
+    }
+    // The console's line of the step: the chi2 of all points.
+    const Agreement a = agreement(summary);
+    const std::regex step_line("## Zenthrop processing yy" + n + R"(\.dat\s+: Chi2 =\s+(\S+))");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(run.console, m, step_line)) << run.console;
+    EXPECT_NEAR(std::stod(m[1]), a.Chi2, 0.0051 * std::max(1.0, a.Chi2));
+    EXPECT_EQ(read_file("yy" + n + ".prf"), read_file("single/s" + n + ".prf"));
+  }
+  EXPECT_EQ(control_values(read_file("c.vmf")), control_values(read_file("single/s3.new")));
+  // The step's listings are removed, the log ends the run.
+  EXPECT_FALSE(fs::exists("c.out"));
+  EXPECT_FALSE(fs::exists("c.sum"));
+  EXPECT_EQ(split_lines(read_file("c.log")).back(), " => END");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, Console_Sequence,
+                         ::testing::Values(Example_Case{"xray_hexagonal"}, Example_Case{"two_phases"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// A job that fails in the middle of a sequence (its data file unreadable)
+// ends the program with a failure and its reason as the log's last line; the
+// control file stays as the step before left it, the results file holds that
+// step's block only, and no later number runs.
+TEST_F(Console_Examples, FailingStepEndsTheSequenceAndKeepsThePreviousResult) {
+  const std::string code = "xray_hexagonal";
+  const Points data = data_points(kExamples / code / (code + ".dat"));
+  run_single_jobs(code, data, 1);
+  if (HasFatalFailure()) return;
+  write_series_file(data, 1, "yy1.dat");
+  write_file("yy2.dat", "XYDATA\n! unreadable\n  15.0000  counts\n");
+  write_series_file(data, 3, "yy3.dat");
+  fs::copy_file(kExamples / code / (code + ".vmf"), "c.vmf");
+  const Job_Run run = run_zt2k({"seq", "c", "yy", "1", "3", "y", "n", "n", "n", "n", "n"});
+  EXPECT_EQ(run.status, 1) << run.console;
+  EXPECT_TRUE(run.says("## Zenthrop processing yy1.dat")) << run.console;
+  EXPECT_FALSE(run.says("## Zenthrop processing yy2.dat")) << run.console;
+  EXPECT_FALSE(run.says("Number of processed files")) << run.console;
+  const std::vector<std::string> log = split_lines(read_file("c.log"));
+  ASSERT_FALSE(log.empty());
+  EXPECT_NE(log.back().find("Error on Intensity file"), std::string::npos) << log.back();
+  const std::vector<Sequence_Block> blocks = sequence_blocks(read_file("c.seq"));
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].data, "yy1");
+  EXPECT_EQ(control_values(read_file("c.vmf")), control_values(read_file("single/s1.new")));
+  EXPECT_TRUE(fs::exists("yy1.prf"));
+  EXPECT_FALSE(fs::exists("yy2.prf"));
+  EXPECT_FALSE(fs::exists("yy3.prf"));
+}
+
+// The temperature file of "-temp": each step takes the temperature of the
+// line that names its data file; a file without a line keeps the pattern's
+// own (0 here), not the previous step's. The results file and the
+// calculated-pattern files show them.
+TEST_F(Console_Examples, TemperatureFileGivesEachStepItsOwnTemperature) {
+  const std::string code = "xray_hexagonal";
+  const Points data = data_points(kExamples / code / (code + ".dat"));
+  for (int k = 1; k <= 3; ++k) write_series_file(data, k, "yy" + std::to_string(k) + ".dat");
+  fs::copy_file(kExamples / code / (code + ".vmf"), "c.vmf");
+  write_file("temps.txt", "yy1.dat TSAMP 10.5\nyy2.dat no temperature here\nTSAMP 30.25 for yy3.dat\n");
+  const Job_Run run = run_zt2k({"seq", "c", "yy", "1", "3", "n", "n", "n", "n", "y", "n", "-temp", "temps.txt"});
+  ASSERT_EQ(run.status, 0) << run.console;
+  const double want[] = {10.5, 0.0, 30.25};
+  std::vector<double> got;
+  for (const std::string& l : split_lines(read_file("c.seq"))) {
+    if (l.rfind("PARVAL", 0) != 0) continue;
+    std::istringstream f(l.substr(6));
+    int count = -1;
+    double t = std::nan("");
+    f >> count >> t;
+    EXPECT_EQ(count, static_cast<int>(got.size()));
+    got.push_back(t);
+  }
+  ASSERT_EQ(got.size(), 3u);
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_NEAR(got[k], want[k], 1e-4) << "step " << k + 1;
+    const std::string calc = read_file("yy" + std::to_string(k + 1) + ".calc");
+    EXPECT_NEAR(number_after(calc, "TEMP"), want[k], 1e-3) << "step " << k + 1;
+  }
 }
 
 }  // namespace

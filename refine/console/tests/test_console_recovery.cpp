@@ -1,0 +1,117 @@
+// Recovery of known values by the console program zt2k (a child process in
+// a temporary folder of its own): a corundum pattern made from the program's
+// own model at known values with Poisson counts
+// (scripts/refine_recovery/gen_recovery_job.py) is refined from perturbed
+// values of every kind the shipped examples leave fixed (Thompson-Cox-Hastings
+// X and Y, asymmetry, preferred orientation, an occupancy) together with the
+// usual ones; every refined value lands within 3 sigma of the truth.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "platform/os/os_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kData = fs::path(TAVELOX_TEST_DATA);
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// zt2k with one argument in the current folder, its output to a file.
+int run_zt2k(const std::string& code) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const int saved_out = dup(1), saved_err = dup(2), saved_in = dup(0);
+  const int out = open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int in = open("/dev/null", O_RDONLY);
+  dup2(out, 1);
+  dup2(out, 2);
+  dup2(in, 0);
+  const platform::os::StartResult r = platform::os::start_program({ZT2K_PATH, code}, platform::os::Wait::ForExit);
+  dup2(saved_out, 1);
+  dup2(saved_err, 2);
+  dup2(saved_in, 0);
+  for (int fd : {saved_out, saved_err, saved_in, out, in}) close(fd);
+  return r.started ? r.exit_status : -2;
+}
+
+struct Refined {
+  double value = 0.0, sigma = 0.0;
+};
+
+// The listing's last table of refined parameters.
+std::map<std::string, Refined> refined_parameters(const std::string& listing) {
+  std::map<std::string, Refined> out;
+  const std::size_t table = listing.rfind("SYMBOLIC NAMES AND FINAL VALUES AND SIGMA OF REFINED PARAMETERS");
+  if (table == std::string::npos) return out;
+  static const std::regex row(R"(Parameter number\s+\d+ :\s+(\S+)\s+(\S+)\s*\( \+/-\s+(\S+)\s*\))");
+  std::istringstream in(listing.substr(table));
+  for (std::string l; std::getline(in, l);) {
+    std::smatch m;
+    if (std::regex_search(l, m, row)) out[m[1]] = {std::stod(m[2]), std::stod(m[3])};
+  }
+  return out;
+}
+
+class Console_Recovery : public ::testing::Test {
+ protected:
+  fs::path home_, folder_;
+  void SetUp() override {
+    home_ = fs::current_path();
+    std::string t = (fs::temp_directory_path() / "tavelox_recovery_XXXXXX").string();
+    ASSERT_NE(mkdtemp(t.data()), nullptr);
+    folder_ = t;
+    fs::current_path(folder_);
+  }
+  void TearDown() override {
+    fs::current_path(home_);
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+};
+
+// Over 40 noise realisations of this job the scatter of every refined value
+// matched its mean reported sigma within 0.81..1.21, so 3 sigma is a fair
+// bound for the one committed realisation.
+TEST_F(Console_Recovery, ProfileShapeAsymmetryOrientationAndOccupancyReturnToTheTruth) {
+  for (const char* f : {"recovery_xray.vmf", "recovery_xray.dat"}) fs::copy_file(kData / f, f);
+  ASSERT_EQ(run_zt2k("recovery_xray"), 0) << read_file("console.txt");
+  EXPECT_NE(read_file("console.txt").find("Convergence reached at this CYCLE"), std::string::npos);
+  const std::map<std::string, Refined> got = refined_parameters(read_file("recovery_xray.out"));
+  std::istringstream truth(read_file(kData / "recovery_xray_true.txt"));
+  int compared = 0;
+  for (std::string l; std::getline(truth, l);) {
+    if (l.empty() || l[0] == '#') continue;
+    std::istringstream f(l);
+    std::string name;
+    double value = 0.0;
+    ASSERT_TRUE(static_cast<bool>(f >> name >> value)) << l;
+    const auto r = got.find(name);
+    ASSERT_NE(r, got.end()) << name << " is not among the refined parameters";
+    EXPECT_GT(r->second.sigma, 0.0) << name;
+    EXPECT_LE(std::fabs(r->second.value - value), 3.0 * r->second.sigma)
+        << name << ": " << r->second.value << " +/- " << r->second.sigma << ", true " << value;
+    ++compared;
+  }
+  EXPECT_EQ(compared, static_cast<int>(got.size())) << "refined parameters without a true value";
+}
+
+}  // namespace
