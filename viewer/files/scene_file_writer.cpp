@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "library/foundations/strings_text.h"
 #include "viewer/files/scene_file.h"
 #include "viewer/scene/scene_text.h"
 
@@ -36,7 +37,9 @@ std::string Scene_File::Scene_File_Text(const Quaternion& orientation) const {
   if (model_.Has_Space_Group()) {
     const auto& g = model_.Group();
     const std::string symbol = Trimmed(g.HM_Symbol.view());
-    if (symbol != "unknown") {
+    // A fixed list is "unknown", generators the library cannot name are
+    // "Unknown": either as a SPACEG line would read back as P 1.
+    if (tavelox::strings::Upper_Case_Copy(symbol) != "UNKNOWN") {
       out << "SPACEG " << Padded(symbol, 20) << '\n';
     } else {
       for (int i = 0; i < g.Multiplicity && i < static_cast<int>(g.Op_Symbols.size()); ++i)

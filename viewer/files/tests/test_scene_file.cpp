@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
@@ -256,6 +258,48 @@ std::vector<Reader_Case> reader_cases() {
                  const auto& k = l.objects.Magnetic_Symmetry().Propagation_Vectors;
                  ASSERT_EQ(k.size(), 2u);
                  EXPECT_EQ(k[1], (Vec3{0, 0, 0.5}));
+               }});
+  // A triclinic cell: the spherical parts turned into components along a, b
+  // and c by numpy from the frame z along c, y in the bc plane (the SKP lines'
+  // modulus, azimuth, polar angle: 2, 30, 60 and 1.5, 200, 130).
+  v.push_back({"spherical_terms_in_a_triclinic_cell",
+               "CELL 5.1 6.2 7.3 81 97 112\nSPHERICAL\n" + kBlockHead +
+                   "MATOM Fe1 Fe 0.1 0.2 0.3\nSKP 1 1 2.0 30.0 60.0 1.5 200.0 130.0 0.0\n"
+                   "SKP 1 1 3 0 0 0.7 90 90 0\n}\n",
+               nullptr, [](const Loaded& l) {
+                 ASSERT_EQ(l.objects.Magnetic_Atoms().size(), 1u);
+                 const auto& t = l.objects.Magnetic_Atoms()[0].Terms;
+                 ASSERT_EQ(t.size(), 2u);
+                 const std::array<std::array<double, 6>, 2> want{
+                     {{1.62167692, 1.46785855, 0.96800903, -1.16735815, -0.82335933, -0.97764481},
+                      {0.0, 0.0, 3.0, 0.0, 0.708725588, -0.110869108}}};
+                 for (std::size_t i = 0; i < 2; ++i)
+                   for (std::size_t k = 0; k < 3; ++k) {
+                     EXPECT_NEAR(t[i].Coefficient[k].real(), want[i][k], 2e-5) << i << " " << k;
+                     EXPECT_NEAR(t[i].Coefficient[k].imag(), want[i][k + 3], 2e-5) << i << " " << k;
+                   }
+               }});
+  // Time-reversal numbers of rotations that are not symmetric matrices: the
+  // moment at each image is theta det(R) R S, by numpy from gemmi's matrices.
+  v.push_back({"operator_list_with_time_reversal_of_hexagonal_rotations",
+               "CELL 4 4 6 90 90 120\nATOM Fe1 Fe 0.1 0.2 0.3\n{\nK 0 0 0\nSHUB\n1 x,y,z 1\n2 -y,x-y,z 1\n"
+               "3 -x,-y,-z -1\n4 y,x,-z+1/2 -1\n5 x-y,-y,-z 1\nMATOM Fe1 Fe 0.1 0.2 0.3\n"
+               "SKP 1 1 1 0.5 0.2 0 0 0 0\n}\n",
+               nullptr, [](const Loaded& l) {
+                 ASSERT_EQ(l.objects.Magnetic_Atoms().size(), 1u);
+                 const auto& m = l.objects.Magnetic_Atoms()[0];
+                 const std::array<Vec3, 5> images{
+                     {{0.1, 0.2, 0.3}, {0.8, 0.9, 0.3}, {0.9, 0.8, 0.7}, {0.2, 0.1, 0.2}, {0.9, 0.8, 0.7}}};
+                 const std::array<Vec3, 5> moments{
+                     {{1, 0.5, 0.2}, {-0.5, 0.5, 0.2}, {-1, -0.5, -0.2}, {-0.5, -1, 0.2}, {0.5, -0.5, -0.2}}};
+                 ASSERT_EQ(m.Images.size(), 5u);
+                 ASSERT_EQ(m.Terms.size(), 1u);
+                 for (std::size_t i = 0; i < 5; ++i)
+                   for (std::size_t k = 0; k < 3; ++k) {
+                     EXPECT_NEAR(m.Images[i][k], images[i][k], 1e-6) << i;
+                     EXPECT_NEAR(m.Terms[0].Image_Coefficients[i][k].real(), moments[i][k], 1e-6) << i;
+                     EXPECT_NEAR(m.Terms[0].Image_Coefficients[i][k].imag(), 0.0, 1e-6) << i;
+                   }
                }});
   v.push_back({"tvl_magnetic_structure",
                "Title FeO\nCell 4.3 4.3 4.3 90 90 90\nAtom Fe1 Fe 0 0 0 0.5 1.0\nMAG_STRUCTURE\nLattice P\n"
@@ -522,5 +566,110 @@ TEST(SceneFileViews, RotxyzViewAndSpherEqualScipyRotations) {
   l.load(scratch.write("view2.qvb", "ROTXYZ 10 20 30\n"), false);
   EXPECT_EQ(l.orientation, (Quaternion{0.5, 0.5, 0.5, 0.5}));
 }
+
+}  // namespace
+
+namespace {
+
+// The images of atoms read from a file, and from the file saved again,
+// against gemmi's expansion of the same site over the file's symmetry lines
+// (scripts/viewer_files/gen_expansion_refs.py): each image once, special
+// positions not doubled, sites on the cell faces, edges and corners, groups
+// given by SPACEG and by GENR lines in an origin the library cannot name.
+struct Expansion_Case {
+  std::string name;
+  std::vector<std::string> lines;  // the symmetry lines
+  std::vector<Vec3> sites;
+  std::vector<std::vector<Vec3>> images;  // per site
+};
+void PrintTo(const Expansion_Case& c, std::ostream* os) { *os << c.name; }
+
+std::vector<Expansion_Case> expansion_cases() {
+  std::vector<Expansion_Case> out;
+  std::ifstream in(data("expansions.txt"));
+  for (std::string row; std::getline(in, row);) {
+    if (row.empty() || row[0] == '#') continue;
+    std::istringstream s(row.substr(2));
+    if (row[0] == 'S') {
+      Expansion_Case c;
+      s >> c.name;
+      std::string lines = row.substr(row.find('|') + 2);
+      for (std::size_t at = 0; at != std::string::npos;) {
+        const std::size_t semi = lines.find(';', at);
+        c.lines.push_back(lines.substr(at, semi == std::string::npos ? semi : semi - at));
+        at = semi == std::string::npos ? semi : semi + 1;
+      }
+      out.push_back(c);
+    } else if (!out.empty()) {
+      Vec3 p{};
+      s >> p[0] >> p[1] >> p[2];
+      if (row[0] == 'A') {
+        out.back().sites.push_back(p);
+        out.back().images.emplace_back();
+      } else if (!out.back().images.empty()) {
+        out.back().images.back().push_back(p);
+      }
+    }
+  }
+  return out;
+}
+
+// The sum of the coordinate differences, each taken modulo a lattice vector.
+double cell_distance(const Vec3& a, const Vec3& b) {
+  double d = 0.0;
+  for (int k = 0; k < 3; ++k) {
+    const double x = std::fabs(a[k] - b[k]) - std::floor(std::fabs(a[k] - b[k]));
+    d += std::min(x, 1.0 - x);
+  }
+  return d;
+}
+
+void expect_images(const Loaded& l, const Expansion_Case& c) {
+  ASSERT_EQ(l.objects.Atoms().size(), c.sites.size());
+  for (std::size_t i = 0; i < c.sites.size(); ++i) {
+    const auto& got = l.objects.Atoms()[i].Atom.Images;
+    SCOPED_TRACE("site " + std::to_string(i + 1));
+    EXPECT_EQ(got.size(), c.images[i].size());
+    for (const Vec3& want : c.images[i]) {
+      // The viewer raises every coordinate below 1e-4 to 1e-4.
+      const auto matches =
+          std::count_if(got.begin(), got.end(), [&want](const Vec3& p) { return cell_distance(p, want) < 5e-4; });
+      EXPECT_EQ(matches, 1) << want[0] << " " << want[1] << " " << want[2];
+    }
+  }
+}
+
+class SceneFileExpansion : public ::testing::TestWithParam<Expansion_Case> {};
+
+TEST_P(SceneFileExpansion, ImagesEqualGemmiOrbitsBeforeAndAfterASave) {
+  const Expansion_Case& c = GetParam();
+  ASSERT_FALSE(c.sites.empty());
+  std::string text = "CELL 10 10 10 90 90 90\n";
+  for (const auto& line : c.lines) text += line + "\n";
+  for (std::size_t i = 0; i < c.sites.size(); ++i) {
+    std::ostringstream atom;
+    atom.precision(9);
+    atom << "ATOM A" << i + 1 << " Fe " << c.sites[i][0] << " " << c.sites[i][1] << " " << c.sites[i][2] << "\n";
+    text += atom.str();
+  }
+  const Scratch_Folder scratch;
+  Loaded first;
+  first.load(scratch.write(c.name + ".qvb", text));
+  ASSERT_TRUE(first.file.Messages().empty()) << first.messages();
+  {
+    SCOPED_TRACE("as read");
+    expect_images(first, c);
+  }
+  const std::string saved = scratch.path("saved.qvb");
+  ASSERT_TRUE(first.file.Save_Scene_File(saved, first.orientation)) << first.file.Scene_Error_Text;
+  Loaded second;
+  second.load(saved);
+  ASSERT_TRUE(second.file.Messages().empty()) << second.messages();
+  SCOPED_TRACE("saved and read again");
+  expect_images(second, c);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gemmi, SceneFileExpansion, ::testing::ValuesIn(expansion_cases()),
+                         [](const ::testing::TestParamInfo<Expansion_Case>& p) { return p.param.name; });
 
 }  // namespace
