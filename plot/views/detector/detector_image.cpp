@@ -207,9 +207,16 @@ void Compute_Detector_Curve() {
     return;
   }
   if (s.Display_Kind == 0) {
-    const std::size_t nx = std::min(static_cast<std::size_t>(std::max(s.Detector_NX, 0)), s.Pixel_X.size());
-    const std::size_t ny = std::min(static_cast<std::size_t>(std::max(s.Detector_NY, 0)), s.Pixel_Y.size());
-    const std::size_t stride = static_cast<std::size_t>(std::max(s.Detector_NX, 0));
+    // The image's own columns and rows: the detector's in pixel mode, the
+    // cut's in reciprocal space (where Detector_NX stays the detector's and
+    // is no stride of the cut).
+    const std::size_t ncol =
+        s.Reciprocal_Space ? s.Pixel_X.size() : static_cast<std::size_t>(std::max(s.Detector_NX, 0));
+    const std::size_t nrow =
+        s.Reciprocal_Space ? s.Pixel_Y.size() : static_cast<std::size_t>(std::max(s.Detector_NY, 0));
+    const std::size_t nx = std::min(ncol, s.Pixel_X.size());
+    const std::size_t ny = std::min(nrow, s.Pixel_Y.size());
+    const std::size_t stride = ncol;
     for (std::size_t p = 0; p < kPathPoints; ++p) {
       const double x = s.Curve_Path[p].x;
       const double y = s.Curve_Path[p].y;

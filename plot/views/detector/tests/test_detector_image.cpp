@@ -1,8 +1,9 @@
 // The graphics pane's drawings: the image of a frame as a filled colour map,
 // its section for a zoom, and the omega-scan and cross-section curves, with
 // the cross-section values checked against scipy's linear grid interpolator
-// (values committed by scripts/plot_detector/make_cross_section.py) and the
-// drawings against golden rasters.
+// (values committed by scripts/plot_detector/make_cross_section.py, over the
+// detector's pixels and over reciprocal-space cuts) and the drawings against
+// golden rasters.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <sstream>
 
 #include "platform/gfx/gfx_raster.h"
+#include "plot/views/detector/detector_maps.h"
 #include "test_detector_support.h"
 
 namespace plot::views::detector::test {
@@ -161,6 +163,87 @@ TEST(DetectorCurve, CrossSectionMatchesLinearGridInterpolation) {
   // The point (13, 8) is the pixel's own value (cell 12, 7 with u = v = 1).
   EXPECT_EQ(s.Cross_Section_Values[1], ref.image[static_cast<std::size_t>(7 * ref.nx + 12)]);
 }
+
+// A reciprocal-space cut of the reference file: its axes, its cells (h
+// fastest) and the path with scipy's values.
+struct Cut_Reference {
+  std::string name;
+  int ncol = 0, nrow = 0;
+  float h0 = 0, dh = 0, k0 = 0, dk = 0;
+  std::vector<float> cells;
+  std::vector<Path_Point> path;
+  std::vector<double> values;
+};
+void PrintTo(const Cut_Reference& c, std::ostream* os) { *os << c.name << " " << c.ncol << "x" << c.nrow; }
+
+std::vector<Cut_Reference> reciprocal_cuts() {
+  std::vector<Cut_Reference> cuts;
+  std::ifstream in(data_path("cross_section_reciprocal.tsv"));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    std::string kind, name;
+    words >> kind >> name;
+    if (kind == "grid") {
+      Cut_Reference c;
+      c.name = name;
+      words >> c.ncol >> c.nrow >> c.h0 >> c.dh >> c.k0 >> c.dk;
+      c.cells.assign(static_cast<std::size_t>(c.ncol * c.nrow), 0.0f);
+      cuts.push_back(c);
+    } else if (kind == "cell" && !cuts.empty()) {
+      int i = 0, j = 0;
+      double v = 0;
+      words >> i >> j >> v;
+      cuts.back().cells[static_cast<std::size_t>((j - 1) * cuts.back().ncol + (i - 1))] = static_cast<float>(v);
+    } else if (kind == "path" && !cuts.empty()) {
+      int p = 0;
+      double x = 0, y = 0, v = 0;
+      words >> p >> x >> y >> v;
+      cuts.back().path.push_back({static_cast<float>(x), static_cast<float>(y)});
+      cuts.back().values.push_back(v);
+    }
+  }
+  return cuts;
+}
+
+class DetectorReciprocalCurve : public ::testing::TestWithParam<Cut_Reference> {};
+
+// In reciprocal space the image is the cut, of its own columns and rows: the
+// cross section interpolates it on its h and k axes, whatever the size of
+// the 16 x 12 detector behind it.
+TEST_P(DetectorReciprocalCurve, CrossSectionOfACutMatchesLinearGridInterpolation) {
+  const Cut_Reference& c = GetParam();
+  ASSERT_EQ(c.path.size(), static_cast<std::size_t>(kPathPoints));
+  load_reference_image();
+  Detector_Window_State& s = Detector_State();
+  s.Reciprocal_Space = true;
+  s.View_Along_H = s.View_Along_K = false;
+  s.View_Along_L = true;
+  s.Projection_Mode = false;
+  s.Current_Frame = 1;
+  s.Cut_Count_H = c.ncol;
+  s.Cut_Count_K = c.nrow;
+  s.Cut_Count_L = 1;
+  s.Axis_H.clear();
+  s.Axis_K.clear();
+  for (int i = 0; i < c.ncol; ++i) s.Axis_H.push_back(c.h0 + static_cast<float>(i) * c.dh);
+  for (int j = 0; j < c.nrow; ++j) s.Axis_K.push_back(c.k0 + static_cast<float>(j) * c.dk);
+  s.Axis_L = {0.5f};
+  s.HKL_Grid = c.cells;
+  Build_Reciprocal_Image();
+  ASSERT_EQ(s.Detector_Image.size(), c.cells.size());
+  std::copy(c.path.begin(), c.path.end(), s.Curve_Path.begin());
+  s.Display_Kind = 0;
+  Compute_Detector_Curve();
+  for (std::size_t p = 0; p < c.values.size(); ++p) {
+    SCOPED_TRACE(::testing::Message() << "point " << p + 1 << " (" << c.path[p].x << ", " << c.path[p].y << ")");
+    EXPECT_NEAR(s.Cross_Section_Values[p], c.values[p], 1e-4 * std::max(1.0, std::fabs(c.values[p])));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, DetectorReciprocalCurve, ::testing::ValuesIn(reciprocal_cuts()),
+                         [](const ::testing::TestParamInfo<Cut_Reference>& i) { return i.param.name; });
 
 TEST(DetectorCurve, CrossSectionAndOmegaScanEqualTheirGoldenRasters) {
   load_reference_image();

@@ -1,6 +1,7 @@
 // The reciprocal-space grid of the detector window (binning, hole filling,
-// sizes, the mapping of a numor's frames), the cut choice and the images
-// with their titles and intensity scales.
+// sizes, the mapping of a numor's frames against an independent numpy
+// mapping), the cut choice and the images with their titles and intensity
+// scales.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -407,6 +408,111 @@ TEST_F(DetectorMapFrames, GridIsRebuiltWhenTheNumorChanges) {
   EXPECT_EQ(Mapped_Numor(), 501);
   EXPECT_EQ(s.Pixels_Per_Frame, s.Cut_Count_H * s.Cut_Count_K);
 }
+
+// Whole mappings against scripts/plot_detector/make_map_frames.py, which
+// works out the pixels' vectors, the box, the steps, the divisions and the
+// binned grid from the written geometry alone: a flat detector in an omega
+// scan and a vertical cylinder in a phi scan, both with unequal pixel counts
+// and pitches, so that a swap of the pixel indices or of a grid axis shows.
+struct Mapping_Case {
+  std::string name;
+  int kind = 0, horiz = 0, vert = 0;
+  float distance = 0, horiz_pitch = 0, vert_pitch = 0;
+  std::string scan;
+  std::array<float, 4> angles{};
+  std::vector<float> scanned;
+  std::array<float, 3> start{}, minimum{}, step{};
+  std::array<int, 3> divisions{};
+  std::vector<double> grid;
+};
+void PrintTo(const Mapping_Case& c, std::ostream* os) { *os << c.name; }
+
+std::vector<Mapping_Case> mapping_cases() {
+  std::vector<Mapping_Case> cases;
+  std::ifstream in(data_path("map_frames.txt"));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream w(line);
+    std::string key;
+    w >> key;
+    if (key == "case") {
+      cases.emplace_back();
+      w >> cases.back().name;
+      continue;
+    }
+    if (cases.empty()) continue;
+    Mapping_Case& c = cases.back();
+    if (key == "detector") {
+      w >> c.kind >> c.distance >> c.horiz_pitch >> c.vert_pitch >> c.horiz >> c.vert;
+    } else if (key == "scan") {
+      w >> c.scan >> c.angles[0] >> c.angles[1] >> c.angles[2] >> c.angles[3];
+    } else if (key == "frames") {
+      int n = 0;
+      w >> n;
+      c.scanned.resize(static_cast<std::size_t>(n));
+      for (float& v : c.scanned) w >> v;
+    } else if (key == "start" || key == "minimum" || key == "step") {
+      std::array<float, 3>& a = key == "start" ? c.start : key == "minimum" ? c.minimum : c.step;
+      w >> a[0] >> a[1] >> a[2];
+    } else if (key == "divisions") {
+      w >> c.divisions[0] >> c.divisions[1] >> c.divisions[2];
+    } else if (key == "grid") {
+      double v = 0;
+      while (w >> v) c.grid.push_back(v);
+    }
+  }
+  return cases;
+}
+
+class DetectorMapReference : public ::testing::TestWithParam<Mapping_Case> {
+ protected:
+  void SetUp() override {
+    Reset_Detector_Tests();
+    tavelox::Mat3<float> ub{};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) ub[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = kUB[i][j];
+    rd::Set_Current_UB_Matrix(kWave, ub);
+    ASSERT_FALSE(rd::Numor_Error);
+  }
+};
+
+TEST_P(DetectorMapReference, GridEqualsTheIndependentMapping) {
+  const Mapping_Case& c = GetParam();
+  ASSERT_FALSE(c.grid.empty());
+  rd::Set_Detector_Geometry(c.distance, c.horiz_pitch, c.vert_pitch, c.horiz, c.vert, c.kind);
+  const int frames = static_cast<int>(c.scanned.size());
+  const int pixels = c.horiz * c.vert;
+  rd::SXTAL_Numor_Type& n = put_record(2468, frames, pixels);
+  n.Scan_Type = c.scan;
+  n.Angles = {c.angles[0], c.angles[1], c.angles[2], c.angles[3], 0.0f};
+  n.HKL_Min = n.HKL_Max = c.start;
+  for (int f = 1; f <= frames; ++f) {
+    n.Per_Frame_Values(3, static_cast<std::size_t>(f - 1)) = c.scanned[static_cast<std::size_t>(f - 1)];
+    // The generator's counts, with fractions that the binning cuts off.
+    for (int p = 1; p <= pixels; ++p)
+      n.Counts(static_cast<std::size_t>(p - 1), static_cast<std::size_t>(f - 1)) =
+          static_cast<float>((p * 37 + f * 11) % 53) + 0.7f;
+  }
+  ASSERT_TRUE(Map_Frames_To_Reciprocal_Space());
+  const Detector_Window_State& s = Detector_State();
+  EXPECT_EQ(s.Cut_Count_H, c.divisions[0]);
+  EXPECT_EQ(s.Cut_Count_K, c.divisions[1]);
+  ASSERT_EQ(s.Cut_Count_L, c.divisions[2]);
+  const std::array<const std::vector<float>*, 3> axes{&s.Axis_H, &s.Axis_K, &s.Axis_L};
+  for (std::size_t a = 0; a < 3; ++a) {
+    SCOPED_TRACE(::testing::Message() << "axis "
+                                      << "hkl"[a]);
+    const std::vector<float>& ax = *axes[a];
+    ASSERT_EQ(ax.size(), static_cast<std::size_t>(c.divisions[a]));
+    EXPECT_NEAR(ax.front(), c.minimum[a], 2e-5);
+    EXPECT_NEAR(ax.back() - ax.front(), static_cast<double>(c.step[a]) * (c.divisions[a] - 1), 2e-5);
+  }
+  expect_close_grid(s.HKL_Grid, c.grid);
+}
+
+INSTANTIATE_TEST_SUITE_P(Numors, DetectorMapReference, ::testing::ValuesIn(mapping_cases()),
+                         [](const ::testing::TestParamInfo<Mapping_Case>& i) { return i.param.name; });
 
 }  // namespace
 }  // namespace plot::views::detector::test
