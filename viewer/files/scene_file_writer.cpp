@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "library/foundations/strings_text.h"
+#include "foundations/strings_text.h"
 #include "viewer/files/scene_file.h"
 #include "viewer/scene/scene_text.h"
 
