@@ -106,6 +106,11 @@ void contour_segments(const Grid& grid, double level, std::vector<Segment>& out)
   Vertex tri[2][3];
   for (int j = 0; j + 1 < grid.ny; ++j) {
     for (int i = 0; i + 1 < grid.nx; ++i) {
+      // A cell with a missing value (not finite) has no line, as it has no band.
+      if (!(std::isfinite(grid.at(i, j)) && std::isfinite(grid.at(i + 1, j)) && std::isfinite(grid.at(i + 1, j + 1)) &&
+            std::isfinite(grid.at(i, j + 1)))) {
+        continue;
+      }
       cell_triangles(grid, i, j, tri);
       for (const auto& t : tri) {
         Segment s;

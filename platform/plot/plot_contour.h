@@ -38,6 +38,7 @@ struct Segment {
 
 // The pieces of the level line z = level (a point counts as above when its
 // z is not below the level, so a line through grid points is drawn once).
+// A cell with a value that is not finite (missing data) has no pieces.
 void contour_segments(const Grid& grid, double level, std::vector<Segment>& out);
 
 // A pen of the pen table: colour and width in pixels (1..5).

@@ -41,8 +41,10 @@ double tick_value(long long k, const Step& s) {
   return v + 0.0;  // no negative zero
 }
 
+// Room for the fixed form of the smallest steps: a step of 5e-324 asks for
+// 324 decimals.
 std::string chars(double v, std::chars_format f, int precision) {
-  std::array<char, 64> buf{};
+  std::array<char, 400> buf{};
   const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v, f, precision);
   return std::string(buf.data(), r.ptr);
 }

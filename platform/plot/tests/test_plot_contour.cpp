@@ -1,15 +1,20 @@
 // Contours and charts: level lines of a linear ramp against the lines
-// worked out by hand, the pen table per level, the bands of a Gaussian
-// against the areas of its level discs, and golden rasters (made once with
+// worked out by hand and of analytic fields against contourpy's, the pen
+// table per level, the bands of a Gaussian against the areas of its level
+// discs, and golden rasters (made once with
 // PLOT_GOLDEN_DIR set and looked at before they were committed) of the
 // bands with their key, the 3-D contour surface, a polar and a pie graph;
 // the pie's sectors and a polar circle are also checked by geometry.
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <numbers>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -74,6 +79,145 @@ TEST(PlotContour, NoLinesOutsideTheRangeOrOnABadGrid) {
   contour_segments({3, 2, z}, 1.5, segs);               // fewer values than points
   contour_segments({2, 2, z, 1.0, 1.0, 0, 1}, 1.5, segs);  // no x extent
   EXPECT_TRUE(segs.empty());
+}
+
+// Level lines of analytic fields against contourpy's (serial algorithm,
+// committed by scripts/plot_contour/gen_contourpy_refs.py): square, tall
+// and non-square cells, reversed axes, a saddle, several peaks, and missing
+// points. Both contourers cut the grid's rows and columns at the same
+// points, so those points agree both ways; our pieces join exactly into as
+// many closed and open lines as contourpy traces.
+struct ContourpyLevel {
+  double level = 0;
+  int closed = 0, open = 0;
+  std::vector<std::array<double, 2>> points;
+};
+struct ContourpyCase {
+  std::string name;
+  int nx = 0, ny = 0;
+  double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  std::vector<std::pair<int, int>> missing;
+  std::vector<ContourpyLevel> levels;
+};
+
+std::vector<ContourpyCase> contourpy_cases() {
+  std::vector<ContourpyCase> out;
+  std::ifstream in(std::string(TAVELOX_TEST_DATA) + "/contour_lines.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream row(line);
+    std::string tag;
+    row >> tag;
+    if (tag == "case") {
+      ContourpyCase c;
+      row >> c.name >> c.nx >> c.ny >> c.x0 >> c.x1 >> c.y0 >> c.y1;
+      out.push_back(c);
+    } else if (tag == "nan" && !out.empty()) {
+      std::pair<int, int> ij;
+      row >> ij.first >> ij.second;
+      out.back().missing.push_back(ij);
+    } else if (tag == "level" && !out.empty()) {
+      ContourpyLevel l;
+      row >> l.level >> l.closed >> l.open;
+      out.back().levels.push_back(l);
+    } else if (tag == "p" && !out.empty() && !out.back().levels.empty()) {
+      std::array<double, 2> p{};
+      row >> p[0] >> p[1];
+      out.back().levels.back().points.push_back(p);
+    }
+  }
+  return out;
+}
+
+double contourpy_field(const std::string& name, double x, double y) {
+  if (name == "gaussian") return std::exp(-(x * x + y * y) / 2.0);
+  if (name == "saddle") return x * x - y * y;
+  if (name == "sin_cos") return std::sin(x) * std::cos(y);
+  if (name == "two_peaks") {
+    return std::exp(-((x + 1) * (x + 1) + y * y)) +
+           0.8 * std::exp(-((x - 1.2) * (x - 1.2) + (y - 0.5) * (y - 0.5)) / 0.5);
+  }
+  return std::exp(-((x - 0.7) * (x - 0.7) / 1.5 + (y + 0.4) * (y + 0.4) / 0.8));  // the offset Gaussian
+}
+
+// Closed and open lines made of the pieces, joined where their ends are equal.
+std::pair<int, int> joined_lines(const std::vector<Segment>& segs) {
+  std::map<std::pair<double, double>, std::vector<std::size_t>> at;
+  for (std::size_t k = 0; k < segs.size(); ++k) {
+    at[{segs[k].x1, segs[k].y1}].push_back(k);
+    at[{segs[k].x2, segs[k].y2}].push_back(k);
+  }
+  std::vector<bool> used(segs.size(), false);
+  auto walk = [&](std::size_t k, std::pair<double, double> from) {
+    while (true) {
+      used[k] = true;
+      const Segment& s = segs[k];
+      from = from == std::pair{s.x1, s.y1} ? std::pair{s.x2, s.y2} : std::pair{s.x1, s.y1};
+      std::size_t next = segs.size();
+      for (std::size_t m : at[from]) {
+        if (!used[m]) next = m;
+      }
+      if (next == segs.size()) return;
+      k = next;
+    }
+  };
+  int open = 0;
+  int closed = 0;
+  for (auto& [p, ks] : at) {
+    if (ks.size() == 1 && !used[ks[0]]) {
+      walk(ks[0], p);
+      ++open;
+    }
+  }
+  for (std::size_t k = 0; k < segs.size(); ++k) {
+    if (!used[k]) {
+      walk(k, {segs[k].x1, segs[k].y1});
+      ++closed;
+    }
+  }
+  return {closed, open};
+}
+
+TEST(PlotContour, LevelLinesAgreeWithContourpy) {
+  const std::vector<ContourpyCase> cases = contourpy_cases();
+  ASSERT_EQ(cases.size(), 7u);
+  for (const ContourpyCase& c : cases) {
+    std::vector<double> z;
+    for (int j = 0; j < c.ny; ++j) {
+      for (int i = 0; i < c.nx; ++i) {
+        const double x = c.x0 + (c.x1 - c.x0) * i / (c.nx - 1);
+        z.push_back(contourpy_field(c.name, x, c.y0 + (c.y1 - c.y0) * j / (c.ny - 1)));
+      }
+    }
+    for (const auto& [i, j] : c.missing) z[static_cast<std::size_t>(j * c.nx + i)] = NAN;
+    const Grid g{c.nx, c.ny, z, c.x0, c.x1, c.y0, c.y1};
+    for (const ContourpyLevel& l : c.levels) {
+      SCOPED_TRACE(c.name + " level " + std::to_string(l.level));
+      std::vector<Segment> segs;
+      contour_segments(g, l.level, segs);
+      std::vector<std::array<double, 2>> ours;
+      for (const Segment& s : segs) {
+        ASSERT_TRUE(std::isfinite(s.x1) && std::isfinite(s.y1) && std::isfinite(s.x2) && std::isfinite(s.y2));
+        ours.push_back({s.x1, s.y1});
+        ours.push_back({s.x2, s.y2});
+      }
+      auto nearest = [](const std::array<double, 2>& p, const std::vector<std::array<double, 2>>& set) {
+        double d = INFINITY;
+        for (const auto& q : set) d = std::min(d, std::hypot(p[0] - q[0], p[1] - q[1]));
+        return d;
+      };
+      for (const auto& p : l.points) EXPECT_LT(nearest(p, ours), 1e-9) << p[0] << "," << p[1];
+      for (const auto& p : ours) {
+        const double u = (p[0] - c.x0) / (c.x1 - c.x0) * (c.nx - 1);
+        const double v = (p[1] - c.y0) / (c.y1 - c.y0) * (c.ny - 1);
+        if (std::fabs(u - std::round(u)) > 1e-9 && std::fabs(v - std::round(v)) > 1e-9) continue;  // on a diagonal
+        EXPECT_LT(nearest(p, l.points), 1e-9) << p[0] << "," << p[1];
+      }
+      const std::pair<int, int> lines = joined_lines(segs);
+      EXPECT_EQ(lines.first, l.closed) << "closed lines";
+      EXPECT_EQ(lines.second, l.open) << "open lines";
+    }
+  }
 }
 
 // z = x over columns 0..60 of a 61 x 21 raster in pixel units: the level

@@ -67,6 +67,9 @@ TEST(PlotTicks, LabelsCarryTheDecimalsOfTheStep) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(tick_label(c.value, c.step), c.label);
   }
+  // Steps far below any that fit a short buffer keep their fixed form.
+  EXPECT_EQ(tick_label(3e-70, 1e-70), "0." + std::string(69, '0') + "3");
+  EXPECT_EQ(tick_label(-2.5e-300, 5e-301), "-0." + std::string(299, '0') + "25");
   EXPECT_EQ(tick_step(0, 10), 2.0);
   EXPECT_EQ(tick_step(3, 3), 0.0);
 }

@@ -186,6 +186,17 @@ void minmax(const std::vector<float>& v, double& lo, double& hi) {
   if (lo == hi) hi = lo + 1;
 }
 
+// The coordinates of a grid's first and last row (or column): the axis's
+// own ends, so that falling temperatures put the first profile at the top;
+// the range lo..hi when they do not span one.
+void grid_ends(const std::vector<float>& v, double lo, double hi, double& first, double& last) {
+  first = lo;
+  last = hi;
+  if (v.empty() || !std::isfinite(v.front()) || !std::isfinite(v.back()) || v.front() == v.back()) return;
+  first = v.front();
+  last = v.back();
+}
+
 void set_text(gfx::Canvas& c, const Text_Look& t) {
   c.set_colour(col(t.colour));
   c.set_char_size(Char_Width_From_Size(t.size), Char_Height_From_Size(t.size));
@@ -395,7 +406,10 @@ void Plot_Graph2DContour(float x_from, float x_to, int first, int last) {
   }
   if (have && type >= 1 && type <= 5) {
     w.grid.assign(d.Contour_Z.begin(), d.Contour_Z.end());
-    const pp::Grid g{d.nx(), d.ny(), w.grid, x0, x1, y0, y1};
+    double gx0, gx1, gy0, gy1;
+    grid_ends(d.Contour_X, x0, x1, gx0, gx1);
+    grid_ends(d.Contour_Y, y0, y1, gy0, gy1);
+    const pp::Grid g{d.nx(), d.ny(), w.grid, gx0, gx1, gy0, gy1};
     w.levels.clear();
     w.colours.clear();
     w.pens.clear();

@@ -3,6 +3,7 @@
 // the custom contour levels and granularity, the key labels, and what the
 // map records of the window it was drawn for. With VIEWS_UPDATE_GOLDEN set
 // the golden rasters are written instead.
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -101,6 +102,45 @@ TEST(ContourMap, RecordsTheWindowItWasDrawnFor) {
   EXPECT_EQ(Plot().Drawn_Xmax, 27.0f);
   EXPECT_EQ(Contour_Data().Contour_Drawn_First, 1);
   EXPECT_EQ(Contour_Data().Contour_Drawn_Last, 4);
+}
+
+// Each profile's row lies at its own temperature on the map's y axis,
+// whether the temperatures rise or fall: profile j's peak (at x = 14 + 2.5 j)
+// takes the top band's colour at (14 + 2.5 j, T_j) and the bottom band's at
+// the other profiles' temperatures, worked out from the profiles' values and
+// the graph area (0.15..0.85 of the 600 x 400 picture).
+TEST(ContourMap, EachProfileIsDrawnAtItsTemperature) {
+  for (const bool falling : {false, true}) {
+    SCOPED_TRACE(falling ? "falling" : "rising");
+    plot::views::contour::test::Reset_Contour_Tests();
+    auto temperature = [falling](int j) { return static_cast<float>(falling ? 350 - 50 * j : 100 + 50 * j); };
+    for (int j = 1; j <= 4; ++j) add_peak_profile(j, 40, temperature(j));
+    Plot().Pixel_Width = 600;
+    Plot().Pixel_Height = 400;
+    bool failed = true;
+    std::string message;
+    Build_Contour_Data(10.0f, 30.0f, 1, 4, failed, message);
+    ASSERT_FALSE(failed) << message;
+    Multi_Prefs().Contour_Type = 3;
+    Plot_Graph2DContour(10.0f, 30.0f, 1, 4);
+    const gfx::Raster* r = gfx::picture_raster(Plot().Plot_Bitmap);
+    ASSERT_NE(r, nullptr);
+    // x 10.5..29.5 (the points inside the window), temperatures 150..300;
+    // the rows on the border are looked at 3 pixels inside it.
+    auto at = [r](double x, double t) {
+      const double px = 0.15 * 599 + (x - 10.5) / 19.0 * (0.7 * 599);
+      const double py = 0.85 * 399 - (t - 150.0) / 150.0 * (0.7 * 399) + (t == 150.0 ? -3 : t == 300.0 ? 3 : 0);
+      return r->at(static_cast<int>(std::lround(px)), static_cast<int>(std::lround(py)));
+    };
+    const gfx::Colour top = gfx::rgb(255, 0, 0);     // maximum-Z colour 0x0000FF
+    const gfx::Colour bottom = gfx::rgb(0, 0, 255);  // minimum-Z colour 0xFF0000
+    for (int j = 1; j <= 4; ++j) {
+      for (int k = 1; k <= 4; ++k) {
+        SCOPED_TRACE(testing::Message() << "peak of profile " << j << " at the temperature of " << k);
+        EXPECT_EQ(at(14.0 + 2.5 * j, temperature(k)), j == k ? top : bottom);
+      }
+    }
+  }
 }
 
 // A title position of 1 leaves the band above the graph area blank, while
