@@ -4,11 +4,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "foundations/textio_numparse.h"
 #include "plot/views/generic/generic_state.h"
 
 namespace plot::views::generic {
@@ -75,15 +76,14 @@ std::vector<std::string> words_of(std::string_view s) {
   return out;
 }
 
+// Through the library's reader, whatever the program's locale: D exponents
+// as Fortran writes them ("1.5D-03") are numbers, hexadecimal texts ("0x10")
+// are not.
 bool to_real(std::string_view w, float& v) {
   if (w.empty() || w.size() > 60) return false;
-  char buf[64];
-  std::copy(w.begin(), w.end(), buf);
-  buf[w.size()] = '\0';
-  char* end = nullptr;
-  const float f = std::strtof(buf, &end);
-  if (end != buf + w.size() || !std::isfinite(f)) return false;
-  v = f;
+  const std::optional<float> f = tavelox::textio::parse_float(w);
+  if (!f || !std::isfinite(*f)) return false;
+  v = *f;
   return true;
 }
 
@@ -272,7 +272,7 @@ int Read_Generic_Data_Lines(std::span<const std::string> in_lines, std::string_v
     const int f = b.first, l = b.last;
     {
       const std::string_view t = trim(lines[static_cast<std::size_t>(f - 1)]);
-      const std::size_t sp = t.find(' ');
+      const std::size_t sp = t.find_first_of(" \t");  // "{/<TAB>Sample A" as "{/ Sample A"
       g.Legend_Text[static_cast<std::size_t>(j)] = sp == std::string_view::npos ? std::string() : cut(trim(t.substr(sp)), 40);
     }
     const int k = count_line[static_cast<std::size_t>(j)];
@@ -381,6 +381,17 @@ int chi2_line(const Generic_Graphics_State& g, std::size_t b, int offset) {
   return l != 0 ? l : blk.first + offset;
 }
 
+// The PARVAL line of block b (0 when it has none): its first pair is the
+// temperature of the first pattern. Past 25 patterns the pairs go on over
+// more lines, so the line before the chi-square line need not be it.
+int parval_line(const Generic_Graphics_State& g, std::size_t b) {
+  const Seq_Block& blk = g.Seq_Blocks[b];
+  const int last = std::min(blk.last, static_cast<int>(g.File_Lines.size()));
+  for (int n = std::max(blk.first, 1); n <= last; ++n)
+    if (lower(trim(g.File_Lines[static_cast<std::size_t>(n - 1)]).substr(0, 6)) == "parval") return n;
+  return 0;
+}
+
 }  // namespace
 
 int Read_Sequential_Lines(std::span<const std::string> in_lines, bool first_load, std::string_view file,
@@ -482,7 +493,11 @@ int Read_Sequential_Lines(std::span<const std::string> in_lines, bool first_load
   }
   auto value = [&](std::size_t b, int k, float& v, float& s) -> int {
     const int chi = chi2_line(g, b, offset1);
-    const int l = k == 0 ? chi - 1 : k == 1 ? chi : k < 5 ? chi + (k - 1) : chi + 3 * g.Seq_Nphase + (k - 4);
+    const int parval = k == 0 ? parval_line(g, b) : 0;
+    const int l = k == 0   ? (parval != 0 ? parval : chi - 1)
+                  : k == 1 ? chi
+                  : k < 5  ? chi + (k - 1)
+                           : chi + 3 * g.Seq_Nphase + (k - 4);
     v = s = 0;
     if (l < 1 || l > nl) return std::max(1, std::min(l, nl));
     const std::vector<std::string> w = words_of(g.File_Lines[static_cast<std::size_t>(l - 1)]);

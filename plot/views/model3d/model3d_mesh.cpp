@@ -209,8 +209,9 @@ Model3D_Mesh Build_Model3D_Mesh() {
   m.surface_facets = static_cast<int>(m.facets.size());
   // The x rod along x at the level of the lowest intensity, in front.
   add_rod(m, W, [&](double h, double c, double sn) { return gl::Vec3{h, -B - c, 0.55 * D + sn}; });
-  // The pattern rod along z at the left.
-  add_rod(m, D, [&](double h, double c, double sn) { return gl::Vec3{-0.55 * W + c, -B + sn, h}; });
+  // The pattern rod along z at the left, revolved the same way round as the
+  // x rod (with -B + sn it is mirrored, and inside out once handed on).
+  add_rod(m, D, [&](double h, double c, double sn) { return gl::Vec3{-0.55 * W + c, -B - sn, h}; });
   // Labels of the x axis, its title, the pattern labels and title.
   const float x1 = s.xs.front(), xn = s.xs.back();
   for (int j = 0; j <= 4; ++j)

@@ -83,6 +83,28 @@ TEST(GenericGdf, CountInHeadingLineIsNotTheBlocksCount) {
   EXPECT_FLOAT_EQ(g.y(0, 1), 40.0f);
 }
 
+// Data lines as programs and hands write them: E and D exponents in either
+// case, a leading "+", "7." and ".5", blanks and tabs between the numbers;
+// a tab after "{/" separates the legend as a blank does.
+TEST(GenericGdf, NumbersInFortranFormsPointByPoint) {
+  const std::vector<std::string> lines{
+      "N_PLOTS 1",         "{/\tRun 7 (tabs)",       "N_POINTS 5", "1.5E+01\t2.5e-1  0.1", "  -3.0D0 4.0d-1 5", "7. .5",
+      "+2 -1.25E2 1.0D+1", "\t0.0\t1E-3\t2.5E0 9 9", "/}"};
+  std::string message;
+  ASSERT_EQ(Read_Generic_Data_Lines(lines, "forms.gdf", message), 0) << message;
+  const Generic_Graphics_State& g = Generic_State();
+  EXPECT_EQ(g.Legend_Text[0], "Run 7 (tabs)");
+  ASSERT_EQ(g.N_Points[0], 5);
+  const float want[5][3] = {
+      {15.0f, 0.25f, 0.1f}, {-3.0f, 0.4f, 5.0f}, {7.0f, 0.5f, 0.0f}, {2.0f, -125.0f, 10.0f}, {0.0f, 0.001f, 2.5f}};
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(lines[static_cast<std::size_t>(3 + i)]);
+    EXPECT_FLOAT_EQ(g.x(i, 0), want[i][0]);
+    EXPECT_FLOAT_EQ(g.y(i, 0), want[i][1]);
+    EXPECT_FLOAT_EQ(g.sigma(i, 0), want[i][2]);
+  }
+}
+
 struct Bad_File {
   const char* name;
   std::vector<std::string> lines;
@@ -106,24 +128,32 @@ const Bad_File kBadFiles[] = {
      {"N_PLOTS 2", "{/ a", "N_POINTS 1", "1 2", "/}", "{/ b", "N_POINTS 1", "1 2", "/}", "{/ c", "N_POINTS 1", "1 2",
       "/}"},
      "Plot information incompatible with the number of curves!"},
-    {"UnclosedBlockNotCounted", {"N_PLOTS 2", "{/ a", "N_POINTS 1", "1 2", "/}", "{/ b", "N_POINTS 1", "1 2"},
+    {"UnclosedBlockNotCounted",
+     {"N_PLOTS 2", "{/ a", "N_POINTS 1", "1 2", "/}", "{/ b", "N_POINTS 1", "1 2"},
      "Plot information incompatible with the number of curves!"},
-    {"NoUsablePointCount", {"N_PLOTS 1", "{/ a", "N_POINTS many", "1 2", "/}"},
+    {"NoUsablePointCount",
+     {"N_PLOTS 1", "{/ a", "N_POINTS many", "1 2", "/}"},
      "Error reading the maximum points for curves!"},
-    {"SecondBlockWithoutCount", {"N_PLOTS 2", "{/ a", "N_POINTS 1", "1 2", "/}", "{/ b", "1 2", "/}"},
+    {"SecondBlockWithoutCount",
+     {"N_PLOTS 2", "{/ a", "N_POINTS 1", "1 2", "/}", "{/ b", "1 2", "/}"},
      "Error in the number of points for this data set"},
     {"DataLineWithoutNumber", {"N_PLOTS 1", "{/ a", "N_POINTS 2", "1 2", "x y", "/}"}, "Error reading data!"},
-    {"PieSliceNotNumber", {"N_PLOTS 1", "PLOT_TYPE piechart", "{/ a", "N_POINTS 1", "1 big", "/}"},
+    {"PieSliceNotNumber",
+     {"N_PLOTS 1", "PLOT_TYPE piechart", "{/ a", "N_POINTS 1", "1 big", "/}"},
      "Error reading data!"},
     {"DataBeyondLastLine", {"N_PLOTS 1", "{/ a", "N_POINTS 3", "1 2", "/}"}, "Error reading data!"},
     {"PieOf41Slices", pie_of(41), "A pie chart has at most 40 slices"},
+    {"HexadecimalIsNoNumber", {"N_PLOTS 1", "{/ a", "N_POINTS 1", "0x10 2", "/}"}, "Error reading data!"},
     // Counts beyond any integer, or not numbers at all, are refused.
-    {"HugeNumberOfPlots", {"N_PLOTS 1e30", "{/ a", "N_POINTS 1", "1 2", "/}"},
+    {"HugeNumberOfPlots",
+     {"N_PLOTS 1e30", "{/ a", "N_POINTS 1", "1 2", "/}"},
      "Plot information incompatible with the number of curves!"},
     {"HugePointCount", {"N_PLOTS 1", "{/ a", "N_POINTS 1e30", "1 2", "/}"}, "Error reading data!"},
-    {"NanPointCount", {"N_PLOTS 1", "{/ a", "N_POINTS nan", "1 2", "/}"},
+    {"NanPointCount",
+     {"N_PLOTS 1", "{/ a", "N_POINTS nan", "1 2", "/}"},
      "Error reading the maximum points for curves!"},
-    {"ClosedBeforeOpened", {"N_PLOTS 1", "/}", "{/ a", "N_POINTS 1", "1 2", "/}"},
+    {"ClosedBeforeOpened",
+     {"N_PLOTS 1", "/}", "{/ a", "N_POINTS 1", "1 2", "/}"},
      "Curve block closed before it was opened"},
 };
 
@@ -207,6 +237,50 @@ TEST(GenericSeq, NamesAndValuesOfTheirOwnLines) {
   EXPECT_EQ(g.Legend_Text[1], "R_Bragg(%)");
   EXPECT_TRUE(g.Show_Errbar[1]);
   EXPECT_FALSE(g.Show_Errbar[0]);
+}
+
+// Thirty patterns a block, as the refinement writes them: the PARVAL pairs
+// run over two lines, so the line before GLOBAL_CHI_2 holds those of
+// patterns 26 to 30. The temperature is that of the first pattern, on the
+// PARVAL line (values of scripts/plot_generic/gen_seq_thirty_patterns.py).
+TEST(GenericSeq, TemperatureOfFirstPatternPastTwentyFive) {
+  Set_Seq_Selection_Dialog(&choose_all);
+  std::string message;
+  ASSERT_EQ(Read_Sequential_File(fixture("thirty_patterns.seq"), true, message), 0) << message;
+  const Generic_Graphics_State& g = Generic_State();
+  EXPECT_EQ(g.Seq_Names, (std::vector<std::string>{"Temperature", "Global Chi**2", "R_Bragg(%)", "Unit_Cell_Volume",
+                                                   "Weight_Fraction", "Scale_ph1_pat1"}));
+  ASSERT_EQ(g.N_Plots, 5);
+  ASSERT_EQ(g.Rows, 2);
+  const struct {
+    float t, chi, bragg, rf, volume, volume_s, scale, scale_s;
+  } want[] = {{1.0f, 1.2345f, 5.5f, 3.25f, 160.25f, 0.5f, 1.5f, 0.0625f},
+              {41.0f, 2.5f, 6.0f, 4.0f, 161.0f, 0.25f, 1.75f, 0.125f}};
+  for (int b = 0; b < 2; ++b) {
+    SCOPED_TRACE(b);
+    const auto& w = want[b];
+    for (int j = 0; j < 5; ++j) EXPECT_FLOAT_EQ(g.x(b, j), w.t);
+    EXPECT_FLOAT_EQ(g.y(b, 0), w.chi);
+    EXPECT_FLOAT_EQ(g.y(b, 1), w.bragg);
+    EXPECT_FLOAT_EQ(g.sigma(b, 1), w.rf);
+    EXPECT_FLOAT_EQ(g.y(b, 2), w.volume);
+    EXPECT_FLOAT_EQ(g.sigma(b, 2), w.volume_s);
+    EXPECT_FLOAT_EQ(g.y(b, 3), 100.0f);
+    EXPECT_FLOAT_EQ(g.y(b, 4), w.scale);
+    EXPECT_FLOAT_EQ(g.sigma(b, 4), w.scale_s);
+  }
+  // Temperature as a y quantity too.
+  Set_Seq_Selection_Dialog([](Generic_Graphics_State& s) {
+    std::string m;
+    Seq_Set_X(s, 1, true);
+    Seq_Set_Y(s, 0, true, m);
+    return true;
+  });
+  ASSERT_EQ(Read_Sequential_File(fixture("thirty_patterns.seq"), false, message), 0) << message;
+  ASSERT_EQ(Generic_State().N_Plots, 6);
+  EXPECT_FLOAT_EQ(Generic_State().y(0, 0), 1.0f);
+  EXPECT_FLOAT_EQ(Generic_State().y(1, 0), 41.0f);
+  EXPECT_FLOAT_EQ(Generic_State().x(1, 0), 2.5f);
 }
 
 TEST(GenericSeq, FortyFirstYCurveIsRefused) {

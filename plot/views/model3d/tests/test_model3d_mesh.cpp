@@ -3,6 +3,8 @@
 // limits, dragging, the spin, the scale factors and the low-pass filter.
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +66,88 @@ TEST(Model3DMesh, RodsLieWhereTheAxesAre) {
   EXPECT_NEAR(m.x[40], -W / 2, 1e-12);
   EXPECT_NEAR(m.z[200 + 159], D / 2 - 0.005, 1e-12);
   for (std::size_t f = 27; f < m.facets.size(); ++f) EXPECT_EQ(m.facet_material[f], 6);
+}
+
+// Newell's normal of a facet taken in the object's order (the mesh's
+// facets reversed, as Model3D_To_Object hands them on).
+std::array<double, 3> object_normal(const Model3D_Mesh& m, const std::vector<int>& f) {
+  std::array<double, 3> n{0, 0, 0};
+  for (std::size_t k = 0; k < f.size(); ++k) {
+    const std::size_t a = static_cast<std::size_t>(f[f.size() - 1 - k] - 1);
+    const std::size_t b = static_cast<std::size_t>(f[(2 * f.size() - 2 - k) % f.size()] - 1);
+    n[0] += (m.y[a] - m.y[b]) * (m.z[a] + m.z[b]);
+    n[1] += (m.z[a] - m.z[b]) * (m.x[a] + m.x[b]);
+    n[2] += (m.x[a] - m.x[b]) * (m.y[a] + m.y[b]);
+  }
+  return {n[0] / 2, n[1] / 2, n[2] / 2};
+}
+
+// A 13 x 7 grid: each cell is covered by exactly one facet of its four
+// corners, and every facet faces up with the cell's own area projected on
+// the base (a height field's facet normal has y = dx dz).
+TEST(Model3DMesh, SurfaceCoversEachCellOnceFacingUp) {
+  const int nx = 13, ny = 7;
+  const Model3D_Mesh m = mesh_of(nx, ny);
+  ASSERT_EQ(m.surface_facets, (nx - 1) * (ny - 1));
+  std::vector<int> seen(static_cast<std::size_t>(nx * ny), 0);
+  const double cell = (3.0 / (nx - 1)) * (2.0 / (ny - 1));
+  for (int f = 0; f < m.surface_facets; ++f) {
+    SCOPED_TRACE(f);
+    std::vector<int> v = m.facets[static_cast<std::size_t>(f)];
+    ASSERT_EQ(v.size(), 4u);
+    const int low = *std::min_element(v.begin(), v.end());
+    std::sort(v.begin(), v.end());
+    EXPECT_EQ(v, (std::vector<int>{low, low + 1, low + nx, low + nx + 1}));
+    EXPECT_NE(low % nx, 0);  // not the last point of a pattern
+    ++seen[static_cast<std::size_t>(low - 1)];
+    const std::array<double, 3> n = object_normal(m, m.facets[static_cast<std::size_t>(f)]);
+    EXPECT_NEAR(n[1], cell, 1e-12);
+  }
+  for (int l = 0; l + 1 < ny; ++l)
+    for (int i = 0; i + 1 < nx; ++i) EXPECT_EQ(seen[static_cast<std::size_t>(l * nx + i)], 1) << i << " " << l;
+}
+
+// Both rods are the same solid of revolution, so both enclose it the same
+// way round: the signed volume of each (sum of a . (b x c) / 6 over the
+// object's facets) is the positive volume of the profile revolved in 8
+// segments, 2.2026376233960949e-4 for L = W = 3 and 1.4955308422095369e-4
+// for L = D = 2 (brute-force sum over the profile table in numpy). A rod
+// handed on inside out has the same value negated.
+TEST(Model3DMesh, BothRodsFaceOutward) {
+  const Model3D_Mesh m = mesh_of(10, 4);
+  const struct {
+    const char* rod;
+    std::size_t first;
+    double volume;
+  } rods[] = {{"x axis", 27, 2.2026376233960949e-4}, {"pattern axis", 27 + 152, 1.4955308422095369e-4}};
+  for (const auto& r : rods) {
+    SCOPED_TRACE(r.rod);
+    double v = 0;
+    for (std::size_t f = r.first; f < r.first + 152; ++f) {
+      std::vector<int> t(m.facets[f].rbegin(), m.facets[f].rend());
+      auto at = [&](int k) {
+        const std::size_t i = static_cast<std::size_t>(t[static_cast<std::size_t>(k)] - 1);
+        return std::array<double, 3>{m.x[i], m.y[i], m.z[i]};
+      };
+      for (std::size_t k = 1; k + 1 < t.size(); ++k) {
+        const auto a = at(0), b = at(static_cast<int>(k)), c = at(static_cast<int>(k) + 1);
+        v += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+              a[2] * (b[0] * c[1] - b[1] * c[0])) /
+             6.0;
+      }
+    }
+    EXPECT_NEAR(v, r.volume, 1e-12);
+  }
+  // The core of each rod between its first two rings (profile points 4
+  // and 5, radius 0.005) faces away from its axis.
+  for (std::size_t k = 0; k < 8; ++k) {
+    const std::size_t fx = 27 + 3 * 8 + k, fz = 27 + 152 + 3 * 8 + k;
+    const std::array<double, 3> nx = object_normal(m, m.facets[fx]), nz = object_normal(m, m.facets[fz]);
+    const std::size_t vx = static_cast<std::size_t>(m.facets[fx][0] - 1);
+    const std::size_t vz = static_cast<std::size_t>(m.facets[fz][0] - 1);
+    EXPECT_GT(nx[1] * (m.y[vx] + 2.5 / 3) + nx[2] * (m.z[vx] - 0.55 * 2), 0.0) << k;
+    EXPECT_GT(nz[0] * (m.x[vz] + 0.55 * 3) + nz[1] * (m.y[vz] + 2.5 / 3), 0.0) << k;
+  }
 }
 
 TEST(Model3DMesh, ScaleFactorsStretchTheModel) {
