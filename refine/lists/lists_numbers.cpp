@@ -30,31 +30,40 @@ float recoded(float code, int old_number, int new_number) {
   const double magnitude = 10.0 * new_number + std::max(m, 0.0);
   return static_cast<float>(c < 0.0 ? -magnitude : magnitude);
 }
+
+// The number a slot refines: its codeword's, which a job read from a control
+// file holds before any number is stored; a stored number beside a codeword
+// that names none (a hand-set pair) otherwise.
+int number_of(float code, int stored) {
+  const int from_code = codes::Parameter_Number_Of(code);
+  return from_code > 0 ? from_code : stored;
+}
 }  // namespace
 
 void Number_Map::apply(int& number, float& code) {
-  if (number <= 0) return;
-  const int n = fresh(number);
-  code = recoded(code, number, n);
-  number = n;
+  const int old = number_of(code, number);
+  if (old <= 0) return;
+  const int n = fresh(old);
+  code = recoded(code, old, n);
+  if (number != 0) number = n;
 }
 
 void Number_Map::apply(job::Parameter_Slot& s) { apply(s.Number, s.Code); }
 
 void Number_Map::apply(float& number, float& code) {
-  const int old = static_cast<int>(std::lround(number));
+  const int old = number_of(code, static_cast<int>(std::lround(number)));
   if (old <= 0) return;
   const int n = fresh(old);
   code = recoded(code, old, n);
-  number = static_cast<float>(n);
+  if (number != 0.0f) number = static_cast<float>(n);
 }
 
 void Number_Map::apply(const codes::Refinable_Item& item) {
-  const int old = item.Stored_Number();
+  const int old = number_of(item.Stored_Code(), item.Stored_Number());
   if (old <= 0) return;
   const int n = fresh(old);
   item.Stored_Code() = recoded(item.Stored_Code(), old, n);
-  item.Set_Stored_Number(n);
+  if (item.Stored_Number() != 0) item.Set_Stored_Number(n);
 }
 
 void Move_Kind(Slot_Kind kind, std::size_t dst, std::size_t src, std::size_t used) {
@@ -84,18 +93,22 @@ bool Grow_Kind(Slot_Kind kind, std::size_t slots) {
 int Highest_Parameter_Number() {
   const job::Job_Data& j = job::Job();
   int top = 0;
-  for (const job::Parameter_Slot& s : job::Global_Parameters().storage()) top = std::max(top, s.Number);
-  for (const job::Parameter_Slot& s : codes::Areas().Laue_Absorption) top = std::max(top, s.Number);
+  // Stored numbers and the numbers the codewords name: a job as read holds
+  // only the latter.
+  auto seen = [&top](int number, float code) { top = std::max({top, number, codes::Parameter_Number_Of(code)}); };
+  auto seen_slot = [&seen](const job::Parameter_Slot& s) { seen(s.Number, s.Code); };
+  for (const job::Parameter_Slot& s : job::Global_Parameters().storage()) seen_slot(s);
+  for (const job::Parameter_Slot& s : codes::Areas().Laue_Absorption) seen_slot(s);
   for (int g = 1; g <= job::kMaxPhases; ++g)
     for (int p = 1; p <= job::kMaxPatterns; ++p)
-      for (int s = 1; s <= job::kPhaseSlots; ++s) top = std::max(top, j.Phase_Parameters.slot(g, p, s).Number);
+      for (int s = 1; s <= job::kPhaseSlots; ++s) seen_slot(j.Phase_Parameters.slot(g, p, s));
   for (const job::Atom_Record& a : j.Phase_Areas.Atom_Data)
-    for (const int n : a.N) top = std::max(top, n);
+    for (std::size_t i = 0; i < a.N.size(); ++i) seen(a.N[i], a.C[i]);
   for (const codes::Phase_Codes_Areas& ph : codes::Areas().Phases) {
     for (const codes::Propagation_Vector& v : ph.Vectors)
-      for (const job::Parameter_Slot& s : v.K) top = std::max(top, s.Number);
+      for (const job::Parameter_Slot& s : v.K) seen_slot(s);
     for (const auto& pop : ph.Domains.Pop)
-      for (const codes::Domain_Population& d : pop) top = std::max(top, static_cast<int>(std::lround(d.Number)));
+      for (const codes::Domain_Population& d : pop) seen(static_cast<int>(std::lround(d.Number)), d.Code);
   }
   return top;
 }

@@ -110,6 +110,32 @@ TEST_F(Pattern_Round_Trip, ACopyOfPatternOneReadsBackWithNumbersOfItsOwn) {
   EXPECT_EQ(to.size(), ties.size());
 }
 
+// A job as read holds its numbers only in the codewords: the highest is the
+// file's 13, and the copy of pattern 1 refines none of pattern 1's numbers,
+// so that each of its parameters gets a value, an esd and a name of its own.
+TEST_F(Pattern_Round_Trip, ACopyOfAJobAsReadIsRefinedApartFromItsSource) {
+  read_job(control::test::fixture("three_patterns.vmf"));
+  ASSERT_EQ(Highest_Parameter_Number(), 13);
+  ASSERT_EQ(Copy_Pattern(1), Edit_Status::Done);
+  std::set<int> source, copy;
+  for (int s = 1; s <= job::kGlobalPatternSlots; ++s) {
+    source.insert(number_of(job::Global_Slot(1, s).Code));
+    copy.insert(number_of(job::Global_Slot(4, s).Code));
+  }
+  for (int s = 1; s <= job::kPhaseSlots; ++s) {
+    source.insert(number_of(Job().Phase_Parameters.slot(1, 1, s).Code));
+    copy.insert(number_of(Job().Phase_Parameters.slot(1, 4, s).Code));
+  }
+  source.erase(0);
+  copy.erase(0);
+  // Zero, background, scale, a = b, c and the preferred orientation: the six
+  // numbers after the file's 13.
+  EXPECT_EQ(copy, (std::set<int>{14, 15, 16, 17, 18, 19}));
+  EXPECT_EQ(source.size(), 6u);
+  EXPECT_LE(*source.rbegin(), 13);
+  EXPECT_EQ(Job().Control.Refined_Parameter_Count, 19);
+}
+
 }  // namespace
 }  // namespace refine::lists::test
 
@@ -235,6 +261,27 @@ TEST_P(Phase_Copy_Round_Trip, ReadsBackToTheSameJob) {
       copy_max = std::max(copy_max, m);
     }
   EXPECT_GT(copy_max, highest);
+}
+
+// The copy of phase 2 of the job as read: fresh numbers after the file's 13
+// in the order of the walk (the Biso of Mn1, then the scale and a = b of
+// pattern 1, then the scale of pattern 2, whose a = b is the same number as
+// in pattern 1), each codeword keeping its multiplier.
+TEST_F(Phase_Round_Trip, ACopyOfAJobAsReadIsRefinedApartFromItsSource) {
+  read_job(control::test::fixture("three_phases.vmf"));
+  ASSERT_EQ(Highest_Parameter_Number(), 13);
+  ASSERT_EQ(Copy_Phase(2), Edit_Status::Done);
+  // The copy's atoms follow the five of phases 2 and 3.
+  EXPECT_FLOAT_EQ(job::Atom(6).C[3], 141.0f);  // Biso of Mn1 (131 in phase 2)
+  EXPECT_FLOAT_EQ(job::Atom(1).C[3], 131.0f);
+  auto code = [](int n, int p, int slot) { return Job().Phase_Parameters.slot(n, p, slot).Code; };
+  EXPECT_FLOAT_EQ(code(4, 1, job::phase_slot::kScale), 151.0f);
+  EXPECT_FLOAT_EQ(code(4, 1, job::phase_slot::kCellA), 161.0f);
+  EXPECT_FLOAT_EQ(code(4, 1, job::phase_slot::kCellB), 161.0f);
+  EXPECT_FLOAT_EQ(code(4, 2, job::phase_slot::kScale), 171.0f);
+  EXPECT_FLOAT_EQ(code(4, 2, job::phase_slot::kCellA), 161.0f);
+  EXPECT_FLOAT_EQ(code(2, 1, job::phase_slot::kScale), 51.0f);  // the source keeps its own
+  EXPECT_EQ(Job().Control.Refined_Parameter_Count, 17);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Phase_Copy_Round_Trip,

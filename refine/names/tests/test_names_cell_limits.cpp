@@ -180,6 +180,64 @@ TEST(CellLimits, BoxesContainTheMetricOfRandomCellsInside) {
   }
 }
 
+// The lowest and highest value of each component over the whole box of the
+// four crystal systems below, by bounded minimisation over the six cell
+// constants (scripts/names/make_cell_limit_ranges.py;
+// python3-cctbx 2022.9+ds2+~3.11.2+ds1-6+b1, python3-scipy 1.10.1-2).
+struct Range_Case {
+  const char* box;
+  int slot;
+  double lo, hi;
+};
+constexpr Range_Case kRanges[] = {
+    {"monoclinic", 6, 3.813207396e-02, 4.328891665e-02},      {"monoclinic", 7, 1.983733440e-02, 2.040816327e-02},
+    {"monoclinic", 8, 1.192150725e-02, 1.336077674e-02},      {"monoclinic", 10, 7.404760608e-03, 1.325782502e-02},
+    {"triclinic", 6, 3.683393729e-02, 4.818903439e-02},       {"triclinic", 7, 2.682339406e-02, 3.221829100e-02},
+    {"triclinic", 8, 1.840182684e-02, 2.209617328e-02},       {"triclinic", 9, -8.052757481e-03, 2.747980083e-03},
+    {"triclinic", 10, 1.654740347e-03, 1.585185328e-02},      {"triclinic", 11, 8.944516027e-03, 2.682394210e-02},
+    {"hexagonal", 6, 1.224364896e-01, 1.302083295e-01},       {"hexagonal", 7, 1.224364896e-01, 1.302083295e-01},
+    {"hexagonal", 8, 3.559985504e-02, 3.844675269e-02},       {"hexagonal", 11, 1.224364896e-01, 1.302083295e-01},
+    {"rhombohedral", 6, 5.306371693e-02, 5.974241258e-02},    {"rhombohedral", 7, 5.306371693e-02, 5.974241258e-02},
+    {"rhombohedral", 8, 5.306371693e-02, 5.974241258e-02},    {"rhombohedral", 9, -4.543908918e-02, -3.531341899e-02},
+    {"rhombohedral", 10, -4.543908918e-02, -3.531341899e-02}, {"rhombohedral", 11, -4.543908918e-02, -3.531341899e-02},
+};
+
+TEST(CellLimits, BoxRangesAreTheExtremesOverTheBox) {
+  struct System {
+    const char* name;
+    std::array<std::array<float, 2>, 6> box;
+  };
+  const System systems[] = {
+      {kBoxes[0].name, kBoxes[0].box},
+      {kBoxes[1].name, kBoxes[1].box},
+      {"hexagonal", {{{3.2f, 3.3f}, {3.2f, 3.3f}, {5.1f, 5.3f}, {90.0f, 90.0f}, {90.0f, 90.0f}, {120.0f, 120.0f}}}},
+      {"rhombohedral", {{{5.4f, 5.5f}, {5.4f, 5.5f}, {5.4f, 5.5f}, {55.0f, 57.0f}, {55.0f, 57.0f}, {55.0f, 57.0f}}}},
+  };
+  for (const System& sys : systems) {
+    tavelox::test_support::run_resets();
+    small_job(1, 1);
+    std::array<float, 6> centre{};
+    for (std::size_t m = 0; m < 6; ++m) centre[m] = 0.5f * (sys.box[m][0] + sys.box[m][1]);
+    set_cell(1, 1, centre);
+    int line = 0;
+    for (const Range_Case& r : kRanges) {
+      if (std::string_view(r.box) != sys.name) continue;
+      const auto m = static_cast<std::size_t>(r.slot - 6);
+      refine_slot(1, 1, r.slot, r.slot);  // parameter number = slot
+      limit(++line, r.slot, sys.box[m][0], sys.box[m][1]);
+    }
+    ASSERT_TRUE(Convert_Cell_Limits()) << sys.name;
+    for (const Range_Case& r : kRanges) {
+      if (std::string_view(r.box) != sys.name) continue;
+      SCOPED_TRACE(std::string(r.box) + " slot " + std::to_string(r.slot));
+      // Single precision, rounded outwards.
+      const double tolerance = 2.0e-7 * std::max(std::fabs(r.lo), std::fabs(r.hi));
+      EXPECT_NEAR(limits(r.slot)[0], r.lo, tolerance);
+      EXPECT_NEAR(limits(r.slot)[1], r.hi, tolerance);
+    }
+  }
+}
+
 TEST(CellLimits, ObliqueBoxIsWiderThanItsTwoExtremeCells) {
   // In the triclinic box 2G*12 (gamma's component) is not bounded by the
   // cells of the lower and upper corners: the search finds the range the
