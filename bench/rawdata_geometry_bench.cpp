@@ -39,8 +39,8 @@ void BM_PixelByPixel(benchmark::State& state) {
   Vec3<float> z{};
   for (auto _ : state) {
     for (int f = 1; f <= kFrames; ++f)
-      for (int iv = 0; iv < kV; ++iv)
-        for (int ih = 0; ih < kH; ++ih) {
+      for (int iv = 1; iv <= kV; ++iv)  // the per-pixel routine counts pixels from 1
+        for (int ih = 1; ih <= kH; ++ih) {
           Scattering_Vector_From_Pixel(iv, ih, f, numor, z);
           benchmark::DoNotOptimize(z);
         }

@@ -179,8 +179,11 @@ void Set_Detector_Geometry(std::optional<float> distance = std::nullopt,
                            std::optional<float> vert_pitch = std::nullopt,
                            std::optional<int> horiz_pixels = std::nullopt,
                            std::optional<int> vert_pixels = std::nullopt, std::optional<int> kind = std::nullopt);
-// Without an accepted orientation's wavelength, or for a detector kind other
-// than 1-3, z is zero and Numor_Error is set.
+// The phi-axis-frame vector of pixel iv (vertical, 1 ... Vert_Pixels), ih
+// (horizontal, 1 ... Horiz_Pixels) of a frame (the p-th count of a frame is
+// p = (ih - 1) * Vert_Pixels + iv). Without an accepted orientation's
+// wavelength, or for a detector kind other than 1-3, z is zero and
+// Numor_Error is set.
 void Scattering_Vector_From_Pixel(int iv, int ih, int frame, const SXTAL_Numor_Type& numor, Vec3<float>& z);
 void Pixel_Detector_Angles(int mode, float gamma_det, float& gamma, float& nu, float& x, float& z, float& px, float& pz,
                            int& ierr) noexcept;

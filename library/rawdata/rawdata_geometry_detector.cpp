@@ -114,7 +114,8 @@ void Scattering_Vector_From_Pixel(int iv, int ih, int frame, const SXTAL_Numor_T
     return;
   }
   double gamma = 0.0, nu = 0.0;
-  if (!pixel_angles(area(), gdet, ih, iv, gamma, nu)) {
+  // Pixels are numbered from 1 here, from 0 in the position formula.
+  if (!pixel_angles(area(), gdet, ih - 1.0, iv - 1.0, gamma, nu)) {
     set_error(Numor_Error, Numor_Error_Text, "Scattering_Vector_From_Pixel: unknown detector kind ", area().Kind);
     return;
   }

@@ -11,7 +11,8 @@ of the whole-number counts and the inner holes filled from the six face
 neighbours of the unfilled grid.
 
 Pixel x runs 1..Vert_Pixels (the first pixel index, fastest in a frame), y
-1..Horiz_Pixels, as the window passes them to the scattering-vector routine.
+1..Horiz_Pixels, as the window passes them to the scattering-vector routine;
+the position on the detector counts rows and columns from 0 (x - 1, y - 1).
 Writes plot/views/detector/tests/data/detector/map_frames.txt; checks that
 no point lies within 1e-4 step of a cell edge and no division within 2e-3 of
 a half, so that single-precision work bins every point alike.
@@ -52,13 +53,13 @@ def scattering_vector(case, x, y, f):
     elif scan == "phi":
         phi = values[f - 1]
     xc, zc = 0.5 * (nh - 1), 0.5 * (nv - 1)
-    X = (xc - y) * hp  # column: the second index
+    X = (xc - (y - 1)) * hp  # column: the second index
     if kind == 2:
-        Y, Z = dist, -(zc - x) * vp
+        Y, Z = dist, -(zc - (x - 1)) * vp
         gamma = gdet + np.degrees(np.arctan2(X, Y))
         nu = np.degrees(np.arctan2(Z, np.hypot(X, Y)))
     else:  # kind 3: arc over radius
-        Y, Z = dist, (zc - x) * vp
+        Y, Z = dist, (zc - (x - 1)) * vp
         gamma = gdet + np.degrees(X / Y)
         nu = np.degrees(np.arctan2(Z, Y))
     g, n = np.radians(gamma), np.radians(nu)

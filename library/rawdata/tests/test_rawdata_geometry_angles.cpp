@@ -522,18 +522,20 @@ TEST(RawdataDetector, ScatteringVectorFromPixel) {
   Set_Detector_Geometry(400.0f, 2.0f, 2.0f, 33, 17, 2);
   Vec3<float> z{};
   Clear_Error_Numor();
-  Scattering_Vector_From_Pixel(8, 16, 1, numor, z);
+  // The routine counts pixels from 1: (9, 17) is the centre of 17 rows by 33 columns.
+  Scattering_Vector_From_Pixel(9, 17, 1, numor, z);
   // No orientation accepted yet: no wavelength, an error and no vector.
   EXPECT_TRUE(Numor_Error);
   geom_expect_vec(z, {0, 0, 0}, 0);
   Clear_Error_Numor();
   Set_Current_UB_Matrix(1.2f, {{{0.2f, 0, 0}, {0, 0.2f, 0}, {0, 0, 0.2f}}});
-  Scattering_Vector_From_Pixel(8, 16, 1, numor, z);
+  Scattering_Vector_From_Pixel(9, 17, 1, numor, z);
   ASSERT_FALSE(Numor_Error) << error_text();
   Vec3<float> expect{};
   Scattering_Vector_Gamma_Omega_Nu_Chi_Phi(1.2f, 30.0f, 15.0f, 45.0f, 20.0f, 0.0f, expect);
   geom_expect_vec(z, expect, 1e-6);
-  // An omega scan takes omega of the frame; the frame form agrees pixel by pixel.
+  // An omega scan takes omega of the frame; the frame form (0-based rows and
+  // columns) agrees pixel by pixel.
   numor.Scan_Type = "omega";
   numor.Per_Frame_Values.assign(7, 2, 0.0f);
   numor.Per_Frame_Values(3, 1) = 27.5f;
@@ -541,14 +543,43 @@ TEST(RawdataDetector, ScatteringVectorFromPixel) {
   Frame_Scattering_Vectors(Area_Detector(), 1.2f, 45.0f, 27.5f, 30.0f, 15.0f, frame);
   for (int iv : {0, 5, 16})
     for (int ih : {0, 9, 32}) {
-      Scattering_Vector_From_Pixel(iv, ih, 2, numor, z);
+      Scattering_Vector_From_Pixel(iv + 1, ih + 1, 2, numor, z);
       geom_expect_vec(z, frame[static_cast<std::size_t>(iv * 33 + ih)], 1e-6);
     }
   for (int kind : {1, 3}) {
     Set_Detector_Geometry(400.0f, 2.0f, 2.0f, 33, 17, kind);
     Frame_Scattering_Vectors(Area_Detector(), 1.2f, 45.0f, 27.5f, 30.0f, 15.0f, frame);
-    Scattering_Vector_From_Pixel(3, 29, 2, numor, z);
+    Scattering_Vector_From_Pixel(3 + 1, 29 + 1, 2, numor, z);
     geom_expect_vec(z, frame[static_cast<std::size_t>(3 * 33 + 29)], 1e-6);
+  }
+}
+
+// Pixels count from 1 (rows 1 ... Vert_Pixels, columns 1 ... Horiz_Pixels):
+// the middle pixel of an odd flat detector lies on the arm, and its
+// neighbours sit one pitch off it, atan(pitch / distance) away.
+TEST(RawdataDetector, ScatteringVectorFromPixelCountsFromOne) {
+  constexpr int kNh = 31, kNv = 15;
+  constexpr double kDistance = 488.0, kPitch = 2.0;
+  Set_Detector_Geometry(static_cast<float>(kDistance), static_cast<float>(kPitch), static_cast<float>(kPitch), kNh, kNv,
+                        2);
+  Set_Current_UB_Matrix(1.1f, {{{0.2f, 0, 0}, {0, 0.2f, 0}, {0, 0, 0.2f}}});
+  ASSERT_FALSE(Numor_Error) << error_text();
+  SXTAL_Numor_Type numor;
+  numor.Angles = {25.0f, 10.0f, 35.0f, 60.0f, 0.0f};  // phi, chi, omega, gamma of the arm
+  const float step = static_cast<float>(std::atan(kPitch / kDistance) * 180.0 / kPi);
+  struct Neighbour {
+    int div, dih;
+    float gamma, nu;
+  };
+  // X = (xc - column) * pitch: one column on turns gamma down; rows go up on a flat detector.
+  const Neighbour cases[] = {{0, 0, 60.0f, 0.0f}, {0, 1, 60.0f - step, 0.0f}, {1, 0, 60.0f, step}};
+  for (const Neighbour& n : cases) {
+    SCOPED_TRACE(::testing::Message() << "row +" << n.div << ", column +" << n.dih);
+    Vec3<float> z{}, expect{};
+    Scattering_Vector_From_Pixel((kNv + 1) / 2 + n.div, (kNh + 1) / 2 + n.dih, 1, numor, z);
+    ASSERT_FALSE(Numor_Error) << error_text();
+    Scattering_Vector_Gamma_Omega_Nu_Chi_Phi(1.1f, 10.0f, 25.0f, n.gamma, 35.0f, n.nu, expect);
+    geom_expect_vec(z, expect, 1e-6);
   }
 }
 
@@ -699,7 +730,9 @@ TEST_P(RawdataPixelVector, IsTheDirectionOfThePixelLessTheBeam) {
   SXTAL_Numor_Type numor;
   numor.Angles = {0.0f, 0.0f, 0.0f, static_cast<float>(c.gamma_det), 0.0f};
   Vec3<float> z{};
-  Scattering_Vector_From_Pixel(c.iv, c.ih, 1, numor, z);
+  // The case's row and column count from 0, as the angle and frame forms do;
+  // Scattering_Vector_From_Pixel counts from 1.
+  Scattering_Vector_From_Pixel(c.iv + 1, c.ih + 1, 1, numor, z);
   ASSERT_FALSE(Numor_Error) << error_text();
   geom_expect_vec(z, expect, 2e-6);
 
