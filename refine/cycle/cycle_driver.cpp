@@ -687,8 +687,15 @@ void Refinement_Cycles(int& abnormal_end, int n) {
     }
     if (solved == Solution_Status::Not_Finite) return divergence(c, st.Divergence_Reference, chi2, abnormal_end);
     run.Condition_Number = condition;
-    // B.11
-    scale_inverse_matrix(n, std::max(1.0f, chi2));
+    // B.11. The reader scales the refined patterns' weights to add up to 1,
+    // so the normal matrix of N patterns is the weighted mean of theirs, and
+    // its inverse N times the covariance of the refined values: a joint
+    // refinement of two patterns of equal weight listed every standard
+    // deviation sqrt(2) too large. Over N the weights act as multipliers of
+    // mean 1 on each point's own 1/sigma^2.
+    int refined_patterns = 0;
+    for (int p = 1; p <= npatt(); ++p) refined_patterns += pattern_on(p) ? 1 : 0;
+    scale_inverse_matrix(n, std::max(1.0f, chi2) / static_cast<float>(std::max(refined_patterns, 1)));
     // B.12: damping of oscillating shifts; a parameter with no accepted
     // shift yet takes its shift as it is.
     if (!damp_oscillating_shifts(n, st.Previous_Shifts)) {
