@@ -1,9 +1,11 @@
 // Level lines and bands over the grid's triangles, the band key, and the
-// projected surface drawn back to front.
+// projected surface drawn back to front. A grid with uneven columns or rows
+// takes a coordinate to its grid position by bisection of their values.
 #include "platform/plot/plot_contour.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <numeric>
 
@@ -93,12 +95,37 @@ void pen_segment(gfx::Canvas& c, const Segment& s, int width) {
   }
 }
 
+// Finite, monotonic (rising or falling, equal neighbours allowed) with
+// distinct ends.
+bool monotonic_values(std::span<const double> a) noexcept {
+  if (a.size() < 2 || !std::isfinite(a.front()) || !std::isfinite(a.back()) || a.front() == a.back()) return false;
+  const bool rising = a.back() > a.front();
+  for (std::size_t k = 1; k < a.size(); ++k) {
+    if (!std::isfinite(a[k]) || (rising ? a[k] < a[k - 1] : a[k] > a[k - 1])) return false;
+  }
+  return true;
+}
+
+// The fractional grid position 0..n-1 of t among the monotonic values a:
+// k + f between a[k] and a[k + 1], the ends beyond them.
+double grid_position(std::span<const double> a, double t) noexcept {
+  const auto past = a.back() > a.front() ? std::upper_bound(a.begin(), a.end(), t)
+                                         : std::upper_bound(a.begin(), a.end(), t, std::greater<>());
+  const std::size_t k = static_cast<std::size_t>(past - a.begin());
+  if (k == 0) return 0.0;
+  if (k >= a.size()) return static_cast<double>(a.size() - 1);
+  // a[k - 1] and a[k] differ: t lies at or past the first and short of the second.
+  return static_cast<double>(k - 1) + (t - a[k - 1]) / (a[k] - a[k - 1]);
+}
+
 }  // namespace
 
 bool Grid::valid() const noexcept {
-  return nx >= 2 && ny >= 2 && z.size() >= static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny) &&
-         std::isfinite(x_min) && std::isfinite(x_max) && std::isfinite(y_min) && std::isfinite(y_max) &&
-         x_min != x_max && y_min != y_max;
+  if (nx < 2 || ny < 2 || z.size() < static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny)) return false;
+  const bool even_x = std::isfinite(x_min) && std::isfinite(x_max) && x_min != x_max;
+  const bool even_y = std::isfinite(y_min) && std::isfinite(y_max) && y_min != y_max;
+  return (xs.empty() ? even_x : xs.size() == static_cast<std::size_t>(nx) && monotonic_values(xs)) &&
+         (ys.empty() ? even_y : ys.size() == static_cast<std::size_t>(ny) && monotonic_values(ys));
 }
 
 void contour_segments(const Grid& grid, double level, std::vector<Segment>& out) {
@@ -151,8 +178,8 @@ void fill_bands(Graph& graph, const Grid& grid, std::span<const double> levels, 
   const bool small_cells = std::abs(p11.x - p00.x) < 2.0 && std::abs(p11.y - p00.y) < 2.0;
   if (how == BandDrawing::Sampled || (how == BandDrawing::Automatic && small_cells)) {
     // Each pixel centre inside the grid takes the band of z interpolated there.
-    const gfx::PixelPoint a = c.to_pixel(grid.x_min, grid.y_min);
-    const gfx::PixelPoint b = c.to_pixel(grid.x_max, grid.y_max);
+    const gfx::PixelPoint a = c.to_pixel(grid.x_first(), grid.y_first());
+    const gfx::PixelPoint b = c.to_pixel(grid.x_last(), grid.y_last());
     const int px0 = static_cast<int>(std::ceil(std::min(a.x, b.x)));
     const int px1 = static_cast<int>(std::floor(std::max(a.x, b.x)));
     const int py0 = static_cast<int>(std::ceil(std::min(a.y, b.y)));
@@ -165,9 +192,15 @@ void fill_bands(Graph& graph, const Grid& grid, std::span<const double> levels, 
     const int y1 = std::min(py1, r->height() - 1);
     const double sx = (grid.nx - 1) / (grid.x_max - grid.x_min);
     const double sy = (grid.ny - 1) / (grid.y_max - grid.y_min);
+    auto along_x = [&grid, sx](double x) {
+      return grid.xs.empty() ? std::clamp((x - grid.x_min) * sx, 0.0, grid.nx - 1.0) : grid_position(grid.xs, x);
+    };
+    auto along_y = [&grid, sy](double y) {
+      return grid.ys.empty() ? std::clamp((y - grid.y_min) * sy, 0.0, grid.ny - 1.0) : grid_position(grid.ys, y);
+    };
     for (int py = y0; py <= y1; ++py) {
       const gfx::Point row = c.to_units(0.0, py);
-      const double v = std::clamp((row.y - grid.y_min) * sy, 0.0, grid.ny - 1.0);
+      const double v = along_y(row.y);
       const int j = std::min(static_cast<int>(v), grid.ny - 2);
       const double fv = v - j;
       int run_start = x0;
@@ -176,7 +209,7 @@ void fill_bands(Graph& graph, const Grid& grid, std::span<const double> levels, 
         int band = -2;
         if (px <= x1) {
           const gfx::Point pt = c.to_units(px, py);
-          const double u = std::clamp((pt.x - grid.x_min) * sx, 0.0, grid.nx - 1.0);
+          const double u = along_x(pt.x);
           const int i = std::min(static_cast<int>(u), grid.nx - 2);
           const double fu = u - i;
           const double z00 = grid.at(i, j);
@@ -207,12 +240,13 @@ void fill_bands(Graph& graph, const Grid& grid, std::span<const double> levels, 
     const int nb = static_cast<int>(levels.size());
     // Pixel centres on the grid's outer edges belong to the grid: its edges
     // move out by half a pixel (inner edges stay, so cells tile exactly).
-    const gfx::PixelPoint e0 = c.to_pixel(grid.x_min, grid.y_min);
-    const gfx::PixelPoint e1 = c.to_pixel(grid.x_max, grid.y_max);
-    const double half_x = 0.5 * (grid.x_max - grid.x_min) / std::max(std::abs(e1.x - e0.x), 1e-9);
-    const double half_y = 0.5 * (grid.y_max - grid.y_min) / std::max(std::abs(e1.y - e0.y), 1e-9);
-    auto widen_x = [&](double x) { return x == grid.x_min ? x - half_x : x == grid.x_max ? x + half_x : x; };
-    auto widen_y = [&](double y) { return y == grid.y_min ? y - half_y : y == grid.y_max ? y + half_y : y; };
+    const double gx0 = grid.x_first(), gx1 = grid.x_last(), gy0 = grid.y_first(), gy1 = grid.y_last();
+    const gfx::PixelPoint e0 = c.to_pixel(gx0, gy0);
+    const gfx::PixelPoint e1 = c.to_pixel(gx1, gy1);
+    const double half_x = 0.5 * (gx1 - gx0) / std::max(std::abs(e1.x - e0.x), 1e-9);
+    const double half_y = 0.5 * (gy1 - gy0) / std::max(std::abs(e1.y - e0.y), 1e-9);
+    auto widen_x = [&](double x) { return x == gx0 ? x - half_x : x == gx1 ? x + half_x : x; };
+    auto widen_y = [&](double y) { return y == gy0 ? y - half_y : y == gy1 ? y + half_y : y; };
     auto finite_cell = [&grid](int i, int j) {
       return std::isfinite(grid.at(i, j)) && std::isfinite(grid.at(i + 1, j)) && std::isfinite(grid.at(i + 1, j + 1)) &&
              std::isfinite(grid.at(i, j + 1));
@@ -329,8 +363,8 @@ void draw_surface(gfx::Canvas& canvas, const Grid& grid, const SurfaceStyle& sty
     double u, v, depth;
   };
   auto project = [&](double x, double y, double z) {
-    const double mx = (x - grid.x_min) / (grid.x_max - grid.x_min) - 0.5;
-    const double my = (y - grid.y_min) / (grid.y_max - grid.y_min) - 0.5;
+    const double mx = (x - grid.x_first()) / (grid.x_last() - grid.x_first()) - 0.5;
+    const double my = (y - grid.y_first()) / (grid.y_last() - grid.y_first()) - 0.5;
     const double mz = (z - zmin) / zr * style.height;
     const double rx = ca * mx - sa * my;
     const double ry = sa * mx + ca * my;
@@ -340,8 +374,8 @@ void draw_surface(gfx::Canvas& canvas, const Grid& grid, const SurfaceStyle& sty
   // Units that fit the projected box of the grid's corners at both z limits.
   double u0 = 1e300, u1 = -1e300, v0 = 1e300, v1 = -1e300;
   for (int corner = 0; corner < 8; ++corner) {
-    const Projected p = project((corner & 1) ? grid.x_max : grid.x_min, (corner & 2) ? grid.y_max : grid.y_min,
-                                (corner & 4) ? zmax : zmin);
+    const Projected p = project((corner & 1) ? grid.x_last() : grid.x_first(),
+                                (corner & 2) ? grid.y_last() : grid.y_first(), (corner & 4) ? zmax : zmin);
     u0 = std::min(u0, p.u);
     u1 = std::max(u1, p.u);
     v0 = std::min(v0, p.v);

@@ -1,6 +1,7 @@
-// Contour graphics of a regular grid z(x_i, y_j): contour lines with a pen
-// per level, filled colour bands with their key, and the projected 3-D
-// surface, plain or as a contour surface (bands and level lines on it).
+// Contour graphics of a rectilinear grid z(x_i, y_j), evenly spaced between
+// its ends or at given column and row values: contour lines with a pen per
+// level, filled colour bands with their key, and the projected 3-D surface,
+// plain or as a contour surface (bands and level lines on it).
 // Each grid cell is split along its diagonal from (i, j) to (i + 1, j + 1)
 // into two triangles over which z is linear, so lines and bands are exact
 // for a surface linear in each triangle and always agree with each other.
@@ -20,13 +21,30 @@ struct Grid {
   int nx = 0;  // points along x (at least 2)
   int ny = 0;  // points along y (at least 2)
   std::span<const double> z;  // z[j * nx + i] at (x_i, y_j)
+  // The first and last column's x (x_min may be the larger: a falling axis)
+  // and likewise the rows' y; the points between are evenly spaced.
   double x_min = 0.0;
   double x_max = 1.0;
   double y_min = 0.0;
   double y_max = 1.0;
+  // The value of each column (nx of them) and of each row (ny), for uneven
+  // spacing such as logarithmic bins or a series of temperatures: monotonic,
+  // rising or falling, with distinct ends. Given, they replace the even
+  // spacing and the ends above.
+  std::span<const double> xs = {};
+  std::span<const double> ys = {};
   bool valid() const noexcept;
-  double x(int i) const noexcept { return x_min + (x_max - x_min) * i / (nx - 1); }
-  double y(int j) const noexcept { return y_min + (y_max - y_min) * j / (ny - 1); }
+  double x(int i) const noexcept {
+    return xs.empty() ? x_min + (x_max - x_min) * i / (nx - 1) : xs[static_cast<std::size_t>(i)];
+  }
+  double y(int j) const noexcept {
+    return ys.empty() ? y_min + (y_max - y_min) * j / (ny - 1) : ys[static_cast<std::size_t>(j)];
+  }
+  // The first and last column's x and row's y.
+  double x_first() const noexcept { return xs.empty() ? x_min : xs.front(); }
+  double x_last() const noexcept { return xs.empty() ? x_max : xs.back(); }
+  double y_first() const noexcept { return ys.empty() ? y_min : ys.front(); }
+  double y_last() const noexcept { return ys.empty() ? y_max : ys.back(); }
   double at(int i, int j) const noexcept {
     return z[static_cast<std::size_t>(j) * static_cast<std::size_t>(nx) + static_cast<std::size_t>(i)];
   }

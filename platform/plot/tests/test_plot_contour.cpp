@@ -1,10 +1,12 @@
 // Contours and charts: level lines of a linear ramp against the lines
-// worked out by hand and of analytic fields against contourpy's, the pen
-// table per level, the bands of a Gaussian against the areas of its level
-// discs, and golden rasters (made once with
+// worked out by hand and of analytic fields against contourpy's, on even and
+// uneven grids, the pen table per level, the bands of a Gaussian against the
+// areas of its level discs and of a plane on an uneven grid against its
+// values, and golden rasters (made once with
 // PLOT_GOLDEN_DIR set and looked at before they were committed) of the
 // bands with their key, the 3-D contour surface, a polar and a pie graph;
 // the pie's sectors and a polar circle are also checked by geometry.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -96,13 +98,14 @@ struct ContourpyCase {
   std::string name;
   int nx = 0, ny = 0;
   double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  std::vector<double> xs, ys;  // the columns' and rows' values of an uneven grid
   std::vector<std::pair<int, int>> missing;
   std::vector<ContourpyLevel> levels;
 };
 
-std::vector<ContourpyCase> contourpy_cases() {
+std::vector<ContourpyCase> contourpy_cases(const std::string& file = "contour_lines.txt") {
   std::vector<ContourpyCase> out;
-  std::ifstream in(std::string(TAVELOX_TEST_DATA) + "/contour_lines.txt");
+  std::ifstream in(std::string(TAVELOX_TEST_DATA) + "/" + file);
   std::string line;
   while (std::getline(in, line)) {
     std::istringstream row(line);
@@ -112,6 +115,9 @@ std::vector<ContourpyCase> contourpy_cases() {
       ContourpyCase c;
       row >> c.name >> c.nx >> c.ny >> c.x0 >> c.x1 >> c.y0 >> c.y1;
       out.push_back(c);
+    } else if ((tag == "xs" || tag == "ys") && !out.empty()) {
+      std::vector<double>& values = tag == "xs" ? out.back().xs : out.back().ys;
+      for (double v; row >> v;) values.push_back(v);
     } else if (tag == "nan" && !out.empty()) {
       std::pair<int, int> ij;
       row >> ij.first >> ij.second;
@@ -133,6 +139,10 @@ double contourpy_field(const std::string& name, double x, double y) {
   if (name == "gaussian") return std::exp(-(x * x + y * y) / 2.0);
   if (name == "saddle") return x * x - y * y;
   if (name == "sin_cos") return std::sin(x) * std::cos(y);
+  if (name == "log_peak") {
+    const double l = std::log(x / 4000.0);
+    return std::exp(-(l * l / 0.3 + (y - 80.0) * (y - 80.0) / 3600.0));
+  }
   if (name == "two_peaks") {
     return std::exp(-((x + 1) * (x + 1) + y * y)) +
            0.8 * std::exp(-((x - 1.2) * (x - 1.2) + (y - 0.5) * (y - 0.5)) / 0.5);
@@ -212,6 +222,58 @@ TEST(PlotContour, LevelLinesAgreeWithContourpy) {
         const double v = (p[1] - c.y0) / (c.y1 - c.y0) * (c.ny - 1);
         if (std::fabs(u - std::round(u)) > 1e-9 && std::fabs(v - std::round(v)) > 1e-9) continue;  // on a diagonal
         EXPECT_LT(nearest(p, l.points), 1e-9) << p[0] << "," << p[1];
+      }
+      const std::pair<int, int> lines = joined_lines(segs);
+      EXPECT_EQ(lines.first, l.closed) << "closed lines";
+      EXPECT_EQ(lines.second, l.open) << "open lines";
+    }
+  }
+}
+
+// The same on uneven grids, contourpy given the columns' and rows' values:
+// logarithmic time-of-flight bins against a series of temperatures, both
+// axes falling and stretched, a wavy spacing with missing points. Our
+// points on the grid's rows and columns are those with an x or y of the grid.
+TEST(PlotContour, LevelLinesOnAnUnevenGridAgreeWithContourpy) {
+  const std::vector<ContourpyCase> cases = contourpy_cases("contour_lines_uneven.txt");
+  ASSERT_EQ(cases.size(), 3u);
+  for (const ContourpyCase& c : cases) {
+    ASSERT_EQ(c.xs.size(), static_cast<std::size_t>(c.nx)) << c.name;
+    ASSERT_EQ(c.ys.size(), static_cast<std::size_t>(c.ny)) << c.name;
+    std::vector<double> z;
+    for (int j = 0; j < c.ny; ++j) {
+      for (int i = 0; i < c.nx; ++i) {
+        z.push_back(contourpy_field(c.name, c.xs[static_cast<std::size_t>(i)], c.ys[static_cast<std::size_t>(j)]));
+      }
+    }
+    for (const auto& [i, j] : c.missing) z[static_cast<std::size_t>(j * c.nx + i)] = NAN;
+    // The ends given are not the grid's: the values replace them.
+    Grid g{c.nx, c.ny, z, 0.0, 1.0, 0.0, 1.0};
+    g.xs = c.xs;
+    g.ys = c.ys;
+    ASSERT_TRUE(g.valid()) << c.name;
+    const double tol = 1e-9 * std::max({1.0, std::fabs(c.x1 - c.x0), std::fabs(c.y1 - c.y0)});
+    for (const ContourpyLevel& l : c.levels) {
+      SCOPED_TRACE(c.name + " level " + std::to_string(l.level));
+      std::vector<Segment> segs;
+      contour_segments(g, l.level, segs);
+      ASSERT_FALSE(segs.empty());
+      std::vector<std::array<double, 2>> ours;
+      for (const Segment& s : segs) {
+        ours.push_back({s.x1, s.y1});
+        ours.push_back({s.x2, s.y2});
+      }
+      auto nearest = [](const std::array<double, 2>& p, const std::vector<std::array<double, 2>>& set) {
+        double d = INFINITY;
+        for (const auto& q : set) d = std::min(d, std::hypot(p[0] - q[0], p[1] - q[1]));
+        return d;
+      };
+      for (const auto& p : l.points) EXPECT_LT(nearest(p, ours), tol) << p[0] << "," << p[1];
+      for (const auto& p : ours) {
+        const bool on_column = std::find(c.xs.begin(), c.xs.end(), p[0]) != c.xs.end();
+        const bool on_row = std::find(c.ys.begin(), c.ys.end(), p[1]) != c.ys.end();
+        if (!on_column && !on_row) continue;  // on a diagonal
+        EXPECT_LT(nearest(p, l.points), tol) << p[0] << "," << p[1];
       }
       const std::pair<int, int> lines = joined_lines(segs);
       EXPECT_EQ(lines.first, l.closed) << "closed lines";
@@ -346,6 +408,87 @@ TEST(PlotContour, CellsWithAMissingValueStayBlank) {
     EXPECT_EQ(r.at(15, 15), gfx::kWhite);  // cell (1, 1)
     EXPECT_EQ(r.at(25, 5), gfx::kBlue);    // cell (2, 2)
     EXPECT_EQ(r.at(25, 25), gfx::kBlue);   // cell (2, 0)
+  }
+}
+
+// z = x + y on uneven columns and rows, one axis rising and one falling:
+// z is linear in every triangle, so each pixel takes the band of x + y at
+// its centre, in both ways of filling, wherever the grid's values put their
+// points; only pixels within a pixel and a half of a level are let pass.
+TEST(PlotContour, BandsOfAnUnevenGridLieAtItsValues) {
+  std::vector<double> rising, falling;
+  for (int k = 0; k < 12; ++k) rising.push_back(10.0 * (k / 11.0) * (k / 11.0));
+  for (int k = 0; k < 9; ++k) falling.push_back(10.0 - 10.0 * std::sqrt(k / 8.0));
+  const double levels[] = {4.0, 8.0, 12.0, 16.0};
+  const gfx::Colour colours[] = {gfx::kBlue, gfx::kRed, gfx::kDarkGreen, gfx::kBlack, gfx::rgb(250, 150, 40)};
+  struct Case {
+    const char* name;
+    const std::vector<double>* xs;
+    const std::vector<double>* ys;
+    BandDrawing how;
+  };
+  for (const Case& c : {Case{"x rising, y falling, polygons", &rising, &falling, BandDrawing::Polygons},
+                        Case{"x rising, y falling, sampled", &rising, &falling, BandDrawing::Sampled},
+                        Case{"x falling, y rising, polygons", &falling, &rising, BandDrawing::Polygons},
+                        Case{"x falling, y rising, sampled", &falling, &rising, BandDrawing::Sampled}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> z;
+    for (double y : *c.ys) {
+      for (double x : *c.xs) z.push_back(x + y);
+    }
+    Grid g{static_cast<int>(c.xs->size()), static_cast<int>(c.ys->size()), z};
+    g.xs = *c.xs;
+    g.ys = *c.ys;
+    gfx::Raster r(201, 201);
+    gfx::Canvas canvas(r);
+    Graph graph(canvas);
+    graph.set_plot_area(0, 0, 1, 1);
+    graph.set_units(0, 10, 0, 10);
+    fill_bands(graph, g, levels, colours, c.how);
+    int wrong = 0;
+    for (int py = 0; py < 201; ++py) {
+      for (int px = 0; px < 201; ++px) {
+        const gfx::Point p = graph.plot_canvas().to_units(px, py);
+        const double v = p.x + p.y;
+        if (std::any_of(std::begin(levels), std::end(levels), [v](double l) { return std::fabs(v - l) < 0.075; })) {
+          continue;
+        }
+        const gfx::Colour want = colours[std::upper_bound(std::begin(levels), std::end(levels), v) - levels];
+        wrong += r.at(px, py) != want;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+// A grid's values must be one per column or row, finite and monotonic with
+// distinct ends; equal neighbours (two patterns at one temperature) are kept.
+TEST(PlotContour, GridValuesAreCheckedForOrder) {
+  const std::vector<double> z(12, 1.0);
+  struct Case {
+    const char* name;
+    std::vector<double> values;  // for 4 columns, or 4 rows
+    bool valid;
+  };
+  const std::vector<Case> cases = {
+      {"rising", {1, 2, 4, 8}, true},
+      {"falling", {300, 100, 20, 10}, true},
+      {"equal neighbours", {1, 2, 2, 3}, true},
+      {"one too few", {1, 2, 4}, false},
+      {"one too many", {1, 2, 4, 8, 16}, false},
+      {"not monotonic", {1, 3, 2, 4}, false},
+      {"equal ends", {1, 2, 2, 1}, false},
+      {"all equal", {5, 5, 5, 5}, false},
+      {"not finite", {1, 2, NAN, 4}, false},
+      {"infinite end", {1, 2, 3, INFINITY}, false},
+  };
+  for (const Case& c : cases) {
+    Grid columns{4, 3, z};
+    columns.xs = c.values;
+    EXPECT_EQ(columns.valid(), c.valid) << "columns " << c.name;
+    Grid rows{3, 4, z};
+    rows.ys = c.values;
+    EXPECT_EQ(rows.valid(), c.valid) << "rows " << c.name;
   }
 }
 

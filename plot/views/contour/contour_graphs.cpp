@@ -155,6 +155,7 @@ void box_edges(gfx::Canvas& c, const Box_View& view) {
 
 struct Work {
   std::vector<double> xs, ys, grid;
+  std::vector<double> column_x, row_y;  // the map's grid values
   std::vector<double> levels;
   std::vector<gfx::Colour> colours;
   std::vector<pp::ContourPen> pens;
@@ -195,6 +196,20 @@ void grid_ends(const std::vector<float>& v, double lo, double hi, double& first,
   if (v.empty() || !std::isfinite(v.front()) || !std::isfinite(v.back()) || v.front() == v.back()) return;
   first = v.front();
   last = v.back();
+}
+
+// The map's columns and rows at their own values (uneven temperatures,
+// logarithmic time-of-flight bins); an axis whose values are not monotonic
+// keeps the even spacing between its ends.
+void use_grid_values(pp::Grid& g, const Contour_Data_Type& d, Work& w) {
+  w.column_x.assign(d.Contour_X.begin(), d.Contour_X.end());
+  w.row_y.assign(d.Contour_Y.begin(), d.Contour_Y.end());
+  pp::Grid trial = g;
+  trial.xs = w.column_x;
+  if (trial.valid()) g.xs = w.column_x;
+  trial = g;
+  trial.ys = w.row_y;
+  if (trial.valid()) g.ys = w.row_y;
 }
 
 void set_text(gfx::Canvas& c, const Text_Look& t) {
@@ -409,7 +424,8 @@ void Plot_Graph2DContour(float x_from, float x_to, int first, int last) {
     double gx0, gx1, gy0, gy1;
     grid_ends(d.Contour_X, x0, x1, gx0, gx1);
     grid_ends(d.Contour_Y, y0, y1, gy0, gy1);
-    const pp::Grid g{d.nx(), d.ny(), w.grid, gx0, gx1, gy0, gy1};
+    pp::Grid g{d.nx(), d.ny(), w.grid, gx0, gx1, gy0, gy1};
+    use_grid_values(g, d, w);
     w.levels.clear();
     w.colours.clear();
     w.pens.clear();

@@ -3,6 +3,7 @@
 // the custom contour levels and granularity, the key labels, and what the
 // map records of the window it was drawn for. With VIEWS_UPDATE_GOLDEN set
 // the golden rasters are written instead.
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -138,6 +139,62 @@ TEST(ContourMap, EachProfileIsDrawnAtItsTemperature) {
       for (int k = 1; k <= 4; ++k) {
         SCOPED_TRACE(testing::Message() << "peak of profile " << j << " at the temperature of " << k);
         EXPECT_EQ(at(14.0 + 2.5 * j, temperature(k)), j == k ? top : bottom);
+      }
+    }
+  }
+}
+
+// The same at uneven temperatures (10, 20, 50, 100, 300 K), rising and
+// falling, and over logarithmic time-of-flight bins x_i = 1000 * 1.06^i:
+// profile j's peak (at point i = 8 + 5 j) takes the top band's colour at
+// its own x and temperature on the axes, and another at the other profiles'
+// temperatures. An 800-pixel-high picture keeps the 10 K and 20 K rows 19
+// pixels apart; the rows on the border are looked at 1 pixel inside.
+TEST(ContourMap, EachProfileIsDrawnAtItsUnevenTemperature) {
+  struct Case {
+    const char* name;
+    std::array<float, 5> temperatures;
+    bool log_bins;
+  };
+  const Case cases[] = {{"rising", {10, 20, 50, 100, 300}, false},
+                        {"falling", {300, 100, 50, 20, 10}, false},
+                        {"rising over logarithmic bins", {10, 20, 50, 100, 300}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plot::views::contour::test::Reset_Contour_Tests();
+    auto x_of = [&c](int i) {
+      return c.log_bins ? 1000.0f * std::pow(1.06f, static_cast<float>(i)) : 10.0f + 0.5f * static_cast<float>(i);
+    };
+    for (int j = 1; j <= 5; ++j) {
+      auto& m = pt::Profile_Table().Mono(add_peak_profile(j, 40, c.temperatures[static_cast<std::size_t>(j - 1)]));
+      for (int i = 0; i < 40; ++i) m.X[static_cast<std::size_t>(i)] = x_of(i);
+      m.X_Min = m.X.front();
+      m.X_Max = m.X.back();
+    }
+    Plot().Pixel_Width = 600;
+    Plot().Pixel_Height = 800;
+    const float x_from = c.log_bins ? 999.0f : 10.0f, x_to = c.log_bins ? 10000.0f : 30.0f;
+    bool failed = true;
+    std::string message;
+    Build_Contour_Data(x_from, x_to, 1, 5, failed, message);
+    ASSERT_FALSE(failed) << message;
+    Multi_Prefs().Contour_Type = 3;
+    Plot_Graph2DContour(x_from, x_to, 1, 5);
+    const gfx::Raster* r = gfx::picture_raster(Plot().Plot_Bitmap);
+    ASSERT_NE(r, nullptr);
+    // The x axis runs over the points inside the window, the y axis over 10..300 K.
+    const double xa = c.log_bins ? x_of(0) : x_of(1), xb = x_of(39);
+    auto at = [r, xa, xb](double x, double t) {
+      const double px = 0.15 * 599 + (x - xa) / (xb - xa) * (0.7 * 599);
+      const double py = 0.85 * 799 - (t - 10.0) / 290.0 * (0.7 * 799);
+      const int inside = t == 10.0 ? -1 : t == 300.0 ? 1 : 0;
+      return r->at(static_cast<int>(std::lround(px)), static_cast<int>(std::lround(py)) + inside);
+    };
+    const gfx::Colour top = gfx::rgb(255, 0, 0);
+    for (int j = 1; j <= 5; ++j) {
+      for (int k = 1; k <= 5; ++k) {
+        SCOPED_TRACE(testing::Message() << "peak of profile " << j << " at the temperature of " << k);
+        EXPECT_EQ(at(x_of(8 + 5 * j), c.temperatures[static_cast<std::size_t>(k - 1)]) == top, j == k);
       }
     }
   }
