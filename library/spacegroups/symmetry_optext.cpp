@@ -237,7 +237,9 @@ std::string Symmetry_Op_Text_R(const Mat3<float>& mat, const Vec3<float>& trans)
       const std::size_t slash = c.find('/');
       if (slash == std::string::npos) {
         c += kLetters[j];
-      } else if (slash > 0 && c[slash - 1] == '1') {
+      } else if (slash > 0 && c[slash - 1] == '1' && (slash == 1 || c[slash - 2] == '+' || c[slash - 2] == '-')) {
+        // Only a numerator of 1 gives way to the letter: the "1" ending 11/6
+        // or -21/8 is a digit of the number ("11x/6", not "1x/6").
         c[slash - 1] = kLetters[j];
       } else {
         c.insert(slash, 1, kLetters[j]);

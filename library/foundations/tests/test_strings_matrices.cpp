@@ -171,6 +171,45 @@ TEST_F(SymbolicTest, Transformations) {
   EXPECT_EQ(o, (Vec3<float>{0.5f, 0, 0}));
 }
 
+// Setting changes as python3-cctbx 2022.9 writes them (change_of_basis_op
+// as_abc, fractions and decimals, with its '*' dropped); the matrices are the
+// transposes of its c_inv().r(), row i the new basis vector i.
+TEST_F(SymbolicTest, TransformationsOfAnIndependentWriter) {
+  const float t = 1.0f / 3.0f, u = 2.0f / 3.0f, h = 0.5f;
+  struct C {
+    const char* text;
+    Mat3<float> matrix;
+    Vec3<float> origin;
+  };
+  const C cases[] = {
+      {"2/3a+1/3b+1/3c,-1/3a+1/3b+1/3c,-1/3a-2/3b+1/3c;0,0,0", {{{u, -t, -t}, {t, t, -u}, {t, t, t}}}, {0, 0, 0}},
+      {"0,0,0;.666667a+.333333b+.333333c,-.333333a+.333333b+.333333c,-.333333a-.666667b+.333333c",
+       {{{u, -t, -t}, {t, t, -u}, {t, t, t}}},
+       {0, 0, 0}},
+      {"b,c,a;1/4,0,0", {{{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}}, {0.25f, 0, 0}},
+      {"(-a-c,b,a;0,1/2,-1/4)", {{{-1, 0, 1}, {0, 1, 0}, {-1, 0, 0}}}, {0, 0.5f, -0.25f}},
+      {"a+b,-a+b,c;0,0,1/2", {{{1, -1, 0}, {1, 1, 0}, {0, 0, 1}}}, {0, 0, 0.5f}},
+      {"-1/2,0,0;-b,a-b,c", {{{0, 1, 0}, {-1, -1, 0}, {0, 0, 1}}}, {-0.5f, 0, 0}},
+      {".5a+.5b,-.5a+.5b,c;0,0,0", {{{h, -h, 0}, {h, h, 0}, {0, 0, 1}}}, {0, 0, 0}},
+      {"a-b,a+b,2c;0,0,0", {{{1, 1, 0}, {-1, 1, 0}, {0, 0, 2}}}, {0, 0, 0}},
+      {"-1/2a+1/2b+1/2c,1/2a-1/2b+1/2c,1/2a+1/2b-1/2c;1/2,1/2,1/2",
+       {{{-h, h, h}, {h, -h, h}, {h, h, -h}}},
+       {0.5f, 0.5f, 0.5f}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Mat3<float> m{};
+    Vec3<float> o{9, 9, 9};
+    Read_Transformation_Text(c.text, m, o);
+    EXPECT_FALSE(Strings_Error) << message();
+    // The matrices above are c_inv().r() row by row: row i read is column i there.
+    for (std::size_t i = 0; i < 3; ++i) {
+      for (std::size_t j = 0; j < 3; ++j) EXPECT_NEAR(m[i][j], c.matrix[j][i], 1.0e-6f) << i << j;
+      EXPECT_NEAR(o[i], c.origin[i], 1.0e-6f) << i;
+    }
+  }
+}
+
 TEST_F(SymbolicTest, TransformationMessages) {
   struct C {
     const char* text;

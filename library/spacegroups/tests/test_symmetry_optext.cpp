@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numeric>
 
+#include "foundations/strings_matrices.h"
+#include "foundations/strings_text.h"
 #include "spacegroups/symmetry.h"
 #include "test_symmetry_support.h"
 
@@ -101,6 +104,51 @@ TEST(OperatorTexts, WriterOnHandWorkedOperators) {
   EXPECT_EQ(Symmetry_Op_Text_R(zero_row, {0.5f, 0, 0}), "-x+1/2,y,0");
   const Mat3<float> three = {{{0.75f, 0, 0}, {0, 2, 0}, {0, 0, -1}}};
   EXPECT_EQ(Symmetry_Op_Text_R(three, {0, 0, 0.25f}), "3x/4,2y,-z+1/4");
+}
+
+// Numerators 11 and 21 end in the digit 1 that a numerator of 1 gives up to
+// the letter; expected texts written by hand from the rules of the writer.
+TEST(OperatorTexts, RealWriterKeepsNumeratorsEndingInOne) {
+  struct Case {
+    Mat3<float> m;
+    Vec3<float> t;
+    std::string_view text;
+  };
+  const std::vector<Case> cases = {
+      {{{{11.0f / 6, 0, 0}, {0, 11.0f / 12, 0}, {0, 0, -21.0f / 8}}}, {0, 0, 0}, "11x/6,11y/12,-21z/8"},
+      {{{{1.0f / 3, -11.0f / 24, 0}, {-11.0f / 12, 21.0f / 4, 0}, {0, 0.5f, 21.0f / 2}}},
+       {0.5f, 0, -0.25f},
+       "x/3-11y/24+1/2,-11x/12+21y/4,y/2+21z/2-1/4"},
+      {{{{13.0f / 12, 0, -11.0f / 2}, {0, -1.0f / 6, 11.0f / 3}, {2.0f / 3, -21.0f / 4, 1}}},
+       {0, 0.75f, 0},
+       "13x/12-11z/2,-y/6+11z/3+3/4,2x/3-21y/4+z"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Symmetry_Op_Text_R(c.m, c.t), c.text);
+}
+
+// Every coefficient p/q the writer puts as a fraction (p, q up to 24), as a
+// first and as a later term of a row: the text reads back as the matrix.
+TEST(OperatorTexts, RealWriterThenSymbolicReaderIsTheIdentity) {
+  for (int q = 2; q <= 24; ++q) {
+    for (int p = -24; p <= 24; ++p) {
+      if (p == 0 || std::gcd(p, q) != 1) continue;
+      const float c = static_cast<float>(p) / static_cast<float>(q);
+      for (std::size_t j = 0; j < 3; ++j) {
+        Mat3<float> m{};
+        m[0][j] = c;
+        m[1][(j + 1) % 3] = 1.0f;
+        m[1][j] = c;
+        m[2][2] = -1.0f;
+        const std::string text = Symmetry_Op_Text_R(m, {0, 0, 0});
+        Mat3<float> back{};
+        strings::Read_Symbolic_Matrix(text, back, "xyz");
+        ASSERT_FALSE(strings::Strings_Error) << text;
+        for (std::size_t r = 0; r < 3; ++r)
+          for (std::size_t k = 0; k < 3; ++k) ASSERT_NEAR(back[r][k], m[r][k], 1e-6) << text;
+      }
+    }
+  }
+  strings::Clear_Error_Strings();
 }
 
 // Every operator of every setting, each translation component stepping
