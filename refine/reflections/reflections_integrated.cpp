@@ -825,6 +825,10 @@ void close_and_report(const Int_File& f, const Int_Loop& L) {
   pp.Lambda = hd.lambda;
   pp.Itypdata = hd.itypdata;
   pp.iPow = hd.ipow;
+  // The data type the structure factors read: below 2 in size (single
+  // crystals, twinned F^2) |F(h)|^2 keeps its anomalous cross term; peak
+  // clusters of a powder take the Friedel mean.
+  job::Microstructure(L.p).Intensity_Data_Type[static_cast<std::size_t>(L.n - 1)] = hd.ipow;
   pp.Polarp = hd.polarp;
   pp.Polarm = hd.polarm;
   pp.NSF_Read = hd.nsf;

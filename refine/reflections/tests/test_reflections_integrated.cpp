@@ -168,6 +168,7 @@ TEST_F(Int_Test, SquaredStructureFactorsGoToTheEndOfTheColumnWithTheirCodes) {
   EXPECT_FLOAT_EQ(pp.Lambda, 1.5406f);
   EXPECT_EQ(pp.Itypdata, 0);
   EXPECT_EQ(pp.iPow, 0);
+  EXPECT_EQ(job::Microstructure(1).Intensity_Data_Type[0], 0);  // single crystal: |F(h)|^2 with its cross term
   EXPECT_FLOAT_EQ(pp.Polarp, 0.0f);
 }
 
@@ -250,6 +251,10 @@ TEST_F(Int_Test, PeakClustersOfConstantWavelength) {
   // Code 0 became 1 (observed), the negative code 0 (not observed).
   EXPECT_EQ(job::Phase_Pattern(1, 1).Nobs_Int, 1);
   EXPECT_EQ(job::Phase_Pattern(1, 1).iPow, 2);
+  // The structure factors read the data type: peak clusters of a powder take
+  // the Friedel mean of |F|^2 (it had stayed 0, and acentric phases with f''
+  // got |F(h)|^2: 0.52 for 1.73 at (2,0,5) of a P 3 1 2 phase).
+  EXPECT_EQ(job::Microstructure(1).Intensity_Data_Type[0], 2);
 }
 
 TEST_F(Int_Test, PeakClustersOfTimeOfFlightKeepTheBankFactor) {
@@ -261,6 +266,7 @@ TEST_F(Int_Test, PeakClustersOfTimeOfFlightKeepTheBankFactor) {
   EXPECT_FLOAT_EQ(REFS(200, 1, 1), 1.0f);
   EXPECT_FLOAT_EQ(REFS(199, 1, 1), 1.0f);
   EXPECT_FLOAT_EQ(job::Resolution(1).TwoThetaBank, 0.7071f);
+  EXPECT_EQ(job::Microstructure(1).Intensity_Data_Type[0], -2);
   EXPECT_FLOAT_EQ(job::Global_Slot(1, 9).Value, 1.6f);  // derived once, by the control-file reader
 }
 
