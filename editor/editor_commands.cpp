@@ -8,6 +8,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editor/editor.h"
@@ -20,6 +21,7 @@
 #include "platform/os/os_files.h"
 #include "platform/ui/ui_backend.h"
 #include "refine/codes/codes.h"
+#include "refine/control/control_atoms.h"
 #include "refine/control/control_read.h"
 #include "refine/control/control_write.h"
 #include "refine/job/job_data.h"
@@ -117,6 +119,18 @@ std::string read_control_file(const std::string& path) {
     for (int k = 0; k < m.count; ++k) text += "\n" + std::string(m.line[static_cast<std::size_t>(k)].trimmed());
     return text;
   }
+  // The single-pattern form names no data file: the run opens the first of
+  // code.dat, code.uxd, ... that exists beside the control file. The file the
+  // editor writes may carry the NPATT header, whose reader looks a name without
+  // extension up as .dat or .int only, so the extension found is kept.
+  if (j.Reader.Single_Pattern_Layout && j.Sizes.NPATT == 1 && j.Files.Data_File_Extensions[0].blank()) {
+    job::Open_Run_File(5, 1, 1);
+    tavelox::textio::close_unit(job::kDataUnit);
+    if (j.Front_End.Run_Error_Flag) {
+      job::Clear_Run_Error();
+      j.Files.Data_File_Extensions[0].clear();
+    }
+  }
   if (j.Sizes.NPATT > kEditorMaxPatterns)
     return "The job of " + path + " has " + std::to_string(j.Sizes.NPATT) + " patterns: the editor holds at most " +
            std::to_string(kEditorMaxPatterns);
@@ -134,6 +148,62 @@ void take_read_job() {
   refine::codes::Codewords_To_Parameters();
   job::Job().Control.Aut = true;
 }
+
+// The writer takes the job as the refinement's set-up leaves it: rigid-group
+// angles (DEG 1 or more) in radians, which it turns back into degrees in
+// place, and coordinates along a layer axis as fractions, which it multiplies
+// by the cell length. The editor holds the reader's form (degrees, angstroms,
+// as the file gives them), so for the writing the angles go to radians and
+// the layer axes are switched off; Restore puts the job back exactly.
+class Run_Form_For_Writer {
+ public:
+  Run_Form_For_Writer() {
+    job::Job_Data& j = job::Job();
+    constexpr double kRadians = 0.017453292519943295;
+    int before = 0;
+    for (int g = 1; g <= j.Control.Nph && g <= job::kMaxPhases; ++g) {
+      job::Phase_Control& pc = job::Phase(g);
+      const int nat = std::clamp(pc.Nat, 0, std::max(0, job::kMaxAtoms - before));
+      layer_axes_.push_back(pc.Layer_Axis);
+      pc.Layer_Axis = 0;
+      if (std::abs(pc.Jbt) == 4) {
+        for (int i = before + 1; i <= before + nat; ++i) {
+          job::Atom_Record& a = job::Atom(i);
+          if (a.Vek < 1) continue;
+          std::vector<int> angles;
+          if (refine::control::Label_Number_Is_One(a.Label.view()))
+            angles = {job::atom_index::kRy, job::atom_index::kRz, job::atom_index::kBeta33};
+          if (a.Mag == 0 || a.Mag == 3) {
+            angles.push_back(job::atom_index::kIy);
+            angles.push_back(job::atom_index::kIz);
+          } else if (a.Mag == 2) {
+            angles.push_back(job::atom_index::kIy);
+          }
+          for (int k : angles) {
+            float& v = a.P[static_cast<std::size_t>(k)];
+            angles_.push_back({&v, v});
+            v = static_cast<float>(static_cast<double>(v) * kRadians);
+          }
+        }
+      }
+      before += nat;
+    }
+  }
+  ~Run_Form_For_Writer() { Restore(); }
+  Run_Form_For_Writer(const Run_Form_For_Writer&) = delete;
+  Run_Form_For_Writer& operator=(const Run_Form_For_Writer&) = delete;
+  void Restore() {
+    for (std::size_t g = 0; g < layer_axes_.size(); ++g)
+      job::Phase(static_cast<int>(g) + 1).Layer_Axis = layer_axes_[g];
+    for (const auto& [field, degrees] : angles_) *field = degrees;
+    layer_axes_.clear();
+    angles_.clear();
+  }
+
+ private:
+  std::vector<int> layer_axes_;
+  std::vector<std::pair<float*, float>> angles_;
+};
 
 void empty_job() {
   job::Job_Data& j = job::Job();
@@ -308,11 +378,17 @@ bool Write_Job_File(const std::string& path, std::string& text) {
     return false;
   }
   // The reader's form for the writer (it puts the signs back), restored after.
-  std::vector<int> nba;
+  // The writer signs Ratio and muR in the job too: kept unsigned here, or a
+  // second Save of the same reading would flip them again (-0.5 then 0.5).
+  struct Signed_Items {
+    int nba = 0;
+    float ratio = 0.0f, mur = 0.0f;
+  };
+  std::vector<Signed_Items> signed_items;
   const int patterns = std::clamp(j.Sizes.NPATT, 0, job::kMaxPatterns);
   for (int p = 1; p <= patterns; ++p) {
     job::Pattern_Control& pc = job::Pattern(p);
-    nba.push_back(pc.Nba);
+    signed_items.push_back({pc.Nba, pc.Ratio[1], pc.Absorption[0]});
     if (pc.Nba_Sign == -1) pc.Nba = std::abs(pc.Nba);
   }
   str::FindFMT_Error_Code = 0;
@@ -320,8 +396,16 @@ bool Write_Job_File(const std::string& path, std::string& text) {
   refine::codes::Symmetry_Constraints_Atoms();
   refine::codes::Codewords_To_Parameters();
   std::string why;
+  Run_Form_For_Writer run_form;
   const std::optional<std::string> file = refine::control::Control_File_Text(why);
-  for (int p = 1; p <= patterns; ++p) job::Pattern(p).Nba = nba[static_cast<std::size_t>(p - 1)];
+  run_form.Restore();
+  for (int p = 1; p <= patterns; ++p) {
+    job::Pattern_Control& pc = job::Pattern(p);
+    const Signed_Items& kept = signed_items[static_cast<std::size_t>(p - 1)];
+    pc.Nba = kept.nba;
+    pc.Ratio[1] = kept.ratio;
+    pc.Absorption[0] = kept.mur;
+  }
   if (!file) {
     text = "The job cannot be written to " + path + ": " + why;
     return false;

@@ -3,13 +3,19 @@
 // read again, a truncated control file that neither Close nor Exit writes, a
 // damaged file opened over a good job, a cancelled Save As and saves to a
 // path that cannot be written, the question before a changed job is dropped,
-// and the check for a change by another program.
+// and the check for a change by another program; what a save writes read
+// back by the refinement's reader: rigid-group angles and layer coordinates,
+// signed Ratio and muR after a second save, and the data file of a
+// single-pattern job.
 #include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "editor/tests/test_editor_support.h"
+#include "refine/codes/codes.h"
+#include "refine/control/control_read.h"
+#include "refine/job/job_run_files.h"
 
 namespace editor::test {
 namespace {
@@ -103,6 +109,124 @@ TEST_F(Editor_Files_Test, NegativeBackgroundCountSurvivesTwoSavesAndAReload) {
   ASSERT_TRUE(Save_Job());
   EXPECT_EQ(read_file("nba.vmf"), saved) << "a third save writes the same file";
 }
+
+// The control file of code read as the refinement reads it (its own reader
+// on unit 1, no set-up): false, with the reader's lines in why, on failure.
+bool read_as_refinement(const std::string& code, std::string& why) {
+  namespace job = refine::job;
+  refine::codes::Set_Run_Defaults();
+  job::Clear_Run_Error();
+  job::Job().Files.Control_Code = code;
+  job::Job().Files.Data_File_Names[0] = "";
+  tavelox::strings::FindFMT_Error_Code = 0;
+  tavelox::strings::FindFMT_Messages = {};
+  job::Open_Run_File(1, 1, 1);
+  if (!job::Job().Front_End.Run_Error_Flag) refine::control::Read_Control_File();
+  tavelox::textio::close_unit(job::kControlUnit);
+  why = std::string(job::Job().Front_End.Run_Error_Text.view());
+  const auto& m = tavelox::strings::FindFMT_Messages;
+  for (int k = 0; k < m.count; ++k) why += "\n" + std::string(m.line[static_cast<std::size_t>(k)].trimmed());
+  return !job::Job().Front_End.Run_Error_Flag && tavelox::strings::FindFMT_Error_Code == 0;
+}
+
+// The fixture's phase 1 is a rigid group with DEG 1 (angles in degrees in
+// the file), phase 2 a layered phase (LAYER_C, c = 20 A, z in angstroms).
+// The refinement's set-up turns both into radians and fractions, which the
+// writer undoes; the editor holds them as read, and its file must too.
+struct Atom_Value_Case {
+  const char* item;
+  int atom;
+  int index;
+  float value;  // as the fixture gives it
+};
+const Atom_Value_Case kRigidLayerValues[] = {
+    {"theta", 1, refine::job::atom_index::kRy, 30.0f},       {"phi", 1, refine::job::atom_index::kRz, 45.0f},
+    {"bond angle", 1, refine::job::atom_index::kIy, 109.5f}, {"torsion", 1, refine::job::atom_index::kIz, 120.0f},
+    {"chi", 1, refine::job::atom_index::kBeta33, 60.0f},     {"distance", 1, refine::job::atom_index::kIx, 1.5f},
+    {"layer z", 2, refine::job::atom_index::kZ, 1.25f},      {"layer x", 2, refine::job::atom_index::kX, 0.0f},
+};
+
+TEST_F(Editor_Files_Test, SavedRigidAnglesAndLayerCoordinatesReadBackAsTheFileGaveThem) {
+  fs::copy_file(fixture_path("rigid_layer.vmf"), "rl.vmf");
+  std::string why;
+  ASSERT_TRUE(read_as_refinement("rl", why)) << why;
+  for (const Atom_Value_Case& c : kRigidLayerValues)
+    ASSERT_NEAR(refine::job::Atom(c.atom).P[static_cast<std::size_t>(c.index)], c.value, 1e-4f) << c.item;
+  open_editor();
+  load("rl");
+  ASSERT_FALSE(Editor_State().Load_Failed) << backend_.transcript_text();
+  ASSERT_TRUE(Save_Job());
+  ASSERT_TRUE(read_as_refinement("rl", why)) << why << "\n" << read_file("rl.vmf");
+  for (const Atom_Value_Case& c : kRigidLayerValues) {
+    SCOPED_TRACE(c.item);
+    EXPECT_NEAR(refine::job::Atom(c.atom).P[static_cast<std::size_t>(c.index)], c.value, 1e-4f);
+  }
+  if (HasFailure()) ADD_FAILURE() << read_file("rl.vmf");
+}
+
+TEST_F(Editor_Files_Test, SecondSaveOfOneReadingWritesTheSameSignedRatioAndMuR) {
+  fs::copy_file(fixture_path("rigid_layer.vmf"), "rl.vmf");
+  open_editor();
+  load("rl");
+  ASSERT_FALSE(Editor_State().Load_Failed) << backend_.transcript_text();
+  const refine::job::Pattern_Control read = refine::job::Pattern(1);
+  ASSERT_TRUE(Save_Job());
+  const std::string first = read_file("rl.vmf");
+  // Run saves the job again before it starts the refinement.
+  ASSERT_TRUE(Save_Job());
+  EXPECT_EQ(read_file("rl.vmf"), first);
+  const std::vector<std::string> lines = split_lines(first);
+  const auto head =
+      std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("! Lambda1") == 0; });
+  ASSERT_NE(head, lines.end()) << first;
+  // The file's own line: " 1.540560 1.544390  -0.50000   0.000  2.0000  0.7998  -0.3000 ..."
+  EXPECT_NE((head + 1)->find(" -0.50000 "), std::string::npos) << *(head + 1);
+  EXPECT_NE((head + 1)->find(" -0.3000 "), std::string::npos) << *(head + 1);
+  std::string why;
+  ASSERT_TRUE(read_as_refinement("rl", why)) << why;
+  const refine::job::Pattern_Control& again = refine::job::Pattern(1);
+  EXPECT_EQ(again.Ratio[1], read.Ratio[1]);
+  EXPECT_EQ(again.Lambda2_UVW_Given, read.Lambda2_UVW_Given);
+  EXPECT_EQ(again.Absorption[0], read.Absorption[0]);
+  EXPECT_EQ(again.Iabscor, read.Iabscor);
+}
+
+struct Data_Extension_Case {
+  const char* name;
+  std::vector<const char*> data_files;  // beside si.vmf
+  const char* written;                  // the data-file line of the saved file
+  bool readable;                        // by the refinement's reader
+};
+void PrintTo(const Data_Extension_Case& c, std::ostream* os) { *os << c.name; }
+
+class Editor_Data_Extension_Test : public Editor_Test, public ::testing::WithParamInterface<Data_Extension_Case> {};
+
+// A single-pattern file names no data file (the run takes si.dat, si.uxd, ...
+// whichever exists first); its title does not begin with COMM, so the saved
+// file has the NPATT header and names the data file.
+TEST_P(Editor_Data_Extension_Test, SavedSinglePatternJobNamesTheDataFileTheRunWouldOpen) {
+  const Data_Extension_Case& c = GetParam();
+  fs::copy_file(fixture_path("single_pattern.vmf"), "si.vmf");
+  for (const char* f : c.data_files) write_file(f, "");
+  open_editor();
+  load("si");
+  ASSERT_FALSE(Editor_State().Load_Failed) << backend_.transcript_text();
+  ASSERT_TRUE(Save_Job());
+  const std::vector<std::string> lines = split_lines(read_file("si.vmf"));
+  const auto head = std::find(lines.begin(), lines.end(), "!File names of data(patterns) files");
+  ASSERT_NE(head, lines.end()) << read_file("si.vmf");
+  EXPECT_EQ(*(head + 1), c.written);
+  std::string why;
+  EXPECT_EQ(read_as_refinement("si", why), c.readable) << why;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Editor_Data_Extension_Test,
+                         ::testing::Values(Data_Extension_Case{"Dat", {"si.dat"}, "si.dat", true},
+                                           Data_Extension_Case{"Uxd", {"si.uxd"}, "si.uxd", true},
+                                           Data_Extension_Case{"Xrdml", {"si.xrdml"}, "si.xrdml", true},
+                                           Data_Extension_Case{"DatBeforeCsv", {"si.csv", "si.dat"}, "si.dat", true},
+                                           Data_Extension_Case{"None", {}, "si", false}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // The first lines of the fixture: the reader runs out of lines in the middle.
 std::string truncated_fixture() {
