@@ -6,9 +6,14 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
+#include <cstdlib>
+#include <map>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include <gemmi/fourier.hpp>
@@ -35,12 +40,20 @@ const std::vector<Coefficient>& coefficients() {
     std::uniform_real_distribution<float> amp(1.0f, 100.0f), phase(0.0f, 360.0f);
     for (int r = 1; out.size() < 100000; ++r) {
       out.clear();
+      std::map<std::array<int, 3>, std::pair<float, float>> classes;
       for (int h = -r; h <= r; ++h)
         for (int k = -r; k <= r; ++k)
           for (int l = -r; l <= r; ++l) {
             if ((h + k) % 2 != 0 || (k + l) % 2 != 0 || h * h + k * k + l * l > r * r) continue;
             if (h == 0 && k == 0 && l == 0) continue;
-            out.push_back({h, k, l, amp(rng), phase(rng)});
+            // One amplitude and a real sign per class of m-3m (the sorted
+            // magnitudes), so that the list is a map's: the two sides write
+            // the equivalents in their own orders.
+            std::array<int, 3> key{std::abs(h), std::abs(k), std::abs(l)};
+            std::sort(key.begin(), key.end());
+            const auto [it, fresh] = classes.try_emplace(key, 0.0f, 0.0f);
+            if (fresh) it->second = {amp(rng), phase(rng) < 180.0f ? 0.0f : 180.0f};
+            out.push_back({h, k, l, it->second.first, it->second.second});
             if (out.size() == 100000) return out;
           }
     }
@@ -71,8 +84,16 @@ void prepare_job(int n) {
   job.Refl_Count = static_cast<int>(job.Refl.size());
 }
 
+double map_difference(int n);
+
 void BM_Fourier_Synthesis(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
+  const double difference = map_difference(n);
+  state.counters["map_vs_gemmi"] = difference;
+  if (!(difference <= 1e-5)) {
+    state.SkipWithError(("the map differs from gemmi's by " + std::to_string(difference) + " of the largest").c_str());
+    return;
+  }
   prepare_job(n);
   for (auto _ : state) {
     densmap::Calc_Fourier_Map();
@@ -107,8 +128,56 @@ void BM_Gemmi_Transform_F_Phi_To_Map(benchmark::State& state) {
   }
 }
 
+// Our map beside gemmi's on the same grid, untimed: the largest difference
+// relative to the largest density.
+double map_difference(int n) {
+  prepare_job(n);
+  densmap::Calc_Fourier_Map();
+  const std::vector<float>& ours = densmap::Density_Map_Job().Density;
+  const gemmi::Grid<float> map = gemmi::transform_f_phi_to_map<float>(Gemmi_Fphi(), {{n, n, n}}, 0.0, true);
+  if (densmap::Density_Map_Job().Job_Error || ours.size() != map.data.size()) return HUGE_VAL;
+  double diff = 0.0, size = 0.0;
+  for (std::size_t i = 0; i < ours.size(); ++i) {
+    diff = std::max(diff, std::fabs(static_cast<double>(ours[i]) - map.data[i]));
+    size = std::max(size, std::fabs(static_cast<double>(map.data[i])));
+  }
+  return diff / size;
+}
+
+// Our inverse transform (times N) beside fftwf's transform of the same sign
+// on one random grid, untimed: the largest difference relative to the
+// largest value.
+double fft_difference(int n) {
+  const std::size_t size = static_cast<std::size_t>(n) * n * n;
+  std::vector<tavelox::fft::Complex> ours(size);
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  for (auto& z : ours) z = {u(rng), u(rng)};
+  auto* data = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * size));
+  for (std::size_t i = 0; i < size; ++i) data[i][0] = ours[i].real(), data[i][1] = ours[i].imag();
+  const fftwf_plan plan = fftwf_plan_dft_3d(n, n, n, data, data, FFTW_FORWARD, FFTW_ESTIMATE);
+  fftwf_execute(plan);
+  int error = 0;
+  tavelox::fft::FFT_3D_Pow2(ours, n, n, n, -1, error);
+  double diff = error != 0 ? HUGE_VAL : 0.0, largest = 0.0;
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::complex<double> theirs(data[i][0], data[i][1]);
+    diff = std::max(diff, std::abs(std::complex<double>(ours[i]) * static_cast<double>(size) - theirs));
+    largest = std::max(largest, std::abs(theirs));
+  }
+  fftwf_destroy_plan(plan);
+  fftwf_free(data);
+  return diff / largest;
+}
+
 void BM_FFT_3D_Pow2(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
+  const double difference = fft_difference(n);
+  state.counters["vs_fftwf"] = difference;
+  if (!(difference <= 1e-5)) {
+    state.SkipWithError(("the transform differs from fftwf's by " + std::to_string(difference)).c_str());
+    return;
+  }
   std::vector<tavelox::fft::Complex> grid(static_cast<std::size_t>(n) * n * n, {1.0f, 0.5f});
   int error = 0;
   for (auto _ : state) {
@@ -122,7 +191,8 @@ void BM_FFTWF_3D(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const std::size_t size = static_cast<std::size_t>(n) * n * n;
   auto* data = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * size));
-  const fftwf_plan plan = fftwf_plan_dft_3d(n, n, n, data, data, FFTW_BACKWARD, FFTW_ESTIMATE);
+  // The sign of our inverse transform (fft_difference), the one the synthesis runs.
+  const fftwf_plan plan = fftwf_plan_dft_3d(n, n, n, data, data, FFTW_FORWARD, FFTW_ESTIMATE);
   for (std::size_t i = 0; i < size; ++i) data[i][0] = 1.0f, data[i][1] = 0.5f;
   for (auto _ : state) {
     fftwf_execute(plan);

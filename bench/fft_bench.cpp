@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,11 @@ int main(int argc, char** argv) {
                                    {"split radix 2^16", {1 << 16}, true},
                                    {"split radix 2^20", {1 << 20}, true}};
   const std::string peer(tavelox::bench::peer_name());
+  // Largest difference from the peer's transform allowed, relative to the
+  // largest value: single precision over up to 20 passes.
+  constexpr double kAgreement = 1e-5;
+  double worst = 0.0;
+  int disagreements = 0;
   std::printf("%-20s %14s %14s %8s\n", "operation", "ours (us)", peer.empty() ? "peer (us)" : (peer + " (us)").c_str(),
               "ratio");
   for (const Case& c : cases) {
@@ -99,6 +105,29 @@ int main(int argc, char** argv) {
       std::copy(input.begin(), input.end(), peer_transform->data().begin());
     };
 
+    // Both transforms of the same input once, untimed: ours (the mixed-radix
+    // one scaled by 1/sqrt(n)) must give the peer's values.
+    if (peer_transform) {
+      std::copy(input.begin(), input.end(), data.begin());
+      ours();
+      peer_refill();
+      peer_transform->run();
+      const double scale = c.split_radix ? 1.0 : std::sqrt(static_cast<double>(n));
+      const std::span<const Complex> theirs = peer_transform->data();
+      double diff = 0.0, size = 0.0;
+      for (std::size_t i = 0; i < data.size(); ++i) {
+        diff = std::max(diff, static_cast<double>(
+                                  std::abs(std::complex<double>(data[i]) * scale - std::complex<double>(theirs[i]))));
+        size = std::max(size, static_cast<double>(std::abs(theirs[i])));
+      }
+      const double rel = diff / size;
+      worst = std::max(worst, rel);
+      if (!(rel <= kAgreement)) {
+        std::fprintf(stderr, "%s: ours and %s differ by %.2e of the largest value (allowed %.0e)\n", c.name.c_str(),
+                     peer.c_str(), rel, kAgreement);
+        ++disagreements;
+      }
+    }
     // A first call builds and caches our plan, as the peer's planning did.
     ours();
     const auto t0 = std::chrono::steady_clock::now();
@@ -119,5 +148,8 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
   }
-  return 0;
+  if (!peer.empty())
+    std::printf("largest difference from %s: %.2e of the largest value (allowed %.0e)\n", peer.c_str(), worst,
+                kAgreement);
+  return disagreements == 0 ? 0 : 1;
 }

@@ -47,6 +47,14 @@ double median(std::vector<double> v) {
 // The checksum column: both when they must agree, ours alone otherwise.
 enum class Check { Equal, Ours_Only };
 
+// Cases where our result and the peer's disagree; main's exit status.
+int disagreements = 0;
+
+void disagree(const std::string& what) {
+  std::fprintf(stderr, "DISAGREEMENT with the peer: %s\n", what.c_str());
+  ++disagreements;
+}
+
 void measure(const char* name, int rounds, const std::function<double()>& ours, tb::PeerRun* peer, Check check) {
   double sum_ours = ours();  // warms the caches and our lazily built tables
   double sum_peer = peer != nullptr ? peer->run() : 0.0;
@@ -63,6 +71,7 @@ void measure(const char* name, int rounds, const std::function<double()>& ours, 
   std::string sums = std::to_string(static_cast<long long>(std::llround(sum_ours)));
   if (peer != nullptr && check == Check::Equal) {
     sums += sum_ours == sum_peer ? " (same)" : " / " + std::to_string(static_cast<long long>(std::llround(sum_peer)));
+    if (sum_ours != sum_peer) disagree(std::string(name) + ": checksums " + sums);
   }
   if (peer != nullptr) {
     const double mp = median(t_peer) * 1e6;
@@ -174,6 +183,23 @@ int main(int argc, char** argv) {
     };
     auto p = tb::make_peer_niggli(cells);
     measure("Niggli with matrix, 200 cells", rounds, ours, p.get(), Check::Ours_Only);
+    // The matrices may differ where the reduced cell has more than one
+    // basis; the reduced parameters may not (single precision here).
+    const std::vector<tb::Cell_Params> reduced = tb::peer_niggli_parameters(cells);
+    double worst_length = 0.0, worst_angle = 0.0;
+    for (std::size_t i = 0; i < reduced.size(); ++i) {
+      std::array<float, 6> q = cells[i];
+      tc::Niggli_Cell_From_Scalars(q[0], q[1], q[2], q[3], q[4], q[5]);
+      for (std::size_t k = 0; k < 3; ++k) {
+        worst_length = std::max(worst_length, std::abs(static_cast<double>(q[k]) / reduced[i][k] - 1.0));
+        worst_angle = std::max(worst_angle, std::abs(static_cast<double>(q[k + 3]) - reduced[i][k + 3]));
+      }
+    }
+    if (!reduced.empty()) {
+      std::printf("  reduced cells beside the peer's: lengths within %.1e (relative), angles within %.1e deg\n",
+                  worst_length, worst_angle);
+      if (!(worst_length <= 1e-5 && worst_angle <= 1e-2)) disagree("the Niggli-reduced parameters");
+    }
   }
 
   {
@@ -189,6 +215,17 @@ int main(int argc, char** argv) {
     };
     auto p = tb::make_peer_cells(cells);
     measure("Set_Unit_Cell, 10^4 cells", rounds, ours, p.get(), Check::Ours_Only);
+    const std::vector<double> volumes = tb::peer_cell_volumes(cells);
+    double worst = 0.0;
+    for (std::size_t i = 0; i < volumes.size(); ++i) {
+      const auto& q = cells[i];
+      tc::Set_Unit_Cell({q[0], q[1], q[2]}, {q[3], q[4], q[5]}, c);
+      worst = std::max(worst, std::abs(static_cast<double>(c.Cell_Volume) / volumes[i] - 1.0));
+    }
+    if (!volumes.empty()) {
+      std::printf("  volumes beside the peer's: within %.1e (relative)\n", worst);
+      if (!(worst <= 1e-5)) disagree("the cell volumes");
+    }
   }
-  return 0;
+  return disagreements == 0 ? 0 : 1;
 }

@@ -147,4 +147,24 @@ std::unique_ptr<PeerRun> make_peer_niggli(std::span<const Cell_Params> cells) {
 
 std::unique_ptr<PeerRun> make_peer_cells(std::span<const Cell_Params> cells) { return std::make_unique<Cells>(cells); }
 
+std::vector<Cell_Params> peer_niggli_parameters(std::span<const Cell_Params> cells) {
+  std::vector<Cell_Params> out;
+  for (const Cell_Params& p : cells) {
+    const gemmi::UnitCell u = unit_cell(p);
+    gemmi::GruberVector g(u, 'P', false);
+    g.niggli_reduce(1.0e-5 * std::cbrt(u.volume));
+    const std::array<double, 6> r = g.cell_parameters();
+    Cell_Params q{};
+    for (std::size_t k = 0; k < 6; ++k) q[k] = static_cast<float>(r[k]);
+    out.push_back(q);
+  }
+  return out;
+}
+
+std::vector<double> peer_cell_volumes(std::span<const Cell_Params> cells) {
+  std::vector<double> out;
+  for (const Cell_Params& p : cells) out.push_back(unit_cell(p).volume);
+  return out;
+}
+
 }  // namespace tavelox::bench

@@ -17,4 +17,8 @@ std::unique_ptr<PeerRun> make_peer_niggli(std::span<const Cell_Params>) { return
 
 std::unique_ptr<PeerRun> make_peer_cells(std::span<const Cell_Params>) { return nullptr; }
 
+std::vector<Cell_Params> peer_niggli_parameters(std::span<const Cell_Params>) { return {}; }
+
+std::vector<double> peer_cell_volumes(std::span<const Cell_Params>) { return {}; }
+
 }  // namespace tavelox::bench

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavelox::bench {
 
@@ -49,6 +50,11 @@ std::unique_ptr<PeerRun> make_peer_niggli(std::span<const Cell_Params> cells);
 
 // The cell record of each parameter set; the checksum sums the volumes.
 std::unique_ptr<PeerRun> make_peer_cells(std::span<const Cell_Params> cells);
+
+// Untimed values to check ours against, empty when there is no peer: the
+// Niggli-reduced parameters of each cell, and each cell's volume.
+std::vector<Cell_Params> peer_niggli_parameters(std::span<const Cell_Params> cells);
+std::vector<double> peer_cell_volumes(std::span<const Cell_Params> cells);
 
 }  // namespace tavelox::bench
 

@@ -147,6 +147,10 @@ Peer& peer() {
       r.crystal->AddScatteringPower(sp);
       r.crystal->AddScatterer(new ObjCryst::Atom(a.x, a.y, a.z, a.label, sp, a.occ));
     }
+    // ObjCryst++ by default scales down the occupancy of atoms of one element
+    // closer than 1 A (a device of its global optimisation); the job's random
+    // structure has such pairs, which a refinement and our sums count in full.
+    r.crystal->SetUseDynPopCorr(0);
     r.pattern = new ObjCryst::PowderPattern;
     r.pattern->SetRadiationType(ObjCryst::RAD_NEUTRON);
     r.pattern->SetWavelength(s.lambda);
@@ -266,8 +270,32 @@ Ours_List& ours_list() {
   return r;
 }
 
+// Our |F|^2 beside ObjCryst++'s on every reflection, untimed, before our
+// timing: the largest difference relative to the largest F^2 (ObjCryst++
+// takes its own scattering lengths, in fm; ours are in 10^-12 cm).
+double peer_f2_difference() {
+  Ours_List& o = ours_list();
+  Peer& p = peer();
+  peer().crystal->GetScatt(0).SetX(structure().atoms[0].x);
+  sf::Compute_SF_Of_List(o.atm, o.spg, o.reflex, "NEU");
+  const CrystVector_REAL& f2 = p.single->GetFhklCalcSq();
+  double diff = 0.0, size = 0.0;
+  for (long k = 0; k < p.single->GetNbRefl(); ++k) {
+    const double ours = 100.0 * static_cast<double>(o.reflex.Ref[k].Fc) * o.reflex.Ref[k].Fc;
+    diff = std::max(diff, std::abs(ours - f2(k)));
+    size = std::max(size, static_cast<double>(f2(k)));
+  }
+  return diff / size;
+}
+
 void BM_Ours_Structure_Factors(benchmark::State& st) {
   Ours_List& o = ours_list();
+  const double difference = peer_f2_difference();
+  st.counters["F2_vs_peer"] = difference;
+  if (!(difference <= 1e-4)) {
+    st.SkipWithError(("F^2 differs from ObjCryst++'s by " + std::to_string(difference) + " of the largest").c_str());
+    return;
+  }
   for (auto _ : st) {
     sf::Compute_SF_Of_List(o.atm, o.spg, o.reflex, "NEU");
     benchmark::DoNotOptimize(o.reflex.Ref[0].Fc);
@@ -276,9 +304,23 @@ void BM_Ours_Structure_Factors(benchmark::State& st) {
 }
 BENCHMARK(BM_Ours_Structure_Factors)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The job's folder of this run, taken away when the program ends (from the
+// folder itself when a cycle left the program there).
+struct Job_Folder {
+  fs::path path;
+  ~Job_Folder() {
+    if (path.empty()) return;
+    std::error_code ec;
+    fs::current_path(path.parent_path(), ec);
+    fs::remove_all(path, ec);
+  }
+};
+Job_Folder job_folder;
+
 // The job read and set up as zt2k reads it (in a folder of its own), one cycle.
 fs::path folder() {
   const fs::path f = fs::temp_directory_path() / ("sf_peers_bench_" + std::to_string(::getpid()));
+  job_folder.path = f;
   if (!fs::exists(f / (std::string(kCode) + ".vmf"))) {
     fs::create_directories(f);
     for (const char* ext : {".vmf", ".dat"})
