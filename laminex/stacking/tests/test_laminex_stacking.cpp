@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -129,6 +130,9 @@ void load_lines(const std::vector<std::string>& lines, int point_group = 1) {
       ls >> t;
       for (double& c : d.xray_coef[static_cast<std::size_t>(t - 1)]) ls >> c;
       d.n_atom_types = std::max(d.n_atom_types, t);
+    } else if (key == "znum") {
+      int t = 0;
+      ls >> t >> d.atomic_number[static_cast<std::size_t>(t - 1)];
     } else if (key == "neutron") {
       int t = 0;
       ls >> t >> d.neutron_length[static_cast<std::size_t>(t - 1)];
@@ -319,6 +323,224 @@ TEST_F(StackingTest, FullyRandomStackingOfOneLayerKind) {
     }
     const double expect = std::norm(f) * (1.0 - std::norm(z)) / std::norm(1.0 - z);
     EXPECT_NEAR(I, expect, 1e-6 * expect);
+  }
+}
+
+// Models of scripts/laminex/make_ensemble_refs.py: two X-ray layer types
+// with stacking vectors that are not lattice vectors and unequal B, and three
+// electron types, two of them one centrosymmetric layer with a common B.
+const std::vector<std::string> kEnsembleTwo = {"radiation 0 1.5406",
+                                               "cell 2.5 2.5 6 120",
+                                               "xray 1 6.2915 2.4386 3.0353 32.3337 1.9891 0.6785 1.541 81.6937 1.1407",
+                                               "znum 1 14",
+                                               "xray 2 3.0485 13.2771 2.2868 5.7011 1.5463 0.3239 0.867 32.9089 0.2508",
+                                               "znum 2 8",
+                                               "layer 1 0",
+                                               "atom 1 1 0 0 0 0.6 1",
+                                               "atom 1 2 0.333333333333 0.666666666667 0.2 1.1 0.8",
+                                               "layer 2 0",
+                                               "atom 2 1 0.1 0.3 0 0.4 0.9",
+                                               "atom 2 2 0.6 0.2 -0.15 1.3 1",
+                                               "atom 2 2 0.3 0.8 0.1 0.7 0.5",
+                                               "layer_of 1 2",
+                                               "vec 1 1 0 0 1",
+                                               "vec 1 2 0.37 0.12 0.95",
+                                               "vec 2 1 -0.2 0.41 1.05",
+                                               "vec 2 2 0.5 0 1"};
+const std::vector<std::string> kEnsembleThree = {
+    "radiation 2 0.0251",
+    "cell 3.1 2.7 5 100",
+    "xray 1 2.31 20.8439 1.02 10.2075 1.5886 0.5687 0.865 51.6512 0.2156",
+    "znum 1 6",
+    "xray 2 12.2126 0.0057 3.1322 9.8933 2.0125 28.9975 1.1663 0.5826 -11.529",
+    "znum 2 7",
+    "xray 3 11.7695 4.7611 7.3573 0.3072 3.5222 15.3535 2.3045 76.8805 1.0369",
+    "znum 3 26",
+    "layer 1 1",
+    "atom 1 1 0.12 0.23 0.05 0.5 1",
+    "atom 1 2 0.4 0.1 0.2 0.5 0.7",
+    "layer 2 0",
+    "atom 2 3 0 0 0 0.3 1",
+    "atom 2 2 0.55 0.45 0.1 0.9 0.6",
+    "layer_of 1 2 1",
+    "alpha 1 1 0.1",
+    "alpha 1 2 0.6",
+    "alpha 1 3 0.3",
+    "alpha 2 1 0.5",
+    "alpha 2 2 0.2",
+    "alpha 2 3 0.3",
+    "alpha 3 1 0.25",
+    "alpha 3 2 0.25",
+    "alpha 3 3 0.5",
+    "vec 1 1 0 0 1",
+    "vec 1 2 0.31 0.07 0.9",
+    "vec 1 3 0.5 0.5 1.1",
+    "vec 2 1 0.2 -0.3 1",
+    "vec 2 2 0 0.5 0.95",
+    "vec 2 3 0.13 0.71 1.02",
+    "vec 3 1 -0.41 0.2 0.98",
+    "vec 3 2 0.6 0.1 1",
+    "vec 3 3 0.25 0.25 1"};
+
+std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST_F(StackingTest, RecursionEqualsTheAverageOverExplicitStacks) {
+  // Finite crystals: the exact average of |F|^2 / N over every sequence of N
+  // layers, each weighted by its probability in the Markov chain and a layer
+  // pair d apart by the transition scale 0.999^d (sigma 0). Infinite crystals:
+  // a Monte Carlo average over 16 random stacks of 1e6 layers, within five
+  // standard errors. Neither uses the recursion.
+  struct Point {
+    int h, k;
+    double l, I, sigma;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    std::vector<Point> points;
+  };
+  const std::vector<std::string> mixed = {"alpha 1 1 0.7", "alpha 1 2 0.3", "alpha 2 1 0.4", "alpha 2 2 0.6"};
+  const std::vector<std::string> rare = {"alpha 1 1 0.98", "alpha 1 2 0.02", "alpha 2 1 0.05", "alpha 2 2 0.95"};
+  const std::vector<std::string> alternate = {"alpha 1 1 0.03", "alpha 1 2 0.97", "alpha 2 1 0.96", "alpha 2 2 0.04"};
+  const std::vector<Case> cases = {
+      {"two types, 8 layers",
+       joined(joined(kEnsembleTwo, mixed), {"stacking finite 8"}),
+       {{1, 0, 0.13, 33.0740320047, 0},
+        {1, 0, 0.5, 74.5645440945, 0},
+        {0, 1, 0.77, 89.89783854, 0},
+        {1, 1, 1.21, 46.1608437181, 0},
+        {2, -1, 0.3, 39.3595675187, 0},
+        {0, 0, 0.9, 200.352166229, 0},
+        {-1, 2, 2.45, 86.6883784981, 0}}},
+      {"three electron types, 7 layers",
+       joined(kEnsembleThree, {"stacking finite 7"}),
+       {{1, 0, 0.13, 4.54612246922, 0},
+        {1, 0, 0.5, 1.53773925048, 0},
+        {0, 1, 0.77, 1.65190166448, 0},
+        {1, 1, 1.21, 2.25635158424, 0},
+        {2, -1, 0.3, 3.77761399548, 0},
+        {0, 0, 0.9, 25.0854633857, 0},
+        {-1, 2, 2.45, 0.622551404749, 0}}},
+      {"two types, infinite",
+       joined(joined(kEnsembleTwo, mixed), {"stacking infinite"}),
+       {{1, 0, 0.13, 27.5199, 0.16},
+        {1, 0, 0.5, 96.781, 0.96},
+        {0, 1, 0.77, 69.5612, 0.5},
+        {1, 1, 1.21, 41.0375, 0.31}}},
+      {"rare faults, infinite",
+       joined(joined(kEnsembleTwo, rare), {"stacking infinite"}),
+       {{1, 0, 0.13, 3.25218, 0.026},
+        {1, 0, 0.5, 404.369, 3.6},
+        {0, 1, 0.77, 3.74523, 0.028},
+        {1, 1, 1.21, 2.63872, 0.016}}},
+      {"near alternation, infinite",
+       joined(joined(kEnsembleTwo, alternate), {"stacking infinite"}),
+       {{1, 0, 0.13, 1.33769, 0.0065},
+        {1, 0, 0.5, 7.55716, 0.061},
+        {0, 1, 0.77, 210.043, 2.4},
+        {1, 1, 1.21, 26.9346, 0.16}}},
+      {"three electron types, infinite",
+       joined(kEnsembleThree, {"stacking infinite"}),
+       {{1, 0, 0.13, 4.63, 0.032},
+        {1, 0, 0.5, 1.13724, 0.011},
+        {0, 1, 0.77, 1.0848, 0.0095},
+        {1, 1, 1.21, 1.8053, 0.016}}},
+  };
+  for (const Case& c : cases) {
+    load_lines(c.lines);
+    ASSERT_TRUE(prepare()) << c.name << "\n" << all();
+    for (const Point& p : c.points) {
+      SCOPED_TRACE(std::string(c.name) + ": " + std::to_string(p.h) + " " + std::to_string(p.k) + " " +
+                   std::to_string(p.l));
+      bool ok = true;
+      EXPECT_NEAR(intensity_at(p.h, p.k, p.l, ok), p.I, p.sigma > 0 ? 5.0 * p.sigma : 1e-9 * p.I);
+      EXPECT_TRUE(ok);
+    }
+  }
+}
+
+TEST_F(StackingTest, PerfectStackingPeaksMatchTheStackedCellsStructureFactors) {
+  // One layer repeated with an oblique shift, and two layers (one
+  // centrosymmetric, partly occupied sites, unequal B) alternating with
+  // stacking vectors that are not lattice vectors, in a cell with gamma = 100.
+  // Each peak along its row integrates to |F(hkL)|^2 / (n Rz) of the stacked
+  // cell of the n layers of one period (gemmi), less the Lorentzian tails of
+  // the damped transitions beyond the window of +-0.02 in l.
+  struct Peak {
+    int h, k, L;
+    double l, F2;  // F2 = |F|^2 / (n Rz)
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> stacking;
+    int n;
+    double rz;
+    std::vector<Peak> peaks;
+  };
+  const std::vector<std::string> layers = {"radiation 0 1.5406",
+                                           "cell 3.1 2.7 5 100",
+                                           "xray 1 6.2915 2.4386 3.0353 32.3337 1.9891 0.6785 1.541 81.6937 1.1407",
+                                           "xray 2 3.0485 13.2771 2.2868 5.7011 1.5463 0.3239 0.867 32.9089 0.2508",
+                                           "xray 3 11.7695 4.7611 7.3573 0.3072 3.5222 15.3535 2.3045 76.8805 1.0369",
+                                           "layer 1 0",
+                                           "atom 1 1 0 0 0 0.6 1",
+                                           "atom 1 2 0.4 0.7 0.2 1.1 0.8",
+                                           "atom 1 3 0.7 0.2 -0.1 0.4 0.5",
+                                           "layer 2 1",
+                                           "atom 2 3 0.1 0.3 0.05 0.45 0.9",
+                                           "atom 2 2 0.6 0.2 0.15 0.45 1",
+                                           "stacking infinite"};
+  const std::vector<Case> cases = {
+      {"one layer, oblique shift",
+       {"layer_of 1", "alpha 1 1 1", "vec 1 1 0.333333333333 0.25 1"},
+       1,
+       1.0,
+       {{1, 0, 1, 0.666666666667, 76.49858496},
+        {0, 1, -1, -1.25, 92.69601316},
+        {1, 1, 2, 1.41666666667, 72.33136895},
+        {2, -1, 0, -0.416666666667, 154.7976351},
+        {0, 0, 1, 1, 548.5616618},
+        {0, 0, 2, 2, 128.1296712},
+        {-1, 2, 3, 2.83333333333, 4.726737608}}},
+      {"two alternating layers",
+       {"layer_of 1 2", "alpha 1 2 1", "alpha 2 1 1", "vec 1 2 0.37 0.12 0.95", "vec 2 1 -0.2 0.41 1.05"},
+       2,
+       2.0,
+       {{1, 0, 1, 0.415, 211.8373042},
+        {0, 1, -1, -0.765, 40.77400729},
+        {1, 1, 2, 0.65, 76.38208197},
+        {2, -1, 0, 0.095, 93.91993344},
+        {0, 0, 1, 0.5, 210.8937989},
+        {0, 0, 2, 1, 1287.531822},
+        {-1, 2, 3, 1.055, 50.67255046}}},
+  };
+  const double w = 0.99995, half = 0.02;
+  for (const Case& c : cases) {
+    load_lines(joined(layers, c.stacking));
+    ASSERT_TRUE(prepare()) << c.name << "\n" << all();
+    for (double& t : Stacking_State().Transition_Scale) t = t > 0 ? w : 0.0;
+    // share of a period-n Lorentzian line of damping w^n inside the window
+    const double wn = std::pow(w, c.n);
+    const double pi = std::numbers::pi;
+    const double inside = 2.0 / pi * std::atan((1 + wn) / (1 - wn) * std::tan(pi * c.rz * half));
+    for (const Peak& p : c.peaks) {
+      SCOPED_TRACE(std::string(c.name) + ": " + std::to_string(p.h) + " " + std::to_string(p.k) + " " +
+                   std::to_string(p.L));
+      laminex::Set_Row_Phases(p.h, p.k);
+      laminex::Set_Row_Transition_Matrix(p.h, p.k);
+      bool ok = true;
+      double sum = 0.0;
+      for (double a = p.l - half; a < p.l + half - 1e-12;) {
+        const double step = std::fabs(a - p.l) < 0.004 ? 1e-5 : 2e-4;
+        sum += laminex::GLQ16(p.h, p.k, a, a + step, ok);
+        a += step;
+      }
+      EXPECT_TRUE(ok);
+      EXPECT_NEAR(sum, p.F2 * inside, 2e-5 * p.F2);
+    }
   }
 }
 
