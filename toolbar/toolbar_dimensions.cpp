@@ -114,7 +114,10 @@ std::vector<std::string> Rewrite_Dimensions(const std::vector<std::string>& line
       const std::size_t field = q - p - 2;  // the characters after "=" up to two before "!"
       std::string text = value;
       if (text.size() < field) text.append(field - text.size(), ' ');
-      line = head + text + line.substr(q - 1);
+      // The place before "!" is the field's blank; in "=5000!" it holds the
+      // old value's last digit, which must not join the new number.
+      const char before = line[q - 1];
+      line = head + text + (before == ' ' || before == '\t' ? line.substr(q - 1) : " " + line.substr(q));
     }
     line = rtrim(line);
   }
@@ -134,7 +137,15 @@ std::vector<std::string> Rewrite_Dimensions(const std::vector<std::string>& line
         line = line.substr(0, p + 1) + " " + text + " " + line.substr(q);
       } else {
         if (line.size() < p + 9) line.append(p + 9 - line.size(), ' ');
+        // The old value may start right after "=" ("shorten=0.65") or run
+        // past the seven places: what of it is left outside them is blanked,
+        // so none of its digits joins the new value.
+        const bool runs_on = line[p + 8] != ' ' && line[p + 8] != '\t';
+        if (line[p + 1] != ' ' && line[p + 1] != '\t') line[p + 1] = ' ';
         line.replace(p + 2, 7, text + " ");
+        for (std::size_t k = p + 9; runs_on && k < line.size() && line[k] != ' ' && line[k] != '\t' && line[k] != '!';
+             ++k)
+          line[k] = ' ';
       }
       line = rtrim(line);
       break;

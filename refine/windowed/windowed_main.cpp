@@ -47,8 +47,14 @@ std::string with_separator(std::string dir) {
 }
 
 // The text between the first and the last double quote, when there is one.
-std::string strip_quotes(const std::string& a) {
+// A name that exists as it stands, or with the given extension, is kept
+// whole: the tool bar hands a code over as one argument, quotes and all
+// (it's "best" would otherwise become best).
+std::string strip_quotes(const std::string& a, std::string_view extension) {
   const std::size_t q1 = a.find('"');
+  if (q1 != std::string::npos &&
+      (platform::os::file_exists(a) || platform::os::file_exists(a + std::string(extension))))
+    return a;
   if (q1 == std::string::npos) return a;
   const std::size_t q2 = a.rfind('"');
   if (q2 == q1) return std::string();
@@ -66,10 +72,11 @@ std::string lower(std::string s) {
   return s;
 }
 
-// The first integer of a line read free-format.
+// The first integer of a line read free-format (a Windows line end, "2\r",
+// ends it as a blank does).
 bool first_integer(const std::string& line, long long& v) {
   std::string w(tio::trim(line));
-  const std::size_t end = w.find_first_of(" ,\t");
+  const std::size_t end = w.find_first_of(" ,\t\r");
   if (end != std::string::npos) w.resize(end);
   if (w.empty()) return false;
   errno = 0;
@@ -112,7 +119,7 @@ void command_line_job() {
   Windowed_State_Type& s = Windowed_State();
   auto& j = job::Job();
   auto& fe = j.Front_End;
-  std::string path = strip_quotes(platform::os::argument(1));
+  std::string path = strip_quotes(platform::os::argument(1), ".vmf");
   if (!absolute_path(path)) path = std::string(fe.Working_Directory.trimmed()) + path;
   std::string name, dir;
   Split_Path(path, name, dir);
@@ -156,7 +163,7 @@ void command_line_job() {
   if (!fe.Multi_Pattern) {
     bool found = false;
     if (platform::os::argument_count() >= 2) {
-      const std::string data(tio::trim(strip_quotes(platform::os::argument(2))));
+      const std::string data(tio::trim(strip_quotes(platform::os::argument(2), ".dat")));
       const std::size_t d = Extension_Dot(data);
       std::string dname = data, dext = ".dat";
       if (d != std::string::npos) {

@@ -113,14 +113,40 @@ TEST_P(WideValues, StayReadable) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, WideValues,
-    ::testing::Values(
-        WideCase{"NineDigits", "MaxPOINT  = 50000     ! Maximum number of data points per pattern", 123456789,
-                 "MaxPOINT  =123456789  ! Maximum number of data points per pattern"},
-        WideCase{"MaxInt", "MaxPOINT  = 50000     ! pts", 2147483647, "MaxPOINT  =2147483647 ! pts"},
-        WideCase{"NarrowField", "MaxPOINT =5000 ! pts", 60000, "MaxPOINT =  60000 ! pts"},
-        WideCase{"NoRoomAtAll", "MaxPOINT =! pts", 60000, "MaxPOINT =  60000 ! pts"},
-        WideCase{"OneBlank", "MaxPOINT = ! pts", 7, "MaxPOINT =      7 ! pts"}),
+    ::testing::Values(WideCase{"NineDigits", "MaxPOINT  = 50000     ! Maximum number of data points per pattern",
+                               123456789, "MaxPOINT  =123456789  ! Maximum number of data points per pattern"},
+                      WideCase{"MaxInt", "MaxPOINT  = 50000     ! pts", 2147483647, "MaxPOINT  =2147483647 ! pts"},
+                      WideCase{"NarrowField", "MaxPOINT =5000 ! pts", 60000, "MaxPOINT =  60000 ! pts"},
+                      WideCase{"NoRoomAtAll", "MaxPOINT =! pts", 60000, "MaxPOINT =  60000 ! pts"},
+                      WideCase{"OneBlank", "MaxPOINT = ! pts", 7, "MaxPOINT =      7 ! pts"},
+                      // A value written up to its "!": no digit of it stays beside the new one.
+                      WideCase{"OldValueUpToTheSign", "MaxPOINT =5000! pts", 60000, "MaxPOINT =  60000 ! pts"},
+                      WideCase{"WideOldValueUpToTheSign", "MaxPOINT =   50000000! pts", 60000,
+                               "MaxPOINT =  60000    ! pts"},
+                      WideCase{"OneDigitUpToTheSign", "MaxPOINT =5! pts", 60000, "MaxPOINT =  60000 ! pts"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Fraction lines as a user may edit them, rewritten with 0.65: the new
+// value reads back, and no character of the old one is left beside it.
+TEST(DimensionsRewrite, FractionLinesAsWrittenReadBackTheNewValue) {
+  const std::vector<std::pair<std::string, std::string>> table{
+      {"shorten=0.65", "shorten=  0.650"},
+      {"shorten =0.7000000000 ! x", "shorten =  0.650      ! x"},
+      {"shorten = 0.7123456789", "shorten =  0.650"},
+      {"shorten  =  0.7    ! y", "shorten  =  0.650  ! y"},
+      {"shorten=0.7!z", "shorten=  0.650 !z"},
+  };
+  for (const auto& [line, expected] : table) {
+    SCOPED_TRACE(line);
+    Lines lines = tb::Default_Dimension_Lines();
+    lines[4] = line;
+    tb::Dimensions d;
+    d.shorten = 0.65;
+    const Lines out = tb::Rewrite_Dimensions(lines, d);
+    EXPECT_EQ(out[4], expected);
+    EXPECT_DOUBLE_EQ(tb::Parse_Dimension_Lines(out).values.shorten, 0.65);
+  }
+}
 
 class DimensionsDialog : public ToolbarTest {};
 

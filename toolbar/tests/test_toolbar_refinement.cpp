@@ -182,3 +182,76 @@ TEST_F(Refinement, BlankCodeStartsTheProgramWithoutArgument) {
 
 }  // namespace
 }  // namespace toolbar_test
+
+namespace toolbar_test {
+namespace {
+
+// The console refinement started for real: a stand-in zt2k in the suite
+// folder writes its folder and its arguments, one a line in brackets. Codes
+// and data files with blanks, quotes, shell characters, a leading dash and
+// non-ASCII letters reach it as one argument each, unchanged, in the
+// working directory; its exit status decides the follow-ups.
+class Real_Refinement : public ToolbarTest {
+ protected:
+  void SetUp() override {
+    ToolbarTest::SetUp();
+    fs::create_directories(dir_ / "my suite");
+    os::set_env("ZENTHROP", (dir_ / "my suite").string());
+    tb::Set_System(tb::System::Linux);
+    tb::Read_Toolbar_Settings();
+    tb::State().settings.prefix = "";
+    tb::State().settings.r_zt2k = true;
+    tb::State().settings.refinement_program = "zt2k";
+  }
+  void stand_in(int status) const {
+    const fs::path p = dir_ / "my suite" / "zt2k";
+    std::ofstream(p, std::ios::binary)
+        << "#!/bin/sh\n{ pwd -P; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > '" << out().string()
+        << "'\nexit " << status << "\n";
+    fs::permissions(p, fs::perms::owner_all);
+  }
+  fs::path out() const { return dir_ / "args.txt"; }
+};
+
+TEST_F(Real_Refinement, AwkwardNamesReachTheProgramWhole) {
+  stand_in(0);
+  const std::string folder = fs::canonical(work()).string();
+  for (const std::string code : {"La Mn O3", "it's \"best\"", "a;b&c|d", "$HOME $(id) `x`", "-n", "--help run",
+                                 "Fe\xe2\x82\x82O\xe2\x82\x83_\xc3\xbc"}) {
+    SCOPED_TRACE(code);
+    fs::current_path(work());
+    tb::Init_Current_File({code + ".vmf"});
+    ASSERT_EQ(tb::State().code, code);
+    write_file(work() / (code + ".vmf"), "title\nNPATT 1\n");
+    fs::remove(out());
+    tb::Run_Refinement();
+    EXPECT_EQ(read_file(out()), folder + "\n[" + code + "]\n[" + code + "]\n[lprompt]\n");
+    // The data file chosen in a folder of its own: its name alone, the
+    // program started in that folder.
+    write_file(work() / (code + ".vmf"), "!Job\n 1\n");
+    fs::create_directories(dir_ / "data; 1");
+    write_file(dir_ / "data; 1" / (code + " 'x'.xy"), "1 2\n");
+    headless_.push_file_answer((dir_ / "data; 1" / (code + " 'x'.xy")).string());
+    fs::remove(out());
+    tb::Run_Refinement();
+    EXPECT_EQ(read_file(out()),
+              fs::canonical(dir_ / "data; 1").string() + "\n[" + code + "]\n[" + code + " 'x'.xy]\n[lprompt]\n");
+  }
+  EXPECT_TRUE(lines_with("box").empty());
+}
+
+TEST_F(Real_Refinement, AFailedRunIsToldAndStartsNoFollowUp) {
+  stand_in(2);
+  tb::Init_Current_File({"job.vmf"});
+  write_file(work() / "job.vmf", "NPATT 1\n");
+  write_file(work() / "job.inp", "f\n");
+  tb::State().settings.r_fourier = true;
+  tb::Run_Refinement();
+  ASSERT_TRUE(fs::exists(out()));
+  const std::vector<std::string> boxes = lines_with("box");
+  ASSERT_EQ(boxes.size(), 1u) << headless_.transcript_text();
+  EXPECT_NE(boxes[0].find("The refinement program zt2k ended with the status 2"), std::string::npos) << boxes[0];
+}
+
+}  // namespace
+}  // namespace toolbar_test

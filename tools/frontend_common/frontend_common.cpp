@@ -206,7 +206,15 @@ bool Run_Vesta() {
                     "The file: " + n.Code_Of_Files + "_str.vesta does not exist!", "Info_Message");
     return false;
   }
-  std::vector<std::string> argv = os::split_command_words(n.Vesta_Command);
+  // A path without double quotes is one word, blanks and all
+  // ("C:\Program Files\VESTA\VESTA.exe"); a quoted one may carry options.
+  const std::string command = trim(n.Vesta_Command);
+  std::vector<std::string> argv;
+  if (command.find('"') == std::string::npos) {
+    if (!command.empty()) argv.push_back(command);
+  } else {
+    argv = os::split_command_words(command);
+  }
   if (argv.empty()) return false;
   argv.push_back(file);
   const os::StartResult r = os::start_program(argv, os::Wait::Detached);

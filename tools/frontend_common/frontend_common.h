@@ -81,8 +81,9 @@ bool Run_Console_Program(const Skeleton& s);
 // before the run, compared after.
 std::optional<std::int64_t> File_Stamp(const std::string& path);
 
-// Starts the viewer on code_str.vesta, detached, its command split into words
-// once; a missing file or program gives a message.
+// Starts the viewer on code_str.vesta, detached: a command without double
+// quotes is the program's path as it stands, one with them is split into
+// words once; a missing file or program gives a message.
 bool Run_Vesta();
 
 // The help file under the installation folder, shown by the browser.

@@ -92,6 +92,7 @@ void PrintTo(const Argument_Case& c, std::ostream* os) { *os << c.name; }
 class Command_Line : public Windowed_Test, public ::testing::WithParamInterface<Argument_Case> {};
 
 const std::string kSingle = "title\n!Job Npr Nba\n   0   5   0\n";
+const std::string kNonAscii = "Fe\xe2\x82\x82O\xe2\x82\x83_\xc3\xbc";  // Fe₂O₃_ü
 
 TEST_P(Command_Line, NamesTheJob) {
   const Argument_Case& c = GetParam();
@@ -122,19 +123,46 @@ INSTANTIATE_TEST_SUITE_P(
         Argument_Case{"UpperExtension", {"x.VMF"}, {{"x.vmf", kSingle}, {"x.dat", ""}}, "x", "x", ".dat", false},
         Argument_Case{"CapitalV", {"x.Vmf"}, {{"x.vmf", kSingle}, {"x.dat", ""}}, "x", "x", ".dat", false},
         Argument_Case{"CapitalVM", {"x.VMf"}, {{"x.vmf", kSingle}, {"x.dat", ""}}, "x", "x", ".dat", false},
-        Argument_Case{"OtherMixKept", {"x.vMf"}, {{"x.vMf.vmf", kSingle}, {"x.vMf.dat", ""}}, "x.vMf", "x.vMf", ".dat",
-                      false},
+        Argument_Case{
+            "OtherMixKept", {"x.vMf"}, {{"x.vMf.vmf", kSingle}, {"x.vMf.dat", ""}}, "x.vMf", "x.vMf", ".dat", false},
         Argument_Case{"Quoted", {"\"x.vmf\""}, {{"x.vmf", kSingle}, {"x.dat", ""}}, "x", "x", ".dat", false},
         Argument_Case{"Subfolder", {"sub/x"}, {{"sub/x.vmf", kSingle}, {"sub/x.uxd", ""}}, "x", "x", ".uxd", false},
-        Argument_Case{"AbsolutePath", {"<dir>/sub/x.vmf"}, {{"sub/x.vmf", kSingle}, {"sub/x.xys", ""}}, "x", "x",
-                      ".xys", false},
+        Argument_Case{
+            "AbsolutePath", {"<dir>/sub/x.vmf"}, {{"sub/x.vmf", kSingle}, {"sub/x.xys", ""}}, "x", "x", ".xys", false},
         Argument_Case{"DataArgument", {"x", "y.xy"}, {{"x.vmf", kSingle}, {"y.xy", ""}}, "x", "y", ".xy", false},
-        Argument_Case{"DataArgumentWithoutDot", {"x", "y"}, {{"x.vmf", kSingle}, {"y.dat", ""}}, "x", "y", ".dat", false},
-        Argument_Case{"DataArgumentMissingSearch", {"x", "y.xy"}, {{"x.vmf", kSingle}, {"x1.int", ""}}, "x", "x",
-                      ".int", false},
+        Argument_Case{
+            "DataArgumentWithoutDot", {"x", "y"}, {{"x.vmf", kSingle}, {"y.dat", ""}}, "x", "y", ".dat", false},
+        Argument_Case{
+            "DataArgumentMissingSearch", {"x", "y.xy"}, {{"x.vmf", kSingle}, {"x1.int", ""}}, "x", "x", ".int", false},
         Argument_Case{"Npatt", {"x"}, {{"x.vmf", "title\nNPATT 2 1 1\n"}}, "x", "", "", true},
         Argument_Case{"JobTwo", {"x"}, {{"x.vmf", "title\n!Job Npr\n   2   5\n"}}, "x", "x", "", true},
-        Argument_Case{"JobMinusThree", {"x"}, {{"x.vmf", "title\n!Job Npr\n  -3   5\n"}}, "x", "x", "", true}),
+        Argument_Case{"JobMinusThree", {"x"}, {{"x.vmf", "title\n!Job Npr\n  -3   5\n"}}, "x", "x", "", true},
+        // A control file with Windows line ends: the job line alone on its line.
+        Argument_Case{"JobTwoWindowsLineEnds", {"x"}, {{"x.vmf", "title\r\n!Job\r\n2\r\n"}}, "x", "x", "", true},
+        // Codes as the tool bar hands them over, one argument each.
+        Argument_Case{"ShellCharacters",
+                      {"a b;c&d $x `y`"},
+                      {{"a b;c&d $x `y`.vmf", kSingle}, {"a b;c&d $x `y`.dat", ""}},
+                      "a b;c&d $x `y`",
+                      "a b;c&d $x `y`",
+                      ".dat",
+                      false},
+        Argument_Case{
+            "LeadingDash", {"-n", "--x.xy"}, {{"-n.vmf", kSingle}, {"--x.xy", ""}}, "-n", "--x", ".xy", false},
+        Argument_Case{"NonAscii",
+                      {kNonAscii},
+                      {{kNonAscii + ".vmf", kSingle}, {kNonAscii + ".uxd", ""}},
+                      kNonAscii,
+                      kNonAscii,
+                      ".uxd",
+                      false},
+        Argument_Case{"QuotesInTheName",
+                      {"it's \"best\"", "run \"1\".xy"},
+                      {{"it's \"best\".vmf", kSingle}, {"run \"1\".xy", ""}},
+                      "it's \"best\"",
+                      "run \"1\"",
+                      ".xy",
+                      false}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(Windowed_Test, MissingControlFileShowsTheBoxAndStillRuns) {

@@ -76,13 +76,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Naming_Case{"Descending", {"run3.xy", "run2.xy", "run1.xy"}, "3", "1", {"run3.xy", "run2.xy", "run1.xy"}},
         Naming_Case{"PlainFromZero", {"run0.xy", "run1.xy", "run2.xy"}, "0", "2", {"run0.xy", "run1.xy", "run2.xy"}},
-        Naming_Case{"PaddedFromZero", {"run00.xy", "run01.xy", "run02.xy"}, "0", "2", {"run00.xy", "run01.xy", "run02.xy"}},
-        Naming_Case{"FourDigits", {"run0001.xy", "run0002.xy", "run0010.xy"}, "1", "10",
+        Naming_Case{
+            "PaddedFromZero", {"run00.xy", "run01.xy", "run02.xy"}, "0", "2", {"run00.xy", "run01.xy", "run02.xy"}},
+        Naming_Case{"FourDigits",
+                    {"run0001.xy", "run0002.xy", "run0010.xy"},
+                    "1",
+                    "10",
                     {"run0001.xy", "run0002.xy", "run0010.xy"}},
         Naming_Case{"NumbersOutgrowTheWidth", {"run099.xy", "run1000.xy"}, "99", "1000", {"run099.xy", "run1000.xy"}},
-        Naming_Case{"TemplateInADottedFolder", {"d.1/run1.dat", "d.1/run2.dat"}, "1", "2",
-                    {"d.1/run1.dat", "d.1/run2.dat"}},
-        Naming_Case{"MissingNumbersSkipped", {"run1.xy", "run3.xy"}, "1", "3", {"run1.xy", "run3.xy"}}),
+        Naming_Case{
+            "TemplateInADottedFolder", {"d.1/run1.dat", "d.1/run2.dat"}, "1", "2", {"d.1/run1.dat", "d.1/run2.dat"}},
+        Naming_Case{"MissingNumbersSkipped", {"run1.xy", "run3.xy"}, "1", "3", {"run1.xy", "run3.xy"}},
+        // The eight digits of the field: its widest padding, 0 padded to
+        // it, and the largest number it holds.
+        Naming_Case{
+            "WidestPadding", {"run00000007.xy", "run00000008.xy"}, "7", "8", {"run00000007.xy", "run00000008.xy"}},
+        Naming_Case{"ZeroInTheWidestPadding",
+                    {"run00000000.xy", "run00000001.xy"},
+                    "0",
+                    "1",
+                    {"run00000000.xy", "run00000001.xy"}},
+        Naming_Case{"LargestNumber",
+                    {"run99999999.xy", "run99999998.xy"},
+                    "99999999",
+                    "99999998",
+                    {"run99999999.xy", "run99999998.xy"}}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(Sequential, CommandLineWritesLogSummaryCopiesAndInitialSave) {
@@ -225,11 +243,20 @@ TEST_P(Sequential_Failure, EndsWithTheMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Sequential_Failure,
     ::testing::Values(
-        Failure_Case{"OneNumber", {"seq", "code", "run", "1"}, true, " =>  ==> Error in command line! cmd_line=code run 1"},
-        Failure_Case{"NotANumber", {"seq", "code", "run", "1", "x"}, true,
+        Failure_Case{
+            "OneNumber", {"seq", "code", "run", "1"}, true, " =>  ==> Error in command line! cmd_line=code run 1"},
+        Failure_Case{"NotANumber",
+                     {"seq", "code", "run", "1", "x"},
+                     true,
                      " =>  ==> Error in command line! cmd_line=code run 1 x"},
-        Failure_Case{"NegativeNumber", {"seq", "code", "run", "-1", "3"}, true,
+        Failure_Case{"NegativeNumber",
+                     {"seq", "code", "run", "-1", "3"},
+                     true,
                      " =>  ==> Error in command line! cmd_line=code run -1 3"},
+        Failure_Case{"NumberPastTheField",
+                     {"seq", "code", "run", "1", "100000000"},
+                     true,
+                     " =>  ==> Error in command line! cmd_line=code run 1 100000000"},
         Failure_Case{"NoFile", {"seq", "code", "run", "7", "9"}, false, " =>  Initial file name: run7.dat"}),
     [](const auto& i) { return std::string(i.param.name); });
 
