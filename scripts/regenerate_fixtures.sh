@@ -34,11 +34,14 @@ done
 # and vtk9: the formula weights and the grid-file check; libxy-bin: the
 # instrument-format reference points of the data reader; pycifrw: the
 # second CIF reader of the results checks; fityk: the single-peak fits of
-# the profile tools' peak fitting; the rest builds the tests and the
-# report recorder.
+# the profile tools' peak fitting; ase: the pair-distribution G(r);
+# xraylib: the tube lines of the mouse tools; imagemagick: the editor's BMP
+# pictures; ghostscript: the PNG reader's seeds; ncompress and p7zip-full:
+# the packed numor of the retrieval fixtures; the rest builds the tests and
+# the report recorder.
 packages=(python3-cctbx python3-gemmi python3-spglib python3-numpy python3-scipy gfortran hershey-fonts-data
           python3-pymatgen python3-pil python3-periodictable python3-vtk9 libxy-bin libblas3 liblapack3 python3-pycifrw
-          python3-skimage python3-contourpy fityk
+          python3-skimage python3-contourpy fityk python3-ase python3-xraylib imagemagick ghostscript ncompress p7zip-full
           cmake ninja-build g++ libgtest-dev libgmock-dev zlib1g-dev)
 missing=()
 for p in "${packages[@]}"; do
@@ -74,6 +77,7 @@ outputs=(
   "$sc/chemtables_data.cpp"
   "$sc/tests/data/harmonics"
   "$sc/tests/data/peaks/e1_erfc_reference.txt" "$sc/tests/test_peaks_axial_reference.cpp"
+  "$sc/tests/test_peaks_tof.cpp" "$sc/tests/test_peaks_axial.cpp"
   "$sc/tests/data/fft/fft_benchmark_sizes.tsv"
   "$sg/data/sg_info.tsv" "$sg/data/wyckoff.tsv"
   "$sg/spgtables_data_generators.cpp" "$sg/spgtables_data_info.cpp"
@@ -85,6 +89,7 @@ outputs=(
   "$sg/tests/data/symmetry/more"
   "$cd_/cell" "$cd_/atoms"
   "$cd_/reflections/refl_reference.txt" "$cd_/reflections/refl_origin_choice.tsv"
+  "$cd_/reflections/refl_setting_absences.tsv"
   "$cd_/geometry/p21c_reference.txt"
   "$sio/cif_reference.tsv"
   "$sio/written_form0.cif" "$sio/written_form1.cif" "$sio/written_form2.cif"
@@ -116,6 +121,8 @@ outputs=(
   refine/pattern/tests/data/pattern refine/cycle/tests/data/cycle refine/integrated/tests/data/integrated
   refine/results/tests/data/results refine/search/tests/data/search
   scripts/results/final_references.txt scripts/results/microstructure_breadths.txt
+  scripts/results/microstructure_voigt_breadths.txt scripts/results/microstructure_anisotropic.txt
+  scripts/results/strain_deviation_reference.txt
   scripts/results/size_strain_vts_check.txt
   scripts/results/cif_check_magnetic.txt scripts/results/cif_check_profile.txt scripts/results/cif_check_report.txt
   scripts/results/cif_spin_density_reference.txt
@@ -156,6 +163,8 @@ outputs=(
   editor/conversions/tests/data/cif_reference.txt editor/conversions/tests/data/shelx_reference.txt
   plot/shell/tests/data/pdf/quartz.reference.tsv plot/shell/tests/data/pdf/rocksalt.reference.tsv
   plot/profile_tools/peak_fit/tests/data
+  refine/console/tests/data/console/recovery_xray.vmf refine/console/tests/data/console/recovery_xray.dat
+  refine/console/tests/data/console/recovery_xray_true.txt
 )
 # Folders a generator writes into: a file that appears there is reported too.
 out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" "$sio" library/molecules/tests/data library/bond_valence
@@ -182,7 +191,7 @@ out_dirs=("$fd" "$sc" "$sc/tests/data" "$sg" "$sg/data" "$sg/tests/data" "$cd_" 
           plot/shell/tests/data/mouse plot/profile_tools/operations/tests/data/profile_operations
           plot/profile_tools/search/tests/data editor/dialogs/constraints/tests/data/editor_constraints
           editor/dialogs/general/tests/data/general_dialogs editor/conversions/tests/data plot/shell/tests/data/pdf
-          plot/profile_tools/peak_fit/tests/data)
+          plot/profile_tools/peak_fit/tests/data refine/console/tests/data/console)
 untracked_before="$(git ls-files --others --exclude-standard -- "${out_dirs[@]}" | sort)"
 
 # A generator that fails is reported and the others still run.
@@ -215,11 +224,14 @@ run "$py" scripts/foundations/small_geometry_eigen_reference.py
 
 # Scattering: the compiled-in chemical tables from their TSV sources, then the
 # harmonics and peak-kernel references (the axial-divergence table is written
-# between the markers of its test source).
+# between the markers of its test source), and the time-of-flight and exact
+# axial-divergence kernels by direct convolution (scipy quad), written between
+# the markers of their test sources too.
 run "$py" scripts/scattering/chemtables_generate.py
 run "$py" scripts/scattering/harmonics_reference.py
 run "$py" scripts/scattering/peaks_e1_reference.py
 run "$py" scripts/peaks/peaks_axial_reference.py
+run "$py" scripts/peaks/peaks_convolution_reference.py
 run "$py" scripts/scattering/fft_benchmark_reference.py
 
 # Space groups: the derived columns of the information table and the Wyckoff
@@ -232,6 +244,8 @@ run "$py" scripts/spacegroups/spgtables_fixtures.py
 run "$py" scripts/spacegroups/symmetry_fixtures.py
 run "$py" scripts/spacegroups/symmetry_build_fixtures.py
 run "$py" scripts/spacegroups/symmetry_more_fixtures.py
+# The operators of groups moved to non-conventional cells (gemmi).
+run "$py" scripts/spacegroups/symmetry_nonconv_reference.py
 # The reports and blocks of every build, recorded by a small program over the
 # built library (a regression record for the speed work, not an outside reference).
 symmetry_build_reports() {
@@ -274,6 +288,11 @@ origin_choice_to_file() {
   "$py" scripts/crystal/reflections_origin_choice_fixtures.py > "$cd_/reflections/refl_origin_choice.tsv"
 }
 run origin_choice_to_file
+# The absences of every setting of the information table (gemmi, written to stdout).
+setting_absences_to_file() {
+  "$py" scripts/crystal/reflections_setting_absences.py > "$cd_/reflections/refl_setting_absences.tsv"
+}
+run setting_absences_to_file
 run "$py" scripts/crystal/geometry_fixtures.py
 
 # Structure files: the CIF references, then the writer's output from the
@@ -281,12 +300,15 @@ run "$py" scripts/crystal/geometry_fixtures.py
 run "$py" scripts/structure_io/cif_reference.py
 cif_writer_check_over_test_output() {
   build structure_io_tests || return 1
-  local program
+  local program tmp rc
   program="$(find "$build_dir" -type f -name structure_io_tests -perm -u+x | head -n 1)"
-  # The tests write into $TMPDIR/sio_tests; the check reads /tmp/sio_tests.
-  rm -rf /tmp/sio_tests
-  (cd "$(dirname "$program")" && TMPDIR=/tmp ./structure_io_tests --gtest_filter='*CifWriteRead*' >/dev/null) &&
-    "$py" scripts/structure_io/cif_writer_check.py
+  # The tests copy the files they write into the folder TAVELOX_KEEP_CIF names.
+  tmp="$(mktemp -d)"
+  (cd "$(dirname "$program")" && TAVELOX_KEEP_CIF="$tmp" ./structure_io_tests --gtest_filter='*CifWriteRead*' >/dev/null) &&
+    "$py" scripts/structure_io/cif_writer_check.py "$tmp"
+  rc=$?
+  rm -rf "$tmp"
+  return "$rc"
 }
 run cif_writer_check_over_test_output
 # Formula weights (periodictable) and unit-cell atom counts (gemmi) of the
@@ -340,6 +362,8 @@ run "$py" scripts/scattering_species/scattering_sf_reference.py
 # form factors against scipy's closed forms and quadratures.
 run "$py" scripts/scattering/sf_crystal_reference.py
 run "$py" scripts/scattering/sf_objects_reference.py
+# The crystal sums of 22 structures over every crystal system (cctbx).
+run "$py" scripts/scattering/cctbx_sf_groups.py
 # The symmetry-mode positions (numpy, over the atoms of sf_crystal_reference.tsv)
 # and the modulated structure factor of commensurate supercells (cctbx).
 run "$py" scripts/scattering/modes_positions.py
@@ -363,6 +387,8 @@ run "$py" scripts/reflections/satellites.py
 run "$py" scripts/reflections/lorentz_factors.py
 run "$py" scripts/reflections/cylinder_absorption.py
 run "$py" scripts/reflections/wright_azimuth.py
+# Preferred-orientation factors of oblique cells (gemmi, scipy).
+run "$py" scripts/reflections/po_metric_references.py
 # The integrated-intensity files and their references (numpy, cctbx), the Laue
 # spectrum (numpy) and the rigid-body structure factor (cctbx, scipy, mmtbx).
 run "$py" scripts/reflections/int_references.py
@@ -390,6 +416,8 @@ run "$py" scripts/setup/run_correction_references.py
 run "$py" scripts/analysis/analysis_fft_reference.py
 run "$py" scripts/analysis/analysis_resample_reference.py
 run "$py" scripts/analysis/analysis_delta_reference.py
+# The anomalous-difference file of a pair at two wavelengths (numpy).
+run "$py" scripts/analysis/analysis_anomalous_reference.py
 # The profile file: the reflection positions (cctbx, written to stdout), and the
 # committed column-layout goldens read back by an independent parser (numpy).
 profile_two_theta_to_file() {
@@ -438,6 +466,21 @@ microstructure_breadths_record() {
   "$py" scripts/results/microstructure_breadths.py > scripts/results/microstructure_breadths.txt
 }
 run microstructure_breadths_record
+# The Voigt integral breadths (scipy), and the anisotropic size and strain of
+# one reflection and the strain's deviation along a few directions (numpy),
+# printed as rows of the strain-file tests; the records are kept beside the scripts.
+microstructure_voigt_breadths_record() {
+  "$py" scripts/results/microstructure_voigt_breadths.py > scripts/results/microstructure_voigt_breadths.txt
+}
+run microstructure_voigt_breadths_record
+microstructure_anisotropic_record() {
+  "$py" scripts/results/microstructure_anisotropic.py > scripts/results/microstructure_anisotropic.txt
+}
+run microstructure_anisotropic_record
+strain_deviation_record() {
+  "$py" scripts/results/strain_deviation_reference.py > scripts/results/strain_deviation_reference.txt
+}
+run strain_deviation_record
 # The results tests matching the filter ($2), run with the environment
 # variable $1 naming a fresh temporary folder they copy their files into, then
 # the check $3 given that folder; the folder is removed afterwards.
@@ -487,12 +530,14 @@ run "$py" scripts/search/anneal_reference.py
 run "$py" scripts/examples/simulate_examples.py
 # Values printed once and typed into the tests' sources in their own layout
 # (magnetic deviations of the cycle, vector helpers and magnetic frames of the
-# search): no committed file to compare, so these runs only show that the
+# search, the stacking ensembles (numpy, gemmi), the cell limits' extremes
+# (cctbx, scipy)): no committed file to compare, so these runs only show that the
 # scripts still run.
 printed_for_test_sources() {
   local f
   for f in scripts/cycle/cycle_magnetic_sigma.py scripts/search/gen_vector_cases.py \
-           scripts/search/gen_frame_cone.py scripts/search/gen_frame_moments.py scripts/search/gen_frame_orbits.py; do
+           scripts/search/gen_frame_cone.py scripts/search/gen_frame_moments.py scripts/search/gen_frame_orbits.py \
+           scripts/laminex/make_ensemble_refs.py scripts/names/make_cell_limit_ranges.py; do
     "$py" "$f" >/dev/null || return 1
   done
 }
@@ -536,6 +581,9 @@ run "$py" scripts/pair_distribution/make_cell_atoms_reference.py
 run "$py" scripts/pair_distribution/make_neutron_lengths_reference.py
 run "$py" scripts/pair_distribution/make_pdf_reference.py
 run "$py" scripts/pair_distribution/make_transform_reference.py
+# Its G(r) of oblique cells and of the width and scale options by a direct
+# sum over a box of cells (gemmi, numpy).
+run "$py" scripts/pair_distribution/make_pdf_options_reference.py
 run "$py" scripts/space_group_check/make_selection_reference.py
 run "$py" scripts/space_group_explorer/make_group_reference.py
 run "$py" scripts/magnetic_cif/make_group_operations_reference.py
@@ -574,6 +622,9 @@ magnetic_database() {
       tools/magnetic_groups/fuzz/corpus/magnetic_database/binary_one_group.bin
 }
 run magnetic_database
+# spglib's operators of a sample of groups past the small fixture (over the
+# database's spglib comparison written above).
+run "$py" scripts/magnetic_groups/make_spglib_sample_operators.py tools/magnetic_groups/tests/data/magnetic_groups
 # The annealer's local search: Nelder-Mead minima of its test functions (scipy).
 run "$py" scripts/anneal/make_local_references.py
 # The peak-profile functions: values, areas and Voigt profiles (scipy); the
@@ -604,11 +655,17 @@ run "$py" scripts/magnetic_cif/make_mcif_references.py
 # Shubnikov groups of 35 symbols (pymatgen) and the field-induced groups of
 # the magnetic block (cctbx).
 run "$py" scripts/magnetic_cif/make_shubnikov_references.py
+# The time-inversion signs of every type-1 and type-3 group in its standard
+# setting (the magnetic database's symbols, gemmi's spelling, spglib).
+run "$py" scripts/magnetic_cif/make_shubnikov_table_references.py
 run "$py" scripts/magnetic_cif/make_field_induced_references.py
 # The density-map program: the Fourier coefficients and maps of its tests
 # (cctbx), and the files of one run of the built program read back by
 # independent readers (struct, gemmi, vtk).
 run "$py" scripts/densmap/make_densmap_maps.py
+# Its maps of groups whose images leave the listed reflections, by explicit
+# sums over the P 1 atoms and the whole sphere (gemmi, numpy).
+run "$py" scripts/densmap/gen_expanded_maps.py
 densmap_outputs_check() {
   build fourier || return 1
   "$py" scripts/densmap/check_densmap_outputs.py "$(find "$build_dir" -type f -name fourier -perm -u+x | head -n 1)"
@@ -620,6 +677,8 @@ run densmap_outputs_check
 run "$py" scripts/viewer_scene/gen_spglib_refs.py
 run "$py" scripts/viewer_scene/gen_magnetic_refs.py
 run "$py" scripts/viewer_files/gen_view_refs.py
+# Its expansions of nine structures before and after a save (gemmi).
+run "$py" scripts/viewer_files/gen_expansion_refs.py
 # The stacking calculation of laminex: the numpy recursion, cctbx, gemmi,
 # scipy and spglib references of its tests.
 run "$py" scripts/laminex/make_stacking_fixture.py
@@ -642,10 +701,33 @@ cif_peer_readings() {
   "$py" scripts/cif_outputs/read_cif_outputs.py "$build_dir"
 }
 run cif_peer_readings
+# The console program's recovery job: Poisson counts (numpy, fixed seed) of the
+# built program's own model at the true values, the control file of perturbed
+# start values and the true values.
+recovery_job() {
+  build zt2k || return 1
+  "$py" scripts/refine_recovery/gen_recovery_job.py "$(find "$build_dir" -type f -name zt2k -perm -u+x | head -n 1)"
+}
+run recovery_job
+# The recovery jobs of the other kinds (time of flight, single crystal; numpy,
+# gemmi) from the built program's model, and the joint job made of the
+# recovery job's pattern twice.
+recovery_kinds() {
+  build zt2k || return 1
+  "$py" scripts/refine_recovery/gen_recovery_kinds.py "$(find "$build_dir" -type f -name zt2k -perm -u+x | head -n 1)"
+}
+run recovery_kinds
+run "$py" scripts/refine_recovery/gen_recovery_joint.py
 # vellumar's x-space converters (numpy roots) and HKL marks (cctbx), and its
 # spline export (scipy's CubicSpline with end-secant slopes).
 run "$py" scripts/plot_program/make_converter_references.py
 run "$py" scripts/plot_program/make_hklgen_references.py
+# The marks of the reflection-generation tool in every x-space (gemmi).
+run "$py" scripts/plot_shell/hklgen_xspace_reference.py
+# The kit's level lines on even and uneven grids (python3-contourpy) and the
+# generic view's sequential file of thirty patterns.
+run "$py" scripts/plot_contour/gen_contourpy_refs.py
+run "$py" scripts/plot_generic/gen_seq_thirty_patterns.py
 run "$py" scripts/plot_files/make_spline_export.py
 # siftona's twin laws: the type-3 matrix and the reciprocal-vector angles (numpy).
 run "$py" scripts/reduce/twin_reference.py
@@ -683,6 +765,8 @@ run "$py" scripts/plot_detector/make_cross_section.py
 # of the mapping benchmark, scripts/plot_detector/vellumar_maps_peer.py, is
 # timed by hand (its last figure: scripts/plot_detector/vellumar_maps_peer_time.txt).
 run "$py" scripts/plot_detector/make_map_fixtures.py
+# The whole reciprocal-space mapping of two scans from the written geometry (numpy).
+run "$py" scripts/plot_detector/make_map_frames.py
 run "$py" scripts/plot_detector/make_readout_fixtures.py
 # vellumar's mouse tools: 2-theta of the spectral lines (cctbx) and the tube
 # lines against xraylib (python3-xraylib).

@@ -11,9 +11,10 @@ gl_data="$root/platform/gl/tests/data/gl"
 plot_data="$root/platform/plot/tests/data/plot"
 corpus="$root/platform/gfx/fuzz/corpus/gfx_png"
 
-# The off-screen scenes, the render methods and the cube's call list.
+# The off-screen scenes, the render methods and the cube's call list (not the
+# kept model's drawings, which are written there only to be looked at).
 GL_GOLDEN_DIR="$gl_data" "$build/platform/gl/tests/gl_tests" \
-  --gtest_filter='Scenes/*:Methods/*:GlScene.TheRecordedCallsOfTheCubeEqualTheGoldenList' >/dev/null || true
+  --gtest_filter='Scenes/*:Methods/GlRenderMethod.*:GlScene.TheRecordedCallsOfTheCubeEqualTheGoldenList' >/dev/null || true
 # Bands and key, surfaces, polar and pie graphs.
 PLOT_GOLDEN_DIR="$plot_data" "$build/platform/plot/tests/plot_tests" --gtest_filter='Pictures/*' >/dev/null || true
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 
 #include "foundations/textio_numparse.h"
@@ -397,6 +398,10 @@ TEST_P(CifWriteRead, RoundTrip) {
   const std::string path = test::scratch("write_" + std::to_string(GetParam()) + ".cif");
   Write_Cif_Form(path, GetParam(), "mono", cell, spg, atm);
   ASSERT_FALSE(FileFormats_Error) << FileFormats_Error_Text.trimmed();
+  // TAVELOX_KEEP_CIF names a folder that receives a copy of the file for the
+  // independent parser's check.
+  if (const char* keep = std::getenv("TAVELOX_KEEP_CIF"))
+    test::write_text(std::string(keep) + "/write_" + std::to_string(GetParam()) + ".cif", test::read_text(path));
   // The same text that a strict independent parser accepted and read back
   // (scripts/structure_io/cif_writer_check.py, tests/data/structure_io/cif_writer_gemmi.txt).
   EXPECT_EQ(test::read_text(path),
