@@ -68,6 +68,7 @@ cd_=library/crystal/tests/data
 sc=library/scattering
 sio=library/structure_io/tests/data/structure_io
 outputs=(
+  scripts/refine/magnetic_phases.dat
   "$fd/textio/golden.txt"
   "$fd/strings/strtext/number_texts.tsv"
   "$fd/maths/mcore/special_reference.tsv"
@@ -718,6 +719,8 @@ recovery_kinds() {
 }
 run recovery_kinds
 run "$py" scripts/refine_recovery/gen_recovery_joint.py
+# The flat pattern of counts the golden job magnetic_phases reads (numpy).
+run "$py" scripts/refine/make_magnetic_phases_data.py
 # vellumar's x-space converters (numpy roots) and HKL marks (cctbx), and its
 # spline export (scipy's CubicSpline with end-secant slopes).
 run "$py" scripts/plot_program/make_converter_references.py

@@ -93,8 +93,9 @@ jobs+=(
   # A single-crystal simulation of flipping ratios.
   "flipping_simulation|flipping_simulation|$console_data/flipping_simulation.vmf $console_data/flipping_simulation.int"
   # Three magnetic phases (propagation vectors, a magnetic group, spherical
-  # moments) computed against the lead sulphate neutron pattern.
-  "magnetic_phases|magnetic_phases|$control_data/magnetic_phases.vmf examples/neutron_orthorhombic/neutron_orthorhombic.dat=magnetic_phases.dat"
+  # moments) computed over a flat pattern of counts in the free format the
+  # job reads (scripts/refine/make_magnetic_phases_data.py).
+  "magnetic_phases|magnetic_phases|$control_data/magnetic_phases.vmf scripts/refine/magnetic_phases.dat"
   # The corundum example with its viewer file rewritten after every cycle (Ls2 5).
   "viewer_cycles|viewer_cycles|refine/windowed/tests/data/windowed/viewer_cycles.vmf examples/xray_hexagonal/xray_hexagonal.dat"
 )
