@@ -1,0 +1,160 @@
+// Quantities the console program zt2k derives from the covariance of the
+// recovery job (recovery_derived.vmf on recovery_xray.dat,
+// scripts/refine_recovery/gen_recovery_derived.py): the cell volume's
+// deviation and the listed correlations, against the listed inverse matrix
+// and the scatter over 200 noise realisations of the job.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/os/os_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kData = fs::path(TAVELOX_TEST_DATA);
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// zt2k with one argument in the current folder, its output to a file.
+int run_zt2k(const std::string& code) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const int saved_out = dup(1), saved_err = dup(2), saved_in = dup(0);
+  const int out = open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int in = open("/dev/null", O_RDONLY);
+  dup2(out, 1);
+  dup2(out, 2);
+  dup2(in, 0);
+  const platform::os::StartResult r = platform::os::start_program({ZT2K_PATH, code}, platform::os::Wait::ForExit);
+  dup2(saved_out, 1);
+  dup2(saved_err, 2);
+  dup2(saved_in, 0);
+  for (int fd : {saved_out, saved_err, saved_in, out, in}) close(fd);
+  return r.started ? r.exit_status : -2;
+}
+
+struct Refined {
+  int number = 0;
+  double value = 0.0, sigma = 0.0;
+};
+
+// The listing's last table of refined parameters.
+std::map<std::string, Refined> refined_parameters(const std::string& listing) {
+  std::map<std::string, Refined> out;
+  const std::size_t table = listing.rfind("SYMBOLIC NAMES AND FINAL VALUES AND SIGMA OF REFINED PARAMETERS");
+  if (table == std::string::npos) return out;
+  static const std::regex row(R"(Parameter number\s+(\d+) :\s+(\S+)\s+(\S+)\s*\( \+/-\s+(\S+)\s*\))");
+  std::istringstream in(listing.substr(table));
+  for (std::string l; std::getline(in, l);) {
+    std::smatch m;
+    if (std::regex_search(l, m, row)) out[m[2]] = {std::stoi(m[1]), std::stod(m[3]), std::stod(m[4])};
+  }
+  return out;
+}
+
+// The listed inverse of the least-squares matrix (n rows of n values of
+// width 11 after the row number), empty when it is missing.
+std::vector<std::vector<double>> inverse_matrix(const std::string& listing, int n) {
+  std::vector<std::vector<double>> r;
+  const std::size_t at = listing.find(" ==> Inverse of the LSQ matrix and final list of shifts:");
+  if (at == std::string::npos) return r;
+  std::istringstream in(listing.substr(at));
+  std::string l;
+  for (int skip = 0; skip < 3; ++skip) std::getline(in, l);
+  for (int m = 0; m < n && std::getline(in, l); ++m) {
+    std::vector<double> v;
+    for (int b = 0; b < n; ++b) v.push_back(std::stod(l.substr(4 + 11 * static_cast<std::size_t>(b), 11)));
+    r.push_back(v);
+  }
+  return r;
+}
+
+class Console_Recovery_Derived : public ::testing::Test {
+ protected:
+  fs::path home_, folder_;
+  std::string out_;
+  std::map<std::string, Refined> got_;
+  void SetUp() override {
+    home_ = fs::current_path();
+    std::string t = (fs::temp_directory_path() / "tavelox_derived_XXXXXX").string();
+    ASSERT_NE(mkdtemp(t.data()), nullptr);
+    folder_ = t;
+    fs::current_path(folder_);
+    for (const char* f : {"recovery_derived.vmf", "recovery_xray.dat"}) fs::copy_file(kData / f, f);
+    ASSERT_EQ(run_zt2k("recovery_derived"), 0) << read_file("console.txt");
+    out_ = read_file("recovery_derived.out");
+    got_ = refined_parameters(out_);
+    ASSERT_EQ(got_.size(), 21u);
+  }
+  void TearDown() override {
+    fs::current_path(home_);
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+  // The correlation of two refined parameters from the listed inverse matrix.
+  double correlation(const std::string& p, const std::string& q) const {
+    const auto r = inverse_matrix(out_, static_cast<int>(got_.size()));
+    const auto i = static_cast<std::size_t>(got_.at(p).number - 1), j = static_cast<std::size_t>(got_.at(q).number - 1);
+    if (r.size() != got_.size()) return NAN;
+    return r[i][j] / std::sqrt(std::fabs(r[i][i] * r[j][j]));
+  }
+};
+
+// Hexagonal cell: V = sqrt(3)/2 a^2 c with a = b one parameter, so
+// (sV/V)^2 = 4 (sa/a)^2 + (sc/c)^2 + 4 rho sa sc/(a c); for this job the
+// correlation rho of a and c (of the metric coefficients A and C alike) is
+// about 0.5 and the deviation 0.0071, where the three sides taken as
+// independent give 0.0048. Over the realisations V scattered by 0.00677
+// (about 5 % sampling error).
+TEST_F(Console_Recovery_Derived, VolumeDeviationCountsTheSharedSideAndTheCellCorrelation) {
+  const Refined a = got_.at("Cell_A_ph1_pat1"), c = got_.at("Cell_C_ph1_pat1");
+  static const std::regex vol(R"(Vol:\s*(\S+)\(\s*(\S+)\))");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(out_, m, vol));
+  const double listed = std::stod(m[1]), listed_sigma = std::stod(m[2]);
+  const double v = std::sqrt(3.0) / 2.0 * a.value * a.value * c.value;
+  EXPECT_NEAR(listed, v, 1e-3);
+  const double rho = correlation("Cell_A_ph1_pat1", "Cell_C_ph1_pat1");
+  ASSERT_TRUE(std::isfinite(rho)) << "no inverse matrix listed";
+  EXPECT_GT(rho, 0.3);
+  const double ra = a.sigma / a.value, rc = c.sigma / c.value;
+  const double sigma = v * std::sqrt(4.0 * ra * ra + rc * rc + 4.0 * rho * ra * rc);
+  // The listing prints three decimals of the deviation.
+  EXPECT_NEAR(listed_sigma, sigma, 6e-4) << "propagated " << sigma;
+  EXPECT_NEAR(listed_sigma, 0.00677, 0.0015) << "scatter over the realisations";
+}
+
+// Biso and occupancy of the oxygen: the listed correlation is the one of the
+// listed inverse matrix and the one of the realisations (0.824 over 200 of
+// them, sampling error about 0.023).
+TEST_F(Console_Recovery_Derived, ListedCorrelationMatchesTheMatrixAndTheScatter) {
+  static const std::regex line(R"(Correlation of parameter:\s+Biso_O_ph1\s+with:\s+Occ_O_ph1\s+->\s+(-?\d+)%)");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(out_, m, line)) << "Biso_O_ph1 with Occ_O_ph1 not listed";
+  const int listed = std::stoi(m[1]);
+  const double rho = correlation("Biso_O_ph1", "Occ_O_ph1");
+  ASSERT_TRUE(std::isfinite(rho)) << "no inverse matrix listed";
+  EXPECT_NEAR(listed, 100.0 * rho, 1.0);
+  EXPECT_NEAR(listed, 82.4, 7.0) << "correlation over the realisations";
+}
+
+}  // namespace
