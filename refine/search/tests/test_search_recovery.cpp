@@ -1,0 +1,191 @@
+// Recovery of a known structure by the console program zt2k's simulated
+// annealing (a child process in a temporary folder of its own): the F2 of
+// two atoms in P 21 21 21, made from the program's own model at the true
+// sites with Gaussian noise (scripts/refine_recovery/gen_search_recovery.py),
+// searched from a random start over the six coordinates. The best solution
+// must be the true structure up to the origins of the group's normaliser and
+// the inversion, and its cost must be that of the hand it found (the
+// anomalous terms of Cu and Cl tell the hands apart), as computed outside the
+// program by direct summation.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/os/os_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Site = std::array<double, 3>;
+
+const fs::path kData = fs::path(TAVELOX_TEST_DATA);
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// zt2k with one argument in the current folder, its output to a file.
+int run_zt2k(const std::string& code) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const int saved_out = dup(1), saved_err = dup(2), saved_in = dup(0);
+  const int out = open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int in = open("/dev/null", O_RDONLY);
+  dup2(out, 1);
+  dup2(out, 2);
+  dup2(in, 0);
+  const platform::os::StartResult r = platform::os::start_program({ZT2K_PATH, code}, platform::os::Wait::ForExit);
+  dup2(saved_out, 1);
+  dup2(saved_err, 2);
+  dup2(saved_in, 0);
+  for (int fd : {saved_out, saved_err, saved_in, out, in}) close(fd);
+  return r.started ? r.exit_status : -2;
+}
+
+// The fixture's truth: cell edges, the images of every true site, the
+// normaliser's origin shifts and the reference costs by name.
+struct Truth {
+  Site cell{};
+  std::vector<std::vector<Site>> images;
+  std::vector<Site> shifts;
+  std::map<std::string, double> costs;
+};
+
+Truth read_truth(const fs::path& p) {
+  Truth t;
+  std::istringstream in(read_file(p));
+  for (std::string l; std::getline(in, l);) {
+    if (l.empty() || l[0] == '#') continue;
+    std::istringstream f(l);
+    std::string kind;
+    f >> kind;
+    if (kind == "cell") {
+      f >> t.cell[0] >> t.cell[1] >> t.cell[2];
+    } else if (kind == "image") {
+      std::size_t atom = 0;
+      Site s{};
+      f >> atom >> s[0] >> s[1] >> s[2];
+      if (t.images.size() < atom) t.images.resize(atom);
+      t.images[atom - 1].push_back(s);
+    } else if (kind == "shift") {
+      Site s{};
+      f >> s[0] >> s[1] >> s[2];
+      t.shifts.push_back(s);
+    } else if (kind == "cost") {
+      std::string name;
+      f >> name >> t.costs[name];
+    }
+  }
+  return t;
+}
+
+// The distance (A) between two fractional positions of the orthorhombic
+// cell, modulo whole lattice vectors.
+double distance(const Site& a, const Site& b, const Site& cell) {
+  double d2 = 0.0;
+  for (int k = 0; k < 3; ++k) {
+    const double d = a[k] - b[k] - std::round(a[k] - b[k]);
+    d2 += (d * cell[k]) * (d * cell[k]);
+  }
+  return std::sqrt(d2);
+}
+
+// The largest distance of the found sites from the true ones under the
+// best origin shift, for one hand (+1 as found, -1 inverted through the
+// origin).
+double worst_distance(const std::vector<Site>& found, const Truth& t, int hand) {
+  double best = std::numeric_limits<double>::infinity();
+  for (const Site& shift : t.shifts) {
+    double worst = 0.0;
+    for (std::size_t n = 0; n < found.size(); ++n) {
+      const Site q{hand * found[n][0] + shift[0], hand * found[n][1] + shift[1], hand * found[n][2] + shift[2]};
+      double nearest = std::numeric_limits<double>::infinity();
+      for (const Site& image : t.images[n]) nearest = std::min(nearest, distance(q, image, t.cell));
+      worst = std::max(worst, nearest);
+    }
+    best = std::min(best, worst);
+  }
+  return best;
+}
+
+class Search_Recovery : public ::testing::Test {
+ protected:
+  fs::path home_, folder_;
+  void SetUp() override {
+    home_ = fs::current_path();
+    std::string t = (fs::temp_directory_path() / "tavelox_search_recovery_XXXXXX").string();
+    ASSERT_NE(mkdtemp(t.data()), nullptr);
+    folder_ = t;
+    fs::current_path(folder_);
+  }
+  void TearDown() override {
+    fs::current_path(home_);
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+};
+
+// Over 40 annealing seeds of this job every best solution lay within
+// 0.004 A of the true sites or of their inverted image (19 on the true
+// hand), its cost at most 0.015 above the lowest near its hand and 0.006
+// above the cost at the hand's exact sites (the search fits the noise a
+// little, so it is often below that).
+TEST_F(Search_Recovery, AnnealingFindsTheTwoSitesAndTheCostOfTheirHand) {
+  for (const char* f : {"search_recovery.vmf", "search_recovery.int"}) fs::copy_file(kData / f, f);
+  ASSERT_EQ(run_zt2k("search_recovery"), 0) << read_file("console.txt");
+  const Truth truth = read_truth(kData / "search_recovery_true.txt");
+  ASSERT_EQ(truth.images.size(), 2u);
+  ASSERT_EQ(truth.shifts.size(), 8u);
+  ASSERT_EQ(truth.costs.size(), 4u);
+
+  // The best solution of the listing: its cost and the value row of its block.
+  const std::string listing = read_file("search_recovery.out");
+  static const std::regex sol(R"(Sol#: 1 <R-factor\(F2\)>:\s+(\S+) ::\s*\n.*\n.*\n(.*)\n)");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(listing, m, sol)) << "no best solution in the listing";
+  const double cost = std::stod(m[1]);
+  std::istringstream row(m[2].str());
+  std::vector<double> listed;
+  for (double v = 0.0; row >> v;) listed.push_back(v);
+  ASSERT_EQ(listed.size(), 6u) << m[2];
+
+  // The updated control file carries the same solution.
+  const std::string updated = read_file("search_recovery.new");
+  std::vector<Site> found;
+  for (const char* label : {"Cu1", "Cl1"}) {
+    const std::regex line(std::string("\n") + label + R"(\s+\S+\s+(\S+)\s+(\S+)\s+(\S+))");
+    ASSERT_TRUE(std::regex_search(updated, m, line)) << label << " is not in the updated control file";
+    found.push_back({std::stod(m[1]), std::stod(m[2]), std::stod(m[3])});
+  }
+  for (std::size_t i = 0; i < listed.size(); ++i)
+    EXPECT_NEAR(found[i / 3][i % 3], listed[i], 6e-5) << "coordinate " << i + 1;
+
+  const double as_found = worst_distance(found, truth, 1), inverted = worst_distance(found, truth, -1);
+  const bool same_hand = as_found <= inverted;
+  EXPECT_LE(std::min(as_found, inverted), 0.01) << "as found " << as_found << " A, inverted " << inverted << " A";
+  const double at_sites = truth.costs.at(same_hand ? "truth" : "inverted");
+  const double lowest = truth.costs.at(same_hand ? "truth_min" : "inverted_min");
+  EXPECT_GE(cost, lowest - 0.002) << (same_hand ? "true" : "inverted") << " hand";
+  EXPECT_LE(cost, at_sites + 0.01) << (same_hand ? "true" : "inverted") << " hand";
+  EXPECT_GE(cost, truth.costs.at("truth_min") - 0.002) << "a cost below the lowest near the true structure";
+}
+
+}  // namespace
