@@ -719,6 +719,17 @@ recovery_kinds() {
 }
 run recovery_kinds
 run "$py" scripts/refine_recovery/gen_recovery_joint.py
+# The recovery jobs of rigid groups and restraints (numpy), the derived
+# quantities' job and the structure search's two sites (numpy, gemmi), from
+# the built program's model.
+recovery_more() {
+  build zt2k || return 1
+  local zt2k
+  zt2k="$(find "$build_dir" -type f -name zt2k -perm -u+x | head -n 1)"
+  "$py" scripts/refine_recovery/gen_recovery_rigid.py "$zt2k" && "$py" scripts/refine_recovery/gen_recovery_derived.py &&
+    "$py" scripts/refine_recovery/gen_search_recovery.py "$zt2k"
+}
+run recovery_more
 # The flat pattern of counts the golden job magnetic_phases reads (numpy).
 run "$py" scripts/refine/make_magnetic_phases_data.py
 # vellumar's x-space converters (numpy roots) and HKL marks (cctbx), and its
