@@ -6,6 +6,7 @@
 // angles that snap to 90 and 120, the volume's standard deviation in every
 // crystal system, the clipping and the remark of mode amplitudes, and a
 // listing block checked by hand.
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -210,6 +211,40 @@ TEST(PhaseShifts, MultiAxialWithoutAxesChangesNothing) {
   int n_out = 0;
   Apply_Phase_Shifts(1, 1, n_out, false, false, flags);
   EXPECT_EQ(S(86).Value, 0.7f);
+}
+
+// A cell none of whose coefficients is refined keeps the constants it was
+// given exactly (rebuilt from its single-precision metric every cycle, beta
+// 100 came back as 100.000008, written so to the control file and growing
+// from run to run), while a refined one is rebuilt from its coefficients.
+TEST(PhaseShifts, CellOfUnrefinedCoefficientsKeepsItsConstants) {
+  for (const bool refined : {false, true}) {
+    SCOPED_TRACE(refined);
+    tavelox::test_support::run_resets();
+    prepare();
+    const std::array<float, 6> given = {5.1f, 6.2f, 7.3f, 90.0f, 100.0f, 90.0f};
+    tavelox::cell::Cell_Type c;
+    tavelox::cell::Set_Unit_Cell({given[0], given[1], given[2]}, {given[3], given[4], given[5]}, c);
+    const auto& g = c.GR;
+    const float coef[6] = {g[0][0], g[1][1], g[2][2], 2 * g[1][2], 2 * g[0][2], 2 * g[0][1]};
+    for (int s = 6; s <= 11; ++s) {
+      const int number = refined && s == 10 ? 1 : 0;
+      S(s) = {coef[s - 6], codes::Codeword_For(number, 1.0f), number, 1.0f};
+    }
+    job::Microstructure(1).Phase_Cell_Table[0] = given;
+    S(1).Value = 1.0f;
+    Recorded_Flags flags;
+    flags.clear(10);
+    int n_out = 0;
+    Apply_Phase_Shifts(1, 1, n_out, false, false, flags);
+    const auto& cell = job::Microstructure(1).Phase_Cell_Table[0];
+    for (std::size_t i = 0; i < 6; ++i) {
+      if (refined)
+        EXPECT_NEAR(cell[i], given[i], 2e-4f * given[i]) << i;
+      else
+        EXPECT_EQ(cell[i], given[i]) << i;
+    }
+  }
 }
 
 TEST(PhaseShifts, CellAnglesSnapToNinetyAndHundredTwenty) {
