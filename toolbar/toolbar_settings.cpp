@@ -129,7 +129,9 @@ void Apply_Settings_Lines(const std::vector<std::string>& lines, char separator,
     } else if (key == "Prefi") {
       if (!value.empty()) s.prefix = value;
     } else if (key == "Behav") {
-      if (!value.empty()) s.behaviour = cut(value, 10);
+      // Empty once cut to its ten characters (blanks or line ends there) is
+      // no value: the default stays, as it does when the file is read again.
+      if (const std::string b = cut(value, 10); !b.empty()) s.behaviour = b;
     } else if (key == "Edito") {
       s.editor = value;
     } else if (key == "VESTA") {

@@ -183,6 +183,10 @@ const FileCase kFiles[] = {
      [](const tb::Toolbar_Settings& s) { EXPECT_EQ(s.behaviour, "onTop"); }},
     {"BehaviourCutToTen", tb::System::Linux, "Behaviour = AlwaysExposedWindow\n",
      [](const tb::Toolbar_Settings& s) { EXPECT_EQ(s.behaviour, "AlwaysExpo"); }},
+    // Its first ten characters line ends (a damaged file), then text: no
+    // value, the default kept (it was set empty, and read back as the default).
+    {"BehaviourBlankInItsTenKeepsDefault", tb::System::Linux, "Behaviour = \r\r\r\r\r\r\r\r\r\r\ronTop\n",
+     [](const tb::Toolbar_Settings& s) { EXPECT_EQ(s.behaviour, "Expose"); }},
     {"LastDirectoryGetsSeparator", tb::System::Windows, "  LastDirectory = C:\\data\n",
      [](const tb::Toolbar_Settings& s) { EXPECT_EQ(s.last_directory, "C:\\data\\"); }},
     {"CommentsAndUnknownKeys", tb::System::Linux, "! Editor = vi\n\n  Colour = red\n  VESTA = /opt/VESTA/VESTA\n",
