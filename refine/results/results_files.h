@@ -93,8 +93,10 @@ std::array<float, 2> Sequential_Value_Pair(float value, float sigma) noexcept;
 // ---------------------------------------------------------------------------
 // The microstructure file (.mic, unit 29; step 11.7 when Res != 0).
 // ---------------------------------------------------------------------------
+// The sums are double: in single precision sum(size^2) of a few hundred
+// reflections loses the spread of an isotropic model (zero) to rounding.
 struct Microstructure_Sums {
-  float Size = 0.0f, Strain = 0.0f, Size2 = 0.0f, Strain2 = 0.0f;
+  double Size = 0.0, Strain = 0.0, Size2 = 0.0, Strain2 = 0.0;
   int Ns = 0, Ne = 0;
 };
 // Opens code + phase + suffix + ".mic" (option 24); false when it failed.
@@ -102,8 +104,8 @@ bool Open_Microstructure_File(int n, int S);
 void Write_Microstructure_Header(int n, int S);
 // One listed reflection j with its Icalc and Iobs; updates the sums in place;
 // no_size, no_strain: the result flags (both set for a resolution-limited one).
-void Write_Microstructure_Line(int n, int j, float icalc, float iobs, float& sum_size, float& sum_strain,
-                               float& sum_size2, float& sum_strain2, bool& no_size, bool& no_strain);
+void Write_Microstructure_Line(int n, int j, float icalc, float iobs, double& sum_size, double& sum_strain,
+                               double& sum_size2, double& sum_strain2, bool& no_size, bool& no_strain);
 // The same with the counts kept in the sums record.
 void Write_Microstructure_Line(int n, int j, float icalc, float iobs, Microstructure_Sums& sums);
 // The summary (profile function 7 only) and the close of unit 29.

@@ -135,8 +135,8 @@ void Write_Microstructure_Header(int n, int S) {
   for (std::string_view s : kTexts) line(u, s);
 }
 
-void Write_Microstructure_Line(int n, int j, float icalc, float iobs, float& sum_size, float& sum_strain,
-                               float& sum_size2, float& sum_strain2, bool& no_size, bool& no_strain) {
+void Write_Microstructure_Line(int n, int j, float icalc, float iobs, double& sum_size, double& sum_strain,
+                               double& sum_size2, double& sum_strain2, bool& no_size, bool& no_strain) {
   no_size = no_strain = false;
   const Reflection_Items r = Reflection_Items_Of(n, j);
   const int S = r.Phase;
@@ -217,7 +217,7 @@ void Write_Microstructure_Line(int n, int j, float icalc, float iobs, float& sum
   } else {
     size = 1.0f / beta_z;
     sum_size += size;
-    sum_size2 += size * size;
+    sum_size2 += static_cast<double>(size) * size;
   }
   const float beta_e = He > 0.0f ? Pseudo_Voigt_Breadth(He, eta_e) * kDeg * q : 0.0f;
   float strain = 0.0f;
@@ -226,7 +226,7 @@ void Write_Microstructure_Line(int n, int j, float icalc, float iobs, float& sum
   } else {
     strain = 0.5f * beta_e * d * 10000.0f;
     sum_strain += strain;
-    sum_strain2 += strain * strain;
+    sum_strain2 += static_cast<double>(strain) * strain;
   }
   betaG *= 1000.0f;
   betaL *= 1000.0f;
@@ -270,9 +270,9 @@ void Write_Microstructure_Summary(int n, int S, const Microstructure_Sums& sums)
       line(u, "                    (2) No size parameter has been refined");
       line(u, "                    (3) The resolution function is not properly given");
     } else {
-      const float N = static_cast<float>(sums.Ns);
-      const float mean = sums.Size / N;
-      const float sg = std::sqrt(std::fabs(sums.Size2 / N - mean * mean));
+      const double N = sums.Ns, m = sums.Size / N;
+      const auto mean = static_cast<float>(m);
+      const auto sg = static_cast<float>(std::sqrt(std::fabs(sums.Size2 / N - m * m)));
       put(u, "(A,F9.2,A,F9.2,A)", {"  Average apparent size   and standard deviation (anisotropy): ", mean, " (", sg, ")"});
     }
     if (sums.Ne < 1) {
@@ -282,9 +282,9 @@ void Write_Microstructure_Summary(int n, int S, const Microstructure_Sums& sums)
       line(u, "                    (2) No strain parameter has been refined");
       line(u, "                    (3) The resolution function is not properly given");
     } else {
-      const float N = static_cast<float>(sums.Ne);
-      const float mean = sums.Strain / N;
-      const float sg = std::sqrt(std::fabs(sums.Strain2 / N - mean * mean));
+      const double N = sums.Ne, m = sums.Strain / N;
+      const auto mean = static_cast<float>(m);
+      const auto sg = static_cast<float>(std::sqrt(std::fabs(sums.Strain2 / N - m * m)));
       put(u, "(A,F9.4,A,F9.4,A)", {"  Average maximum strain and standard deviation (anisotropy): ", mean, " (", sg, ")"});
     }
   }

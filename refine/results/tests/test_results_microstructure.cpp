@@ -2,9 +2,15 @@
 // against numerical integration (scipy, scripts/results/microstructure_
 // breadths.py), the De Keijser breadth with no Lorentzian part, a whole line
 // against the same script, the resolution-limited and no-size cases, the
-// header and both summaries checked by hand.
+// header and both summaries checked by hand, and the zero spread of an
+// isotropic model over many reflections.
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -270,6 +276,36 @@ INSTANTIATE_TEST_SUITE_P(Cases, Microstructure_Summary_Test,
                                            Summary_Case{"no_size", 7, kStrainOnly, "\n" + kNoSize + kStrain},
                                            Summary_Case{"not_function_7", 9, kBoth, ""}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// An isotropic model (Y, X and U only) gives every reflection the same size,
+// 360 lambda / (pi^2 Y) = 1123.86 A (Scherrer), and the same strain 2.4438,
+// so the spread over the directions is zero; 120 reflections, 2theta 20 to
+// 139 degrees. Sums of about 1.5e8 in single precision left 1.62 A and
+// 0.0028 here (1.4 to 3.7 A in refined corundum jobs).
+TEST_F(Microstructure_Test, IsotropicModelHasNoSpread) {
+  Microstructure_Sums sums;
+  for (int k = 0; k < 120; ++k) {
+    const float tt = 20.0f + static_cast<float>(k);
+    const float d = 1.54056f / (2.0f * std::sin(0.5f * tt * 0.017453292f));
+    files_test::set_reflection(1, 1, Refl{.h = 1, .k = 1, .l = 1, .mult = 8, .H = 0.16f, .pos = tt, .d = d});
+    Write_Microstructure_Line(1, 1, 1.0f, 1.0f, sums);
+  }
+  ASSERT_EQ(sums.Ns, 120);
+  ASSERT_EQ(sums.Ne, 120);
+  // The summary closes its unit: into a file of its own.
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("mic_isotropic_" + std::to_string(::getpid()) + ".mic");
+  ASSERT_EQ(tx::close_unit(kMicUnit), 0);
+  ASSERT_EQ(tx::open_unit(kMicUnit, file.string(), tx::OpenMode::Write), 0);
+  Write_Microstructure_Summary(1, 1, sums);
+  std::ifstream in(file);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  std::filesystem::remove(file);
+  EXPECT_EQ(text,
+            "\n  Average apparent size   and standard deviation (anisotropy):   1123.86 (     0.00)\n"
+            "  Average maximum strain and standard deviation (anisotropy):    2.4438 (   0.0000)\n");
+}
 
 // The apparent size and maximum strain of an anisotropic model: reflection
 // (1 2 3) at 40 degrees with a quadratic Lorentzian size form and a quartic
