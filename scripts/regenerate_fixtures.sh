@@ -727,7 +727,7 @@ recovery_more() {
   local zt2k
   zt2k="$(find "$build_dir" -type f -name zt2k -perm -u+x | head -n 1)"
   "$py" scripts/refine_recovery/gen_recovery_rigid.py "$zt2k" && "$py" scripts/refine_recovery/gen_recovery_derived.py &&
-    "$py" scripts/refine_recovery/gen_search_recovery.py "$zt2k"
+    "$py" scripts/refine_recovery/gen_search_recovery.py "$zt2k" && "$py" scripts/refine_recovery/gen_recovery_fractions.py
 }
 run recovery_more
 # The flat pattern of counts the golden job magnetic_phases reads (numpy).
