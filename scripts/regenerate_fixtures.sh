@@ -91,7 +91,8 @@ outputs=(
   "$cd_/cell" "$cd_/atoms"
   "$cd_/reflections/refl_reference.txt" "$cd_/reflections/refl_origin_choice.tsv"
   "$cd_/reflections/refl_setting_absences.tsv"
-  "$cd_/geometry/p21c_reference.txt"
+  "$cd_/geometry/p21c_image_sigma_reference.txt" "$cd_/geometry/r3c_image_sigma_reference.txt"
+  "$cd_/geometry/image_sigma_reference.txt"
   "$sio/cif_reference.tsv"
   "$sio/written_form0.cif" "$sio/written_form1.cif" "$sio/written_form2.cif"
   "$sio/cif_writer_gemmi.txt"
@@ -294,7 +295,9 @@ setting_absences_to_file() {
   "$py" scripts/crystal/reflections_setting_absences.py > "$cd_/reflections/refl_setting_absences.tsv"
 }
 run setting_absences_to_file
-run "$py" scripts/crystal/geometry_fixtures.py
+# The deviations of distances and angles between images of atoms (numpy,
+# central differences over each atom's coordinates and the cell).
+run "$py" scripts/crystal/geometry_image_sigma.py
 
 # Structure files: the CIF references, then the writer's output from the
 # structure-file tests checked by gemmi and copied in as the expected texts.

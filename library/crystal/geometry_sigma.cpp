@@ -1,8 +1,10 @@
 // Distance and angle listing with standard deviations over the full operator
 // list, with its two by-products: the soft-restraints file (DFIX/AFIX lines)
 // and the CIF _geom_bond_/_geom_angle_ loops. Deviations are propagated from
-// the coordinates and the cell (Cartesian frame "A"). Errors: Geometry_Error.
+// the atoms' own coordinates (an image is R x + t of its atom's) and the cell
+// (Cartesian frame "A") through the exact gradient. Errors: Geometry_Error.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -70,12 +72,6 @@ namespace {
 
 std::string dn(const atoms::Atom_Type& a) { return std::string(Display_Name(a.Lab.view()).view()); }
 
-// Standard deviation of the angle opposite side c of a triangle with sides a, b.
-float angle_std(float a, float sa, float b, float sb, float c, float sc) noexcept {
-  const float x = sa / a, y = sb / b, z = c * sc / (a * b);
-  return static_cast<float>(57.29577951308232 * std::sqrt(static_cast<double>(x * x + y * y + z * z)));
-}
-
 // The restraints file, built in memory and written (through a temporary
 // name) only when the listing completes, so that a search that fails leaves
 // any earlier file as it was instead of a half-written one.
@@ -122,6 +118,241 @@ std::string six(std::string_view s) { return first_chars(s, 6); }
 
 }  // namespace
 
+namespace {
+
+// Gradient of a distance or an angle gathered on the coordinates of the atoms
+// of its points (an atom seen at two points adds both terms before squaring)
+// and on the six cell parameters.
+struct ImageGradient {
+  const cell::Cell_Type& cell;
+  const cell::Cell_Derivatives_Type& derivs;
+  const atoms::Atom_List_Type& atoms;
+  std::array<int, 3> atom{};
+  std::array<Vec3<double>, 3> coord{};
+  int used = 0;
+  std::array<double, 6> cell_part{};
+
+  ImageGradient(const cell::Cell_Type& c, const cell::Cell_Derivatives_Type& d, const atoms::Atom_List_Type& a) noexcept
+      : cell(c), derivs(d), atoms(a) {}
+
+  // Adds g . dP/dX for the point P = M (rot X + t), g the derivative with
+  // respect to P's Cartesian position.
+  void add_point(const Site_Image& p, const Vec3<double>& g) noexcept {
+    const Mat3<float>& m = cell.Cr_Orth_cel;
+    Vec3<double> f{};
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i) f[j] += static_cast<double>(m[i][j]) * g[i];
+    int s = 0;
+    while (s < used && atom[static_cast<std::size_t>(s)] != p.atom) ++s;
+    if (s == used) {
+      if (used == 3) return;
+      atom[static_cast<std::size_t>(used++)] = p.atom;
+    }
+    Vec3<double>& c = coord[static_cast<std::size_t>(s)];
+    for (int l = 0; l < 3; ++l)
+      for (int j = 0; j < 3; ++j) c[l] += f[j] * p.rot[j][l];
+  }
+
+  // Adds g . (dM/dp) dx for each cell parameter p, g the derivative with
+  // respect to the Cartesian vector M dx.
+  void add_cell(const Vec3<double>& g, const Vec3<double>& dx) noexcept {
+    for (int p = 0; p < 6; ++p) {
+      const Mat3<float>& dp = derivs.Der[static_cast<std::size_t>(p)];
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) cell_part[static_cast<std::size_t>(p)] += g[i] * dp[i][j] * dx[j];
+    }
+  }
+
+  double variance() const noexcept {
+    const int natoms = std::clamp(atoms.Num_Atoms, 0, static_cast<int>(atoms.Atom.size()));
+    double sum = 0.0;
+    for (int s = 0; s < used; ++s) {
+      const int a = atom[static_cast<std::size_t>(s)];
+      if (a < 0 || a >= natoms) continue;
+      const Vec3<float>& sx = atoms.Atom[static_cast<std::size_t>(a)].X_Std;
+      for (int l = 0; l < 3; ++l) {
+        const double t = coord[static_cast<std::size_t>(s)][l] * sx[l];
+        sum += t * t;
+      }
+    }
+    for (int p = 0; p < 6; ++p) {
+      const double sigma = p < 3 ? static_cast<double>(cell.Cell_Lengths_Std[p])
+                                 : static_cast<double>(cell.Cell_Angles_Std[p - 3]) * maths::kRadPerDeg;
+      const double t = cell_part[static_cast<std::size_t>(p)] * sigma;
+      sum += t * t;
+    }
+    return sum;
+  }
+};
+
+// The fractional difference b - a and its Cartesian image.
+void cart_difference(const cell::Cell_Type& cell, const Vec3<float>& a, const Vec3<float>& b, Vec3<double>& dx,
+                     Vec3<double>& v) noexcept {
+  const Mat3<float>& m = cell.Cr_Orth_cel;
+  for (int l = 0; l < 3; ++l) dx[l] = static_cast<double>(b[l]) - static_cast<double>(a[l]);
+  for (int i = 0; i < 3; ++i) {
+    v[i] = 0.0;
+    for (int j = 0; j < 3; ++j) v[i] += static_cast<double>(m[i][j]) * dx[j];
+  }
+}
+
+double norm(const Vec3<double>& v) noexcept { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+Vec3<double> cross(const Vec3<double>& a, const Vec3<double>& b) noexcept {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+// Cell parameters that a rotation of the group maps onto one another are one
+// parameter (a = b on hexagonal axes, a = b = c and alpha = beta = gamma on
+// rhombohedral ones): their derivatives are added on the first of them, whose
+// deviation then stands for all, so that symmetry-equivalent distances get
+// one deviation and a distance or angle that symmetry fixes gets none.
+void tie_cell_parameters(const symmetry::SpaceGroup_Type& spg, int nops, cell::Cell_Derivatives_Type& der) noexcept {
+  std::array<int, 6> first = {0, 1, 2, 3, 4, 5};
+  const auto root = [&first](int p) {
+    while (first[static_cast<std::size_t>(p)] != p) p = first[static_cast<std::size_t>(p)];
+    return p;
+  };
+  const auto unite = [&](int p, int q) {
+    p = root(p);
+    q = root(q);
+    if (p != q) first[static_cast<std::size_t>(std::max(p, q))] = std::min(p, q);
+  };
+  for (int n = 0; n < nops; ++n) {
+    const Mat3<int>& r = spg.Ops[static_cast<std::size_t>(n)].Rot;
+    // Axis i goes to sign[i] times axis to[i] when column i is a signed unit vector.
+    std::array<int, 3> to = {-1, -1, -1}, sign{};
+    for (int i = 0; i < 3; ++i) {
+      int nonzero = 0;
+      for (int j = 0; j < 3; ++j) {
+        if (r[j][i] == 0) continue;
+        ++nonzero;
+        to[i] = j;
+        sign[i] = r[j][i];
+      }
+      if (nonzero != 1 || (sign[i] != 1 && sign[i] != -1)) to[i] = -1;
+    }
+    for (int i = 0; i < 3; ++i)
+      if (to[i] >= 0) unite(i, to[i]);
+    // The angle between axes q and r (index 3 + p) goes to the one between
+    // their images; with opposite signs it would be its supplement, which
+    // only a right angle (no deviation) can be.
+    for (int p = 0; p < 3; ++p) {
+      const int q = (p + 1) % 3, w = (p + 2) % 3;
+      if (to[q] >= 0 && to[w] >= 0 && sign[q] * sign[w] == 1) unite(3 + p, 3 + (3 - to[q] - to[w]));
+    }
+  }
+  for (int p = 0; p < 6; ++p) {
+    const int f = root(p);
+    if (f == p) continue;
+    Mat3<float>& d = der.Der[static_cast<std::size_t>(f)];
+    Mat3<float>& e = der.Der[static_cast<std::size_t>(p)];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        d[i][j] += e[i][j];
+        e[i][j] = 0.0f;
+      }
+  }
+}
+
+// The angle at p0 between p1 and p2 in degrees, through the metric built in
+// double from the cell constants: an angle that symmetry fixes (60 or 90
+// degrees) comes out as it is to the fifth decimal, where the law of cosines
+// over single-precision sides gave 90.00001 (printed so when it carries no
+// deviation).
+float metric_angle(const cell::Cell_Type& cell, const Vec3<float>& p0, const Vec3<float>& p1,
+                   const Vec3<float>& p2) noexcept {
+  const double a = cell.Cell_Lengths[0], b = cell.Cell_Lengths[1], c = cell.Cell_Lengths[2];
+  const double ca = std::cos(static_cast<double>(cell.Cell_Angles[0]) * maths::kRadPerDeg),
+               cb = std::cos(static_cast<double>(cell.Cell_Angles[1]) * maths::kRadPerDeg),
+               cg = std::cos(static_cast<double>(cell.Cell_Angles[2]) * maths::kRadPerDeg);
+  const double g[3][3] = {
+      {a * a, a * b * cg, a * c * cb}, {a * b * cg, b * b, b * c * ca}, {a * c * cb, b * c * ca, c * c}};
+  double u[3], v[3];
+  for (int l = 0; l < 3; ++l) {
+    u[l] = static_cast<double>(p1[l]) - static_cast<double>(p0[l]);
+    v[l] = static_cast<double>(p2[l]) - static_cast<double>(p0[l]);
+  }
+  double uu = 0.0, vv = 0.0, uv = 0.0;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      uu += u[i] * g[i][j] * u[j];
+      vv += v[i] * g[i][j] * v[j];
+      uv += u[i] * g[i][j] * v[j];
+    }
+  const double cross = std::sqrt(std::max(0.0, uu * vv - uv * uv));
+  return static_cast<float>(std::atan2(cross, uv) / maths::kRadPerDeg);
+}
+
+}  // namespace
+
+float Image_Distance_Std(const cell::Cell_Type& cell, const cell::Cell_Derivatives_Type& derivs,
+                         const atoms::Atom_List_Type& atoms, const Site_Image& p0, const Site_Image& p1) noexcept {
+  Vec3<double> dx{}, v{};
+  cart_difference(cell, p0.x, p1.x, dx, v);
+  const double d = norm(v);
+  // Two points on one site have no direction: reported as 0.
+  if (!(d > 0.0)) return 0.0f;
+  ImageGradient g{cell, derivs, atoms};
+  const Vec3<double> u = {v[0] / d, v[1] / d, v[2] / d};
+  g.add_point(p1, u);
+  g.add_point(p0, {-u[0], -u[1], -u[2]});
+  g.add_cell(u, dx);
+  return static_cast<float>(std::sqrt(g.variance()));
+}
+
+float Image_Angle_Std(const cell::Cell_Type& cell, const cell::Cell_Derivatives_Type& derivs,
+                      const atoms::Atom_List_Type& atoms, const Site_Image& p0, const Site_Image& p1,
+                      const Site_Image& p2) noexcept {
+  Vec3<double> dxa{}, a{}, dxb{}, b{};
+  cart_difference(cell, p0.x, p1.x, dxa, a);
+  cart_difference(cell, p0.x, p2.x, dxb, b);
+  const double na = norm(a), nb = norm(b);
+  if (!(na > 0.0) || !(nb > 0.0)) return 0.0f;
+  const Vec3<double> ua = {a[0] / na, a[1] / na, a[2] / na}, ub = {b[0] / nb, b[1] / nb, b[2] / nb};
+  const double c = ua[0] * ub[0] + ua[1] * ub[1] + ua[2] * ub[2];
+  const double s = norm(cross(ua, ub));
+  // The variance for the derivatives ga, gb with respect to the two arms.
+  const auto variance = [&](const Vec3<double>& ga, const Vec3<double>& gb) {
+    ImageGradient g{cell, derivs, atoms};
+    g.add_point(p1, ga);
+    g.add_point(p2, gb);
+    g.add_point(p0, {-ga[0] - gb[0], -ga[1] - gb[1], -ga[2] - gb[2]});
+    g.add_cell(ga, dxa);
+    g.add_cell(gb, dxb);
+    return g.variance();
+  };
+  double var = 0.0;
+  if (s > 1.0e-5) {
+    // d theta = -(d cos theta) / sin theta.
+    Vec3<double> ga{}, gb{};
+    for (int l = 0; l < 3; ++l) {
+      ga[l] = (c * ua[l] - ub[l]) / (na * s);
+      gb[l] = (c * ub[l] - ua[l]) / (nb * s);
+    }
+    var = variance(ga, gb);
+  } else {
+    // Arms along one line: a move normal to it bends the angle, in whichever
+    // direction; the mean of the variances along two normals.
+    int axis = 0;
+    for (int l = 1; l < 3; ++l)
+      if (std::fabs(ua[l]) < std::fabs(ua[axis])) axis = l;
+    Vec3<double> e{};
+    e[axis] = 1.0;
+    Vec3<double> e1 = cross(ua, e);
+    const double n1 = norm(e1);
+    for (double& x : e1) x /= n1;
+    const Vec3<double> e2 = cross(ua, e1);
+    const double k = c > 0.0 ? -1.0 : 1.0;
+    for (const Vec3<double>& n : {e1, e2}) {
+      const Vec3<double> ga = {n[0] / na, n[1] / na, n[2] / na};
+      const Vec3<double> gb = {k * n[0] / nb, k * n[1] / nb, k * n[2] / nb};
+      var += 0.5 * variance(ga, gb);
+    }
+  }
+  return static_cast<float>(57.29577951308232 * std::sqrt(var));
+}
+
 textio::FixedText<6> Display_Name(std::string_view label) noexcept {
   const std::size_t n = textio::len_trim(label);
   textio::FixedText<6> out;
@@ -154,8 +385,9 @@ void List_Distances_Angles_Sigma(float dmax, float dangl, const cell::Cell_Type&
   if (Geometry_Error) return;
   Coordination_Info_Type& ci = Coordination_Info;
   cell::Cartesian_Matrix_Derivatives(cell, sigma_derivatives, "A");
-  const cell::Cell_Derivatives_Type& der = sigma_derivatives;
   const int nops = detail::usable_ops(spg, spg.Multiplicity);
+  tie_cell_parameters(spg, nops, sigma_derivatives);
+  const cell::Cell_Derivatives_Type& der = sigma_derivatives;
 
   Restraints rs;
   if (restraints_unit.has_value()) {
@@ -213,14 +445,15 @@ void List_Distances_Angles_Sigma(float dmax, float dangl, const cell::Cell_Type&
   if (!detail::listing_ranges(cell, dmax, "List_Distances_Angles_Sigma", q, nrange)) return;
 
   const auto ucap = static_cast<std::size_t>(capacity) + 1;
-  std::vector<Vec3<float>> taken(ucap), pos(ucap), sig(ucap), trn(ucap);
+  std::vector<Vec3<float>> taken(ucap), pos(ucap), trn(ucap);
+  std::vector<Site_Image> img(ucap);
   const std::string r58 = "   " + std::string(55, '-');
 
   for (int i = 0; i < natoms; ++i) {
     const auto ui = static_cast<std::size_t>(i);
     const atoms::Atom_Type& ai = atoms.Atom[ui];
     const Vec3<float> x0 = ai.X;
-    const Vec3<float> s0 = ai.X_Std;
+    const Site_Image centre{i, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, x0};
     const std::string dni = dn(ai);
     if (print) detail::distance_block_heading(lun, dmax, dni, x0);
     int n = 0;
@@ -228,7 +461,6 @@ void List_Distances_Angles_Sigma(float dmax, float dangl, const cell::Cell_Type&
       const atoms::Atom_Type& ak = atoms.Atom[static_cast<std::size_t>(k)];
       int ntaken = 1;
       taken[0] = x0;
-      const Vec3<float> s1 = ak.X_Std;
       for (int j = 0; j < nops; ++j) {
         const symmetry::Symmetry_Op_Type& op = spg.Ops[static_cast<std::size_t>(j)];
         const Vec3<float> y = symmetry::Apply_Symmetry_Op(op, ak.X);
@@ -249,8 +481,11 @@ void List_Distances_Angles_Sigma(float dmax, float dangl, const cell::Cell_Type&
               }
               if (rep) continue;
               float d = 0.0f, sd = 0.0f;
-              Distance_With_Std(cell, der, x0, x1, s0, s1, d, sd);
+              Distance_With_Std(cell, der, x0, x1, {}, {}, d, sd);
               if (!(d >= 0.001f && d <= dmax)) continue;
+              // The image's deviation follows from atom k's own coordinates.
+              const Site_Image image{k, op.Rot, x1};
+              sd = Image_Distance_Std(cell, der, atoms, centre, image);
               ++n;
               if (n > capacity) {
                 set_error(Geometry_Error, Geometry_Error_Text, " => Too many distances around atom: ", dni);
@@ -264,7 +499,7 @@ void List_Distances_Angles_Sigma(float dmax, float dangl, const cell::Cell_Type&
               ci.Neighbour_Operator(ui, un) = j;
               ci.Neighbour_Translation(ui, un) = t;
               pos[un] = x1;
-              sig[un] = s1;
+              img[un] = image;
               trn[un] = t;
               const std::string vs = value_std(d, sd);
               if (print) {
@@ -351,16 +586,19 @@ void List_Distances_Angles_Sigma(float dmax, float dangl, const cell::Cell_Type&
         const float dk = ci.Neighbour_Distance(ui, uk);
         if (dk < 0.001f || dk > dangl) continue;
         float djk = 0.0f, sjk = 0.0f;
-        Distance_With_Std(cell, der, pos[uk], pos[uj], sig[uk], sig[uj], djk, sjk);
+        Distance_With_Std(cell, der, pos[uk], pos[uj], {}, {}, djk, sjk);
         if (djk < 0.0001f) continue;
+        sjk = Image_Distance_Std(cell, der, atoms, img[uk], img[uj]);
         const float A = dj, B = dk, C = djk;
         const float sA = ci.Neighbour_Distance_Std(ui, uj), sB = ci.Neighbour_Distance_Std(ui, uk), sC = sjk;
-        const float ti = maths::ArcCos_Deg_sp((A / B + B / A - C * C / A / B) / 2.0f);
-        const float tk = maths::ArcCos_Deg_sp((C / B + B / C - A * A / C / B) / 2.0f);
-        const float tj = 180.0f - ti - tk;
-        const float si = angle_std(A, sA, B, sB, C, sC);
-        const float sk = angle_std(C, sC, B, sB, A, sA);
-        const float sj = angle_std(A, sA, C, sC, B, sB);
+        const float ti = metric_angle(cell, x0, pos[uj], pos[uk]);
+        const float tk = metric_angle(cell, pos[uk], x0, pos[uj]);
+        const float tj = metric_angle(cell, pos[uj], x0, pos[uk]);
+        // Each angle from the three points' coordinates, not from the sides
+        // as independent lengths: the sides share their ends.
+        const float si = Image_Angle_Std(cell, der, atoms, centre, img[uj], img[uk]);
+        const float sk = Image_Angle_Std(cell, der, atoms, img[uk], centre, img[uj]);
+        const float sj = Image_Angle_Std(cell, der, atoms, img[uj], centre, img[uk]);
         const atoms::Atom_Type& aj = atoms.Atom[static_cast<std::size_t>(ci.Neighbour_Atom(ui, uj))];
         const atoms::Atom_Type& ak = atoms.Atom[static_cast<std::size_t>(ci.Neighbour_Atom(ui, uk))];
         const std::string dnj = dn(aj), dnk = dn(ak);

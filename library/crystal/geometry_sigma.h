@@ -1,9 +1,14 @@
-// The value(esd) text of the CIF geometry rows, fitted to its column.
+// The value(esd) text of the CIF geometry rows, fitted to its column, and the
+// standard deviations of distances and angles between atom images.
 #ifndef LIBRARY_CRYSTAL_GEOMETRY_SIGMA_H
 #define LIBRARY_CRYSTAL_GEOMETRY_SIGMA_H
 
 #include <cstddef>
 #include <string>
+
+#include "crystal/atoms.h"
+#include "crystal/cell.h"
+#include "foundations/core_matrix.h"
 
 namespace tavelox::geometry {
 
@@ -13,6 +18,30 @@ namespace tavelox::geometry {
 // the new last decimal), so a parenthesis is never cut. Without an esd the
 // value text is cut like any other text.
 std::string Fit_Value_Std_Text(float v, float s, std::size_t width);
+
+// A point of a distance or an angle: the image rot X + t of the coordinates X
+// of atom `atom` (0-based in the atom list), at the fractional position x.
+struct Site_Image {
+  int atom = 0;
+  Mat3<int> rot{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  Vec3<float> x{};
+};
+
+// Standard deviations of the distance p0-p1 (angstrom) and of the angle at
+// p0 between p1 and p2 (degrees), propagated through their exact gradient
+// from each distinct atom's three coordinate deviations (X_Std) and the
+// cell's six, all taken as independent. The images of one atom share its
+// coordinates, so a distance or an angle that symmetry fixes gets 0 from
+// them. At an angle of 0 or 180 degrees, where the angle has no gradient,
+// the deviation is the mean of the two bending directions' ones. derivs:
+// Cartesian_Matrix_Derivatives of the cell in frame "A", one matrix per
+// parameter with a deviation of its own (List_Distances_Angles_Sigma adds
+// those of the lengths and angles its group ties, as a = b, into the first).
+float Image_Distance_Std(const cell::Cell_Type& cell, const cell::Cell_Derivatives_Type& derivs,
+                         const atoms::Atom_List_Type& atoms, const Site_Image& p0, const Site_Image& p1) noexcept;
+float Image_Angle_Std(const cell::Cell_Type& cell, const cell::Cell_Derivatives_Type& derivs,
+                      const atoms::Atom_List_Type& atoms, const Site_Image& p0, const Site_Image& p1,
+                      const Site_Image& p2) noexcept;
 
 }  // namespace tavelox::geometry
 

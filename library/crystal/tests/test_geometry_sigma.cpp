@@ -13,6 +13,7 @@
 #include "crystal/geometry.h"
 #include "crystal/geometry_sigma.h"
 #include "foundations/textio_units.h"
+#include "spacegroups/symmetry_primitives.h"
 #include "test_geometry_support.h"
 
 namespace tavelox::geometry {
@@ -31,6 +32,8 @@ std::string read_file(const std::string& path) {
 // A water molecule in a large P1 cell: two bonds from O1, one angle at O1 with
 // both neighbours in place (so the help and AFIX lines with the angle at the
 // central atom appear), the swapped H-O distances repeating the O-H ones.
+// The angles' deviations propagate the three atoms' coordinates and the cell
+// (numpy: 1.752 degrees at O1, 1.108 and 1.109 at H2 and H1).
 struct Water : ::testing::Test {
   cell::Cell_Type cell = make_cell({10, 10, 10}, {90, 90, 90}, {0.001f, 0.001f, 0.001f}, {0, 0, 0});
   symmetry::SpaceGroup_Type group = testing::group_p1();
@@ -72,9 +75,9 @@ TEST_F(Water, GoldenListingRestraintsAndCif) {
 
 
      Atm-1   Atm-2   Atm-3            d12 = 0.96(2)         d23 = 0.96(2)         d13 = 1.52(3)     
-    ( H1   )-( O1   )-( H2   ): 104(3)     
-    ( O1   )-( H2   )-( H1   ): 37.8(18)   
-    ( O1   )-( H1   )-( H2   ): 37.8(18)   
+    ( H1   )-( O1   )-( H2   ): 104.5(18)  
+    ( O1   )-( H2   )-( H1   ): 37.8(11)   
+    ( O1   )-( H1   )-( H2   ): 37.8(11)   
          ( H1   ) :  0.59600  0.50000  0.50000  ( H2   ) :  0.47600  0.59300  0.50000
 
 
@@ -150,7 +153,7 @@ loop_
    _geom_angle_site_symmetry_1
    _geom_angle_site_symmetry_3
    _geom_angle_publ_flag
- H1   O1   H2    104(3)         1_555    1_555 ?
+ H1   O1   H2    104.5(18)      1_555    1_555 ?
 )GOLD";
   EXPECT_EQ(cif, want_cif);
   const std::string want_restraints = R"GOLD( FILE with lines for soft distance and angle constraints (restraints).
@@ -165,8 +168,8 @@ loop_
  this has to be performed by hand!
 
 => Help for possible angle restraints around atom O1                  
-H1     O1      H2      1   1   0.0000  0.0000  0.0000   0.0000  0.0000  0.0000 104.47   3.19
-H2      O1     H1      1   1   0.0000  0.0000  0.0000   0.0000  0.0000  0.0000 104.47   3.19
+H1     O1      H2      1   1   0.0000  0.0000  0.0000   0.0000  0.0000  0.0000 104.47   1.75
+H2      O1     H1      1   1   0.0000  0.0000  0.0000   0.0000  0.0000  0.0000 104.47   1.75
 => Help for possible angle restraints around atom H1                  
 => Help for possible angle restraints around atom H2                  
 
@@ -187,8 +190,8 @@ DFIX   0.96000  0.02062  O1  H1
 DFIX   0.96047  0.02062  O1  H2
 
 => Total number of possible angle restraints:     2
-AFIX   104.470    3.185  H1  O1  H2
-AFIX   104.470    3.185  H2  O1  H1
+AFIX   104.470    1.752  H1  O1  H2
+AFIX   104.470    1.752  H2  O1  H1
 )GOLD";
   EXPECT_EQ(read_file("water_test.tvmf"), want_restraints);
   std::remove("water_test.tvmf");
@@ -197,11 +200,13 @@ AFIX   104.470    3.185  H2  O1  H1
   EXPECT_NEAR(Coordination_Info.Neighbour_Distance_Std(0, 0), 0.02062f, 1e-5f);
 }
 
-// The monoclinic fixture against the numpy reference: neighbours, distances
-// and their deviations in the table, angles at the central atom and their
-// deviations as printed (value(esd) to the esd's decimals).
-TEST(GeometrySigmaReference, P21cAgainstIndependentComputation) {
-  std::ifstream f(std::string(TAVELOX_TEST_DATA) + "/p21c_reference.txt");
+// A listing against its numpy reference (scripts/crystal/geometry_image_sigma.py):
+// neighbours, distances and their deviations in the table, and the three
+// angles of each pair of neighbours with their deviations as printed
+// (value(esd) to the esd's decimals; no esd printed for one below 1e-7).
+void check_listing(const std::string& file, float dmax, const cell::Cell_Type& c, const symmetry::SpaceGroup_Type& g,
+                   const atoms::Atom_List_Type& at) {
+  std::ifstream f(std::string(TAVELOX_TEST_DATA) + "/" + file);
   ASSERT_TRUE(f.good());
   struct N {
     int i, k, op;
@@ -210,7 +215,7 @@ TEST(GeometrySigmaReference, P21cAgainstIndependentComputation) {
   };
   struct A {
     int i, a, b;
-    float ang, sd;
+    std::array<double, 3> ang, sd;
   };
   std::vector<N> ns;
   std::vector<A> as;
@@ -225,23 +230,20 @@ TEST(GeometrySigmaReference, P21cAgainstIndependentComputation) {
       ns.push_back(n);
     } else if (tag == "A") {
       A a{};
-      in >> a.i >> a.a >> a.b >> a.ang >> a.sd;
+      in >> a.i >> a.a >> a.b;
+      for (int l = 0; l < 3; ++l) in >> a.ang[static_cast<std::size_t>(l)] >> a.sd[static_cast<std::size_t>(l)];
       as.push_back(a);
     }
   }
   ASSERT_FALSE(ns.empty());
-  const cell::Cell_Type c =
-      make_cell({5.1f, 6.2f, 7.3f}, {90, 101.5f, 90}, {0.001f, 0.002f, 0.0015f}, {0.01f, 0.02f, 0.03f});
-  const atoms::Atom_List_Type at = make_atoms({{"Fe1", {0.1f, 0.2f, 0.3f}, {0.0002f, 0.0003f, 0.0001f}},
-                                               {"O1", {0.35f, 0.05f, 0.45f}, {0.001f, 0.0012f, 0.0008f}},
-                                               {"O2", {0.8f, 0.4f, 0.1f}, {0.0015f, 0.0009f, 0.0011f}}});
   textio::open_unit_capture(44);
-  List_Distances_Angles_Sigma(3.0f, 3.0f, c, testing::group_p21c(), at, 44);
+  List_Distances_Angles_Sigma(dmax, dmax, c, g, at, 44);
   const std::string text = textio::captured_text(44);
   textio::close_unit(44);
   ASSERT_FALSE(Geometry_Error);
   const Coordination_Info_Type& ci = Coordination_Info;
-  std::vector<int> seen(3, 0);
+  const auto natoms = static_cast<std::size_t>(at.Num_Atoms);
+  std::vector<int> seen(natoms, 0);
   for (const N& n : ns) {
     const auto i = static_cast<std::size_t>(n.i);
     const auto e = static_cast<std::size_t>(seen[i]++);
@@ -251,33 +253,140 @@ TEST(GeometrySigmaReference, P21cAgainstIndependentComputation) {
     EXPECT_EQ(ci.Neighbour_Operator(i, e), n.op);
     EXPECT_EQ(ci.Neighbour_Translation(i, e), n.t);
     EXPECT_NEAR(ci.Neighbour_Distance(i, e), n.d, 2e-5f);
-    EXPECT_NEAR(ci.Neighbour_Distance_Std(i, e), n.sd, 1e-3f * n.sd + 2e-6f);
+    EXPECT_NEAR(ci.Neighbour_Distance_Std(i, e), n.sd, 1e-3f * n.sd + 2e-7f);
   }
-  for (int i = 0; i < 3; ++i)
-    EXPECT_EQ(ci.Neighbour_Count[static_cast<std::size_t>(i)], seen[static_cast<std::size_t>(i)]);
-  // Angle blocks in order: the first angle line after each "Atm-1" header.
-  std::vector<std::string> printed;
+  for (std::size_t i = 0; i < natoms; ++i) EXPECT_EQ(ci.Neighbour_Count[i], seen[i]);
+  // Angle blocks in order: the three angle lines after each "Atm-1" header.
+  std::vector<std::array<std::string, 3>> printed;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("     Atm-1", 0) == 0) {
+    if (line.rfind("     Atm-1", 0) != 0) continue;
+    std::array<std::string, 3> three;
+    for (std::string& t : three) {
       std::getline(lines, line);
-      printed.push_back(line.substr(line.find("):") + 2));
+      t = line.substr(line.find("):") + 2);
     }
+    printed.push_back(three);
   }
   ASSERT_EQ(printed.size(), as.size());
   for (std::size_t n = 0; n < as.size(); ++n) {
-    SCOPED_TRACE(printed[n]);
-    const std::size_t open = printed[n].find('(');
-    ASSERT_NE(open, std::string::npos);
-    const std::string value = printed[n].substr(0, open);
-    const double v = std::stod(value);
-    const std::size_t point = value.find('.');
-    const int decimals = point == std::string::npos ? 0 : static_cast<int>(value.size() - point - 1);
-    const double unit = std::pow(10.0, -decimals);
-    const double esd = std::stod(printed[n].substr(open + 1)) * unit;
-    EXPECT_NEAR(v, as[n].ang, 0.51 * unit + 1e-4);
-    EXPECT_NEAR(esd, as[n].sd, 0.51 * unit + 0.002 * as[n].sd);
+    for (std::size_t l = 0; l < 3; ++l) {
+      const std::string& p = printed[n][l];
+      SCOPED_TRACE("angle block " + std::to_string(n) + " line " + std::to_string(l + 1) + ":" + p);
+      const std::size_t open = p.find('(');
+      const std::string value = p.substr(0, open);
+      const double v = std::stod(value);
+      const std::size_t point = value.find('.');
+      const int decimals = point == std::string::npos ? 0 : static_cast<int>(value.size() - point - 1);
+      const double unit = std::pow(10.0, -decimals);
+      // The values come from single-precision arc cosines of side ratios:
+      // within 1e-3 degrees.
+      EXPECT_NEAR(v, as[n].ang[l], 0.51 * unit + 1e-3);
+      if (open == std::string::npos) {
+        EXPECT_LT(as[n].sd[l], 1e-6);
+        continue;
+      }
+      const double esd = std::stod(p.substr(open + 1)) * unit;
+      EXPECT_NEAR(esd, as[n].sd[l], 0.51 * unit + 0.002 * as[n].sd[l]);
+    }
   }
+}
+
+// The monoclinic fixture: images of one atom under the inversion and the
+// screw at both ends of distances and angles.
+TEST(GeometrySigmaReference, P21cAgainstIndependentComputation) {
+  const cell::Cell_Type c =
+      make_cell({5.1f, 6.2f, 7.3f}, {90, 101.5f, 90}, {0.001f, 0.002f, 0.0015f}, {0.01f, 0.02f, 0.03f});
+  const atoms::Atom_List_Type at = make_atoms({{"Fe1", {0.1f, 0.2f, 0.3f}, {0.0002f, 0.0003f, 0.0001f}},
+                                               {"O1", {0.35f, 0.05f, 0.45f}, {0.001f, 0.0012f, 0.0008f}},
+                                               {"O2", {0.8f, 0.4f, 0.1f}, {0.0015f, 0.0009f, 0.0011f}}});
+  check_listing("p21c_image_sigma_reference.txt", 3.0f, c, testing::group_p21c(), at);
+}
+
+// Corundum on hexagonal axes as the refinement's distance report gets it: Al
+// on the three-fold axis, O on a two-fold axis (their fixed coordinates
+// without deviation), a = b one parameter. Symmetry-equivalent distances and
+// angles share one deviation and the 60-degree angles of the O triangle
+// around the three-fold axis have none.
+TEST(GeometrySigmaReference, CorundumAgainstIndependentComputation) {
+  const cell::Cell_Type c =
+      make_cell({4.75893f, 4.75893f, 12.99102f}, {90, 90, 120}, {0.00005f, 0.00005f, 0.00015f}, {0, 0, 0});
+  const std::vector<Vec3<float>> centring = {{0, 0, 0}, {2.0f / 3, 1.0f / 3, 1.0f / 3}, {1.0f / 3, 2.0f / 3, 2.0f / 3}};
+  const auto g = testing::make_group({"x,y,z", "-y,x-y,z", "-x+y,-x,z", "-y,-x,z+1/2", "-x+y,y,z+1/2", "x,x-y,z+1/2"},
+                                     true, "R", centring, true);
+  const atoms::Atom_List_Type at =
+      make_atoms({{"Al", {0, 0, 0.35219f}, {0, 0, 0.00006f}}, {"O", {0.3064f, 0, 0.25f}, {0.0003f, 0, 0}}});
+  check_listing("r3c_image_sigma_reference.txt", 3.2f, c, g, at);
+}
+
+// Deviations of distances and angles between atom images against the numpy
+// propagation (scripts/crystal/geometry_image_sigma.py): each point is R X + t
+// of its atom's own coordinates, so images of one atom share them, and the
+// gradient is the exact one (finite differences there) over the atoms'
+// coordinates and the six cell parameters. Cases: two images of one atom
+// under a rotation, an inversion and a screw; different atoms under
+// operators that swap axes; angles between two images of one atom; angles
+// and a distance fixed by symmetry (0 from the coordinates); angles near 17
+// and near 180 degrees; triclinic, monoclinic, tetragonal and hexagonal cells.
+TEST(GeometryImageSigma, DistancesAndAnglesAgainstIndependentPropagation) {
+  std::ifstream f(std::string(TAVELOX_TEST_DATA) + "/image_sigma_reference.txt");
+  ASSERT_TRUE(f.good());
+  cell::Cell_Type c;
+  cell::Cell_Derivatives_Type der;
+  atoms::Atom_List_Type at;
+  std::vector<testing::AtomSpec> specs;
+  std::vector<Site_Image> pts;
+  std::string name;
+  int checked = 0;
+  for (std::string line; std::getline(f, line);) {
+    std::istringstream in(line);
+    std::string tag;
+    in >> tag;
+    SCOPED_TRACE(name + ": " + line);
+    if (tag == "C") {
+      Vec3<float> l{}, a{}, ls{}, as{};
+      in >> name >> l[0] >> l[1] >> l[2] >> a[0] >> a[1] >> a[2] >> ls[0] >> ls[1] >> ls[2] >> as[0] >> as[1] >> as[2];
+      c = make_cell(l, a, ls, as);
+      cell::Cartesian_Matrix_Derivatives(c, der, "A");
+      specs.clear();
+      pts.clear();
+    } else if (tag == "T") {
+      testing::AtomSpec a;
+      in >> a.lab >> a.x[0] >> a.x[1] >> a.x[2] >> a.s[0] >> a.s[1] >> a.s[2];
+      specs.push_back(a);
+      at = atoms::Atom_List_Type{};
+      atoms::Allocate_Atom_List(static_cast<int>(specs.size()), at);
+      for (std::size_t n = 0; n < specs.size(); ++n) {
+        at.Atom[n].Lab = specs[n].lab;
+        at.Atom[n].X = specs[n].x;
+        at.Atom[n].X_Std = specs[n].s;
+      }
+    } else if (tag == "P") {
+      Site_Image p;
+      symmetry::Symmetry_Op_Type op;
+      in >> p.atom;
+      for (auto& row : op.Rot)
+        for (int& v : row) in >> v;
+      for (float& t : op.Trans) in >> t;
+      p.rot = op.Rot;
+      p.x = symmetry::Apply_Symmetry_Op(op, specs.at(static_cast<std::size_t>(p.atom)).x);
+      pts.push_back(p);
+    } else if (tag == "D") {
+      std::size_t p0 = 0, p1 = 0;
+      double d = 0, sd = 0;
+      in >> p0 >> p1 >> d >> sd;
+      ASSERT_NEAR(Distance_Fractional(pts.at(p0).x, pts.at(p1).x, c), d, 2e-6 * d);
+      EXPECT_NEAR(Image_Distance_Std(c, der, at, pts.at(p0), pts.at(p1)), sd, 2e-4 * sd + 1e-7);
+      ++checked;
+    } else if (tag == "A") {
+      std::size_t p0 = 0, p1 = 0, p2 = 0;
+      double ang = 0, sd = 0;
+      in >> p0 >> p1 >> p2 >> ang >> sd;
+      EXPECT_NEAR(Image_Angle_Std(c, der, at, pts.at(p0), pts.at(p1), pts.at(p2)), sd, 2e-4 * sd + 2e-6);
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 0);
 }
 
 TEST(GeometryDisplayName, Table) {
@@ -346,9 +455,10 @@ TEST(GeometryListingSigma, NoUnitAndNoAngles) {
   const std::string cif = textio::captured_text(48);
   textio::close_unit(48);
   ASSERT_EQ(Coordination_Info.Neighbour_Count[0], 2);
-  // Along a for one atom: d = a, sd^2 = 2 (a sx)^2 + sa^2 with sx = 0.001, sa = 0.001.
-  EXPECT_NEAR(Coordination_Info.Neighbour_Distance_Std(0, 0), std::sqrt(2 * 9e-6 + 1e-6), 1e-6f);
-  EXPECT_NE(cif.find("O     O     3.000(4)      1_455 ?"), std::string::npos);
+  // An atom and its image one cell along a: d = a whatever the atom's
+  // coordinates, so sd = sa = 0.001 (the coordinates' sx = 0.001 cancel).
+  EXPECT_NEAR(Coordination_Info.Neighbour_Distance_Std(0, 0), 0.001f, 1e-7f);
+  EXPECT_NE(cif.find("O     O     3.0000(10)    1_455 ?"), std::string::npos) << cif;
   EXPECT_EQ(cif.find("_geom_angle"), std::string::npos);
 }
 

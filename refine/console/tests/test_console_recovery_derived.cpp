@@ -1,8 +1,9 @@
 // Quantities the console program zt2k derives from the covariance of the
 // recovery job (recovery_derived.vmf on recovery_xray.dat,
 // scripts/refine_recovery/gen_recovery_derived.py): the cell volume's
-// deviation and the listed correlations, against the listed inverse matrix
-// and the scatter over 200 noise realisations of the job.
+// deviation, the listed correlations and the distance report's deviations,
+// against the listed inverse matrix and the scatter over 200 noise
+// realisations of the job.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -155,6 +156,64 @@ TEST_F(Console_Recovery_Derived, ListedCorrelationMatchesTheMatrixAndTheScatter)
   ASSERT_TRUE(std::isfinite(rho)) << "no inverse matrix listed";
   EXPECT_NEAR(listed, 100.0 * rho, 1.0);
   EXPECT_NEAR(listed, 82.4, 7.0) << "correlation over the realisations";
+}
+
+// The listed "value(esd)" of each "(  A   )-(  B   ):" row of the distances
+// to atom `at` in the distance report, as (label B, value, esd).
+struct Listed_Distance {
+  std::string to;
+  double d = 0.0, sd = 0.0;
+};
+std::vector<Listed_Distance> listed_distances(const std::string& report, const std::string& at) {
+  std::vector<Listed_Distance> out;
+  const std::size_t from = report.find("Distances less than  3.2000  to atom: " + at);
+  if (from == std::string::npos) return out;
+  const std::size_t to = report.find("Angles around atom", from);
+  static const std::regex row(R"(\(\s*\S+\s*\)-\(\s*(\S+)\s*\):\s*(\d+\.(\d+))\((\d+)\))");
+  const std::string block = report.substr(from, to - from);
+  for (auto it = std::sregex_iterator(block.begin(), block.end(), row); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    out.push_back({m[1], std::stod(m[2]), std::stod(m[4]) * std::pow(10.0, -static_cast<double>(m[3].length()))});
+  }
+  return out;
+}
+
+// The distance report of the refined corundum (recovery_derived_1.dis): the
+// deviations of the O-O and Al-O distances around O, one for all the
+// symmetry-equivalent rows. O-O 2.8650 depends on x_O alone: over 200
+// realisations of the job it scattered by 0.00122 with x_O scattering by
+// 0.000265, so with the report's x_O deviation 0.0003 (rounded to one digit
+// when written) it is 0.00122 * 0.0003 / 0.000265 = 0.00138 (about 10 %
+// sampling error). The Al-O distances also depend on z_Al, which correlates
+// with x_O by -0.53 over the realisations, a correlation the report cannot
+// know (its inputs are deviations only; with it the scatter 0.00079 and
+// 0.00053 is reproduced): they are checked against the numpy propagation of
+// the report's own inputs (x_O 0.3064(3), z_Al 0.35219(6), a = b 4.75893(5),
+// c 12.99102(15); scripts/crystal/geometry_image_sigma.py), 0.00118 and
+// 0.00079. The 60-degree angles of the O triangle around the three-fold axis
+// are listed without deviation.
+TEST_F(Console_Recovery_Derived, DistanceReportDeviationsFollowTheAtomsOwnCoordinates) {
+  const std::string report = read_file("recovery_derived_1.dis");
+  const auto rows = listed_distances(report, "  O ");
+  ASSERT_FALSE(rows.empty()) << report.substr(0, 2000);
+  struct Case {
+    const char* to;
+    double d, expected, tolerance;
+  };
+  // Two digits of each deviation are listed: 1.378 -> (14), 1.179 -> (12), 0.792 -> (8).
+  for (const Case& c : {Case{"O", 2.8650, 0.00122 * 0.0003 / 0.000265, 0.10 * 0.00138},
+                        Case{"Al", 1.9719, 0.001179, 0.00006}, Case{"Al", 1.8541, 0.000792, 0.00006}}) {
+    SCOPED_TRACE(std::string(c.to) + " " + std::to_string(c.d));
+    int n = 0;
+    for (const Listed_Distance& r : rows) {
+      if (r.to != c.to || std::fabs(r.d - c.d) > 2e-4) continue;
+      ++n;
+      EXPECT_NEAR(r.sd, c.expected, c.tolerance) << r.d;
+    }
+    EXPECT_GE(n, 2);
+  }
+  static const std::regex sixty(R"(\(  O   \)-\(  O   \)-\(  O   \): 60\.0+\s*\n)");
+  EXPECT_TRUE(std::regex_search(report, sixty)) << "the 60-degree angles fixed by the three-fold axis";
 }
 
 }  // namespace
