@@ -1,8 +1,10 @@
 // Benchmarks of the analysis module: the Fourier filter at n = 2^15 and 2^19
 // beside fftwf's r2c + c2r of the same data (the same plan reused, as a
-// smoothing step would), and the non-resonant simulation at 10^4 points and
+// smoothing step would; our values are checked against fftwf's first,
+// counter vs_fftwf), and the non-resonant simulation at 10^4 points and
 // 10^3 reflections (time per point and reflection). Run by hand from a
 // Release build.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -27,11 +29,56 @@ std::vector<float> profile(std::size_t n) {
   return y;
 }
 
+// The smoothing of src (n / 2 values, then zeros) through fftwf as
+// BM_Fftwf_R2C_C2R times it, once: r2c, the window 1 - (k w / n)^2 cut at
+// its zero, c2r, 1/n.
+std::vector<float> fftwf_smoothed(const std::vector<float>& src, std::size_t n) {
+  float* y = fftwf_alloc_real(n);
+  fftwf_complex* c = fftwf_alloc_complex(n / 2 + 1);
+  fftwf_plan fwd = fftwf_plan_dft_r2c_1d(static_cast<int>(n), y, c, FFTW_ESTIMATE);
+  fftwf_plan inv = fftwf_plan_dft_c2r_1d(static_cast<int>(n), c, y, FFTW_ESTIMATE);
+  std::copy(src.begin(), src.end(), y);
+  std::fill(y + src.size(), y + n, 0.0f);
+  fftwf_execute(fwd);
+  const float wl = 10.0f / static_cast<float>(n);
+  for (std::size_t k = 0; k <= n / 2; ++k) {
+    const float kk = static_cast<float>(k) * wl;
+    const float f = std::fmax(0.0f, 1.0f - kk * kk) / static_cast<float>(n);
+    c[k][0] *= f;
+    c[k][1] *= f;
+  }
+  fftwf_execute(inv);
+  std::vector<float> out(y, y + n);
+  fftwf_destroy_plan(fwd);
+  fftwf_destroy_plan(inv);
+  fftwf_free(y);
+  fftwf_free(c);
+  return out;
+}
+
 // n values then n zeros, the cycle's call: L = 2n.
 void BM_Filter_Pattern_FFT(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const std::vector<float> src = profile(n / 2);
   std::vector<float> y(n, 0.0f);
+  // Our smoothed values beside fftwf's, once, untimed: the largest
+  // difference over the n / 2 values kept, relative to the largest value.
+  {
+    std::copy(src.begin(), src.end(), y.begin());
+    Filter_Pattern_FFT(y, static_cast<int>(n / 2), 10.0f, 0, static_cast<int>(n));
+    const std::vector<float> theirs = fftwf_smoothed(src, n);
+    double diff = 0.0, top = 0.0;
+    for (std::size_t i = 0; i < n / 2; ++i) {
+      diff = std::max(diff, static_cast<double>(std::abs(y[i] - theirs[i])));
+      top = std::max(top, static_cast<double>(std::abs(theirs[i])));
+    }
+    const double difference = diff / top;
+    state.counters["vs_fftwf"] = difference;
+    if (!(difference <= 1e-5)) {
+      state.SkipWithError(("the filter differs from fftwf's by " + std::to_string(difference)).c_str());
+      return;
+    }
+  }
   for (auto _ : state) {
     std::copy(src.begin(), src.end(), y.begin());
     Filter_Pattern_FFT(y, static_cast<int>(n / 2), 10.0f, 0, static_cast<int>(n));

@@ -12,8 +12,13 @@
 // scipy's cKDTree and compares.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "bond_valence/bond_valence.h"
@@ -32,6 +37,33 @@ namespace {
 constexpr int kCells = 5;
 constexpr float kA = 4.2112f;
 constexpr float kDmax = 3.2f;
+
+namespace fs = std::filesystem;
+
+// The files the benchmarks write: in a folder of this run's own, taken away
+// when the program ends; with TAVELOX_BV_MAP_FILES set, the maps' files are
+// written at that prefix instead and kept (for bench/bond_valence_maps_peer.py).
+struct Run_Folder {
+  fs::path path;
+  ~Run_Folder() {
+    std::error_code ec;
+    if (!path.empty()) fs::remove_all(path, ec);
+  }
+};
+Run_Folder run_folder;
+
+std::string file_prefix(const char* name) {
+  if (run_folder.path.empty()) {
+    run_folder.path = fs::temp_directory_path() / ("bond_valence_bench_" + std::to_string(::getpid()));
+    fs::create_directories(run_folder.path);
+  }
+  return (run_folder.path / name).string();
+}
+
+std::string map_prefix() {
+  const char* kept = std::getenv("TAVELOX_BV_MAP_FILES");
+  return kept != nullptr ? std::string(kept) : file_prefix("bond_valence_bench_map");
+}
 
 // The displacement of atom i along axis k, in angstrom (the peer script uses
 // the same formula).
@@ -110,9 +142,10 @@ BENCHMARK(BM_Coulomb_Cost);
 void BM_Calc_BVS_All_Atoms(benchmark::State& state) {
   Setup& s = setup();
   const int unit = 77;
+  const std::string summary = file_prefix("bond_valence_bench");
   for (auto _ : state) {
     tavelox::textio::open_unit_capture(unit);
-    bv::Calc_BVS(s.conf, unit, std::nullopt, {}, "/tmp/bond_valence_bench");
+    bv::Calc_BVS(s.conf, unit, std::nullopt, {}, summary);
     tavelox::textio::close_unit(unit);
   }
   state.counters["calls_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -171,8 +204,9 @@ void BM_Calc_BVS_Map(benchmark::State& state) {
   MapSetup& s = map_setup();
   bv::Set_BV_Table(s.conf);
   const float cutoff = state.range(0) != 0 ? kMapCutoff : 0.0f;
+  const std::string files = map_prefix();
   for (auto _ : state) {
-    bv::Calc_BVS_Map(s.conf, s.spg, s.cell, "/tmp/bond_valence_bench_map", kGrid, kGrid, kGrid, "LI+1", cutoff);
+    bv::Calc_BVS_Map(s.conf, s.spg, s.cell, files, kGrid, kGrid, kGrid, "LI+1", cutoff);
   }
   if (bv::BVS_Error) state.SkipWithError(std::string(bv::BVS_Error_Text.trimmed()).c_str());
 }
@@ -184,8 +218,9 @@ void BM_Calc_BVEL_Map(benchmark::State& state) {
   MapSetup& s = map_setup();
   bv::Set_BVEL_Table(s.conf);
   const float cutoff = state.range(0) != 0 ? kMapCutoff : 0.0f;
+  const std::string files = map_prefix();
   for (auto _ : state) {
-    bv::Calc_BVEL_Map(s.conf, s.spg, s.cell, "/tmp/bond_valence_bench_map", kGrid, kGrid, kGrid, "LI+1", cutoff);
+    bv::Calc_BVEL_Map(s.conf, s.spg, s.cell, files, kGrid, kGrid, kGrid, "LI+1", cutoff);
   }
   if (bv::BVS_Error) state.SkipWithError(std::string(bv::BVS_Error_Text.trimmed()).c_str());
 }

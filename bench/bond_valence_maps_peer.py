@@ -24,6 +24,7 @@ import os
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 
 import numpy as np
@@ -35,7 +36,6 @@ BASE = [(0, 0, 0), (0.5, 0.5, 0), (0.5, 0, 0.5), (0, 0.5, 0.5),
         (0.5, 0, 0), (0, 0.5, 0), (0, 0, 0.5), (0.5, 0.5, 0.5)]
 R_LI, R_MG = 0.76, 0.72
 BLOCK = 8192
-FILES = "/tmp/bond_valence_bench_map"
 
 
 def structure():
@@ -131,13 +131,18 @@ def main():
     if len(sys.argv) < 2:
         return 0
     peer = {"BM_Calc_BVS_Map/1": t_bvs, "BM_Calc_BVEL_Map/1": t_bvel}
-    for filt, files in (("BM_Calc_BVS_Map/1$", "_bvs.pgrid"), ("BM_Calc_BVEL_Map/1$", "_bvel.pgrid")):
-        subprocess.run([sys.argv[1], "--benchmark_filter=" + filt, "--benchmark_min_time=0.01"], check=True,
-                       capture_output=True)
-        got = pgrid(FILES + files)
-        want = bvs if files == "_bvs.pgrid" else bvel
-        err = np.max(np.abs(got - want) / np.maximum(np.abs(want), 1.0))
-        print(f"{files:12s} largest difference from the cKDTree sums: {err:.2e} (relative, floor 1)")
+    worst = 0.0
+    with tempfile.TemporaryDirectory() as d:
+        prefix = os.path.join(d, "map")
+        env = dict(os.environ, TAVELOX_BV_MAP_FILES=prefix)
+        for filt, files in (("BM_Calc_BVS_Map/1$", "_bvs.pgrid"), ("BM_Calc_BVEL_Map/1$", "_bvel.pgrid")):
+            subprocess.run([sys.argv[1], "--benchmark_filter=" + filt, "--benchmark_min_time=0.01"], check=True,
+                           capture_output=True, env=env)
+            got = pgrid(prefix + files)
+            want = bvs if files == "_bvs.pgrid" else bvel
+            err = np.max(np.abs(got - want) / np.maximum(np.abs(want), 1.0))
+            worst = max(worst, err)
+            print(f"{files:12s} largest difference from the cKDTree sums: {err:.2e} (relative, floor 1)")
     out = subprocess.run([sys.argv[1], "--benchmark_filter=Map", "--benchmark_format=json",
                           "--benchmark_repetitions=3", "--benchmark_report_aggregates_only=true"],
                          check=True, capture_output=True, text=True)
@@ -148,6 +153,9 @@ def main():
         t = b["real_time"] * unit
         ratio = f"  cKDTree / this = {peer[b['run_name']] / t:6.2f}" if b["run_name"] in peer else ""
         print(f"{b['run_name']:24s} {t * 1e3:10.1f} ms{ratio}")
+    if worst > 1e-3:
+        print("the maps differ from the cKDTree sums")
+        return 1
     return 0
 
 

@@ -6,7 +6,8 @@
 // accumulation), the mirror and solution of the 50 x 50 system, and the
 // whole Refinement_Cycles pass. The normal matrix of the same weighted
 // design rows is also formed by the cycle's own gather-and-rank-update code
-// and, when a BLAS was found at configure time, by cblas_dsyrk.
+// and, when a BLAS was found at configure time, by cblas_dsyrk (checked
+// against the cycle's matrix first, counter vs_cycle).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -353,7 +354,47 @@ void BM_Normal_Rows_212(benchmark::State& st) {
 BENCHMARK(BM_Normal_Rows_212)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #ifdef TAVELOX_BENCH_CBLAS
+// The cycle's matrix of the design rows (taken to single precision as the
+// point loop hands them over) beside cblas_dsyrk's of the same rounded rows,
+// once, untimed: the largest difference of the upper triangle relative to
+// the largest element of the peer's.
+double peer_matrix_difference() {
+  build_job();
+  const std::vector<double>& rows = design_rows();
+  std::vector<float> d(kParameters);
+  std::vector<double> rounded(rows.size());
+  pattern::Clear_Normal_Equations();
+  for (int i = 0; i < kPoints; ++i) {
+    for (int p = 0; p < kParameters; ++p) {
+      const std::size_t k = static_cast<std::size_t>(i) * kParameters + static_cast<std::size_t>(p);
+      d[static_cast<std::size_t>(p)] = static_cast<float>(rows[k]);
+      rounded[k] = d[static_cast<std::size_t>(p)];
+    }
+    pattern::detail::Add_Point_To_Normal_Equations(d, kParameters, 1.0, 0.5);
+  }
+  pattern::detail::Rank_Update();
+  const pattern::detail::Module_State& s = pattern::detail::State();
+  if (s.Normal_NP != kParameters) return 1.0;
+  std::vector<double> C(static_cast<std::size_t>(kParameters) * kParameters);
+  cblas_dsyrk(CblasRowMajor, CblasUpper, CblasTrans, kParameters, kPoints, 1.0, rounded.data(), kParameters, 0.0,
+              C.data(), kParameters);
+  double top = 0.0, diff = 0.0;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(kParameters); ++i)
+    for (std::size_t j = i; j < static_cast<std::size_t>(kParameters); ++j) {
+      const double theirs = C[i * kParameters + j];
+      top = std::max(top, std::abs(theirs));
+      diff = std::max(diff, std::abs(s.Matrix[i * kParameters + j] - theirs));
+    }
+  return diff / top;
+}
+
 void BM_Normal_Matrix_BLAS(benchmark::State& st) {
+  const double difference = peer_matrix_difference();
+  st.counters["vs_cycle"] = difference;
+  if (!(difference <= 1e-12)) {
+    st.SkipWithError(("cblas_dsyrk's matrix differs from the cycle's by " + std::to_string(difference)).c_str());
+    return;
+  }
   const std::vector<double>& rows = design_rows();
   std::vector<double> C(static_cast<std::size_t>(kParameters) * kParameters);
   for (auto _ : st) {

@@ -1,11 +1,14 @@
 // The normal-matrix update of the integrated-intensity calculation: 2e4
 // observations of 300 dense derivatives (about 1e9 multiply-adds), blocked
 // rank-k in double, beside OpenBLAS cblas_dsyrk on the same rows (linked
-// into this benchmark only), and one whole call of the calculation at that size.
+// into this benchmark only; the two matrices are compared first, counters
+// vs_dsyrk and rjac_vs_dsyrk), and one whole call of the calculation at that size.
 #include <benchmark/benchmark.h>
 #include <cblas.h>
 
+#include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "refine/codes/codes_areas.h"
@@ -32,8 +35,50 @@ const std::vector<double>& rows() {
   return r;
 }
 
+// Our normal matrix beside cblas_dsyrk's of the same rows, once, untimed:
+// the largest difference of the double sums and of the single-precision
+// matrix handed to the cycle (RJAC, upper triangle), relative to the largest
+// element of the peer's.
+struct Matrix_Agreement {
+  double sums = 1.0, rjac = 1.0;
+};
+
+Matrix_Agreement peer_matrix_difference() {
+  const std::vector<double>& g = rows();
+  refine::integrated::Normal_Accumulator acc;
+  std::vector<float> rjac(static_cast<std::size_t>(kParams) * kParams), vx(kParams);
+  acc.Begin(kParams);
+  for (int r = 0; r < kObservations; ++r)
+    acc.Add(std::span<const double>(&g[static_cast<std::size_t>(r) * kParams], kParams), 1.0, 0.5);
+  acc.Finish(rjac, kParams, vx);
+  std::vector<double> c(static_cast<std::size_t>(kParams) * kParams, 0.0);
+  cblas_dsyrk(CblasRowMajor, CblasUpper, CblasTrans, kParams, kObservations, 1.0, g.data(), kParams, 0.0, c.data(),
+              kParams);
+  double top = 0.0, sums = 0.0, single = 0.0;
+  for (int i = 0; i < kParams; ++i)
+    for (int j = i; j < kParams; ++j) {
+      const double theirs = c[static_cast<std::size_t>(i) * kParams + static_cast<std::size_t>(j)];
+      top = std::max(top, std::abs(theirs));
+      sums = std::max(sums, std::abs(acc.Matrix(i + 1, j + 1) - theirs));
+      single = std::max(
+          single,
+          std::abs(rjac[static_cast<std::size_t>(i) + static_cast<std::size_t>(kParams) * static_cast<std::size_t>(j)] -
+                   theirs));
+    }
+  return {sums / top, single / top};
+}
+
 void BM_Normal_Accumulator(benchmark::State& state) {
   const std::vector<double>& g = rows();
+  const Matrix_Agreement agreement = peer_matrix_difference();
+  state.counters["vs_dsyrk"] = agreement.sums;
+  state.counters["rjac_vs_dsyrk"] = agreement.rjac;
+  if (!(agreement.sums <= 1e-12 && agreement.rjac <= 1e-6)) {
+    state.SkipWithError(("the normal matrix differs from cblas_dsyrk's by " + std::to_string(agreement.sums) +
+                         " (RJAC " + std::to_string(agreement.rjac) + ")")
+                            .c_str());
+    return;
+  }
   refine::integrated::Normal_Accumulator acc;
   std::vector<float> rjac(static_cast<std::size_t>(kParams) * kParams), vx(kParams);
   for (auto _ : state) {

@@ -1,11 +1,14 @@
 // The least-squares module on 20 Gaussians plus a line (62 parameters) over
 // 10^4 points: LM_Der_State beside a bare cminpack lmder call with the same
 // 32-bit model and settings in the same run (their ratio is the cost of the
-// module's adapter, curvature and inversion), and the cycle-based Marquardt
+// module's adapter, curvature and inversion; the two fits are compared
+// first, counters ssq_vs_ours and par_vs_ours), and the cycle-based Marquardt
 // fit. bench/lsq_peer.py times scipy.optimize.least_squares(method='lm')
 // on the same problem.
+#include <algorithm>
 #include <cmath>
 #include <span>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -131,10 +134,77 @@ int bare_model(void*, int m, int n, const double* x, double* fvec, double* fjac,
   return 0;
 }
 
+// Our fit (LM_Der_State as BM_LM_Der_State calls it) beside lmder's, once,
+// untimed: the sums of squared residuals at the two minima (relative
+// difference) and the largest difference of the fitted parameters relative
+// to the largest parameter.
+struct Fit_Agreement {
+  double sum_of_squares = 1.0, parameters = 1.0;
+};
+
+Fit_Agreement peer_fit_difference() {
+  const Problem& pr = problem();
+  const auto um = static_cast<std::size_t>(kPoints);
+  const auto un = static_cast<std::size_t>(kParams);
+  lsq::LSQ_Model_Der model = [](int, int, std::span<const float> x, std::span<float> f, Matrix<float>& j, int& iflag) {
+    if (iflag == 1) residuals(x, f, nullptr);
+    if (iflag == 2) {
+      std::vector<float> scratch(f.size());
+      residuals(x, scratch, &j);
+    }
+  };
+  lsq::LSQ_Fit_Controls_Type c;
+  c.n_free = kParams;
+  c.tolerance = kTol;
+  c.max_evals = kMaxEvals;
+  lsq::LSQ_Parameter_Vector_Type p;
+  p.n_par = kParams;
+  for (std::size_t i = 0; i < un; ++i) {
+    p.values[i] = pr.start[i];
+    p.codes[i] = 1;
+  }
+  std::string message;
+  float chi2 = 0;
+  lsq::LM_Der_State(model, kPoints, c, p, chi2, true, message);
+  if (!c.converged) return {};
+  std::vector<double> fvec(um), fjac(um * un), diag(un), qtf(un), wa1(un), wa2(un), wa3(un), wa4(um);
+  std::vector<int> ipvt(un);
+  std::vector<double> x(pr.start.begin(), pr.start.end());
+  int nfev = 0, njev = 0;
+  const int info = lmder(bare_model, nullptr, kPoints, kParams, x.data(), fvec.data(), fjac.data(), kPoints, kTol, kTol,
+                         0.0, kMaxEvals, diag.data(), 1, 100.0, 0, &nfev, &njev, ipvt.data(), qtf.data(), wa1.data(),
+                         wa2.data(), wa3.data(), wa4.data());
+  if (info < 1 || info > 4) return {};
+  std::vector<float> ours(un), f(um), fx(um), px(x.begin(), x.end());
+  for (std::size_t i = 0; i < un; ++i) ours[i] = p.values[i];
+  residuals(ours, f, nullptr);
+  residuals(px, fx, nullptr);
+  double ss = 0.0, ssx = 0.0, dp = 0.0, top = 0.0;
+  for (std::size_t i = 0; i < um; ++i) {
+    ss += static_cast<double>(f[i]) * f[i];
+    ssx += static_cast<double>(fx[i]) * fx[i];
+  }
+  for (std::size_t i = 0; i < un; ++i) {
+    dp = std::max(dp, std::abs(static_cast<double>(ours[i]) - x[i]));
+    top = std::max(top, std::abs(x[i]));
+  }
+  return {std::abs(ss - ssx) / ssx, dp / top};
+}
+
 void BM_Bare_lmder(benchmark::State& state) {
   const Problem& pr = problem();
   const auto um = static_cast<std::size_t>(kPoints);
   const auto un = static_cast<std::size_t>(kParams);
+  const Fit_Agreement agreement = peer_fit_difference();
+  state.counters["ssq_vs_ours"] = agreement.sum_of_squares;
+  state.counters["par_vs_ours"] = agreement.parameters;
+  if (!(agreement.sum_of_squares <= 1e-4 && agreement.parameters <= 1e-3)) {
+    state.SkipWithError(("lmder's fit differs from ours: sums of squares by " +
+                         std::to_string(agreement.sum_of_squares) + ", parameters by " +
+                         std::to_string(agreement.parameters))
+                            .c_str());
+    return;
+  }
   std::vector<double> fvec(um), fjac(um * un), diag(un), qtf(un), wa1(un), wa2(un), wa3(un), wa4(um);
   std::vector<int> ipvt(un);
   for (auto _ : state) {

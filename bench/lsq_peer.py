@@ -4,9 +4,15 @@ double) on the problem of bench/lsq_bench.cpp: 20 Gaussians plus a line, 62
 parameters, 10^4 points, the same start, data and tolerances (ftol = xtol =
 1e-5; gtol as small as method 'lm' allows), with the analytic Jacobian in
 numpy. Run by hand with Debian's python3-scipy for the benchmark figures:
-    /usr/bin/python3 bench/lsq_peer.py
+    /usr/bin/python3 bench/lsq_peer.py [<build>/bench/lsq_bench]
+Given the benchmark program, runs its two fits once and checks their chi2
+against scipy's (relative difference at most 1e-2: the benchmark's data and
+model are in single precision).
 """
+import json
 import statistics
+import subprocess
+import sys
 import time
 
 import numpy as np
@@ -62,7 +68,21 @@ def main():
     print(f"scipy {scipy.__version__}, numpy {np.__version__}: least_squares(method='lm') "
           f"median {1000 * statistics.median(times):.1f} ms over 5 runs, nfev {res.nfev}, njev {res.njev}, "
           f"status {res.status}, chi2 {chi2:.6g}")
+    if len(sys.argv) < 2:
+        return 0
+    out = subprocess.run([sys.argv[1], "--benchmark_filter=BM_LM_Der_State|BM_Marquardt_Fit",
+                          "--benchmark_min_time=0.01", "--benchmark_format=json"],
+                         check=True, capture_output=True, text=True)
+    worst = 0.0
+    for b in json.loads(out.stdout)["benchmarks"]:
+        rel = abs(b["chi2"] - chi2) / chi2
+        worst = max(worst, rel)
+        print(f"{b['run_name']:20s} chi2 {b['chi2']:.6g}, relative difference from scipy's {rel:.2e}")
+    if worst > 1e-2:
+        print("the fits' chi2 differ from scipy's")
+        return 1
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -94,6 +94,9 @@ void BM_Statistics(benchmark::State& state) {
     benchmark::DoNotOptimize(sigma);
   }
   state.SetItemsProcessed(state.iterations() * kN * kN * kN);
+  // The values, for the peer script's check against numpy's.
+  state.counters["max"] = mx, state.counters["min"] = mn;
+  state.counters["mean"] = mean, state.counters["sigma"] = sigma;
 }
 BENCHMARK(BM_Statistics)->Unit(benchmark::kMillisecond);
 

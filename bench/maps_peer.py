@@ -8,7 +8,11 @@ a = 10, b = 11, c = 12 A (P 21/c, beta 90), eight Gaussian atoms of sigma
 Peers: numpy max/min/mean/std (statistics), gemmi find_blobs_by_flood_fill at
 mean + 1 sigma (peaks), skimage.measure.marching_cubes at mean + 1, 2, 4
 sigma (isosurfaces). Each peer is timed best of five. Runs the benchmark
-program with JSON output in the same run. Not in CI.
+program with JSON output in the same run and checks its statistics against
+numpy's (relative difference at most 1e-5 of the largest value); the peak and
+isosurface peers answer other questions (blobs above a level, not the 32
+highest peaks; marching cubes' shared vertices of a map not wrapped round
+the cell), so their counts are only printed beside ours. Not in CI.
 
   /usr/bin/python3 bench/maps_peer.py <release build>/bench/maps_bench
 """
@@ -83,12 +87,22 @@ def main():
     run = subprocess.run([sys.argv[1], "--benchmark_format=json"], check=True, capture_output=True, text=True)
     ours = {b["name"]: b for b in json.loads(run.stdout)["benchmarks"]}
     print("gemmi %s, skimage %s, numpy %s" % (gemmi.__version__, skimage.__version__, np.__version__))
+    st = ours["BM_Statistics"]
+    want = {"max": float(rho.max()), "min": float(rho.min()), "mean": mean, "sigma": sigma}
+    worst = max(abs(st[k] - v) for k, v in want.items()) / float(np.abs(rho).max())
+    print("statistics: largest difference from numpy's %.2e of the largest value" % worst)
+    counts["BM_SearchPeaks_P21c"] += ", ours %d peaks" % ours["BM_SearchPeaks_P21c"]["peaks"]
+    for f in (1, 2, 4):
+        counts["BM_Isosurface/%d" % f] += ", ours %d" % ours["BM_Isosurface/%d" % f]["vertices"]
     print("%-22s %12s %12s %8s   %s" % ("benchmark", "ours ms", "peer ms", "peer/ours", "peer output"))
     for name, peer_ms in peers.items():
         b = ours[name]
         scale = {"ms": 1.0, "us": 1e-3, "ns": 1e-6, "s": 1e3}[b["time_unit"]]
         ms = b["real_time"] * scale
         print("%-22s %12.2f %12.2f %8.2f   %s" % (name, ms, peer_ms, peer_ms / ms, counts.get(name, "")))
+    if worst > 1e-5:
+        print("the statistics differ from numpy's")
+        return 1
     return 0
 
 

@@ -114,8 +114,22 @@ std::vector<float> start_vector() {
   return {refcodes::Param_Value.begin(), refcodes::Param_Value.begin() + refcodes::Refinable_Count};
 }
 
+// The cost of the structure as built, for the peer script's check (the
+// vector each benchmark starts from is where the one before left it).
+float start_cost() {
+  static const float c0 = [] {
+    job();
+    std::vector<float> v = start_vector();
+    float c = 0.0f;
+    cost::Combined_Cost(v, c);
+    return c;
+  }();
+  return c0;
+}
+
 void BM_Combined_Cost_Full(benchmark::State& state) {
   job();
+  start_cost();
   std::vector<float> v = start_vector();
   const std::size_t n = v.size();
   float c = 0.0f;
@@ -140,6 +154,7 @@ void BM_Combined_Cost_Incremental(benchmark::State& state) {
   const std::size_t n = v.size();
   float c = 0.0f;
   cost::Combined_Cost(v, c);
+  state.counters["start_cost"] = start_cost();
   std::size_t i = 0;
   const auto before = cost::Cost_Counters;
   for (auto _ : state) {

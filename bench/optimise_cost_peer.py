@@ -9,7 +9,11 @@ the first 2000 (h, k, l) with h, k, l = 1..16 and h + k + l even. Times
 structure_factors_from_scatterers(..., algorithm="direct").f_calc() (best of
 five) in this run, runs the benchmark program with JSON output and prints the
 evaluations per second of both, their ratios and the incremental fractions of
-the scripted annealing. Not part of CI; the figures are for the report.
+the scripted annealing. The benchmark's cost of the starting structure,
+C0 = 100 sum|F2obs - k F2cal| / sum F2obs with k = sum F2obs / sum F2cal
+(F2obs = 100 / (1 + n mod 17) for the n-th reflection from 0), is checked
+against the same sum of cctbx's F2 (relative difference at most 1e-4). Not
+part of CI; the figures are for the report.
 
   /usr/bin/python3 bench/optimise_cost_peer.py <build>/bench/optimise_cost_bench
 
@@ -53,13 +57,17 @@ def cctbx_time():
         fc = ms.structure_factors_from_scatterers(xs, algorithm="direct").f_calc()
         best = min(best, time.perf_counter() - t0)
     assert fc.size() == 2000
-    return best
+    f2 = [abs(f) ** 2 for f in fc.data()]
+    obs = [100.0 / (1.0 + n % 17) for n in range(len(f2))]
+    k = sum(obs) / sum(f2)
+    cost = 100.0 * sum(abs(o - k * f) for o, f in zip(obs, f2)) / sum(obs)
+    return best, cost
 
 
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    peer = cctbx_time()
+    peer, peer_cost = cctbx_time()
     out = subprocess.run([sys.argv[1], "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
     unit = {"ms": 1e-3, "us": 1e-6, "ns": 1e-9, "s": 1.0}
     rows = {b["name"]: b for b in json.loads(out)["benchmarks"]}
@@ -79,6 +87,12 @@ def main():
             extra += "  (one changed parameter only: %.3f)" % rows[name]["one_parameter_fraction"]
         print("%-31s %9.3f ms  (%8.1f evaluations/s, cctbx / ours = %6.2f)%s"
               % (name, t * 1e3, 1.0 / t, peer / t, extra))
+    ours = rows["BM_Combined_Cost_Incremental"]["start_cost"]
+    rel = abs(ours - peer_cost) / peer_cost
+    print("cost of the starting structure: ours %.6f, from cctbx's F2 %.6f (relative difference %.2e)"
+          % (ours, peer_cost, rel))
+    if rel > 1e-4:
+        sys.exit("the cost differs from the one of cctbx's structure factors")
 
 
 if __name__ == "__main__":

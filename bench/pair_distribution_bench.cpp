@@ -9,10 +9,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "foundations/textio_units.h"
 #include "tools/pair_distribution/pair_distribution.h"
@@ -21,6 +23,15 @@ namespace pd = tools::pair_distribution;
 namespace tx = tavelox::textio;
 
 namespace {
+
+// The root mean square of the first n values of g (the peer script checks
+// the curves by it).
+double rms(const std::vector<float>& g, int n) {
+  double s = 0.0;
+  const auto m = std::min(g.size(), static_cast<std::size_t>(std::max(n, 0)));
+  for (std::size_t i = 0; i < m; ++i) s += static_cast<double>(g[i]) * g[i];
+  return m > 0 ? std::sqrt(s / static_cast<double>(m)) : 0.0;
+}
 
 const char* const kNickel =
     "TITLE nickel\nradiation xrays\nCell 3.524 3.524 3.524 90 90 90\nSpgr F m -3 m\n"
@@ -59,6 +70,8 @@ void compute(benchmark::State& state, const char* structure) {
     tx::open_unit_capture(62);  // the two CPU lines of each call
   }
   state.counters["pairs"] = static_cast<double>(pd::Pairs_PDF.Pair_Codes.size());
+  const auto& p = pd::PDF_Job_Data.Pdf_Patterns[0];
+  state.counters["G_rms"] = rms(p.G_Calc, p.Npts);
 }
 
 // F(Q) of 5000 points (Q = 0.01 .. 50) onto r = 0.1 .. 30 (3000 points).
@@ -81,6 +94,7 @@ void transform(benchmark::State& state, bool modif) {
     benchmark::DoNotOptimize(pd::Work_Pattern.G_Obs.data());
     tx::open_unit_capture(62);
   }
+  state.counters["G_rms"] = rms(pd::Work_Pattern.G_Obs, pd::Work_Pattern.Npts);
 }
 
 void BM_Nickel_256(benchmark::State& state) { compute(state, kNickel); }

@@ -7,10 +7,15 @@ structures of bench/pair_distribution_bench.cpp: nickel up to 30 and 100 A
 oxide in its 5 x 1 x 1 super-cell up to 50 A; and the sine transform of
 5000 F(Q) points onto 3000 r points as one numpy sum, with and without the
 modification function.
-Run: /usr/bin/python3 bench/pair_distribution_peer.py
+Run: /usr/bin/python3 bench/pair_distribution_peer.py [<build>/bench/pair_distribution_bench]
+Given the benchmark program, runs it once and checks the root mean square
+of each of its curves (its counter G_rms) against the one of numpy's curve
+(relative difference at most 1e-3).
 """
+import json
 import math
 import os
+import subprocess
 import sys
 import time
 
@@ -70,18 +75,39 @@ def transform(modif):
     return 2 / math.pi * (d @ (np.sin(np.outer(q, r)) * m))
 
 
+def rms(g):
+    return float(np.sqrt(np.mean(np.asarray(g, dtype=np.float64) ** 2)))
+
+
 def main():
-    for name, (cell, group, radiation, atoms), rmax, sc in (("nickel/30", NICKEL, 30.0, (1, 1, 1)),
-                                                            ("nickel/100", NICKEL, 100.0, (1, 1, 1)),
-                                                            ("oxide_5x1x1/50", OXIDE, 50.0, (5, 1, 1))):
+    curves = {}
+    for name, bench, (cell, group, radiation, atoms), rmax, sc in (
+            ("nickel/30", "BM_Nickel_256/30", NICKEL, 30.0, (1, 1, 1)),
+            ("nickel/100", "BM_Nickel_256/100", NICKEL, 100.0, (1, 1, 1)),
+            ("oxide_5x1x1/50", "BM_Oxide_100/50", OXIDE, 50.0, (5, 1, 1))):
         t = time.perf_counter()
-        g_of_r(cell, group, radiation, atoms, rmax, sc)
+        curves[bench] = rms(g_of_r(cell, group, radiation, atoms, rmax, sc)[1])
         print("%-16s %10.1f ms" % (name, 1000 * (time.perf_counter() - t)))
     for modif in (False, True):
         t = time.perf_counter()
-        transform(modif)
+        g = transform(modif)
+        curves["BM_Transform_5000x3000" + ("_Modified" if modif else "")] = rms(g)
         print("%-16s %10.1f ms" % ("transform" + ("_modif" if modif else ""), 1000 * (time.perf_counter() - t)))
+    if len(sys.argv) < 2:
+        return 0
+    out = subprocess.run([sys.argv[1], "--benchmark_min_time=0.01", "--benchmark_format=json"], check=True,
+                         capture_output=True, text=True)
+    worst = 0.0
+    for b in json.loads(out.stdout)["benchmarks"]:
+        want = curves[b["name"]]
+        rel = abs(b["G_rms"] - want) / want
+        worst = max(worst, rel)
+        print("%-32s rms of G: ours %.6g, numpy %.6g (relative difference %.2e)" % (b["name"], b["G_rms"], want, rel))
+    if not worst <= 1e-3:
+        print("the curves differ from numpy's")
+        return 1
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -2,8 +2,11 @@
 // and free-format counts), the column layout (x, y, sigma a line), a UXD scan
 // (eight counts a line) and an XRDML scan (every count on one line), through
 // this library's readers and, when the benchmark was built with it, through
-// Debian's xylib (libxy-dev) reading the same files as its own formats.
+// Debian's xylib (libxy-dev) reading the same files as its own formats (its
+// values checked against ours first, counter vs_ours).
 // Items per second are points per second.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -26,10 +29,21 @@ constexpr int kUnit = 40;
 
 int count_at(int i) { return 200 + static_cast<int>((static_cast<long long>(i) * 7919) % 5000); }
 
+// The files' folder, taken away when the program ends.
+struct Folder {
+  std::filesystem::path path;
+  ~Folder() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+};
+Folder made_folder;
+
 const std::string& folder() {
   static const std::string dir = [] {
     const auto d = std::filesystem::temp_directory_path() / "patterns_bench";
     std::filesystem::create_directories(d);
+    made_folder.path = d;
     return d.string();
   }();
   return dir;
@@ -126,8 +140,56 @@ BENCHMARK(BM_Uxd_Tavelox)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Xrdml_Tavelox)->Unit(benchmark::kMillisecond);
 
 #if defined(TAVELOX_BENCH_XYLIB)
-// xylib's reading of the same file, every value of its columns touched once.
-void read_xylib(benchmark::State& state, const std::string& path, const char* format) {
+// Our reading of the file (as the benchmark of ours reads it) beside xylib's,
+// once, untimed: the largest difference of the positions and of the counts,
+// each relative to its largest value (1 when the two read other numbers of
+// points).
+template <typename Read>
+double xylib_difference(const std::string& path, const char* format, Read read) {
+  tp::Diffraction_Pattern_Type pat;
+  read(pat);
+  if (tp::DiffPatt_Error || pat.Npts != kPoints) return 1.0;
+  void* ds = xylib_load_file(path.c_str(), format, nullptr);
+  if (ds == nullptr) return 1.0;
+  void* block = xylib_get_block(ds, 0);
+  double worst = 1.0;
+  if (xylib_count_rows(block, 2) == kPoints) {
+    double dx = 0.0, dy = 0.0, tx = 0.0, ty = 0.0;
+    for (int r = 0; r < kPoints; ++r) {
+      const double x = xylib_get_data(block, 1, r), y = xylib_get_data(block, 2, r);
+      const auto k = static_cast<std::size_t>(r);
+      dx = std::max(dx, std::abs(pat.X[k] - x)), tx = std::max(tx, std::abs(x));
+      dy = std::max(dy, std::abs(pat.Y[k] - y)), ty = std::max(ty, std::abs(y));
+    }
+    worst = std::max(dx / tx, dy / ty);
+  }
+  xylib_free_dataset(ds);
+  return worst;
+}
+
+void read_dat(tp::Diffraction_Pattern_Type& pat) {
+  tavelox::textio::open_unit(kUnit, dat_file(), tavelox::textio::OpenMode::Read);
+  tp::Read_Pattern_Dat(kUnit, pat);
+  tavelox::textio::close_unit(kUnit);
+}
+void read_columns(tp::Diffraction_Pattern_Type& pat) {
+  tavelox::textio::open_unit(kUnit, column_file(), tavelox::textio::OpenMode::Read);
+  tp::Read_Pattern_XYSigma(kUnit, pat);
+  tavelox::textio::close_unit(kUnit);
+}
+void read_uxd(tp::Diffraction_Pattern_Type& pat) { tp::Read_Diffraction_Pattern(uxd_file(), pat, "SOCABIM"); }
+void read_xrdml(tp::Diffraction_Pattern_Type& pat) { tp::Read_Diffraction_Pattern(xrdml_file(), pat, "PANALYTICAL"); }
+
+// xylib's reading of the same file, every value of its columns touched once
+// (after the check of its values against ours).
+template <typename Read>
+void read_xylib(benchmark::State& state, const std::string& path, const char* format, Read ours) {
+  const double difference = xylib_difference(path, format, ours);
+  state.counters["vs_ours"] = difference;
+  if (!(difference <= 1e-6)) {
+    state.SkipWithError(("xylib's values differ from ours by " + std::to_string(difference)).c_str());
+    return;
+  }
   for (auto _ : state) {
     void* ds = xylib_load_file(path.c_str(), format, nullptr);
     if (ds == nullptr) {
@@ -146,10 +208,10 @@ void read_xylib(benchmark::State& state, const std::string& path, const char* fo
   }
   state.SetItemsProcessed(state.iterations() * kPoints);
 }
-void BM_ConstantStep_Xylib(benchmark::State& state) { read_xylib(state, dat_file(), "riet7"); }
-void BM_Columns_Xylib(benchmark::State& state) { read_xylib(state, column_file(), "text"); }
-void BM_Uxd_Xylib(benchmark::State& state) { read_xylib(state, uxd_file(), "uxd"); }
-void BM_Xrdml_Xylib(benchmark::State& state) { read_xylib(state, xrdml_file(), "xrdml"); }
+void BM_ConstantStep_Xylib(benchmark::State& state) { read_xylib(state, dat_file(), "riet7", read_dat); }
+void BM_Columns_Xylib(benchmark::State& state) { read_xylib(state, column_file(), "text", read_columns); }
+void BM_Uxd_Xylib(benchmark::State& state) { read_xylib(state, uxd_file(), "uxd", read_uxd); }
+void BM_Xrdml_Xylib(benchmark::State& state) { read_xylib(state, xrdml_file(), "xrdml", read_xrdml); }
 BENCHMARK(BM_ConstantStep_Xylib)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Columns_Xylib)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Uxd_Xylib)->Unit(benchmark::kMillisecond);

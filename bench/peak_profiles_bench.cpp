@@ -3,10 +3,14 @@
 // sin(theta)/lambda = 0.5 of a 4x4x4 SrTiO3 supercell, undisplaced (box side
 // 0), the loop Calculate_Structure runs. BM_PowderProfileSummation: 10^4
 // reflections summed over the 2781 points of 1..140 degrees in 0.05 steps.
-// bench/supercell_sf_peer.py runs the first beside cctbx.
+// bench/supercell_sf_peer.py runs the first beside cctbx; with
+// TAVELOX_SUPERCELL_DUMP set to a file name, the reflections with the F^2 of
+// the loop are written there for its check.
 #include <benchmark/benchmark.h>
 
 #include <complex>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "crystal/atoms.h"
@@ -45,6 +49,27 @@ pw::Powder_Job srtio3_job() {
   job.Box_Side = 0.0f;
   return job;
 }
+
+void dump_supercell() {
+  const char* name = std::getenv("TAVELOX_SUPERCELL_DUMP");
+  if (name == nullptr) return;
+  pw::Powder_Job job = srtio3_job();
+  pw::Powder_Calculation calc;
+  std::string msg;
+  if (!pw::Calculate_Structure(job, calc, msg, 1u)) return;
+  std::FILE* out = std::fopen(name, "w");
+  if (out == nullptr) return;
+  for (int r = 0; r < calc.Refl.NRef; ++r) {
+    const auto& rf = calc.Refl.Ref[static_cast<std::size_t>(r)];
+    float sf2 = 0.0f;
+    std::complex<float> F{};
+    tavelox::structure_factors::Compute_SF_Of_Reflection("P", "X", rf.H, rf.S * rf.S, calc.Atoms, calc.Spg, sf2, {},
+                                                         &F);
+    std::fprintf(out, "%d %d %d %.9g\n", rf.H[0], rf.H[1], rf.H[2], static_cast<double>(sf2));
+  }
+  std::fclose(out);
+}
+const bool kDumped = (dump_supercell(), true);
 
 void BM_SupercellStructureFactors(benchmark::State& state) {
   pw::Powder_Job job = srtio3_job();

@@ -64,6 +64,14 @@ void BM_DefaultGrid(benchmark::State& state) {
     benchmark::DoNotOptimize(r.Best[0].R);
     state.counters["parents"] = r.N_Parents;
     state.counters["tested"] = r.Tested;
+    // The answer, for the peer script's check.
+    state.counters["accepted"] = r.Accepted;
+    if (!r.Best.empty()) {
+      state.counters["best_R"] = r.Best[0].R;
+      state.counters["best_k1"] = r.Best[0].K[0];
+      state.counters["best_k2"] = r.Best[0].K[1];
+      state.counters["best_k3"] = r.Best[0].K[2];
+    }
   }
   tavelox::textio::close_unit(tavelox::textio::kStdOut);
   state.counters["grid_points"] = 201.0 * 201.0 * 201.0;

@@ -8,8 +8,14 @@ sort is cctbx's own), and prints the time, the number of observations and
 of merged reflections, and the ratio to the benchmark's time when that is
 given in milliseconds:
 
-  /usr/bin/python3 bench/reduce_peer.py [siftona_ms]
+  /usr/bin/python3 bench/reduce_peer.py [siftona_ms | <build>/bench/reduce_bench]
+
+Given the benchmark program instead, runs it, takes its time and checks its
+counts of observations and of merged groups against cctbx's.
 """
+import json
+import os
+import subprocess
 import sys
 import time
 
@@ -37,7 +43,16 @@ def main():
     n = merged.array().size()
     t = time.perf_counter() - t0
     print("cctbx merge_equivalents: %.1f ms, %d observations, %d merged" % (1000 * t, arr.size(), n))
-    if len(sys.argv) > 1:
+    if len(sys.argv) > 1 and os.path.isfile(sys.argv[1]):
+        out = subprocess.run([sys.argv[1], "--benchmark_format=json"], check=True, capture_output=True, text=True)
+        b = json.loads(out.stdout)["benchmarks"][0]
+        ms = b["real_time"] * {"s": 1e3, "ms": 1.0, "us": 1e-3, "ns": 1e-6}[b["time_unit"]]
+        print("siftona: %.1f ms, %d observations, %d merged" % (ms, b["observations"], b["groups"]))
+        print("siftona / cctbx: %.2f" % (ms / (1000 * t)))
+        if (b["observations"], b["groups"]) != (arr.size(), n):
+            print("the counts differ from cctbx's")
+            return 1
+    elif len(sys.argv) > 1:
         print("siftona / cctbx: %.2f" % (float(sys.argv[1]) / (1000 * t)))
     return 0
 

@@ -43,6 +43,16 @@ void BM_Laue_Normal_Block(benchmark::State& state) {
     b.flush();
     benchmark::DoNotOptimize(b.matrix().data());
   }
+  // Sums of the result, for the peer script's check against numpy's: the
+  // trace, the upper triangle and the vector.
+  double trace = 0.0, upper = 0.0, vector = 0.0;
+  const std::vector<double>& m = b.matrix();
+  for (std::size_t i = 0; i < static_cast<std::size_t>(kParams); ++i) {
+    for (std::size_t k = i; k < static_cast<std::size_t>(kParams); ++k) upper += m[i * kParams + k];
+    trace += m[i * (kParams + 1)];
+    vector += b.vector()[i];
+  }
+  state.counters["trace"] = trace, state.counters["upper_sum"] = upper, state.counters["vector_sum"] = vector;
   state.counters["GFLOP/s"] = benchmark::Counter(double(kRows) * kParams * (kParams + 1), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_Laue_Normal_Block)->Unit(benchmark::kMillisecond);

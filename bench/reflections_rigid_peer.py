@@ -80,7 +80,7 @@ def main():
     if len(sys.argv) > 1:
         out = subprocess.run([sys.argv[1], "--benchmark_format=json"], check=True, capture_output=True, text=True)
         for b in json.loads(out.stdout)["benchmarks"]:
-            ms_job = b["real_time"] if b["time_unit"] == "ms" else b["real_time"] * 1e-6
+            ms_job = b["real_time"] * {"s": 1e3, "ms": 1.0, "us": 1e-3, "ns": 1e-6}[b["time_unit"]]
             key = "P21c" if "P21c" in b["name"] else "Fd3m"
             print("%s: %.2f ms per job, cctbx / this = %.2f" % (b["name"], ms_job, peers[key] * 1e3 / ms_job))
 

@@ -5,11 +5,16 @@
 // Atom i sits at frac(0.1234 + 0.618034 i k / 3.1, ...) and the reflections
 // are the first 10^4 of the sequence in structure(); bench/scattering_peer.py
 // builds the same job for cctbx's direct summation and compares. The counter
-// ns_per_term is the time per atom x operator x reflection.
+// ns_per_term is the time per atom x operator x reflection. With
+// TAVELOX_SCATTERING_DUMP set to a file name, the first benchmark writes the
+// reflections with the F^2 of the sum there (once, untimed) for the peer
+// script's check.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "refine/codes/codes_areas.h"
@@ -112,7 +117,27 @@ void run(benchmark::State& state, bool derivatives) {
   state.counters["operators"] = s.nsym;
 }
 
-void BM_Crystal_Structure_Factor(benchmark::State& state) { run(state, false); }
+void dump_job() {
+  const char* name = std::getenv("TAVELOX_SCATTERING_DUMP");
+  if (name == nullptr) return;
+  const Setup& s = setup(false);
+  std::FILE* out = std::fopen(name, "w");
+  if (out == nullptr) return;
+  for (int k = 0; k < kReflections; ++k) {
+    const auto& h = s.h[static_cast<std::size_t>(k)];
+    float y = 0.0f;
+    sc::Nuclear_SF_Crystal(1, k + 1, 1, s.nsym, kAtoms, 0, 1, h, s.s2[static_cast<std::size_t>(k)], y);
+    std::fprintf(out, "%d %d %d %.9g\n", static_cast<int>(h[0]), static_cast<int>(h[1]), static_cast<int>(h[2]),
+                 static_cast<double>(y));
+  }
+  std::fclose(out);
+}
+
+void BM_Crystal_Structure_Factor(benchmark::State& state) {
+  static const bool dumped = (dump_job(), true);
+  benchmark::DoNotOptimize(dumped);
+  run(state, false);
+}
 void BM_Crystal_Structure_Factor_Derivatives(benchmark::State& state) { run(state, true); }
 
 }  // namespace

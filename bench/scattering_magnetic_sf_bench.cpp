@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -115,6 +117,34 @@ void run(benchmark::State& state, bool derivatives) {
   state.counters["reflections/s"] = benchmark::Counter(
       static_cast<double>(kReflections) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
+
+// With TAVELOX_MAGNETIC_DUMP set to a file name, the atoms (x, y, z, the
+// real and imaginary moment components, the phase), the satellites and their
+// intensities are written there for the peer script's check.
+void dump_job() {
+  const char* name = std::getenv("TAVELOX_MAGNETIC_DUMP");
+  if (name == nullptr) return;
+  Workload& w = setup(false);
+  std::FILE* out = std::fopen(name, "w");
+  if (out == nullptr) return;
+  for (int g = 1; g <= kAtoms; ++g) {
+    std::fprintf(out, "atom");
+    for (std::size_t c : {0, 1, 2, 5, 6, 7, 8, 9, 10, 11})
+      std::fprintf(out, " %.9g", static_cast<double>(job::Atom(g).P[c]));
+    std::fprintf(out, "\n");
+  }
+  sc::Clear_Moments_Prepared();
+  for (int r = 0; r < kReflections; ++r) {
+    const auto& h = w.H[static_cast<std::size_t>(r)];
+    float I = 0.0f;
+    sc::Magnetic_SF_Moments(1, r + 1, 1, kOperators, kAtoms, 0, 1, h, w.s2[static_cast<std::size_t>(r)], I);
+    std::fprintf(out, "refl %.9g %.9g %.9g %.9g %.9g\n", static_cast<double>(h[0]), static_cast<double>(h[1]),
+                 static_cast<double>(h[2]), static_cast<double>(w.s2[static_cast<std::size_t>(r)]),
+                 static_cast<double>(I));
+  }
+  std::fclose(out);
+}
+const bool kDumped = (dump_job(), true);
 
 void BM_Magnetic_SF_Moments(benchmark::State& state) { run(state, false); }
 void BM_Magnetic_SF_Moments_Derivatives(benchmark::State& state) { run(state, true); }

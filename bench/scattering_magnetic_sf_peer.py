@@ -4,7 +4,14 @@
 operators and atoms (chunks of 250 reflections), with the intensity
 |M_perp|^2 of a cubic cell. Prints the time per pass and reflections per
 second. Run by hand: /usr/bin/python3 bench/scattering_magnetic_sf_peer.py
+[<build>/bench/scattering_magnetic_sf_bench]. Given the benchmark program, also
+evaluates the sums on its own atoms and satellites (TAVELOX_MAGNETIC_DUMP) and
+checks its intensities: the largest difference at most 1e-4 of the largest.
 """
+import os
+import subprocess
+import sys
+import tempfile
 import time
 
 import numpy as np
@@ -34,6 +41,9 @@ for t in [(0, 0, 0), (0, 0.5, 0.5), (0.5, 0, 0.5), (0.5, 0.5, 0)]:
             mags.append(matrix(txt))
             mph.append(0.05 * (r % 3))
 rots, trans, mags, mph = map(np.array, (rots, trans, mags, mph))
+# The routine takes the first operator as the identity without translation
+# (h.t_1 = 0); the benchmark's list gives it 0.25 along a, which it ignores.
+trans[0] = 0.0
 x = rng.random((20, 3))
 R = 2 * rng.random((20, 3)) - 1
 I = 2 * rng.random((20, 3)) - 1
@@ -43,7 +53,7 @@ s2 = (H * H).sum(1) / (4 * a * a)
 J0 = [0.3972, 13.2442, 0.6295, 4.9034, -0.0314, 0.3496, 0.0044]
 
 
-def run():
+def run(H=H, s2=s2, x=x, R=R, I=I, magph=magph):
     out = np.empty(len(H))
     f, sphi, sc = 0.5, 1.0, 1.0
     MU = np.einsum("oij,aj->oai", mags, f * (R - 1j * sc * sphi * I))  # (ops, atoms, 3)
@@ -71,3 +81,19 @@ for _ in range(3):
     times.append(time.perf_counter() - t0)
 best = min(times)
 print(f"numpy {np.__version__}: {best * 1e3:.1f} ms per pass of {len(H)} reflections, {len(H) / best:.0f} reflections/s")
+
+if len(sys.argv) > 1:
+    # The benchmark's own atoms and satellites (its random numbers are not
+    # numpy's) with its intensities, TAVELOX_MAGNETIC_DUMP.
+    with tempfile.TemporaryDirectory() as d:
+        dump = os.path.join(d, "job.txt")
+        subprocess.run([sys.argv[1], "--benchmark_filter=NONE"], check=True, capture_output=True,
+                       env=dict(os.environ, TAVELOX_MAGNETIC_DUMP=dump))
+        rows = [line.split() for line in open(dump)]
+    atoms = np.array([[float(v) for v in r[1:]] for r in rows if r[0] == "atom"])
+    refl = np.array([[float(v) for v in r[1:]] for r in rows if r[0] == "refl"])
+    want = run(H=refl[:, :3], s2=refl[:, 3], x=atoms[:, :3], R=atoms[:, 3:6], I=atoms[:, 6:9], magph=atoms[:, 9])
+    worst = np.abs(refl[:, 4] - want).max() / np.abs(want).max()
+    print(f"benchmark's intensities: largest difference from numpy's {worst:.2e} of the largest")
+    if not worst <= 1e-4:
+        sys.exit("the magnetic intensities differ from numpy's")

@@ -19,7 +19,9 @@
 //   BM_Ours_Structure_Factors   our list route (Compute_SF_Of_List, neutrons)
 //                               on the same reflections and atoms
 //   BM_Ours_Pattern_One_Thread  our calculated pattern alone: the same job
-//                               as a calculation (no derivatives), one thread
+//                               as a calculation (no derivatives), one thread;
+//                               first checked point by point against
+//                               ObjCryst++'s pattern (counter pattern_vs_peer)
 //
 // ObjCryst++ (Debian libobjcryst-dev) is a benchmark-only peer, built when
 // found; ObjCryst++ keeps Biso per scattering power, so each atom has its own.
@@ -74,7 +76,7 @@ struct Job_Structure {
     double x = 0, y = 0, z = 0, biso = 0, occ = 1;
   };
   std::vector<Atom> atoms;
-  double lambda = 0, u = 0, v = 0, w = 0, eta = 0;
+  double lambda = 0, u = 0, v = 0, w = 0, eta = 0, zero = 0;
   double first = 5.0, step = 0.01;
   long points = 11501;
 };
@@ -96,6 +98,7 @@ const Job_Structure& structure() {
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
       const std::string& l = lines[i];
       if (l.rfind("! Lambda1", 0) == 0) r.lambda = numbers(lines[i + 1]).at(0);
+      if (l.rfind("!  Zero ", 0) == 0) r.zero = numbers(lines[i + 1]).at(0);
       if (l.find("#Cell Info") != std::string::npos) {
         const auto c = numbers(lines[i + 1]);
         for (std::size_t k = 0; k < 6; ++k) r.cell[k] = c.at(k);
@@ -155,6 +158,9 @@ Peer& peer() {
     r.pattern->SetRadiationType(ObjCryst::RAD_NEUTRON);
     r.pattern->SetWavelength(s.lambda);
     r.pattern->SetPowderPatternPar(s.first * kDeg, s.step * kDeg, s.points);
+    // The job's zero shift (2theta of a peak = 2theta of the reflection +
+    // zero, in both programs).
+    r.pattern->SetXZero(s.zero * kDeg);
     CrystVector_REAL obs(s.points);
     obs = 1;
     r.pattern->SetPowderPatternObs(obs);
@@ -347,12 +353,73 @@ void BM_Ours_Cycle_One_Thread(benchmark::State& st) {
 }
 BENCHMARK(BM_Ours_Cycle_One_Thread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Our calculated pattern (without its background) beside ObjCryst++'s, point
+// by point, untimed, before our timing: one calculation of the job read
+// afresh, ObjCryst++'s pattern at the same atoms and zero shift. The two
+// normalise differently (our scale factor, scattering lengths in 10^-12 cm
+// against fm, profile areas in degrees against radians), so ObjCryst++'s is
+// scaled by its least-squares factor first; the largest difference after
+// that, relative to our largest point. ObjCryst++ lists no reflection beyond
+// the last point, whose tails we add to the last degree or so of the range:
+// the points within kUpperEdge of the end are left out.
+constexpr double kUpperEdge = 1.5;  // degrees 2theta, about four FWHM there
+
+struct Pattern_Agreement {
+  double difference = 1.0, scale = 0.0;
+};
+
+Pattern_Agreement peer_pattern_difference() {
+  using namespace refine;
+  Pattern_Agreement r;
+  if (!read_job()) return r;
+  job::Pattern(1).Job = 2;
+  int abnormal = 0;
+  cycle::Refinement_Cycles(abnormal, job::Job().Control.Refined_Parameter_Count);
+  job::Reset_Run_Files();
+  Peer& p = peer();
+  p.crystal->GetScatt(0).SetX(structure().atoms[0].x);
+  const CrystVector_REAL& calc = p.pattern->GetPowderPatternCalc();
+  const CrystVector_REAL& x = p.pattern->GetPowderPatternX();
+  const auto& a = job::Job().Arrays;
+  const long n = job::Job().Sizes.NPTS[0];
+  if (n != static_cast<long>(p.pattern->GetNbPoint())) return r;
+  const double last = structure().first + structure().step * static_cast<double>(n - 1);
+  long used = 0;
+  double yp = 0.0, pp = 0.0, top = 0.0;
+  for (long i = 0; i < n; ++i) {
+    // The same points in both (2theta in degrees in ours, radians in ObjCryst++'s).
+    if (std::abs(a.TXV(i, 0) - x(i) / kDeg) > 1e-3) return r;
+    if (a.TXV(i, 0) > last - kUpperEdge) continue;
+    yp += static_cast<double>(a.YC(i, 0)) * calc(i);
+    pp += static_cast<double>(calc(i)) * calc(i);
+    top = std::max(top, static_cast<double>(a.YC(i, 0)));
+    ++used;
+  }
+  if (used == 0 || !(pp > 0.0)) return r;
+  r.scale = yp / pp;
+  double diff = 0.0;
+  for (long i = 0; i < n; ++i)
+    if (a.TXV(i, 0) <= last - kUpperEdge) diff = std::max(diff, std::abs(a.YC(i, 0) - r.scale * calc(i)));
+  r.difference = diff / top;
+  return r;
+}
+
 // The same job as a calculation alone (the pattern's Job set to 2 once read):
 // the reflection and point stages without derivatives and normal equations,
 // on one thread, the figure beside ObjCryst++'s calculated pattern.
 void BM_Ours_Pattern_One_Thread(benchmark::State& st) {
   using namespace refine;
   tavelox::maths::Set_Thread_Count(1);
+  const Pattern_Agreement agreement = peer_pattern_difference();
+  st.counters["pattern_vs_peer"] = agreement.difference;
+  st.counters["peer_scale"] = agreement.scale;
+  if (!(agreement.difference <= 3e-3)) {
+    st.SkipWithError(("the pattern differs from ObjCryst++'s by " + std::to_string(agreement.difference) +
+                      " of the largest point after scaling")
+                         .c_str());
+    tavelox::maths::Set_Thread_Count(0);
+    return;
+  }
   cycle_bench::Time_One_Cycle_Each(st, [] {
     const bool ok = read_job();
     job::Pattern(1).Job = 2;

@@ -6,11 +6,15 @@
 // mode "CO"). Atom i (1-based) sits at frac(0.1234 + 0.618034 i k / 3.1) for
 // k = 1, 2, 3, species Fe, O, O, Si, C in turn, B = 0.3 + 0.01 i.
 // bench/structure_factors_peer.py builds the same structure for
-// cctbx's direct summation, runs this program and prints both times.
+// cctbx's direct summation, runs this program and prints both times; with
+// TAVELOX_SF_DUMP set to a file name, the reflections with their |F| from
+// Compute_SF_Of_List are written there for its check.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "crystal/cell.h"
@@ -70,6 +74,19 @@ Job& job() {
   }();
   return j;
 }
+
+void dump_job() {
+  const char* name = std::getenv("TAVELOX_SF_DUMP");
+  if (name == nullptr) return;
+  Job& j = job();
+  sf::Compute_SF_Of_List(j.atm, j.spg, j.reflex, "XRA");
+  std::FILE* out = std::fopen(name, "w");
+  if (out == nullptr) return;
+  for (const auto& r : j.reflex.Ref)
+    std::fprintf(out, "%d %d %d %.9g\n", r.H[0], r.H[1], r.H[2], static_cast<double>(r.Fc));
+  std::fclose(out);
+}
+const bool kDumped = (dump_job(), true);
 
 void BM_Compute_SF_Of_List(benchmark::State& state) {
   Job& j = job();

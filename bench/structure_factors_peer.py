@@ -8,7 +8,9 @@ species Fe, O, O, Si, C in turn, B = 0.3 + 0.01 i, occupancy 1, f' and f''
 of Cu K-alpha1; reflections h = 1..20, k = 0..19, l = -12..12 (10^4). Times
 xray.structure(...).structure_factors(algorithm="direct").f_calc() (best of
 five) in this run, runs the benchmark program with JSON output and prints
-both times and their ratio. Not part of CI; the figure is for the report.
+both times and their ratio; checks the benchmark's |F| (written at
+TAVELOX_SF_DUMP) against cctbx's: the largest difference at most 1e-4 of the
+largest |F|. Not part of CI; the figure is for the report.
 
   /usr/bin/python3 bench/structure_factors_peer.py <build>/bench/structure_factors_bench
 
@@ -16,8 +18,10 @@ python3-cctbx 2022.9+ds2+~3.11.2+ds1-6+b1 (Debian).
 """
 import json
 import math
+import os
 import subprocess
 import sys
+import tempfile
 import time
 
 from cctbx import crystal, miller, xray
@@ -51,13 +55,27 @@ def cctbx_time():
         fc = ms.structure_factors_from_scatterers(xs, algorithm="direct").f_calc()
         best = min(best, time.perf_counter() - t0)
     assert fc.size() == 10000
-    return best
+    return best, ms, [abs(f) for f in fc.data()]
+
+
+def our_amplitudes(bench):
+    """The benchmark's h, k, l and |F| (TAVELOX_SF_DUMP)."""
+    with tempfile.TemporaryDirectory() as d:
+        dump = os.path.join(d, "f.txt")
+        subprocess.run([bench, "--benchmark_filter=NONE"], check=True, capture_output=True,
+                       env=dict(os.environ, TAVELOX_SF_DUMP=dump))
+        rows = [line.split() for line in open(dump)]
+    return [tuple(int(v) for v in r[:3]) for r in rows], [float(r[3]) for r in rows]
 
 
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    peer = cctbx_time()
+    peer, ms, theirs = cctbx_time()
+    hkl, ours = our_amplitudes(sys.argv[1])
+    worst = float("inf")
+    if hkl == list(ms.indices()):
+        worst = max(abs(p - q) for p, q in zip(ours, theirs)) / max(theirs)
     out = subprocess.run([sys.argv[1], "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
     ours = {b["name"]: b["real_time"] * {"ms": 1e-3, "us": 1e-6, "ns": 1e-9, "s": 1.0}[b["time_unit"]]
             for b in json.loads(out)["benchmarks"]}
@@ -66,6 +84,9 @@ def main():
     print("cctbx direct, 60 atoms x 10^4 reflections: %8.2f ms" % (peer * 1e3))
     print("Compute_SF_Of_List (whole list):            %8.2f ms  (cctbx / ours = %.2f)" % (full * 1e3, peer / full))
     print("Modify_SF_Tables (one atom moved):          %8.2f ms  (cctbx / ours = %.2f)" % (one * 1e3, peer / one))
+    print("largest |F| difference from cctbx's / largest |F|: %.2e" % worst)
+    if not worst <= 1e-4:
+        sys.exit("the structure factors differ from cctbx's")
 
 
 if __name__ == "__main__":

@@ -92,8 +92,14 @@ BENCHMARK(BM_StartupToFirstProfile)->Unit(benchmark::kMillisecond)->Iterations(5
 // reflections) in d-space. The peer, cctbx's build_miller_set on the same
 // cell and limit, runs once in the same run (python3 with cctbx) and its
 // time per call is the counter cctbx_ms (the ratio is this benchmark's
-// time over it).
-double cctbx_milliseconds() {
+// time over it). The peer's count of the marks of the window (its set
+// within the window's d range, taken untimed) is checked against ours.
+struct Peer_Run {
+  double ms = -1.0;
+  long marks = -1;
+};
+
+Peer_Run cctbx_run() {
   const fs::path out = fs::temp_directory_path() / ("vellumar_peer_" + std::to_string(::getpid()) + ".txt");
   const std::string program =
       "import time\n"
@@ -103,19 +109,21 @@ double cctbx_milliseconds() {
       "for i in range(3):\n"
       "    ms = miller.build_set(crystal_symmetry=cs, anomalous_flag=False, d_min=1.0 / (2 * 0.6))\n"
       "dt = (time.perf_counter() - t) / 3\n"
-      "open('" + out.string() + "', 'w').write('%f %d' % (dt * 1000.0, ms.size()))\n";
+      "marks = ms.resolution_filter(d_max=10.84).size()\n"
+      "open('" +
+      out.string() + "', 'w').write('%f %d' % (dt * 1000.0, marks))\n";
   const platform::os::StartResult r =
       platform::os::start_program({"/usr/bin/python3", "-c", program}, platform::os::Wait::ForExit);
-  double ms = -1.0;
+  Peer_Run run;
   if (r.started && r.exit_status == 0) {
     std::FILE* f = std::fopen(out.c_str(), "r");
     if (f != nullptr) {
-      if (std::fscanf(f, "%lf", &ms) != 1) ms = -1.0;
+      if (std::fscanf(f, "%lf %ld", &run.ms, &run.marks) != 2) run = Peer_Run{};
       std::fclose(f);
     }
   }
   std::remove(out.c_str());
-  return ms;
+  return run;
 }
 
 void BM_HklGenSliderMove(benchmark::State& state) {
@@ -141,8 +149,13 @@ void BM_HklGenSliderMove(benchmark::State& state) {
     count = plot::views::HKLGen().Refl.size();
   }
   state.counters["reflections"] = static_cast<double>(count);
-  const double peer = cctbx_milliseconds();
-  state.counters["cctbx_ms"] = peer;
+  const Peer_Run peer = cctbx_run();
+  state.counters["cctbx_ms"] = peer.ms;
+  state.counters["cctbx_reflections"] = static_cast<double>(peer.marks);
+  if (peer.marks >= 0 && peer.marks != static_cast<long>(count))
+    state.SkipWithError(
+        ("cctbx lists " + std::to_string(peer.marks) + " reflections in the window, ours " + std::to_string(count))
+            .c_str());
 }
 BENCHMARK(BM_HklGenSliderMove)->Unit(benchmark::kMillisecond)->Iterations(5);
 

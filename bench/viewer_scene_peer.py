@@ -6,7 +6,8 @@ The structure: P m -3 m (48 operators), a = 12 A, 20 atoms of the asymmetric
 unit at frac(0.1234 + 0.618034 i k / 3.1), k = 1, 2, 3, species Fe, O, O, Si,
 C in turn. Times Structure.get_neighbor_list(3.0) (best of five) in this run,
 runs the benchmark program with JSON output and prints the times, their ratio
-and the frame time. Not part of CI; the figures are for the report.
+and the frame time, and checks that its bonds are pymatgen's pairs within
+3 A, each counted once. Not part of CI; the figures are for the report.
 
   /usr/bin/python3 bench/viewer_scene_peer.py <build>/bench/viewer_scene_bench
 
@@ -49,6 +50,10 @@ def main():
     print("bond search: %.3f ms, %d bonds (each pair of sites once)" % (search["real_time"], search["bonds"]))
     print("ratio bond search / pymatgen: %.2f" % (search["real_time"] / (best * 1e3)))
     print("rebuild: %.3f ms; frame: %.3f ms" % (bench["BM_ViewerRebuild"]["real_time"], bench["BM_ViewerFrame"]["real_time"]))
+    # pymatgen lists each bond from both ends.
+    if 2 * search["bonds"] != pairs:
+        sys.exit("the bonds differ from pymatgen's neighbours (%d directed pairs, %d bonds)"
+                 % (pairs, search["bonds"]))
 
 
 if __name__ == "__main__":
