@@ -7,9 +7,6 @@
 // usual ones; every refined value lands within 3 sigma of the truth.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -21,7 +18,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/os/os_process.h"
+#include "refine/testing/testing_job_runs.h"
 
 namespace {
 
@@ -29,65 +26,13 @@ namespace fs = std::filesystem;
 
 const fs::path kData = fs::path(TAVELOX_TEST_DATA);
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using refine::testkit::read_file;
+using refine::testkit::Refined;
+using refine::testkit::refined_parameters;
 
-// zt2k with one argument in the current folder, its output to a file.
-int run_zt2k(const std::string& code) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  const int saved_out = dup(1), saved_err = dup(2), saved_in = dup(0);
-  const int out = open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int in = open("/dev/null", O_RDONLY);
-  dup2(out, 1);
-  dup2(out, 2);
-  dup2(in, 0);
-  const platform::os::StartResult r = platform::os::start_program({ZT2K_PATH, code}, platform::os::Wait::ForExit);
-  dup2(saved_out, 1);
-  dup2(saved_err, 2);
-  dup2(saved_in, 0);
-  for (int fd : {saved_out, saved_err, saved_in, out, in}) close(fd);
-  return r.started ? r.exit_status : -2;
-}
+int run_zt2k(const std::string& code) { return refine::testkit::run_program(ZT2K_PATH, code); }
 
-struct Refined {
-  double value = 0.0, sigma = 0.0;
-};
-
-// The listing's last table of refined parameters.
-std::map<std::string, Refined> refined_parameters(const std::string& listing) {
-  std::map<std::string, Refined> out;
-  const std::size_t table = listing.rfind("SYMBOLIC NAMES AND FINAL VALUES AND SIGMA OF REFINED PARAMETERS");
-  if (table == std::string::npos) return out;
-  static const std::regex row(R"(Parameter number\s+\d+ :\s+(\S+)\s+(\S+)\s*\( \+/-\s+(\S+)\s*\))");
-  std::istringstream in(listing.substr(table));
-  for (std::string l; std::getline(in, l);) {
-    std::smatch m;
-    if (std::regex_search(l, m, row)) out[m[1]] = {std::stod(m[2]), std::stod(m[3])};
-  }
-  return out;
-}
-
-class Console_Recovery : public ::testing::Test {
- protected:
-  fs::path home_, folder_;
-  void SetUp() override {
-    home_ = fs::current_path();
-    std::string t = (fs::temp_directory_path() / "tavelox_recovery_XXXXXX").string();
-    ASSERT_NE(mkdtemp(t.data()), nullptr);
-    folder_ = t;
-    fs::current_path(folder_);
-  }
-  void TearDown() override {
-    fs::current_path(home_);
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
-  }
-};
+class Console_Recovery : public refine::testkit::Run_Folder_Test {};
 
 // Over 40 noise realisations of this job the scatter of every refined value
 // matched its mean reported sigma within 0.81..1.21, so 3 sigma is a fair

@@ -6,9 +6,6 @@
 // realisations of the job.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/os_process.h"
+#include "refine/testing/testing_job_runs.h"
 
 namespace {
 
@@ -28,49 +25,11 @@ namespace fs = std::filesystem;
 
 const fs::path kData = fs::path(TAVELOX_TEST_DATA);
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using refine::testkit::read_file;
+using refine::testkit::Refined;
+using refine::testkit::refined_parameters;
 
-// zt2k with one argument in the current folder, its output to a file.
-int run_zt2k(const std::string& code) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  const int saved_out = dup(1), saved_err = dup(2), saved_in = dup(0);
-  const int out = open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int in = open("/dev/null", O_RDONLY);
-  dup2(out, 1);
-  dup2(out, 2);
-  dup2(in, 0);
-  const platform::os::StartResult r = platform::os::start_program({ZT2K_PATH, code}, platform::os::Wait::ForExit);
-  dup2(saved_out, 1);
-  dup2(saved_err, 2);
-  dup2(saved_in, 0);
-  for (int fd : {saved_out, saved_err, saved_in, out, in}) close(fd);
-  return r.started ? r.exit_status : -2;
-}
-
-struct Refined {
-  int number = 0;
-  double value = 0.0, sigma = 0.0;
-};
-
-// The listing's last table of refined parameters.
-std::map<std::string, Refined> refined_parameters(const std::string& listing) {
-  std::map<std::string, Refined> out;
-  const std::size_t table = listing.rfind("SYMBOLIC NAMES AND FINAL VALUES AND SIGMA OF REFINED PARAMETERS");
-  if (table == std::string::npos) return out;
-  static const std::regex row(R"(Parameter number\s+(\d+) :\s+(\S+)\s+(\S+)\s*\( \+/-\s+(\S+)\s*\))");
-  std::istringstream in(listing.substr(table));
-  for (std::string l; std::getline(in, l);) {
-    std::smatch m;
-    if (std::regex_search(l, m, row)) out[m[2]] = {std::stoi(m[1]), std::stod(m[3]), std::stod(m[4])};
-  }
-  return out;
-}
+int run_zt2k(const std::string& code) { return refine::testkit::run_program(ZT2K_PATH, code); }
 
 // The listed inverse of the least-squares matrix (n rows of n values of
 // width 11 after the row number), empty when it is missing.
@@ -89,27 +48,18 @@ std::vector<std::vector<double>> inverse_matrix(const std::string& listing, int 
   return r;
 }
 
-class Console_Recovery_Derived : public ::testing::Test {
+class Console_Recovery_Derived : public refine::testkit::Run_Folder_Test {
  protected:
-  fs::path home_, folder_;
   std::string out_;
   std::map<std::string, Refined> got_;
   void SetUp() override {
-    home_ = fs::current_path();
-    std::string t = (fs::temp_directory_path() / "tavelox_derived_XXXXXX").string();
-    ASSERT_NE(mkdtemp(t.data()), nullptr);
-    folder_ = t;
-    fs::current_path(folder_);
+    Run_Folder_Test::SetUp();
+    if (HasFatalFailure()) return;
     for (const char* f : {"recovery_derived.vmf", "recovery_xray.dat"}) fs::copy_file(kData / f, f);
     ASSERT_EQ(run_zt2k("recovery_derived"), 0) << read_file("console.txt");
     out_ = read_file("recovery_derived.out");
     got_ = refined_parameters(out_);
     ASSERT_EQ(got_.size(), 21u);
-  }
-  void TearDown() override {
-    fs::current_path(home_);
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
   }
   // The correlation of two refined parameters from the listed inverse matrix.
   double correlation(const std::string& p, const std::string& q) const {

@@ -7,9 +7,6 @@
 // the scatter over 200 noise realisations of the job.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -22,58 +19,20 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/os_process.h"
+#include "refine/testing/testing_job_runs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const fs::path kData = fs::path(TAVELOX_TEST_DATA);
+
+using refine::testkit::read_file;
+using refine::testkit::Refined;
+using refine::testkit::refined_parameters;
+
+int run_zt2k(const std::string& code) { return refine::testkit::run_program(ZT2K_PATH, code); }
 const fs::path kExample = fs::path(TAVELOX_EXAMPLES_DIR) / "two_phases" / "two_phases.dat";
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// zt2k with one argument in the current folder, its output to a file.
-int run_zt2k(const std::string& code) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  const int saved_out = dup(1), saved_err = dup(2), saved_in = dup(0);
-  const int out = open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int in = open("/dev/null", O_RDONLY);
-  dup2(out, 1);
-  dup2(out, 2);
-  dup2(in, 0);
-  const platform::os::StartResult r = platform::os::start_program({ZT2K_PATH, code}, platform::os::Wait::ForExit);
-  dup2(saved_out, 1);
-  dup2(saved_err, 2);
-  dup2(saved_in, 0);
-  for (int fd : {saved_out, saved_err, saved_in, out, in}) close(fd);
-  return r.started ? r.exit_status : -2;
-}
-
-struct Refined {
-  int number = 0;
-  double value = 0.0, sigma = 0.0;
-};
-
-// The listing's last table of refined parameters.
-std::map<std::string, Refined> refined_parameters(const std::string& listing) {
-  std::map<std::string, Refined> out;
-  const std::size_t table = listing.rfind("SYMBOLIC NAMES AND FINAL VALUES AND SIGMA OF REFINED PARAMETERS");
-  if (table == std::string::npos) return out;
-  static const std::regex row(R"(Parameter number\s+(\d+) :\s+(\S+)\s+(\S+)\s*\( \+/-\s+(\S+)\s*\))");
-  std::istringstream in(listing.substr(table));
-  for (std::string l; std::getline(in, l);) {
-    std::smatch m;
-    if (std::regex_search(l, m, row)) out[m[2]] = {std::stoi(m[1]), std::stod(m[3]), std::stod(m[4])};
-  }
-  return out;
-}
 
 // The listed inverse of the least-squares matrix (n rows of n values of
 // width 11 after the row number), empty when it is missing.
@@ -112,18 +71,14 @@ std::vector<Phase_Fraction> phase_fractions(const std::string& listing) {
   return out;
 }
 
-class Console_Recovery_Fractions : public ::testing::Test {
+class Console_Recovery_Fractions : public refine::testkit::Run_Folder_Test {
  protected:
-  fs::path home_, folder_;
   std::string out_;
   std::map<std::string, Refined> got_;
   std::vector<Phase_Fraction> fr_;
   void SetUp() override {
-    home_ = fs::current_path();
-    std::string t = (fs::temp_directory_path() / "tavelox_fractions_XXXXXX").string();
-    ASSERT_NE(mkdtemp(t.data()), nullptr);
-    folder_ = t;
-    fs::current_path(folder_);
+    Run_Folder_Test::SetUp();
+    if (HasFatalFailure()) return;
     fs::copy_file(kData / "recovery_fractions.vmf", "recovery_fractions.vmf");
     fs::copy_file(kExample, "two_phases.dat");
     ASSERT_EQ(run_zt2k("recovery_fractions"), 0) << read_file("console.txt");
@@ -132,11 +87,6 @@ class Console_Recovery_Fractions : public ::testing::Test {
     ASSERT_EQ(got_.size(), 20u);
     fr_ = phase_fractions(out_);
     ASSERT_EQ(fr_.size(), 2u);
-  }
-  void TearDown() override {
-    fs::current_path(home_);
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
   }
   double value(const char* name) const { return got_.at(name).value; }
   // S_i ATZ_i V_i of both phases: cubic ceria, hexagonal zinc oxide.

@@ -8,9 +8,6 @@
 // and angles meet their targets within the restraints' sigma.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -23,62 +20,25 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/os_process.h"
+#include "refine/testing/testing_job_runs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const fs::path kData = fs::path(TAVELOX_TEST_DATA);
+
+using refine::testkit::read_file;
+using refine::testkit::Refined;
+using refine::testkit::refined_parameters;
+
+int run_zt2k(const std::string& code) { return refine::testkit::run_program(ZT2K_PATH, code); }
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kRad = kPi / 180.0;
 const std::array<double, 3> kCell = {7.2, 8.1, 9.3};  // P 21 21 21 of all three jobs
 
 using Vec = std::array<double, 3>;
 using Mat = std::array<Vec, 3>;
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// zt2k with one argument in the current folder, its output to a file.
-int run_zt2k(const std::string& code) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  const int saved_out = dup(1), saved_err = dup(2), saved_in = dup(0);
-  const int out = open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int in = open("/dev/null", O_RDONLY);
-  dup2(out, 1);
-  dup2(out, 2);
-  dup2(in, 0);
-  const platform::os::StartResult r = platform::os::start_program({ZT2K_PATH, code}, platform::os::Wait::ForExit);
-  dup2(saved_out, 1);
-  dup2(saved_err, 2);
-  dup2(saved_in, 0);
-  for (int fd : {saved_out, saved_err, saved_in, out, in}) close(fd);
-  return r.started ? r.exit_status : -2;
-}
-
-struct Refined {
-  double value = 0.0, sigma = 0.0;
-};
-
-// The listing's last table of refined parameters.
-std::map<std::string, Refined> refined_parameters(const std::string& listing) {
-  std::map<std::string, Refined> out;
-  const std::size_t table = listing.rfind("SYMBOLIC NAMES AND FINAL VALUES AND SIGMA OF REFINED PARAMETERS");
-  if (table == std::string::npos) return out;
-  static const std::regex row(R"(Parameter number\s+\d+ :\s+(\S+)\s+(\S+)\s*\( \+/-\s+(\S+)\s*\))");
-  std::istringstream in(listing.substr(table));
-  for (std::string l; std::getline(in, l);) {
-    std::smatch m;
-    if (std::regex_search(l, m, row)) out[m[1]] = {std::stod(m[2]), std::stod(m[3])};
-  }
-  return out;
-}
 
 // x, y, z of the atom lines of the written control file, by label.
 std::map<std::string, Vec> atom_positions(const std::string& control, const std::vector<std::string>& labels) {
@@ -127,20 +87,11 @@ Mat group_matrix(double theta, double phi, double chi) {
            {-st * cc, st * sc, ct}}};
 }
 
-class Console_Recovery_Rigid : public ::testing::Test {
+class Console_Recovery_Rigid : public refine::testkit::Run_Folder_Test {
  protected:
-  fs::path home_, folder_;
   void SetUp() override {
-    home_ = fs::current_path();
-    std::string t = (fs::temp_directory_path() / "tavelox_recovery_XXXXXX").string();
-    ASSERT_NE(mkdtemp(t.data()), nullptr);
-    folder_ = t;
-    fs::current_path(folder_);
-  }
-  void TearDown() override {
-    fs::current_path(home_);
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
+    Run_Folder_Test::SetUp();
+    if (HasFatalFailure()) return;
   }
 
   // Runs the job and compares every refined value with its true value.

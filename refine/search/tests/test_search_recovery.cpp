@@ -9,9 +9,6 @@
 // program by direct summation.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -25,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/os_process.h"
+#include "refine/testing/testing_job_runs.h"
 
 namespace {
 
@@ -35,30 +32,9 @@ using Site = std::array<double, 3>;
 
 const fs::path kData = fs::path(TAVELOX_TEST_DATA);
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using refine::testkit::read_file;
 
-// zt2k with one argument in the current folder, its output to a file.
-int run_zt2k(const std::string& code) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  const int saved_out = dup(1), saved_err = dup(2), saved_in = dup(0);
-  const int out = open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int in = open("/dev/null", O_RDONLY);
-  dup2(out, 1);
-  dup2(out, 2);
-  dup2(in, 0);
-  const platform::os::StartResult r = platform::os::start_program({ZT2K_PATH, code}, platform::os::Wait::ForExit);
-  dup2(saved_out, 1);
-  dup2(saved_err, 2);
-  dup2(saved_in, 0);
-  for (int fd : {saved_out, saved_err, saved_in, out, in}) close(fd);
-  return r.started ? r.exit_status : -2;
-}
+int run_zt2k(const std::string& code) { return refine::testkit::run_program(ZT2K_PATH, code); }
 
 // The fixture's truth: cell edges, the images of every true site, the
 // normaliser's origin shifts and the reference costs by name.
@@ -126,22 +102,7 @@ double worst_distance(const std::vector<Site>& found, const Truth& t, int hand) 
   return best;
 }
 
-class Search_Recovery : public ::testing::Test {
- protected:
-  fs::path home_, folder_;
-  void SetUp() override {
-    home_ = fs::current_path();
-    std::string t = (fs::temp_directory_path() / "tavelox_search_recovery_XXXXXX").string();
-    ASSERT_NE(mkdtemp(t.data()), nullptr);
-    folder_ = t;
-    fs::current_path(folder_);
-  }
-  void TearDown() override {
-    fs::current_path(home_);
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
-  }
-};
+class Search_Recovery : public refine::testkit::Run_Folder_Test {};
 
 // Over 40 annealing seeds of this job every best solution lay within
 // 0.004 A of the true sites or of their inverted image (19 on the true
