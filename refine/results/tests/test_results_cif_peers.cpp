@@ -598,7 +598,9 @@ TEST_F(Cif_Peers, GeometryRowsAreWholeAndAgreeWithTheStructure) {
     ASSERT_TRUE(v.ok);
     // Every distance carries a deviation; an angle that symmetry fixes (the
     // 60 and 90 degrees between images of one oxygen) carries none.
-    if (r.item == "_geom_bond_distance" || r.text.find('(') != std::string::npos) EXPECT_GT(v.esd, 0.0);
+    if (r.item == "_geom_bond_distance" || r.text.find('(') != std::string::npos) {
+      EXPECT_GT(v.esd, 0.0);
+    }
     EXPECT_NE(r.gemmi, "nan");
     EXPECT_NEAR(number(r.cctbx), v.value, 0.5 * v.unit + 3.0 * v.esd);
     (r.item == "_geom_bond_distance" ? bonds : angles)++;
