@@ -71,6 +71,23 @@ inline std::map<std::string, Refined> refined_parameters(const std::string& list
   return out;
 }
 
+// The listed inverse of the least-squares matrix (Mat 3: n rows of n values
+// of width 11 after the row number), empty when it is missing.
+inline std::vector<std::vector<double>> inverse_matrix(const std::string& listing, int n) {
+  std::vector<std::vector<double>> r;
+  const std::size_t at = listing.find(" ==> Inverse of the LSQ matrix and final list of shifts:");
+  if (at == std::string::npos) return r;
+  std::istringstream in(listing.substr(at));
+  std::string l;
+  for (int skip = 0; skip < 3; ++skip) std::getline(in, l);
+  for (int m = 0; m < n && std::getline(in, l); ++m) {
+    std::vector<double> v;
+    for (int b = 0; b < n; ++b) v.push_back(std::stod(l.substr(4 + 11 * static_cast<std::size_t>(b), 11)));
+    r.push_back(v);
+  }
+  return r;
+}
+
 // "name value" lines of a fixture, '#' lines skipped.
 inline std::vector<std::pair<std::string, double>> named_values(const std::filesystem::path& p) {
   std::vector<std::pair<std::string, double>> out;

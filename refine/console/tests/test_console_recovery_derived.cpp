@@ -25,28 +25,12 @@ namespace fs = std::filesystem;
 
 const fs::path kData = fs::path(TAVELOX_TEST_DATA);
 
+using refine::testkit::inverse_matrix;
 using refine::testkit::read_file;
 using refine::testkit::Refined;
 using refine::testkit::refined_parameters;
 
 int run_zt2k(const std::string& code) { return refine::testkit::run_program(ZT2K_PATH, code); }
-
-// The listed inverse of the least-squares matrix (n rows of n values of
-// width 11 after the row number), empty when it is missing.
-std::vector<std::vector<double>> inverse_matrix(const std::string& listing, int n) {
-  std::vector<std::vector<double>> r;
-  const std::size_t at = listing.find(" ==> Inverse of the LSQ matrix and final list of shifts:");
-  if (at == std::string::npos) return r;
-  std::istringstream in(listing.substr(at));
-  std::string l;
-  for (int skip = 0; skip < 3; ++skip) std::getline(in, l);
-  for (int m = 0; m < n && std::getline(in, l); ++m) {
-    std::vector<double> v;
-    for (int b = 0; b < n; ++b) v.push_back(std::stod(l.substr(4 + 11 * static_cast<std::size_t>(b), 11)));
-    r.push_back(v);
-  }
-  return r;
-}
 
 class Console_Recovery_Derived : public refine::testkit::Run_Folder_Test {
  protected:
