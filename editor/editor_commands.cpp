@@ -167,24 +167,11 @@ class Run_Form_For_Writer {
       layer_axes_.push_back(pc.Layer_Axis);
       pc.Layer_Axis = 0;
       if (std::abs(pc.Jbt) == 4) {
-        for (int i = before + 1; i <= before + nat; ++i) {
-          job::Atom_Record& a = job::Atom(i);
-          if (a.Vek < 1) continue;
-          std::vector<int> angles;
-          if (refine::control::Label_Number_Is_One(a.Label.view()))
-            angles = {job::atom_index::kRy, job::atom_index::kRz, job::atom_index::kBeta33};
-          if (a.Mag == 0 || a.Mag == 3) {
-            angles.push_back(job::atom_index::kIy);
-            angles.push_back(job::atom_index::kIz);
-          } else if (a.Mag == 2) {
-            angles.push_back(job::atom_index::kIy);
-          }
-          for (int k : angles) {
-            float& v = a.P[static_cast<std::size_t>(k)];
+        for (int i = before + 1; i <= before + nat; ++i)
+          refine::control::For_Rigid_Group_Angles(job::Atom(i), [this](float& v) {
             angles_.push_back({&v, v});
             v = static_cast<float>(static_cast<double>(v) * kRadians);
-          }
-        }
+          });
       }
       before += nat;
     }

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "refine/job/job_data.h"
+
 namespace refine::control {
 
 // Reads the atom block of phase n (1..16): nat atom entries laid out by the
@@ -37,6 +39,26 @@ void Read_Profile_Intensity_File(int p);
 bool Label_Without_Digits(std::string_view text);
 // True when the number that follows the first one or two letters is 1.
 bool Label_Number_Is_One(std::string_view text);
+// Calls f on each field of a rigid-group atom (DEG of 1 or more) that holds
+// an angle: THETA, PHI and CHI of a group's first atom (its label numbered
+// 1) and, by the atom's kind, its bond and torsion angles (kinds 0 and 3) or
+// its bond angle (kind 2). The file gives them in degrees, the run's set-up
+// turns them into radians and the writer back.
+template <class F>
+void For_Rigid_Group_Angles(job::Atom_Record& a, F&& f) {
+  if (a.Vek < 1) return;
+  if (Label_Number_Is_One(a.Label.view())) {
+    f(a.P[job::atom_index::kRy]);
+    f(a.P[job::atom_index::kRz]);
+    f(a.P[job::atom_index::kBeta33]);
+  }
+  if (a.Mag == 0 || a.Mag == 3) {
+    f(a.P[job::atom_index::kIy]);
+    f(a.P[job::atom_index::kIz]);
+  } else if (a.Mag == 2) {
+    f(a.P[job::atom_index::kIy]);
+  }
+}
 // "(a,iW)" with W the number of decimal digits of n (9 for n <= 0 and for
 // n >= 100,000,000), blank-padded to format.size(); returns W.
 int Integer_Width_Format(int n, std::string& format);

@@ -323,17 +323,7 @@ void rigid_groups(Line_Sink& w, int g, int first, int nat) {
     const bool start = Label_Number_Is_One(label);
     const bool free_atom = !start && !has_digit_1_to_9(label);
     if (deg >= 1) {
-      if (start) {
-        to_degrees(a.P[job::atom_index::kRy]);
-        to_degrees(a.P[job::atom_index::kRz]);
-        to_degrees(a.P[job::atom_index::kBeta33]);
-      }
-      if (kind == 0 || kind == 3) {
-        to_degrees(a.P[job::atom_index::kIy]);
-        to_degrees(a.P[job::atom_index::kIz]);
-      } else if (kind == 2) {
-        to_degrees(a.P[job::atom_index::kIy]);
-      }
+      For_Rigid_Group_Angles(a, to_degrees);
       auto& ar = j.Arrays;
       // The set-up converts the limits of rigid-group angles to radians in
       // every kind of run and flags each list entry it converted; the flag

@@ -293,7 +293,7 @@ void rigid_group_table(int phase) {
     const int g = off + i;
     job::Atom_Record& a = job::Atom(g);
     const int m = site_multiplicity(phase, g);
-    const int deg = a.Vek, kind = a.Mag;
+    const int deg = a.Vek;
     // Angles in degrees print with three decimals.
     auto p = [&](int c) {
       const bool angle = deg != 0 && (c == 7 || c == 8 || c == 10 || c == 11 || c == 15 || c == 16);
@@ -308,21 +308,7 @@ void rigid_group_table(int phase) {
     out(L, l3);
     out(L, k17 + "Codes: " + range(a, 9, 15, 10, 2, true));
     if (deg <= 0) continue;
-    auto to_radians = [&](int c) {
-      float& v = a.P[static_cast<std::size_t>(c - 1)];
-      v = static_cast<float>(static_cast<double>(v) * kRad);
-    };
-    if (control::Label_Number_Is_One(a.Label.view())) {
-      to_radians(7);
-      to_radians(8);
-      to_radians(15);
-    }
-    if (kind == 0 || kind == 3) {
-      to_radians(10);
-      to_radians(11);
-    } else if (kind == 2) {
-      to_radians(10);
-    }
+    control::For_Rigid_Group_Angles(a, [](float& v) { v = static_cast<float>(static_cast<double>(v) * kRad); });
     // Limits of angular parameters follow their values into radians, once
     // each, whatever the kind of run.
     auto& arr = j.Arrays;
