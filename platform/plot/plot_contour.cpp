@@ -118,6 +118,12 @@ double grid_position(std::span<const double> a, double t) noexcept {
   return static_cast<double>(k - 1) + (t - a[k - 1]) / (a[k] - a[k - 1]);
 }
 
+// A cell whose four corners all hold a value.
+bool finite_cell(const Grid& grid, int i, int j) noexcept {
+  return std::isfinite(grid.at(i, j)) && std::isfinite(grid.at(i + 1, j)) && std::isfinite(grid.at(i + 1, j + 1)) &&
+         std::isfinite(grid.at(i, j + 1));
+}
+
 }  // namespace
 
 bool Grid::valid() const noexcept {
@@ -134,10 +140,7 @@ void contour_segments(const Grid& grid, double level, std::vector<Segment>& out)
   for (int j = 0; j + 1 < grid.ny; ++j) {
     for (int i = 0; i + 1 < grid.nx; ++i) {
       // A cell with a missing value (not finite) has no line, as it has no band.
-      if (!(std::isfinite(grid.at(i, j)) && std::isfinite(grid.at(i + 1, j)) && std::isfinite(grid.at(i + 1, j + 1)) &&
-            std::isfinite(grid.at(i, j + 1)))) {
-        continue;
-      }
+      if (!finite_cell(grid, i, j)) continue;
       cell_triangles(grid, i, j, tri);
       for (const auto& t : tri) {
         Segment s;
@@ -247,21 +250,17 @@ void fill_bands(Graph& graph, const Grid& grid, std::span<const double> levels, 
     const double half_y = 0.5 * (gy1 - gy0) / std::max(std::abs(e1.y - e0.y), 1e-9);
     auto widen_x = [&](double x) { return x == gx0 ? x - half_x : x == gx1 ? x + half_x : x; };
     auto widen_y = [&](double y) { return y == gy0 ? y - half_y : y == gy1 ? y + half_y : y; };
-    auto finite_cell = [&grid](int i, int j) {
-      return std::isfinite(grid.at(i, j)) && std::isfinite(grid.at(i + 1, j)) && std::isfinite(grid.at(i + 1, j + 1)) &&
-             std::isfinite(grid.at(i, j + 1));
-    };
     for (int j = 0; j + 1 < grid.ny; ++j) {
       for (int i = 0; i + 1 < grid.nx;) {
         // A cell with a missing value (not finite) is left blank.
-        if (!finite_cell(i, j)) {
+        if (!finite_cell(grid, i, j)) {
           ++i;
           continue;
         }
         // A run of cells whose corners all lie in one band is one rectangle.
         const int b = band_of(grid.at(i, j), levels);
         int k = i;
-        while (k + 1 < grid.nx && finite_cell(k, j) && band_of(grid.at(k + 1, j), levels) == b &&
+        while (k + 1 < grid.nx && finite_cell(grid, k, j) && band_of(grid.at(k + 1, j), levels) == b &&
                band_of(grid.at(k + 1, j + 1), levels) == b && band_of(grid.at(k, j + 1), levels) == b) {
           ++k;
         }
