@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -431,5 +432,84 @@ void BM_Normal_Piece_Each(benchmark::State& st) {
   st.counters["m0"] = static_cast<double>(pc.Cuts[piece]);
 }
 BENCHMARK(BM_Normal_Piece_Each)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// The kernels' forms side by side (argument: 1 the baseline, 2 AVX2, 3
+// AVX-512; a form the processor lacks runs the next narrower one, counter
+// width): the column sums of full batches of 16 peaks over a table laid out
+// as the 212-parameter job's (one scale, 200 intensity columns, the widths,
+// the position and the shape), and the normal matrix of 2048 rows of 212
+// parameters on one thread.
+refine::pattern::detail::Block_Kernel kernel_of(std::int64_t arg) {
+  using refine::pattern::detail::Block_Kernel;
+  return arg == 1 ? Block_Kernel::Sse2 : arg == 2 ? Block_Kernel::Avx2 : Block_Kernel::Avx512;
+}
+
+void BM_Slot_Batch_Kernel(benchmark::State& st) {
+  namespace pat = refine::pattern;
+  const auto kernel = kernel_of(st.range(0));
+  pat::Column_Table t;
+  const int widths[pat::kKindCount] = {1, 200, 3, 0, 0, 5, 2};
+  int col = 0;
+  for (int k = 0; k < pat::kKindCount; ++k) {
+    t.Kind_Start[static_cast<std::size_t>(k)] = col;
+    col += widths[k];
+  }
+  t.Kind_Start[pat::kKindCount] = col;
+  t.Columns = col;
+  pat::Set_Column_Kinds(t);
+  constexpr int kSlots = 64;
+  std::mt19937 gen(5);
+  std::normal_distribution<float> g(0.0f, 1.0f);
+  std::vector<float> store(static_cast<std::size_t>(kSlots) * static_cast<std::size_t>(col));
+  for (float& x : store) x = g(gen);
+  std::vector<float> sums(static_cast<std::size_t>(col), 0.0f);
+  std::array<float, pat::kKindCount> phi{};
+  for (int k = 2; k < 7; ++k) phi[static_cast<std::size_t>(k)] = 0.3f * static_cast<float>(k);
+  // Four batches of peaks from rows spread over the slots, formed once.
+  std::vector<pat::detail::Slot_Batch> formed(4);
+  int slot = 0;
+  for (pat::detail::Slot_Batch& b : formed) {
+    b.Count = 0;
+    for (int p = 0; p < pat::detail::kSlotBatch; ++p, slot = (slot + 7) % kSlots)
+      pat::detail::Batch_Slot(b, store.data() + static_cast<std::size_t>(slot) * static_cast<std::size_t>(col),
+                              0.5f + 0.01f * static_cast<float>(p), 1.2f, phi);
+  }
+  std::size_t next = 0;
+  for (auto _ : st) {
+    pat::detail::Slot_Batch b = formed[next];
+    next = (next + 1) % formed.size();
+    pat::detail::Flush_Slot_Batch(t, b, sums.data(), kernel);
+    benchmark::DoNotOptimize(sums.data());
+  }
+  st.counters["width"] = pat::detail::Block_Kernel_Width(kernel);
+}
+BENCHMARK(BM_Slot_Batch_Kernel)->DenseRange(1, 3)->Unit(benchmark::kNanosecond);
+
+void BM_Normal_Block_Kernel(benchmark::State& st) {
+  namespace pat = refine::pattern;
+  const auto kernel = kernel_of(st.range(0));
+  constexpr int kN = 212, kRows = 2048;
+  std::mt19937 gen(11);
+  std::normal_distribution<float> g(0.0f, 1.0f);
+  std::vector<float> rows(static_cast<std::size_t>(kRows) * kN);
+  for (float& x : rows) x = g(gen);
+  std::vector<double> w(kRows, 1.5);
+  std::vector<std::size_t> acc(kRows);
+  std::iota(acc.begin(), acc.end(), std::size_t{0});
+  std::vector<double> M(static_cast<std::size_t>(kN) * kN);
+  tavelox::maths::Set_Thread_Count(1);
+  for (auto _ : st) {
+    pat::detail::Add_Blocks_To_Normal_Matrix(rows.data(), kN, w.data(), acc.data(), kRows / pat::kGatherRows, kN,
+                                             M.data(), kernel);
+    benchmark::DoNotOptimize(M.data());
+  }
+  tavelox::maths::Set_Thread_Count(0);
+  st.counters["width"] = pat::detail::Block_Kernel_Width(kernel);
+}
+BENCHMARK(BM_Normal_Block_Kernel)->DenseRange(1, 3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -141,7 +141,16 @@ struct Column_Table {
   std::vector<int> Column_Of;       // (number - 1) * kKindCount + kind -> column, -1 none
   std::vector<int> Column_Param;    // column -> parameter number - 1
   std::array<int, kKindCount + 1> Kind_Start{};  // columns of kind k: [Kind_Start[k], Kind_Start[k+1])
+  // column -> kind, zeros past the last column to a whole number of
+  // kColumnKindChunk (Set_Column_Kinds from Kind_Start).
+  static constexpr int kColumnKindChunk = 16;
+  std::vector<std::uint8_t> Column_Kind;
+  // chunk of kColumnKindChunk columns -> the kind of all its columns, -1
+  // where they are of several kinds.
+  std::vector<std::int8_t> Chunk_Kind;
 };
+// Column_Kind of t from its Kind_Start and Columns.
+void Set_Column_Kinds(Column_Table& t);
 const Column_Table& Pattern_Columns(int n) noexcept;
 
 // The per-cycle set-up of pattern n: the column table and the slot storage

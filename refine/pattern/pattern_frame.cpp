@@ -38,39 +38,39 @@ const Column_Table& prepared_table(int n) {
   _mm256_maskstore_ps(sums + c, mask, a);
 }
 
+// Columns c .. c + NV * L - 1 over the m rows (row j's column times t[j]),
+// each sum from its value in order of the rows, held in NV vectors of L
+// floats: enough sums at once that the additions of one row do not wait
+// for those of the row before.
+template <int L, int NV>
+[[gnu::always_inline]] inline void column_group(const float* const* rows, const float* t, int m, int c,
+                                                float* __restrict sums) noexcept {
+  typedef float V __attribute__((vector_size(sizeof(float) * L)));
+  V a[NV];
+  for (int v = 0; v < NV; ++v) std::memcpy(&a[v], sums + c + v * L, sizeof(V));
+  for (int j = 0; j < m; ++j) {
+    const float* const r = rows[j] + c;
+    const float tj = t[j];
+    for (int v = 0; v < NV; ++v) {
+      V x;
+      std::memcpy(&x, r + v * L, sizeof(V));
+      a[v] += x * tj;
+    }
+  }
+  for (int v = 0; v < NV; ++v) std::memcpy(sums + c + v * L, &a[v], sizeof(V));
+}
+
 // The sums of columns c0 .. c1 - 1 over the m rows (row j's column c times
-// t[j]), each sum from its value in order of the rows: in groups of four
-// vectors of L floats, then single vectors, then the columns left (the same
-// products and additions in every form).
+// t[j]), each sum from its value in order of the rows: in groups of eight
+// vectors of L floats, then four, then single vectors, then the columns
+// left (the same products and additions in every form).
 template <int L>
 [[gnu::always_inline]] inline void column_sums(const float* const* rows, const float* t, int m, int c0, int c1,
                                                float* __restrict sums) noexcept {
   typedef float V __attribute__((vector_size(sizeof(float) * L)));
   int c = c0;
-  for (; c + 4 * L <= c1; c += 4 * L) {
-    V a0, a1, a2, a3;
-    std::memcpy(&a0, sums + c, sizeof(V));
-    std::memcpy(&a1, sums + c + L, sizeof(V));
-    std::memcpy(&a2, sums + c + 2 * L, sizeof(V));
-    std::memcpy(&a3, sums + c + 3 * L, sizeof(V));
-    for (int j = 0; j < m; ++j) {
-      const float* const r = rows[j] + c;
-      const float tj = t[j];
-      V x0, x1, x2, x3;
-      std::memcpy(&x0, r, sizeof(V));
-      std::memcpy(&x1, r + L, sizeof(V));
-      std::memcpy(&x2, r + 2 * L, sizeof(V));
-      std::memcpy(&x3, r + 3 * L, sizeof(V));
-      a0 += x0 * tj;
-      a1 += x1 * tj;
-      a2 += x2 * tj;
-      a3 += x3 * tj;
-    }
-    std::memcpy(sums + c, &a0, sizeof(V));
-    std::memcpy(sums + c + L, &a1, sizeof(V));
-    std::memcpy(sums + c + 2 * L, &a2, sizeof(V));
-    std::memcpy(sums + c + 3 * L, &a3, sizeof(V));
-  }
+  for (; c + 8 * L <= c1; c += 8 * L) column_group<L, 8>(rows, t, m, c, sums);
+  for (; c + 4 * L <= c1; c += 4 * L) column_group<L, 4>(rows, t, m, c, sums);
   for (; c + L <= c1; c += L) {
     V a;
     std::memcpy(&a, sums + c, sizeof(V));
@@ -122,6 +122,116 @@ template <int L>
   }
 }
 
+// AVX-512: every column of the table in vectors of 16, whatever their
+// kinds. A column's factor for row j is the term of its kind: one term for
+// a vector whose columns are all of one kind (Pure), else picked from the
+// row's terms into each lane (Column_Kind); a lane whose term is zero is
+// left as it is, as the per-kind sums skip that row. So each sum takes the
+// same products in the same order as there, without a pass per kind. NV
+// vectors at once (the last one the table's partial one when Partial), so
+// that one row's additions do not wait for the last's. The products and
+// sums stay apart (the file is compiled without contraction into fused
+// multiply-adds, which AVX-512 has).
+template <int NV, bool Partial, bool Pure>
+[[gnu::target("avx512f"), gnu::always_inline]] inline void chunk_group(const Column_Table& tab, const Slot_Batch& b,
+                                                                       int c, int kind_of_all, __mmask16 last,
+                                                                       float* __restrict sums) noexcept {
+  constexpr int L = Column_Table::kColumnKindChunk;
+  __m512 a[NV];
+  __m512i kind[NV];
+  for (int v = 0; v < NV; ++v) {
+    const int cv = c + v * L;
+    if constexpr (!Pure)
+      kind[v] = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tab.Column_Kind.data() + cv)));
+    a[v] = Partial && v == NV - 1 ? _mm512_maskz_loadu_ps(last, sums + cv) : _mm512_loadu_ps(sums + cv);
+  }
+  const __m512 zero = _mm512_setzero_ps();
+  for (int j = 0; j < b.Count; ++j) {
+    const float* const r = b.Rows[j] + c;
+    if constexpr (Pure) {
+      const float tj = b.Terms[j][kind_of_all];
+      if (tj == 0.0f) continue;
+      const __m512 t = _mm512_set1_ps(tj);
+      for (int v = 0; v < NV; ++v) {
+        if (Partial && v == NV - 1)
+          a[v] = _mm512_mask_add_ps(a[v], last, a[v], _mm512_mul_ps(_mm512_maskz_loadu_ps(last, r + v * L), t));
+        else
+          a[v] = _mm512_add_ps(a[v], _mm512_mul_ps(_mm512_loadu_ps(r + v * L), t));
+      }
+    } else {
+      static_assert(kKindCount > 16 && kKindCount <= 32);
+      const __m512 lo = _mm512_loadu_ps(b.Terms[j]);
+      const __m512 hi =
+          _mm512_maskz_loadu_ps(static_cast<__mmask16>((1u << (kKindCount - 16)) - 1u), b.Terms[j] + 16);
+      for (int v = 0; v < NV; ++v) {
+        const __m512 t = _mm512_permutex2var_ps(lo, kind[v], hi);
+        const __mmask16 use = _mm512_cmp_ps_mask(t, zero, _CMP_NEQ_UQ);
+        // The lanes past the table's last column are not read.
+        const __m512 x = Partial && v == NV - 1 ? _mm512_maskz_loadu_ps(last, r + v * L) : _mm512_loadu_ps(r + v * L);
+        a[v] = _mm512_mask_add_ps(a[v], use, a[v], _mm512_mul_ps(x, t));
+      }
+    }
+  }
+  for (int v = 0; v < NV; ++v) {
+    float* const out = sums + c + v * L;
+    if (Partial && v == NV - 1)
+      _mm512_mask_storeu_ps(out, last, a[v]);
+    else
+      _mm512_storeu_ps(out, a[v]);
+  }
+}
+
+template <int NV>
+[[gnu::target("avx512f"), gnu::always_inline]] inline void run_group(const Column_Table& tab, const Slot_Batch& b,
+                                                                     int c, int kind_of_all, __mmask16 last,
+                                                                     float* __restrict sums) noexcept {
+  if (kind_of_all >= 0) {
+    if (last != 0)
+      chunk_group<NV, true, true>(tab, b, c, kind_of_all, last, sums);
+    else
+      chunk_group<NV, false, true>(tab, b, c, kind_of_all, last, sums);
+  } else if (last != 0) {
+    chunk_group<NV, true, false>(tab, b, c, kind_of_all, last, sums);
+  } else {
+    chunk_group<NV, false, false>(tab, b, c, kind_of_all, last, sums);
+  }
+}
+
+[[gnu::target("avx2")]] void batch_sums_avx2(const Column_Table& tab, const Slot_Batch& b, float* __restrict sums) noexcept;
+
+[[gnu::target("avx512f")]] void batch_sums_avx512(const Column_Table& tab, const Slot_Batch& b,
+                                                  float* __restrict sums) noexcept {
+  constexpr int L = Column_Table::kColumnKindChunk;
+  const int columns = tab.Columns;
+  if (columns <= 0 || b.Count <= 0) return;
+  const int chunks = (columns + L - 1) / L;
+  if (tab.Column_Kind.size() < static_cast<std::size_t>(chunks * L) ||
+      tab.Chunk_Kind.size() < static_cast<std::size_t>(chunks)) {
+    batch_sums_avx2(tab, b, sums);  // a table without its column kinds
+    return;
+  }
+  const int rest = columns % L;
+  // Runs of up to eight vectors of one kind each, or of several kinds.
+  for (int q = 0; q < chunks;) {
+    const int kind = tab.Chunk_Kind[static_cast<std::size_t>(q)];
+    int e = q + 1;
+    while (e < chunks && e - q < 8 && tab.Chunk_Kind[static_cast<std::size_t>(e)] == kind) ++e;
+    const __mmask16 last = static_cast<__mmask16>(e == chunks && rest > 0 ? (1u << rest) - 1u : 0u);
+    const int c = q * L;
+    switch (e - q) {
+      case 1: run_group<1>(tab, b, c, kind, last, sums); break;
+      case 2: run_group<2>(tab, b, c, kind, last, sums); break;
+      case 3: run_group<3>(tab, b, c, kind, last, sums); break;
+      case 4: run_group<4>(tab, b, c, kind, last, sums); break;
+      case 5: run_group<5>(tab, b, c, kind, last, sums); break;
+      case 6: run_group<6>(tab, b, c, kind, last, sums); break;
+      case 7: run_group<7>(tab, b, c, kind, last, sums); break;
+      default: run_group<8>(tab, b, c, kind, last, sums); break;
+    }
+    q = e;
+  }
+}
+
 [[gnu::target("avx2")]] void batch_sums_avx2(const Column_Table& tab, const Slot_Batch& b,
                                              float* __restrict sums) noexcept {
   batch_sums<8>(tab, b, sums);
@@ -134,11 +244,11 @@ void batch_sums_sse2(const Column_Table& tab, const Slot_Batch& b, float* __rest
 }  // namespace
 
 void Flush_Slot_Batch(const Column_Table& t, Slot_Batch& b, float* __restrict sums, Block_Kernel kernel) noexcept {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2 && kernel == Block_Kernel::Best)
-    batch_sums_avx2(t, b, sums);
-  else
-    batch_sums_sse2(t, b, sums);
+  switch (Block_Kernel_Width(kernel)) {
+    case 3: batch_sums_avx512(t, b, sums); break;
+    case 2: batch_sums_avx2(t, b, sums); break;
+    default: batch_sums_sse2(t, b, sums); break;
+  }
   b.Count = 0;
 }
 

@@ -119,8 +119,8 @@ inline void Accumulate_Slot(const Column_Table& t, const float* __restrict row, 
 // came. Every sum takes the same products in the same order as the peaks
 // added one by one with Accumulate_Slot, bit for bit; the batch reads and
 // writes each sum once for all its peaks, in vectors of the widest
-// instruction set the processor has (Best) or of the baseline (Sse2; tests
-// compare the two).
+// instruction set the processor has (Best) or of the form asked for (tests
+// compare them).
 inline constexpr int kSlotBatch = 16;
 struct Slot_Batch {
   int Count = 0;

@@ -39,6 +39,7 @@ double safe_inverse(double v) { return v > 0.0 && std::isfinite(v) ? 1.0 / v : 0
 constexpr std::size_t kPanel = 8;
 typedef double Vec2 __attribute__((vector_size(16)));
 typedef double Vec4 __attribute__((vector_size(32)));
+typedef double Vec8 __attribute__((vector_size(64)));
 
 // Triangle rows a0 .. a1 - 1 of the block whose panels (R rows each) start
 // at column c0 (a multiple of kPanel, at most a0).
@@ -46,7 +47,7 @@ template <int L, std::size_t TR>
 [[gnu::always_inline]] inline void tiles(const double* pan, std::size_t R, std::size_t c0, std::size_t na,
                                          std::size_t a0, std::size_t a1, const std::size_t* act, double* matrix,
                                          std::size_t n) noexcept {
-  using V = std::conditional_t<L == 4, Vec4, Vec2>;
+  using V = std::conditional_t<L == 8, Vec8, std::conditional_t<L == 4, Vec4, Vec2>>;
   static_assert(sizeof(V) == sizeof(double) * L);
   constexpr std::size_t VR = kPanel / static_cast<std::size_t>(L);
   const std::size_t panel_size = R * kPanel;
@@ -93,6 +94,14 @@ template <int L, std::size_t TR>
       }
     }
   }
+}
+
+// The products and sums stay apart in every form (the file is compiled
+// without contraction into fused multiply-adds, which AVX-512 has).
+[[gnu::target("avx512f")]] void tiles_avx512(const double* pan, std::size_t R, std::size_t c0, std::size_t na,
+                                             std::size_t a0, std::size_t a1, const std::size_t* act, double* matrix,
+                                             std::size_t n) noexcept {
+  tiles<8, 6>(pan, R, c0, na, a0, a1, act, matrix, n);
 }
 
 [[gnu::target("avx2")]] void tiles_avx2(const double* pan, std::size_t R, std::size_t c0, std::size_t na,
@@ -166,11 +175,11 @@ void pack_panels_sse2(const float* rows, std::size_t stride, const std::size_t* 
 
 void run_tiles(Block_Kernel kernel, const double* pan, std::size_t R, std::size_t c0, std::size_t na,
                std::size_t a0, std::size_t a1, const std::size_t* act, double* matrix, std::size_t n) noexcept {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2 && kernel == Block_Kernel::Best)
-    tiles_avx2(pan, R, c0, na, a0, a1, act, matrix, n);
-  else
-    tiles_sse2(pan, R, c0, na, a0, a1, act, matrix, n);
+  switch (Block_Kernel_Width(kernel)) {
+    case 3: tiles_avx512(pan, R, c0, na, a0, a1, act, matrix, n); break;
+    case 2: tiles_avx2(pan, R, c0, na, a0, a1, act, matrix, n); break;
+    default: tiles_sse2(pan, R, c0, na, a0, a1, act, matrix, n); break;
+  }
 }
 
 std::size_t panel_count(std::size_t columns) { return (columns + kPanel - 1) / kPanel; }
@@ -181,6 +190,18 @@ std::size_t panel_count(std::size_t columns) { return (columns + kPanel - 1) / k
 constexpr std::size_t kTileRows = 6;
 
 }  // namespace
+
+int detail::Block_Kernel_Width(Block_Kernel kernel) noexcept {
+  static const int widest =
+      __builtin_cpu_supports("avx512f") ? 3 : __builtin_cpu_supports("avx2") ? 2 : 1;
+  switch (kernel) {
+    case Block_Kernel::Sse2: return 1;
+    case Block_Kernel::Avx2: return std::min(widest, 2);
+    case Block_Kernel::Avx512:
+    case Block_Kernel::Best: break;
+  }
+  return widest;
+}
 
 void detail::Add_Block_Triangle(const double* u_rows, int rows, std::size_t na, std::size_t a0, std::size_t a1,
                                 const std::size_t* act, double* matrix, std::size_t n,
@@ -282,8 +303,7 @@ void add_matrix_piece(const Normal_Block_Pieces& p, std::size_t piece) noexcept 
   // The rows of a block packed to columns c of list (c < count, count of
   // them; list null: columns m0 + c, those with an entry marked in an),
   // zeros past the last one.
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  const bool wide = avx2 && p.Kernel == Block_Kernel::Best;
+  const bool wide = Block_Kernel_Width(p.Kernel) >= 2;
   auto pack = [&](const std::size_t* rows_of, const double* root, const std::size_t* list, std::size_t count) {
     const std::size_t full = count / kPanel;
     if (list == nullptr) {

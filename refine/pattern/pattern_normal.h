@@ -15,12 +15,18 @@ namespace refine::pattern::detail {
 // each (no fused multiply-add), and joins the matrix once: the matrix is
 // the same bit for bit whatever range of rows a task is given and whichever
 // instruction set runs. The entries are formed in register tiles of 6 rows
-// by 8 columns (AVX2; 2 by 8 on SSE2), so that a tile reads each row's
+// by 8 columns (AVX-512 and AVX2; 2 by 8 on SSE2), so that a tile reads each row's
 // values once for all its entries; a tile right of the diagonal on eight
 // consecutive parameters joins the matrix as vectors.
-// Best takes AVX2 where the processor has it; Sse2 the baseline form (tests
-// compare the two).
-enum class Block_Kernel { Best, Sse2 };
+// Best takes the widest form the processor has (AVX-512, else AVX2); Avx2
+// and Avx512 ask for that form (the next narrower one where the processor
+// lacks it), Sse2 the baseline form: every form gives the same bits (tests
+// compare them).
+enum class Block_Kernel { Best, Sse2, Avx2, Avx512 };
+
+// The widest form kernel stands for on this processor: 3 AVX-512, 2 AVX2,
+// 1 the baseline.
+int Block_Kernel_Width(Block_Kernel kernel) noexcept;
 void Add_Block_Triangle(const double* u_rows, int rows, std::size_t na, std::size_t a0, std::size_t a1,
                         const std::size_t* act, double* matrix, std::size_t n,
                         Block_Kernel kernel = Block_Kernel::Best) noexcept;

@@ -392,6 +392,7 @@ void Prepare_Pattern_Cycle(int n) {
   }
   t.Kind_Start[kKindCount] = c;
   t.Columns = c;
+  Set_Column_Kinds(t);
   // Slot storage.
   const std::size_t need = static_cast<std::size_t>(std::max(j.Sizes.MaxOVERL, 0)) * static_cast<std::size_t>(c);
   st.Store_Pattern = n;
@@ -403,6 +404,25 @@ void Prepare_Pattern_Cycle(int n) {
   }
   st.Slots.assign(static_cast<std::size_t>(std::max(j.Sizes.MaxOVERL, 1)), Slot_Terms{});
   st.Column_Sums.assign(static_cast<std::size_t>(std::max(c, 1)), 0.0f);
+}
+
+void Set_Column_Kinds(Column_Table& t) {
+  const int chunk = Column_Table::kColumnKindChunk;
+  const int columns = std::max(t.Columns, 0);
+  t.Column_Kind.assign(static_cast<std::size_t>((columns + chunk - 1) / chunk * chunk), 0);
+  for (int k = 0; k < kKindCount; ++k)
+    for (int c = std::max(t.Kind_Start[static_cast<std::size_t>(k)], 0);
+         c < std::min(t.Kind_Start[static_cast<std::size_t>(k) + 1], columns); ++c)
+      t.Column_Kind[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(k);
+  t.Chunk_Kind.assign(t.Column_Kind.size() / static_cast<std::size_t>(chunk), 0);
+  for (std::size_t q = 0; q < t.Chunk_Kind.size(); ++q) {
+    const std::size_t c0 = q * static_cast<std::size_t>(chunk);
+    const std::size_t c1 = std::min(c0 + static_cast<std::size_t>(chunk), static_cast<std::size_t>(columns));
+    const std::uint8_t k = t.Column_Kind[c0];
+    bool one = true;
+    for (std::size_t c = c0; c < c1; ++c) one = one && t.Column_Kind[c] == k;
+    t.Chunk_Kind[q] = one ? static_cast<std::int8_t>(k) : std::int8_t{-1};
+  }
 }
 
 std::span<const float> Slot_Entries(int k, int n) noexcept {

@@ -1,7 +1,7 @@
 // The block kernel of the normal matrix in register tiles: for a table of
 // block shapes (orders around the tile and panel widths, short blocks,
 // parameters idle in some blocks, ranges of triangle rows) both instruction
-// sets give, bit for bit, each entry's sum over the block's rows in order
+// sets (AVX-512, AVX2 and the baseline, those the processor has) give, bit for bit, each entry's sum over the block's rows in order
 // from zero, added to the matrix once, with nothing written below the
 // diagonal or outside the given rows; the full blocks of a window do the
 // same block after block for any thread count.
@@ -44,6 +44,16 @@ std::vector<double> values(std::size_t count, unsigned seed) {
   return v;
 }
 
+// Every form of the kernels, with its name for a failure's trace.
+struct Kernel_Form {
+  pat::detail::Block_Kernel kernel;
+  const char* name;
+};
+constexpr Kernel_Form kForms[] = {{pat::detail::Block_Kernel::Best, " best"},
+                                  {pat::detail::Block_Kernel::Avx512, " avx512"},
+                                  {pat::detail::Block_Kernel::Avx2, " avx2"},
+                                  {pat::detail::Block_Kernel::Sse2, " sse2"}};
+
 std::vector<std::size_t> active_of(const Block_Shape& s) {
   std::vector<std::size_t> act;
   for (std::size_t m = 0; m < s.n; ++m)
@@ -85,9 +95,8 @@ TEST_P(Normal_Blocks, TilesSumEachEntryInRowOrder) {
     if (a0 >= a1) continue;
     std::vector<double> want = start;
     reference(u.data(), s.rows, na, a0, a1, act.data(), want.data(), s.n);
-    for (pat::detail::Block_Kernel k : {pat::detail::Block_Kernel::Best, pat::detail::Block_Kernel::Sse2}) {
-      SCOPED_TRACE("rows " + std::to_string(a0) + ".." + std::to_string(a1) +
-                   (k == pat::detail::Block_Kernel::Best ? " best" : " sse2"));
+    for (const auto& [k, kname] : kForms) {
+      SCOPED_TRACE("rows " + std::to_string(a0) + ".." + std::to_string(a1) + kname);
       std::vector<double> got = start;
       pat::detail::Add_Block_Triangle(u.data(), s.rows, na, a0, a1, act.data(), got.data(), s.n, k);
       for (std::size_t i = 0; i < s.n * s.n; ++i)
@@ -135,8 +144,8 @@ TEST_P(Normal_Blocks, WindowBlocksInOrderForAnyThreadCount) {
     reference(u.data(), static_cast<int>(G), act.size(), 0, act.size(), act.data(), want.data(), s.n);
   }
   for (int threads : {1, 2, 3, 8}) {
-    for (pat::detail::Block_Kernel k : {pat::detail::Block_Kernel::Best, pat::detail::Block_Kernel::Sse2}) {
-      SCOPED_TRACE("threads " + std::to_string(threads) + (k == pat::detail::Block_Kernel::Best ? " best" : " sse2"));
+    for (const auto& [k, kname] : kForms) {
+      SCOPED_TRACE("threads " + std::to_string(threads) + kname);
       th::Set_Thread_Count(threads);
       std::vector<double> got(s.n * s.n, 0.0);
       pat::detail::Add_Blocks_To_Normal_Matrix(rows.data(), stride, w.data(), accepted.data(), blocks, s.n,
@@ -160,8 +169,8 @@ TEST(Normal_Block_Marks, NotANumberMarksAndNegativeZeroLeavesIdle) {
   std::vector<std::size_t> accepted(G);
   for (std::size_t q = 0; q < G; ++q) accepted[q] = q;
   for (int threads : {1, 3}) {
-    for (pat::detail::Block_Kernel k : {pat::detail::Block_Kernel::Best, pat::detail::Block_Kernel::Sse2}) {
-      SCOPED_TRACE("threads " + std::to_string(threads) + (k == pat::detail::Block_Kernel::Best ? " best" : " sse2"));
+    for (const auto& [k, kname] : kForms) {
+      SCOPED_TRACE("threads " + std::to_string(threads) + kname);
       th::Set_Thread_Count(threads);
       std::vector<double> got(n * n, 0.0);
       pat::detail::Add_Blocks_To_Normal_Matrix(rows.data(), stride, w.data(), accepted.data(), 1, n, got.data(), k);

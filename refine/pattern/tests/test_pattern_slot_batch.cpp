@@ -1,7 +1,8 @@
 // The column sums of a point's peaks in batches: for a table of column
 // layouts (kinds empty, narrower than one vector, around the vector and
 // group widths) and batch sizes from one peak to a full batch, with terms
-// that are zero for some kinds and peaks, both instruction sets give every
+// that are zero for some kinds and peaks, every instruction set the
+// processor has (AVX-512, AVX2, the baseline) gives every
 // sum bit for bit as the peaks added one by one (Accumulate_Slot), starting
 // from sums that already hold values, and write no column outside the
 // table.
@@ -9,9 +10,11 @@
 
 #include <array>
 #include <cstring>
+#include <limits>
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "refine/pattern/pattern.h"
@@ -44,6 +47,7 @@ pat::Column_Table table_of(const Batch_Case& c) {
   }
   t.Kind_Start[pat::kKindCount] = col;
   t.Columns = col;
+  pat::Set_Column_Kinds(t);
   return t;
 }
 
@@ -79,6 +83,12 @@ TEST_P(Slot_Batches, BatchSumsEqualPeaksAddedOneByOne) {
       pk.phi[static_cast<std::size_t>(k)] = (k + p) % 3 == 0 ? 0.0f : g(gen);
     peaks.push_back(pk);
   }
+  // A peak whose terms are all zero adds nothing, whatever its row holds
+  // (an infinite entry times zero would leave a NaN).
+  for (int p = 0; p < c.peaks; ++p)
+    if (peaks[static_cast<std::size_t>(p)].scale == 0.0f)
+      for (std::size_t k = 1; k < columns; k += 7)
+        store[static_cast<std::size_t>(p) * (columns + 2 * pad) + pad + k] = std::numeric_limits<float>::infinity();
   std::vector<float> start(columns + 2 * pad, -7.0f);
   for (std::size_t k = 0; k < columns; ++k) start[pad + k] = k % 6 == 0 ? 0.0f : g(gen);
   std::vector<float> expected = start;
@@ -86,8 +96,12 @@ TEST_P(Slot_Batches, BatchSumsEqualPeaksAddedOneByOne) {
     det::Accumulate_Slot(t, rows[static_cast<std::size_t>(p)], peaks[static_cast<std::size_t>(p)].unscaled,
                          peaks[static_cast<std::size_t>(p)].scale, peaks[static_cast<std::size_t>(p)].phi,
                          expected.data() + pad);
-  for (det::Block_Kernel kernel : {det::Block_Kernel::Best, det::Block_Kernel::Sse2}) {
-    SCOPED_TRACE(kernel == det::Block_Kernel::Best ? "best kernel" : "baseline kernel");
+  const std::pair<det::Block_Kernel, const char*> forms[] = {{det::Block_Kernel::Best, "best kernel"},
+                                                              {det::Block_Kernel::Avx512, "AVX-512 kernel"},
+                                                              {det::Block_Kernel::Avx2, "AVX2 kernel"},
+                                                              {det::Block_Kernel::Sse2, "baseline kernel"}};
+  for (const auto& [kernel, kname] : forms) {
+    SCOPED_TRACE(kname);
     std::vector<float> sums = start;
     det::Slot_Batch batch;
     for (int p = 0; p < c.peaks; ++p) {
@@ -113,6 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Batch_Case{"below_one_vector", {2, 7, 3}, det::kSlotBatch},
                       Batch_Case{"vector_widths", {4, 8, 16, 9}, 9},
                       Batch_Case{"group_widths", {1, 32, 33, 31}, 16},
+                      Batch_Case{"wide_group_widths", {15, 16, 17, 63, 64, 65, 80, 127}, 21},
                       Batch_Case{"wide_intensity_and_many_batches", {1, 212, 3, 6, 0, 10, 0, 0, 0, 0, 0, 2, 2}, 59},
                       Batch_Case{"every_kind", std::vector<int>(pat::kKindCount, 3), 33}),
     [](const ::testing::TestParamInfo<Batch_Case>& i) { return std::string(i.param.name); });
