@@ -560,178 +560,274 @@ void detail::Reflection_Terms_CW_Variant(int k, int n, bool& negative_gauss, boo
 // ---------------------------------------------------------------------------
 // The point stage.
 // ---------------------------------------------------------------------------
-int detail::CW_Peak_At(int n, int slot, float x, bool want, float wdt2, float& y,
-                       std::array<float, kKindCount>& phi, float& peak) {
-  Module_State& st = State();
-  Point_Work* const work = Current_Point_Work();
-  job::Current_Profile_Values_Type& cp = work != nullptr ? work->Profile : job::Current_Profile();
-  const Slot_Terms& sl = st.Slots[static_cast<std::size_t>(slot)];
-    if (!sl.Active) return 0;
-    const int p = sl.Phase, fn = sl.Function;
-    const float P = sl.Position, H = sl.Fwhm;
-    const float delta = x - P;
-    const bool right = fn == 11 && delta > 0.0f;
-    const float Hs = right ? sl.Fwhm_Right : H;
-    if (!(Hs > 0.0f) || !(H > 0.0f)) return 0;  // a zero width (HG^2 = 0 exactly) has no profile
-    const float xx = delta * delta / (Hs * Hs);
-    if (!(xx <= wdt2)) return 0;
-    cp.Phase = p;
-    cp.Asymmetry_On = sl.Asymmetry_On;
-    cp.Delta = delta;
-    cp.Fwhm = H;
-    cp.Peak_Position = P;
-    job::Phase_Shape_Tables& shape = work != nullptr ? work->Shape : job::Shape_Tables(p, n);
-    shape.Shape_Parameter = sl.Eta;
-    if (fn == 11) {
-      shape.Shape_Parameter_Right = sl.Eta_Right;
-      cp.Fwhm_Right = sl.Fwhm_Right;
-    } else if (fn == 6) {
-      shape.Pearson_VII_Constants = sl.Pearson;
-    } else if (fn == 4) {
-      cp.Side_Offset = sl.Side_Offset;
-      cp.Side_Weight_Plus = sl.Side_Plus;
-      cp.Side_Weight_Minus = sl.Side_Minus;
-    } else if (fn == 7 || fn == 12) {
-      cp.S_L = sl.S_L;
-      cp.D_L = sl.D_L;
-      cp.Asymmetry_Sum_Form = sl.Sum_Form;
-    }
-    // Asymmetry factor e = 1 - (c_a F_a + c_b F_b), z = delta/H.
-    float e = 1.0f, fa = 0.0f, fb = 0.0f, z = 0.0f;
-    bool clipped = false;
-    if (sl.Asymmetry_On) {
-      z = delta / H;
-      fa = 2.0f * z * std::exp(-z * z);
-      fb = fa * (4.0f * z * z - 3.0f);
-      e = 1.0f - (sl.Asym_A * fa + sl.Asym_B * fb);
-      if (e <= 0.0f) {
-        e = 1.0e-4f;
-        clipped = true;
-      }
-    }
-    const float f = profiles::Profile_Function_Value(n, fn, xx, P, cp, &shape,
-                                                     work != nullptr ? work->Axial.get() : nullptr);
-    const float base = e * f * sl.Amplitude;  // the peak without the scale
-    y += base * sl.Scale;
-    if (!want) return 1;
+namespace {
 
-    // phi[kind] = d ln(e Omega)/d(quantity).
-    phi = {};
-    float le_p = 0.0f, le_h = 0.0f;  // d ln e/dP, d ln e/dH_k
-    if (sl.Asymmetry_On && !clipped) {
-      const float g = std::exp(-z * z);
-      const float dfa = 2.0f * g * (1.0f - 2.0f * z * z);
-      const float dfb = dfa * (4.0f * z * z - 3.0f) + 8.0f * z * fa;
-      const float le_z = -(sl.Asym_A * dfa + sl.Asym_B * dfb) / e;
-      le_p = -le_z / H;
-      le_h = -le_z * z / H;
-      phi[kAsymA] = -fa / e;
-      phi[kAsymB] = -fb / e;
+// The asymmetry factor e = 1 - (c_a F_a + c_b F_b) at z = delta/H (1 with the
+// switch off), F_a = 2z g, F_b = F_a (4z^2 - 3) with g = exp(-z^2), which
+// the derivatives take again.
+struct Asymmetry_Terms {
+  float E = 1.0f, Fa = 0.0f, Fb = 0.0f, Z = 0.0f, G = 0.0f;
+  bool Clipped = false;
+};
+
+inline Asymmetry_Terms asymmetry_terms(float ca, float cb, float delta, float H) noexcept {
+  Asymmetry_Terms a;
+  a.Z = delta / H;
+  a.G = std::exp(-a.Z * a.Z);
+  a.Fa = 2.0f * a.Z * a.G;
+  a.Fb = a.Fa * (4.0f * a.Z * a.Z - 3.0f);
+  a.E = 1.0f - (ca * a.Fa + cb * a.Fb);
+  if (a.E <= 0.0f) {
+    a.E = 1.0e-4f;
+    a.Clipped = true;
+  }
+  return a;
+}
+
+// d ln e/dP, d ln e/dH_k and phi of c_a, c_b (an unclipped factor).
+inline void asymmetry_phi(const Asymmetry_Terms& a, float ca, float cb, float H, float& le_p, float& le_h,
+                          std::array<float, kKindCount>& phi) noexcept {
+  const float z = a.Z;
+  const float dfa = 2.0f * a.G * (1.0f - 2.0f * z * z);
+  const float dfb = dfa * (4.0f * z * z - 3.0f) + 8.0f * z * a.Fa;
+  const float le_z = -(ca * dfa + cb * dfb) / a.E;
+  le_p = -le_z / H;
+  le_h = -le_z * z / H;
+  phi[kAsymA] = -a.Fa / a.E;
+  phi[kAsymB] = -a.Fb / a.E;
+}
+
+// Function 5 in line, the bulk of the peaks: what the general form below
+// gives it, operation for operation, without the profile dispatch and the
+// peak state (which nothing reads after a pseudo-Voigt). The slot's terms
+// are read once: y and phi are written through references the compiler
+// cannot tell from them.
+inline int pseudo_voigt_peak(const Slot_Terms& sl, float delta, float xx, bool want, float& y,
+                             std::array<float, kKindCount>& phi, float& peak) noexcept {
+  const float H = sl.Fwhm, eta = sl.Eta, refs3 = sl.Refs3, lor_str = sl.Lor_Str;
+  const bool asymmetry = sl.Asymmetry_On;
+  const float ca = sl.Asym_A, cb = sl.Asym_B;
+  Asymmetry_Terms a;
+  if (asymmetry) a = asymmetry_terms(ca, cb, delta, H);
+  const profiles::Pseudo_Voigt_Point pv = profiles::Pseudo_Voigt_At(eta, xx, H);
+  const float f = pv.Value;
+  y += a.E * f * sl.Amplitude * sl.Scale;
+  if (!want) return 1;
+  phi = {};
+  float le_p = 0.0f, le_h = 0.0f;
+  if (asymmetry && !a.Clipped) asymmetry_phi(a, ca, cb, H, le_p, le_h, phi);
+  const float Dv = profiles::Pseudo_Voigt_Slope(pv, eta);
+  float lh = (2.0f * xx * Dv - 1.0f) / H;
+  if (f > 0.0f) {
+    const float pe = profiles::PV_Shape_Norm_Eta_Of(pv.Gauss, pv.Lorentz) / (H * f);
+    phi[kEta] = pe;
+    lh += lor_str * pe;
+  }
+  phi[kPosition] = 2.0f * Dv * delta / (H * H) + le_p;
+  phi[kGauss2] = (lh + le_h) / (2.0f * H);
+  Drop_Forced_Widths(sl, phi);
+  peak = a.E * f * refs3;
+  return 2;
+}
+
+// Every function through Profile_Function_Value with the peak state of cp
+// and shape.
+int general_peak(int n, const Slot_Terms& sl, float delta, float xx, bool right, float Hs, bool want, float& y,
+                 std::array<float, kKindCount>& phi, float& peak, job::Current_Profile_Values_Type& cp,
+                 job::Phase_Shape_Tables& shape, tavelox::peaks::Axial_Peak_Cache* axial) {
+  const int p = sl.Phase, fn = sl.Function;
+  const float P = sl.Position, H = sl.Fwhm;
+  cp.Phase = p;
+  cp.Asymmetry_On = sl.Asymmetry_On;
+  cp.Delta = delta;
+  cp.Fwhm = H;
+  cp.Peak_Position = P;
+  shape.Shape_Parameter = sl.Eta;
+  if (fn == 11) {
+    shape.Shape_Parameter_Right = sl.Eta_Right;
+    cp.Fwhm_Right = sl.Fwhm_Right;
+  } else if (fn == 6) {
+    shape.Pearson_VII_Constants = sl.Pearson;
+  } else if (fn == 4) {
+    cp.Side_Offset = sl.Side_Offset;
+    cp.Side_Weight_Plus = sl.Side_Plus;
+    cp.Side_Weight_Minus = sl.Side_Minus;
+  } else if (fn == 7 || fn == 12) {
+    cp.S_L = sl.S_L;
+    cp.D_L = sl.D_L;
+    cp.Asymmetry_Sum_Form = sl.Sum_Form;
+  }
+  Asymmetry_Terms a;
+  if (sl.Asymmetry_On) a = asymmetry_terms(sl.Asym_A, sl.Asym_B, delta, H);
+  const float e = a.E;
+  const float f = profiles::Profile_Function_Value(n, fn, xx, P, cp, &shape, axial);
+  const float base = e * f * sl.Amplitude;  // the peak without the scale
+  y += base * sl.Scale;
+  if (!want) return 1;
+
+  // phi[kind] = d ln(e Omega)/d(quantity).
+  phi = {};
+  float le_p = 0.0f, le_h = 0.0f;  // d ln e/dP, d ln e/dH_k
+  if (sl.Asymmetry_On && !a.Clipped) asymmetry_phi(a, sl.Asym_A, sl.Asym_B, H, le_p, le_h, phi);
+  switch (fn) {
+    case 7: case 12: {
+      const float m = f * e;
+      if (m <= 1.0e-10f || f <= 0.0f) return 1;
+      const float pp = cp.Dvalue_Dposition / f, wp = cp.Dvalue_Dfwhm / f, ep = cp.Dvalue_Deta / f;
+      phi[kPosition] = pp + le_p;
+      phi[kSL] = cp.Dvalue_Ds_l / f;
+      phi[kDL] = cp.Dvalue_Dd_l / f;
+      if (fn == 7) {
+        float dh_dg = 0.0f, dh_dl = 0.0f, de_dg = 0.0f, de_dl = 0.0f;
+        profiles::TCH_FWHM_Eta_Derivs(sl.Gauss, sl.Lorentz, H, dh_dg, dh_dl, de_dg, de_dl);
+        const float lh = wp + le_h;
+        const float dg = lh * dh_dg + ep * de_dg;
+        phi[kGauss2] = sl.Gauss > 0.0f ? dg / (2.0f * sl.Gauss) : 0.0f;
+        phi[kLorentz] = lh * dh_dl + ep * de_dl;
+      } else {
+        phi[kEta] = ep;
+        phi[kGauss2] = (wp + sl.Lor_Str * ep + le_h) / (2.0f * H);
+      }
+      break;
     }
-    bool vanished = false;
-    switch (fn) {
-      case 7: case 12: {
-        const float m = f * e;
-        if (m <= 1.0e-10f || f <= 0.0f) {
-          vanished = true;
-          break;
-        }
-        const float pp = cp.Dvalue_Dposition / f, wp = cp.Dvalue_Dfwhm / f, ep = cp.Dvalue_Deta / f;
-        phi[kPosition] = pp + le_p;
-        phi[kSL] = cp.Dvalue_Ds_l / f;
-        phi[kDL] = cp.Dvalue_Dd_l / f;
-        if (fn == 7) {
-          float dh_dg = 0.0f, dh_dl = 0.0f, de_dg = 0.0f, de_dl = 0.0f;
-          profiles::TCH_FWHM_Eta_Derivs(sl.Gauss, sl.Lorentz, H, dh_dg, dh_dl, de_dg, de_dl);
-          const float lh = wp + le_h;
-          const float dg = lh * dh_dg + ep * de_dg;
-          phi[kGauss2] = sl.Gauss > 0.0f ? dg / (2.0f * sl.Gauss) : 0.0f;
-          phi[kLorentz] = lh * dh_dl + ep * de_dl;
-        } else {
-          phi[kEta] = ep;
-          phi[kGauss2] = (wp + sl.Lor_Str * ep + le_h) / (2.0f * H);
-        }
-        break;
-      }
-      case 4: {
-        const float tsum = f * H;
-        if (!(tsum > 1.0e-30f)) break;
-        const float s = sl.Side_Offset, wpl = sl.Side_Plus, wmi = sl.Side_Minus, w0 = 1.0f - wpl - wmi;
-        const float xp = (delta + s) * (delta + s) / (H * H), xm = (delta - s) * (delta - s) / (H * H);
-        const float eta = sl.Eta;
-        const float sl0 = profiles::PV_Shape_Norm_Slope(eta, xx), slp = profiles::PV_Shape_Norm_Slope(eta, xp),
-                    slm = profiles::PV_Shape_Norm_Slope(eta, xm);
-        const float dtdp = 2.0f * (wpl * slp * (delta + s) + w0 * sl0 * delta + wmi * slm * (delta - s)) / (H * H);
-        const float lh = -1.0f / H + 2.0f * (wpl * slp * xp + w0 * sl0 * xx + wmi * slm * xm) / (H * tsum);
-        phi[kPosition] = dtdp / tsum + le_p;
-        phi[kGauss2] = (lh + le_h) / (2.0f * H);
-        float mu = 0.0f;
-        profiles::Mixture_Profile_Derivative(1, cp, shape, mu);
-        phi[kEta] = mu / tsum;
-        mu = 0.0f;
-        profiles::Mixture_Profile_Derivative(2, cp, shape, mu);
-        phi[kWeightPlus] = mu / tsum;
-        mu = 0.0f;
-        profiles::Mixture_Profile_Derivative(3, cp, shape, mu);
-        phi[kWeightMinus] = mu / tsum;
-        mu = 0.0f;
-        profiles::Mixture_Profile_Derivative(4, cp, shape, mu);
-        phi[kOffset] = mu / tsum;
-        break;
-      }
-      case 11: {
-        const float Dv = cp.Shape_Slope;
-        const float HL_ = H, HR_ = sl.Fwhm_Right;
-        // The halves mix by areas: the unit-height fractions and their slopes.
-        const float etl = profiles::Split_Height_Fraction(sl.Eta), etr = profiles::Split_Height_Fraction(sl.Eta_Right);
-        const float kl = profiles::Split_Height_Fraction_Slope(sl.Eta);
-        const float kr = profiles::Split_Height_Fraction_Slope(sl.Eta_Right);
-        const float n4 = 0.25f * ((1.0126586f * etl + 2.128934f) * HL_ + (1.0126586f * etr + 2.128934f) * HR_);
-        const float shape11 = f * n4;
-        const float lf_side = 2.0f * xx * Dv / Hs;
-        float lhl = -0.25f * (1.0126586f * etl + 2.128934f) / n4;
-        float lhr = -0.25f * (1.0126586f * etr + 2.128934f) / n4;
-        float lel = -0.25f * 1.0126586f * HL_ / n4, ler = -0.25f * 1.0126586f * HR_ / n4;
-        const float ge = std::fabs(shape11) > 1.0e-30f ? profiles::PV_Shape_Peak_Eta(xx) / shape11 : 0.0f;
-        if (right) {
-          lhr += lf_side;
-          ler += ge;
-        } else {
-          lhl += lf_side;
-          lel += ge;
-        }
-        lel *= kl;
-        ler *= kr;
-        phi[kPosition] = 2.0f * Dv * delta / (Hs * Hs) + le_p;
-        phi[kGauss2] = (lhl + sl.Lor_Str * lel + le_h) / (2.0f * HL_);
-        phi[kRight2] = HR_ > 0.0f ? lhr / (2.0f * HR_) : 0.0f;
-        phi[kEta] = lel;
-        phi[kEtaRight] = ler;
-        break;
-      }
-      default: {
-        const float Dv = cp.Shape_Slope;
-        float lh = (2.0f * xx * Dv - 1.0f) / H;
-        if (fn == 5 && f > 0.0f) {
-          phi[kEta] = profiles::PV_Shape_Norm_Eta_Of(cp.Gauss_Part, cp.Lorentz_Part) / (H * f);
-          lh += sl.Lor_Str * phi[kEta];
-        } else if (fn == 6) {
-          const job::Pearson_VII_Constants_Type& pv = sl.Pearson;
-          const float u = 1.0f + xx * pv.Width;
-          phi[kEta] = xx * pv.Position_Slope / u + pv.Norm_Slope - std::log(u);
-        }
-        phi[kPosition] = 2.0f * Dv * delta / (H * H) + le_p;
-        phi[kGauss2] = (lh + le_h) / (2.0f * H);
-        if (fn == 8 && f > 0.0f) phi[kPosition] += numerical_key_slope(n, xx, P, cp, shape) / f;
-        break;
-      }
+    case 4: {
+      const float tsum = f * H;
+      if (!(tsum > 1.0e-30f)) break;
+      const float s = sl.Side_Offset, wpl = sl.Side_Plus, wmi = sl.Side_Minus, w0 = 1.0f - wpl - wmi;
+      const float xp = (delta + s) * (delta + s) / (H * H), xm = (delta - s) * (delta - s) / (H * H);
+      const float eta = sl.Eta;
+      const float sl0 = profiles::PV_Shape_Norm_Slope(eta, xx), slp = profiles::PV_Shape_Norm_Slope(eta, xp),
+                  slm = profiles::PV_Shape_Norm_Slope(eta, xm);
+      const float dtdp = 2.0f * (wpl * slp * (delta + s) + w0 * sl0 * delta + wmi * slm * (delta - s)) / (H * H);
+      const float lh = -1.0f / H + 2.0f * (wpl * slp * xp + w0 * sl0 * xx + wmi * slm * xm) / (H * tsum);
+      phi[kPosition] = dtdp / tsum + le_p;
+      phi[kGauss2] = (lh + le_h) / (2.0f * H);
+      float mu = 0.0f;
+      profiles::Mixture_Profile_Derivative(1, cp, shape, mu);
+      phi[kEta] = mu / tsum;
+      mu = 0.0f;
+      profiles::Mixture_Profile_Derivative(2, cp, shape, mu);
+      phi[kWeightPlus] = mu / tsum;
+      mu = 0.0f;
+      profiles::Mixture_Profile_Derivative(3, cp, shape, mu);
+      phi[kWeightMinus] = mu / tsum;
+      mu = 0.0f;
+      profiles::Mixture_Profile_Derivative(4, cp, shape, mu);
+      phi[kOffset] = mu / tsum;
+      break;
     }
-    if (vanished) return 1;
+    case 11: {
+      const float Dv = cp.Shape_Slope;
+      const float HL_ = H, HR_ = sl.Fwhm_Right;
+      // The halves mix by areas: the unit-height fractions and their slopes.
+      const float etl = profiles::Split_Height_Fraction(sl.Eta), etr = profiles::Split_Height_Fraction(sl.Eta_Right);
+      const float kl = profiles::Split_Height_Fraction_Slope(sl.Eta);
+      const float kr = profiles::Split_Height_Fraction_Slope(sl.Eta_Right);
+      const float n4 = 0.25f * ((1.0126586f * etl + 2.128934f) * HL_ + (1.0126586f * etr + 2.128934f) * HR_);
+      const float shape11 = f * n4;
+      const float lf_side = 2.0f * xx * Dv / Hs;
+      float lhl = -0.25f * (1.0126586f * etl + 2.128934f) / n4;
+      float lhr = -0.25f * (1.0126586f * etr + 2.128934f) / n4;
+      float lel = -0.25f * 1.0126586f * HL_ / n4, ler = -0.25f * 1.0126586f * HR_ / n4;
+      const float ge = std::fabs(shape11) > 1.0e-30f ? profiles::PV_Shape_Peak_Eta(xx) / shape11 : 0.0f;
+      if (right) {
+        lhr += lf_side;
+        ler += ge;
+      } else {
+        lhl += lf_side;
+        lel += ge;
+      }
+      lel *= kl;
+      ler *= kr;
+      phi[kPosition] = 2.0f * Dv * delta / (Hs * Hs) + le_p;
+      phi[kGauss2] = (lhl + sl.Lor_Str * lel + le_h) / (2.0f * HL_);
+      phi[kRight2] = HR_ > 0.0f ? lhr / (2.0f * HR_) : 0.0f;
+      phi[kEta] = lel;
+      phi[kEtaRight] = ler;
+      break;
+    }
+    default: {
+      const float Dv = cp.Shape_Slope;
+      float lh = (2.0f * xx * Dv - 1.0f) / H;
+      if (fn == 5 && f > 0.0f) {
+        phi[kEta] = profiles::PV_Shape_Norm_Eta_Of(cp.Gauss_Part, cp.Lorentz_Part) / (H * f);
+        lh += sl.Lor_Str * phi[kEta];
+      } else if (fn == 6) {
+        const job::Pearson_VII_Constants_Type& pv = sl.Pearson;
+        const float u = 1.0f + xx * pv.Width;
+        phi[kEta] = xx * pv.Position_Slope / u + pv.Norm_Slope - std::log(u);
+      }
+      phi[kPosition] = 2.0f * Dv * delta / (H * H) + le_p;
+      phi[kGauss2] = (lh + le_h) / (2.0f * H);
+      if (fn == 8 && f > 0.0f) phi[kPosition] += numerical_key_slope(n, xx, P, cp, shape) / f;
+      break;
+    }
+  }
   Drop_Forced_Widths(sl, phi);
   peak = e * f * sl.Refs3;
   return 2;
 }
 
-void Profile_Sum_CW(int i, int n, float x) { Run_Point_Stage<CW_Peak>(i, n, x); }
+// The general form with the peak state of the thread's work (or the job's).
+// The point's sum goes through a copy of its own: the sum the loop holds
+// never has its address taken, so that it stays in a register.
+[[gnu::noinline]] float general_peak_of(int n, const Slot_Terms& sl, float delta, float xx, bool right, float Hs,
+                                        bool want, float y, std::array<float, kKindCount>& phi, float& peak,
+                                        Point_Work* work, int& result) {
+  if (work != nullptr)
+    result = general_peak(n, sl, delta, xx, right, Hs, want, y, phi, peak, work->Profile, work->Shape,
+                          work->Axial.get());
+  else
+    result = general_peak(n, sl, delta, xx, right, Hs, want, y, phi, peak, job::Current_Profile(),
+                          job::Shape_Tables(sl.Phase, n), nullptr);
+  return y;
+}
+
+// The peak of an active slot's terms sl at x (work: the thread's own, null
+// on the job's thread), as CW_Peak_At gives it.
+[[gnu::always_inline]] inline int peak_at(int n, const Slot_Terms& sl, float x, bool want, float wdt2,
+                                          Point_Work* work, float& y, std::array<float, kKindCount>& phi,
+                                          float& peak) {
+  const int fn = sl.Function;
+  const float H = sl.Fwhm;
+  const float delta = x - sl.Position;
+  const bool right = fn == 11 && delta > 0.0f;
+  const float Hs = right ? sl.Fwhm_Right : H;
+  if (!(Hs > 0.0f) || !(H > 0.0f)) return 0;  // a zero width (HG^2 = 0 exactly) has no profile
+  const float xx = delta * delta / (Hs * Hs);
+  if (!(xx <= wdt2)) return 0;
+  // A thread's own work: its peak state is read by nothing after the point.
+  if (fn == 5 && work != nullptr) return pseudo_voigt_peak(sl, delta, xx, want, y, phi, peak);
+  int result = 0;
+  y = general_peak_of(n, sl, delta, xx, right, Hs, want, y, phi, peak, work, result);
+  return result;
+}
+
+// The general route's point model: the peak of CW_Peak_At with the slot
+// terms and the thread's work the frame holds, in line in the point loop.
+struct CW_General_Peak {
+  explicit CW_General_Peak(const Point_Frame& f) : N(f.N), X(f.X), Want(f.Want), Wdt2(f.Wdt2), Work(f.Work) {}
+  Peak_Result operator()(int, int, const Slot_Terms& sl, float& y, std::array<float, kKindCount>& phi,
+                         float& value) const {
+    return static_cast<Peak_Result>(peak_at(N, sl, X, Want, Wdt2, Work, y, phi, value));
+  }
+  int N;
+  float X;
+  bool Want;
+  float Wdt2;
+  Point_Work* Work;
+};
+
+}  // namespace
+
+int detail::CW_Peak_At(int n, int slot, float x, bool want, float wdt2, float& y,
+                       std::array<float, kKindCount>& phi, float& peak) {
+  Point_Work* const work = Current_Point_Work();
+  const Slot_Terms& sl = State().Slots[static_cast<std::size_t>(slot)];
+  if (!sl.Active) return 0;
+  return peak_at(n, sl, x, want, wdt2, work, y, phi, peak);
+}
+
+void Profile_Sum_CW(int i, int n, float x) { Run_Point_Stage<CW_General_Peak>(i, n, x); }
 
 }  // namespace refine::pattern

@@ -181,7 +181,8 @@ void Run_Point_Stage(int i, int n, float x) {
 }
 
 // The general constant-wavelength peak (CW_Peak_At), the point model of the
-// general and TCH routes and of the fast route's functions 7 and 12.
+// TCH route and of the fast route's functions 7 and 12 (the general route
+// has its own, CW_General_Peak beside it in pattern_cw.cpp).
 struct CW_Peak {
   explicit CW_Peak(const Point_Frame& f) : N(f.N), X(f.X), Want(f.Want), Wdt2(f.Wdt2) {}
   Peak_Result operator()(int, int slot, const Slot_Terms&, float& y, std::array<float, kKindCount>& phi,

@@ -85,15 +85,14 @@ struct Entry_Writer {
 // A peak's term per kind: the peak without the scale (peak_unscaled =
 // e Omega REFS3) for the scale column, the peak for the intensity columns,
 // and the peak times phi[kind] for the others (phi the logarithmic
-// derivative of e Omega by the kind's quantity).
+// derivative of e Omega by the kind's quantity). Every kind's product is
+// formed, in vectors, before the two kinds without a phi take their terms.
 inline void Slot_Terms_Of(float peak_unscaled, float scale, const std::array<float, kKindCount>& phi,
-                          float* t) noexcept {
+                          float* __restrict t) noexcept {
   const float bs = peak_unscaled * scale;
-  for (int kd = 0; kd < kKindCount; ++kd) {
-    if (kd == kScale) t[kd] = peak_unscaled;
-    else if (kd == kIntensity) t[kd] = bs;
-    else t[kd] = bs * phi[static_cast<std::size_t>(kd)];
-  }
+  for (int kd = 0; kd < kKindCount; ++kd) t[kd] = bs * phi[static_cast<std::size_t>(kd)];
+  t[kScale] = peak_unscaled;
+  t[kIntensity] = bs;
 }
 
 // The column sums of one peak, entry * the kind's term (a zero term adds
@@ -140,7 +139,8 @@ void Flush_Slot_Batch(const Column_Table& t, Slot_Batch& b, float* __restrict su
 // peak does not reach the point, 1 when it adds no derivative, 2 when phi
 // (d ln(e Omega) by each kind's quantity) and peak (e Omega REFS3, without
 // the scale) are formed. Writes Current_Profile_Values and Shape_Parameter
-// (those of the thread's work when points run over the cores).
+// (those of the thread's work when points run over the cores, where the
+// pseudo-Voigt of function 5 goes in line and writes neither).
 int CW_Peak_At(int n, int slot, float x, bool want, float wdt2, float& y, std::array<float, kKindCount>& phi,
                float& peak);
 

@@ -15,21 +15,17 @@
 namespace refine::profiles {
 namespace {
 
-constexpr float kFourLn2 = 2.7725887f;        // 4 ln 2
-constexpr float kGaussNorm = 0.93943727f;     // 2 sqrt(ln 2/pi)
-constexpr float kLorentzNorm = 0.63661975f;   // 2/pi
+using detail::gauss;
+using detail::kFourLn2;
+using detail::kGaussNorm;
+using detail::kLorentzNorm;
+using detail::lorentz;
+using detail::pv_norm;
+using detail::pv_norm_slope;
+
 constexpr float kSqrtPiOverLn2 = 2.128934f;   // sqrt(pi/ln 2)
 constexpr float kSplitLorentz = 1.0126586f;   // pi - sqrt(pi/ln 2)
 constexpr int kListingUnit = 7;
-
-// Far in the tail the exponential is exactly 0 in single precision
-// (e^-104 is below half the smallest subnormal): returned at once, without
-// the library's underflow path.
-float gauss(float x) noexcept {
-  const float a = -kFourLn2 * x;
-  return a <= -104.0f ? 0.0f : std::exp(a);
-}
-float lorentz(float x) noexcept { return 1.0f / (1.0f + 4.0f * x); }
 
 
 // Function 8: the tabulated profile at t = delta/H mixed between the two
@@ -69,20 +65,11 @@ float numerical_profile(float t, float key, float& d) noexcept {
   return value;
 }
 
-// The pseudo-Voigt of unit area and its slope from the unit Gaussian g and
-// Lorentzian l at the point.
-float pv_norm(float eta, float g, float l) noexcept { return (1.0f - eta) * kGaussNorm * g + eta * kLorentzNorm * l; }
-float pv_norm_slope(float eta, float g, float l) noexcept {
-  return eta * 2.546479f * l * l + (1.0f - eta) * 2.6046731f * g;
-}
-
 }  // namespace
 
 float PV_Shape_Norm(float eta, float x) noexcept { return pv_norm(eta, gauss(x), lorentz(x)); }
 
 float PV_Shape_Norm_Slope(float eta, float x) noexcept { return pv_norm_slope(eta, gauss(x), lorentz(x)); }
-
-float PV_Shape_Norm_Eta_Of(float g, float l) noexcept { return kLorentzNorm * l - kGaussNorm * g; }
 
 float PV_Shape_Norm_Eta(float x) noexcept { return PV_Shape_Norm_Eta_Of(gauss(x), lorentz(x)); }
 
@@ -241,12 +228,11 @@ float Profile_Function_Value(int n, int ifun, float x, float key, job::Current_P
       // The Gaussian and the Lorentzian once for the value, its slope and
       // (kept in the peak state) its derivative by eta.
       const float eta = tables().Shape_Parameter;
-      const float g = gauss(x), l = lorentz(x);
-      cp.Gauss_Part = g;
-      cp.Lorentz_Part = l;
-      const float v = pv_norm(eta, g, l);
-      if (v != 0.0f) cp.Shape_Slope = pv_norm_slope(eta, g, l) / v;
-      return v / h;
+      const Pseudo_Voigt_Point pv = Pseudo_Voigt_At(eta, x, h);
+      cp.Gauss_Part = pv.Gauss;
+      cp.Lorentz_Part = pv.Lorentz;
+      cp.Shape_Slope = Pseudo_Voigt_Slope(pv, eta);
+      return pv.Value;
     }
     case 6: {
       const auto& t6 = tables();

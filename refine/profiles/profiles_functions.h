@@ -10,6 +10,8 @@
 #ifndef REFINE_PROFILES_PROFILES_FUNCTIONS_H
 #define REFINE_PROFILES_PROFILES_FUNCTIONS_H
 
+#include <cmath>
+
 #include "refine/job/job_data.h"
 
 namespace tavelox::peaks {
@@ -43,6 +45,18 @@ float Local_Profile_Value(int ifun, float x, float eta, float h) noexcept;
 // must not overlap x); functions 0, 1, 2 and 5 in vectors, each lane with
 // the operations of the single value.
 void Local_Profile_Values(int ifun, const float* x, float* out, int n, float eta, float h) noexcept;
+
+// The pseudo-Voigt of function 5 at the reduced squared distance x, of width
+// h and Lorentzian fraction eta: its value, the unit Gaussian and Lorentzian
+// it mixes (Gauss_Part and Lorentz_Part) and their mix of unit area; then,
+// only where it is wanted, its Shape_Slope D. The operations of
+// Profile_Function_Value's function 5 (which forms them here), in line for
+// the point loops that keep no peak state.
+struct Pseudo_Voigt_Point {
+  float Value = 0.0f, Gauss = 0.0f, Lorentz = 0.0f, Norm = 0.0f;
+};
+inline Pseudo_Voigt_Point Pseudo_Voigt_At(float eta, float x, float h) noexcept;
+inline float Pseudo_Voigt_Slope(const Pseudo_Voigt_Point& p, float eta) noexcept;
 
 // Derivative of the tripled pseudo-Voigt (function 4) without its 1/H, by
 // which = 1 eta, 2 the plus weight, 3 the minus weight, 4 the offset (this one
@@ -78,7 +92,7 @@ float PV_Shape_Norm_Slope(float eta, float x) noexcept;
 float PV_Shape_Norm_Eta(float x) noexcept;
 // Norm_Eta from the unit Gaussian g and Lorentzian l at x (Gauss_Part and
 // Lorentz_Part of the peak state after a value of function 5).
-float PV_Shape_Norm_Eta_Of(float g, float l) noexcept;
+inline float PV_Shape_Norm_Eta_Of(float g, float l) noexcept;
 float PV_Shape_Peak(float eta, float x) noexcept;
 float PV_Shape_Peak_Eta(float x) noexcept;
 
@@ -93,6 +107,52 @@ float Split_Height_Fraction_Slope(float eta) noexcept;
 // pseudo-Voigt approximation has the total width h and the mixing eta; both
 // are held at 0 or above (the fitted inversion dips below 0 near eta = 1).
 void PV_Equivalent_Voigt_Widths(float h, float eta, float& hg, float& hl) noexcept;
+
+// ---------------------------------------------------------------------------
+// The unit Gaussian and Lorentzian of the pseudo-Voigt shapes, in line.
+// ---------------------------------------------------------------------------
+namespace detail {
+
+inline constexpr float kFourLn2 = 2.7725887f;       // 4 ln 2
+inline constexpr float kGaussNorm = 0.93943727f;    // 2 sqrt(ln 2/pi)
+inline constexpr float kLorentzNorm = 0.63661975f;  // 2/pi
+
+// Far in the tail the exponential is exactly 0 in single precision
+// (e^-104 is below half the smallest subnormal): returned at once, without
+// the library's underflow path.
+inline float gauss(float x) noexcept {
+  const float a = -kFourLn2 * x;
+  return a <= -104.0f ? 0.0f : std::exp(a);
+}
+inline float lorentz(float x) noexcept { return 1.0f / (1.0f + 4.0f * x); }
+
+// The pseudo-Voigt of unit area and its slope from the unit Gaussian g and
+// Lorentzian l at the point.
+inline float pv_norm(float eta, float g, float l) noexcept {
+  return (1.0f - eta) * kGaussNorm * g + eta * kLorentzNorm * l;
+}
+inline float pv_norm_slope(float eta, float g, float l) noexcept {
+  return eta * 2.546479f * l * l + (1.0f - eta) * 2.6046731f * g;
+}
+
+}  // namespace detail
+
+inline float PV_Shape_Norm_Eta_Of(float g, float l) noexcept {
+  return detail::kLorentzNorm * l - detail::kGaussNorm * g;
+}
+
+inline Pseudo_Voigt_Point Pseudo_Voigt_At(float eta, float x, float h) noexcept {
+  Pseudo_Voigt_Point p;
+  p.Gauss = detail::gauss(x);
+  p.Lorentz = detail::lorentz(x);
+  p.Norm = detail::pv_norm(eta, p.Gauss, p.Lorentz);
+  p.Value = p.Norm / h;
+  return p;
+}
+
+inline float Pseudo_Voigt_Slope(const Pseudo_Voigt_Point& p, float eta) noexcept {
+  return p.Norm != 0.0f ? detail::pv_norm_slope(eta, p.Gauss, p.Lorentz) / p.Norm : 0.0f;
+}
 
 }  // namespace refine::profiles
 

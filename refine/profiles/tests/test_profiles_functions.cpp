@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -127,6 +128,40 @@ TEST(Profile_Function_Value_Test, LocalValueIsTheFullFunctionsValueBitForBit) {
   }
   EXPECT_GT(compared, 0);
   EXPECT_EQ(Local_Profile_Value(6, 0.5f, 0.5f, 1.0f), 0.0f);
+}
+
+// The pseudo-Voigt in line (the point loops' form): its value, slope and
+// unit Gaussian and Lorentzian are those function 5 leaves in the peak
+// state, bit for bit, for every function-5 row of the table and the pure
+// shapes, from the centre to the tail where the Gaussian is exactly 0 (with
+// eta 0 there the mix itself is 0, and so is the slope).
+TEST(Profile_Function_Value_Test, InlinePseudoVoigtIsFunctionFiveBitForBit) {
+  const tavelox::test_support::Fixture_Table table(kData + "/shape_values.tsv");
+  std::vector<std::pair<Shape_Case, float>> cases;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const Shape_Case c = row_case(table, i);
+    if (c.ifun == 5) cases.push_back({c, static_cast<float>(table.number(i, "delta"))});
+  }
+  ASSERT_FALSE(cases.empty());
+  for (const float eta : {0.0f, 1.0f}) cases.push_back({Shape_Case{5, 0.37f, eta}, 0.1f});
+  const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  int zero_mix = 0;
+  for (const auto& [c, row_delta] : cases) {
+    set_case(c);
+    for (const float delta : {row_delta, 0.0f, -7.5f * c.h, 40.0f * c.h}) {
+      SCOPED_TRACE(case_name(c) + " delta " + std::to_string(delta));
+      const float t = delta / c.h;
+      const float full = value_at(c, delta);
+      const auto& cp = job::Current_Profile();
+      const Pseudo_Voigt_Point pv = Pseudo_Voigt_At(c.eta, t * t, c.h);
+      EXPECT_EQ(bits(pv.Value), bits(full));
+      EXPECT_EQ(bits(Pseudo_Voigt_Slope(pv, c.eta)), bits(cp.Shape_Slope));
+      EXPECT_EQ(bits(pv.Gauss), bits(cp.Gauss_Part));
+      EXPECT_EQ(bits(pv.Lorentz), bits(cp.Lorentz_Part));
+      if (pv.Norm == 0.0f) ++zero_mix;
+    }
+  }
+  EXPECT_GT(zero_mix, 0);
 }
 
 // The values in vectors: every lane and every count of values (the lanes
