@@ -166,13 +166,20 @@ void Run_Point_Stage(int i, int n, float x) {
   std::array<float, kKindCount> phi{};
   Slot_Batch batch;
   batch.Count = 0;
-  for (int k = first; first > 0 && k <= last; ++k) {
-    const int slot = Slot_Of(k);
+  if (first <= 0) {
+    f.Close(i, y);
+    return;
+  }
+  // The slots of k = first .. last in turn (Slot_Of(k), Slot_Row(slot)).
+  const int overlap = job::Job().Sizes.MaxOVERL;
+  const float* const row0 = Slot_Row(0);
+  const auto stride = static_cast<std::size_t>(f.St.Store_Columns);
+  for (int k = first, slot = Slot_Of(first); k <= last; ++k, slot = slot + 1 == overlap ? 0 : slot + 1) {
     const Slot_Terms& sl = slots[static_cast<std::size_t>(slot)];
     if (!sl.Active) continue;
     float value = 0.0f;
     if (peak(k, slot, sl, y, phi, value) == Peak_Result::Derivatives) {
-      Batch_Slot(batch, Slot_Row(slot), value, sl.Scale, phi);
+      Batch_Slot(batch, row0 + static_cast<std::size_t>(slot) * stride, value, sl.Scale, phi);
       if (batch.Count == kSlotBatch) Flush_Slot_Batch(table, batch, sums);
     }
   }
