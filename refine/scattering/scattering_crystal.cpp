@@ -5,10 +5,17 @@
 // Friedel mean and |F(h)|^2 both follow exactly. Operators as reals and the
 // refined atom items are gathered once per phase and cycle into per-phase
 // storage; per reflection each species' f is formed once, and per operator
-// h' and t.h. Error handling: a species or model number outside its table
-// stops the job through the front end's stop box, naming the atom.
+// h' and t.h. Where the processor has AVX-512 or AVX2 (asked at run time),
+// the point atoms' sums run across atoms, one atom in each lane of a vector
+// taking the operations of the baseline's atom-by-atom sums in their order:
+// every form gives the same bits (this file is compiled without contraction
+// into fused multiply-adds, which AVX-512 has). Error handling:
+// a species or model number outside its table stops the job through the
+// front end's stop box, naming the atom.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +56,7 @@ using detail::cmul;
 using detail::kLanes;
 using detail::lane_sum;
 using detail::re_mul;
+using detail::Sum_Kernel;
 constexpr double kMottBethe = 0.023934;
 
 enum class Atom_Kind { Point, Object, Sash };
@@ -92,7 +100,8 @@ struct Phase_Work {
   bool derivatives = false;
   const void* ops_data = nullptr;
   bool stopped = false;
-  int padded = 0;
+  std::uint32_t species_rows = 0;  // bit s: species row s (1..16) is some atom's
+  int padded = 0;                  // nsym up to a multiple of kLanes
   // Operators: rotation (row-major, h' = h R), translation.
   std::vector<T> rot, trans;
   std::vector<Atom_Info> atoms;
@@ -102,20 +111,32 @@ struct Phase_Work {
 
 // The per-reflection work of one thread: h' (3 rows), t.h and the six beta
 // index products of every operator (lanes past the operators zero), the
-// terms of one atom, each atom's sums and the object derivatives. Every
-// call writes what it reads.
+// terms of one atom (the baseline form), each atom's position, betas,
+// operator range and sums, the point atoms with operators (in order of
+// their ranges) and the object derivatives. Every call writes what it
+// reads; the vectors only grow.
 template <class T>
 struct Reflection_Work {
   std::vector<T> hp0, hp1, hp2, th, hh[6];
   std::vector<T> tc, ts;
+  std::vector<T> x, y, z, beta[6];              // by atom of the phase
+  std::vector<int> first, last;                 // the atom's operators [first, last)
+  std::vector<int> aniso, beta_items;          // a beta not 0; the betas refined (N_t > 1)
+  std::vector<int> points;
   std::vector<Atom_Sums<T>> sums;
   std::vector<C2<T>> object_dp, object_dm;  // the object items' sums for F(h), F(-h)
   Object_FF_Derivs_Type<T> d_plus, d_minus;  // the form factor's derivatives at h' and -h'
   void size_for(const Phase_Work<T>& w) {
-    const auto np = static_cast<std::size_t>(w.padded);
-    for (auto* v : {&hp0, &hp1, &hp2, &th, &tc, &ts}) v->assign(np, T(0));
-    for (auto& v : hh) v.assign(np, T(0));
-    if (sums.size() < static_cast<std::size_t>(w.nat)) sums.resize(static_cast<std::size_t>(w.nat));
+    const auto np = static_cast<std::size_t>(w.padded), na = static_cast<std::size_t>(w.nat);
+    if (hp0.size() < np)
+      for (auto* v : {&hp0, &hp1, &hp2, &th, &hh[0], &hh[1], &hh[2], &hh[3], &hh[4], &hh[5], &tc, &ts}) v->resize(np);
+    if (sums.size() < na) {
+      sums.resize(na);
+      for (auto* v : {&x, &y, &z, &beta[0], &beta[1], &beta[2], &beta[3], &beta[4], &beta[5]}) v->resize(na);
+      for (auto* v : {&first, &last}) v->resize(na);
+      for (auto* v : {&aniso, &beta_items}) v->resize(na);
+      points.reserve(na);
+    }
     object_dp.assign(w.object_items.size(), C2<T>{});
     object_dm.assign(w.object_items.size(), C2<T>{});
   }
@@ -159,6 +180,7 @@ bool gather(Phase_Work<T>& w, int n, int p, int nsym, int nat, int offset, bool 
   w.cycle = job_data.Cycle.Cycle_Number;
   w.n = n, w.nat = nat, w.offset = offset, w.nsym = nsym, w.derivatives = derivatives, w.ops_data = ops.data();
   w.stopped = false;
+  w.species_rows = 0;
   w.padded = (nsym + kLanes - 1) / kLanes * kLanes;
   w.rot.assign(9 * static_cast<std::size_t>(nsym), T(0));
   w.trans.assign(3 * static_cast<std::size_t>(nsym), T(0));
@@ -185,6 +207,7 @@ bool gather(Phase_Work<T>& w, int n, int p, int nsym, int nat, int offset, bool 
       return false;
     }
     info.sigma = sigma;
+    if (sigma >= 1) w.species_rows |= std::uint32_t{1} << sigma;
     if (sigma < 0) {
       info.kind = is_keyword(a, "SASH") ? Atom_Kind::Sash : Atom_Kind::Object;
       if (info.kind == Atom_Kind::Sash && (a.Spc < 1 || a.Spc > sash_count || a.Spc > job::kMaxModelRecords)) {
@@ -258,10 +281,12 @@ void electron_at_zero_line(int k) {
 
 // The species factors of pattern_species_factors; with deferred, an ion's
 // electron factor at s = 0 marks the parts instead of writing its line (the
-// sum runs on a thread that must not write the listing).
+// sum runs on a thread that must not write the listing). Only the rows of
+// rows (bit s for row s) are formed; every row's electron factor is checked.
 template <class T>
 bool species_factors_of(int n, int p, int k, T s2, std::array<T, job::kMaxSpecies + 1>& f_of,
-                        std::array<T, job::kMaxSpecies + 1>& fpp_of, Crystal_Stored_Parts* deferred) {
+                        std::array<T, job::kMaxSpecies + 1>& fpp_of, Crystal_Stored_Parts* deferred,
+                        std::uint32_t rows = ~std::uint32_t{0}) {
   const auto& species = job::Species_Table(n);
   const auto& pattern = job::Pattern(n);
   const bool electron = std::abs(job::Phase_Pattern(p, n).Jtyp) == 4;
@@ -269,8 +294,10 @@ bool species_factors_of(int n, int p, int k, T s2, std::array<T, job::kMaxSpecie
   const T stheta = std::sqrt(s2 > T(0) ? s2 : T(0));
   for (int sg = 1; sg <= job::kMaxSpecies; ++sg) {
     const auto si = static_cast<std::size_t>(sg - 1);
+    const bool wanted = ((rows >> sg) & 1u) != 0;
     T f;
     if (nsc < 0 && sg <= -nsc && species.Species_Table_Points[si] > 0) {
+      if (!wanted) continue;
       float y = 1.0f;
       Interpolate_Species_Table(n, static_cast<float>(2000.0 * static_cast<double>(stheta)), sg, y);
       f = static_cast<T>(y) + static_cast<T>(species.Species_F_Prime[si]);
@@ -286,6 +313,7 @@ bool species_factors_of(int n, int p, int k, T s2, std::array<T, job::kMaxSpecie
           electron_at_zero_line(k);
         return false;
       }
+      if (!wanted) continue;
       if (electron) {
         // 0.023934 (Z - f)/s^2 with the Gaussians as 1 - exp(-b s^2) over
         // s^2: no cancellation at small s, the limit sum a b at s = 0.
@@ -299,8 +327,12 @@ bool species_factors_of(int n, int p, int k, T s2, std::array<T, job::kMaxSpecie
         f = static_cast<T>(kMottBethe) * (g + (s2 > T(0) ? z_minus_f0 / s2 : T(0)));
       } else {
         f = static_cast<T>(rec[8]);
-        for (std::size_t j = 0; j < 4; ++j)
-          f += static_cast<T>(rec[2 * j]) * std::exp(-static_cast<T>(rec[2 * j + 1]) * s2);
+        for (std::size_t j = 0; j < 4; ++j) {
+          // A Gaussian of no weight (every one of a neutron's) adds a times a
+          // finite exponential, a itself: the exponential is not needed.
+          const T a = static_cast<T>(rec[2 * j]), v = -static_cast<T>(rec[2 * j + 1]) * s2;
+          f += a == T(0) && v <= T(80) ? a : a * std::exp(v);
+        }
         f += static_cast<T>(species.Species_F_Prime[si]);
       }
     }
@@ -409,6 +441,10 @@ void operator_indices(const Phase_Work<T>& w, Reflection_Work<T>& rw, int nsym, 
     rw.hh[0][o] = a * a, rw.hh[1][o] = b * b, rw.hh[2][o] = c * c;
     rw.hh[3][o] = T(2) * a * b, rw.hh[4][o] = T(2) * a * c, rw.hh[5][o] = T(2) * b * c;
   }
+  for (auto o = static_cast<std::size_t>(nsym); o < static_cast<std::size_t>(w.padded); ++o) {
+    rw.hp0[o] = rw.hp1[o] = rw.hp2[o] = rw.th[o] = T(0);
+    for (auto& v : rw.hh) v[o] = T(0);
+  }
 }
 
 // What the sums of one atom need: its position, betas, operator range
@@ -421,10 +457,11 @@ struct Atom_Place {
   bool beta_items;
 };
 
-// A point atom, the hot loop: element-wise over the atom's operators, the
-// other lanes zero, then lane-split reductions over the padded lanes. Every
-// sum it reads is written here (xp, xm with derivatives, bp, bm with beta
-// items), so the caller need not clear them.
+// A point atom in the baseline form (and the double instantiation):
+// element-wise over the atom's operators, the other lanes zero, then
+// lane-split reductions over the padded lanes. Every sum it reads is written
+// here (xp, xm with derivatives, bp, bm with beta items), so the caller need
+// not clear them.
 template <class T>
 void point_atom_sums(const Phase_Work<T>& w, Reflection_Work<T>& rw, const Atom_Place<T>& at, bool acentric, bool derivatives, Atom_Sums<T>& sm) {
   const int padded = w.padded;
@@ -470,6 +507,214 @@ void point_atom_sums(const Phase_Work<T>& w, Reflection_Work<T>& rw, const Atom_
       sm.bm[b] = {cb, -sb};
     }
   }
+}
+
+// The lanes of the point-atom kernel across atoms: L floats in a vector of
+// GCC's vector extension.
+template <int L>
+struct Float_Vectors {
+  typedef float F __attribute__((vector_size(sizeof(float) * L)));
+  typedef std::int32_t I __attribute__((vector_size(sizeof(float) * L)));
+  typedef std::uint32_t U __attribute__((vector_size(sizeof(float) * L)));
+};
+// (The vector types come from outside: within the template that declares
+// them, g++ passes them on as plain floats.)
+template <int L>
+struct Float_Lanes {
+  using F = typename Float_Vectors<L>::F;
+  using I = typename Float_Vectors<L>::I;
+  using U = typename Float_Vectors<L>::U;
+  static constexpr int kWidth = L;
+  [[gnu::always_inline]] static void sin_cos(const F& r, F& s, F& c) noexcept { detail::sin_cos_cycles_of<F>(r, s, c); }
+  [[gnu::always_inline]] static void exp(const F& x, F& e) noexcept { detail::exp_fast_of<F, I, U>(x, e); }
+};
+
+// What the point-atom kernel reads and where its sums go.
+template <class T>
+struct Point_Sums_Args {
+  const Reflection_Work<T>* rw = nullptr;
+  Atom_Sums<T>* sums = nullptr;
+  bool acentric = false, derivatives = false;
+};
+
+// The sums of count (at most the width) point atoms of one operator range
+// [first, last), one atom a lane: the terms T cos(2 pi r), T sin(2 pi r)
+// with r = x.h' + t.h and T = exp(-h'.beta.h') (not formed when no atom of
+// them has a beta: T is then 1 exactly), alone and times h'_j and the beta
+// index products. Every sum is the one of point_atom_sums: kLanes partial
+// sums, partial sum l over the operators o = l mod kLanes in their order,
+// added in the order of l, each from zero (the lanes outside the range,
+// zeros there, change nothing). Every sum it reads is written (xp, xm with
+// derivatives, bp, bm with beta items), so the caller need not clear them;
+// the lanes past count sum an atom at the origin, and are dropped.
+template <class K, class T>
+[[gnu::always_inline]] inline void point_batch(const Point_Sums_Args<T>& a, const int* atoms, int count, int first,
+                                               int last) noexcept {
+  using F = typename K::F;
+  constexpr int L = K::kWidth;
+  const Reflection_Work<T>& rw = *a.rw;
+  alignas(64) T in[9][L] = {};  // x, y, z, beta
+  bool aniso = false, beta_sums = false;
+  for (int j = 0; j < count; ++j) {
+    const auto i = static_cast<std::size_t>(atoms[j]);
+    in[0][j] = rw.x[i], in[1][j] = rw.y[i], in[2][j] = rw.z[i];
+    for (std::size_t b = 0; b < 6; ++b) in[3 + b][j] = rw.beta[b][i];
+    aniso = aniso || rw.aniso[i] != 0;
+    beta_sums = beta_sums || rw.beta_items[i] != 0;
+  }
+  F v[9];
+  for (std::size_t q = 0; q < 9; ++q) std::memcpy(&v[q], in[q], sizeof(F));
+  const bool acentric = a.acentric, derivatives = a.derivatives;
+  beta_sums = beta_sums && derivatives;
+  const T* const h[3] = {rw.hp0.data(), rw.hp1.data(), rw.hp2.data()};
+  const T* const th = rw.th.data();
+  const T* const hh[6] = {rw.hh[0].data(), rw.hh[1].data(), rw.hh[2].data(),
+                          rw.hh[3].data(), rw.hh[4].data(), rw.hh[5].data()};
+  // Centric code other than 1: cosine terms only (the sines still give the
+  // position derivatives).
+  F c{}, s{}, sx[3]{}, cx[3]{}, cb[6]{}, sb[6]{};
+  for (int l = 0; l < kLanes; ++l) {
+    int o = first + ((l - first % kLanes) + kLanes) % kLanes;  // the first operator of the partial sum
+    if (o >= last) continue;
+    F lc{}, ls{}, lsx[3]{}, lcx[3]{}, lcb[6]{}, lsb[6]{};
+    // The terms of operator u, then their part of the partial sums.
+    const auto terms = [&](std::size_t u, F& tc, F& ts) __attribute__((always_inline)) {
+      const F r = v[0] * h[0][u] + v[1] * h[1][u] + v[2] * h[2][u] + th[u];
+      F sn, cs;
+      K::sin_cos(r, sn, cs);
+      tc = cs, ts = sn;
+      if (aniso) {
+        const F q = v[3] * hh[0][u] + v[4] * hh[1][u] + v[5] * hh[2][u] + v[6] * hh[3][u] + v[7] * hh[4][u] +
+                    v[8] * hh[5][u];
+        F t;
+        K::exp(-q, t);
+        tc = t * cs;
+        ts = t * sn;
+      }
+    };
+    const auto add = [&](std::size_t u, const F& tc, const F& ts) __attribute__((always_inline)) {
+      lc += tc;
+      if (acentric) ls += ts;
+      if (derivatives) {
+        for (std::size_t j = 0; j < 3; ++j) {
+          lsx[j] += ts * h[j][u];
+          if (acentric) lcx[j] += tc * h[j][u];
+        }
+      }
+      if (beta_sums) {
+        for (std::size_t b = 0; b < 6; ++b) {
+          lcb[b] += tc * hh[b][u];
+          if (acentric) lsb[b] += ts * hh[b][u];
+        }
+      }
+    };
+    // Two operators' terms at once (independent), added in their order.
+    for (; o + kLanes < last; o += 2 * kLanes) {
+      const auto u = static_cast<std::size_t>(o), u2 = u + kLanes;
+      F tc, ts, tc2, ts2;
+      terms(u, tc, ts);
+      terms(u2, tc2, ts2);
+      add(u, tc, ts);
+      add(u2, tc2, ts2);
+    }
+    if (o < last) {
+      const auto u = static_cast<std::size_t>(o);
+      F tc, ts;
+      terms(u, tc, ts);
+      add(u, tc, ts);
+    }
+    c += lc;
+    if (acentric) s += ls;
+    if (derivatives) {
+      for (std::size_t j = 0; j < 3; ++j) {
+        sx[j] += lsx[j];
+        if (acentric) cx[j] += lcx[j];
+      }
+    }
+    if (beta_sums) {
+      for (std::size_t b = 0; b < 6; ++b) {
+        cb[b] += lcb[b];
+        if (acentric) sb[b] += lsb[b];
+      }
+    }
+  }
+  alignas(64) T out[20][L];  // c, s, sx, cx, cb, sb
+  std::memcpy(out[0], &c, sizeof(F));
+  std::memcpy(out[1], &s, sizeof(F));
+  for (std::size_t j = 0; j < 3; ++j) {
+    std::memcpy(out[2 + j], &sx[j], sizeof(F));
+    std::memcpy(out[5 + j], &cx[j], sizeof(F));
+  }
+  for (std::size_t b = 0; b < 6; ++b) {
+    std::memcpy(out[8 + b], &cb[b], sizeof(F));
+    std::memcpy(out[14 + b], &sb[b], sizeof(F));
+  }
+  for (int j = 0; j < count; ++j) {
+    Atom_Sums<T>& sm = a.sums[atoms[j]];
+    sm.sp = {out[0][j], out[1][j]};
+    sm.sm = {out[0][j], -out[1][j]};
+    if (!derivatives) continue;
+    // d/dphi of T (cos + i sin) and of T (cos - i sin).
+    for (std::size_t q = 0; q < 3; ++q) {
+      sm.xp[q] = {-out[2 + q][j], out[5 + q][j]};
+      sm.xm[q] = {-out[2 + q][j], -out[5 + q][j]};
+    }
+    if (!beta_sums) continue;
+    for (std::size_t b = 0; b < 6; ++b) {
+      sm.bp[b] = {out[8 + b][j], out[14 + b][j]};
+      sm.bm[b] = {out[8 + b][j], -out[14 + b][j]};
+    }
+  }
+}
+
+// The point atoms of the reflection (rw.points, in runs of one operator
+// range) in batches of the width.
+template <class K, class T>
+[[gnu::always_inline]] inline void point_sums(const Point_Sums_Args<T>& a) noexcept {
+  const Reflection_Work<T>& rw = *a.rw;
+  const int* const pts = rw.points.data();
+  const int np = static_cast<int>(rw.points.size());
+  for (int b = 0; b < np;) {
+    const auto i0 = static_cast<std::size_t>(pts[b]);
+    const int first = rw.first[i0], last = rw.last[i0];
+    int e = b + 1;
+    while (e < np && rw.first[static_cast<std::size_t>(pts[e])] == first &&
+           rw.last[static_cast<std::size_t>(pts[e])] == last)
+      ++e;
+    for (int c = b; c < e; c += K::kWidth) point_batch<K>(a, pts + c, std::min(K::kWidth, e - c), first, last);
+    b = e;
+  }
+}
+
+[[gnu::target("avx512f")]] void point_sums_avx512(const Point_Sums_Args<float>& a) noexcept {
+  point_sums<Float_Lanes<16>>(a);
+}
+[[gnu::target("avx2")]] void point_sums_avx2(const Point_Sums_Args<float>& a) noexcept { point_sums<Float_Lanes<8>>(a); }
+
+// The point atoms one by one: the baseline form (its vectors of four gain
+// nothing across atoms, and lose where the atoms have many operators).
+template <class T>
+void point_sums_by_atom(const Phase_Work<T>& w, Reflection_Work<T>& rw, bool acentric, bool derivatives) {
+  for (const int i : rw.points) {
+    const auto ui = static_cast<std::size_t>(i);
+    const T beta[6] = {rw.beta[0][ui], rw.beta[1][ui], rw.beta[2][ui], rw.beta[3][ui], rw.beta[4][ui], rw.beta[5][ui]};
+    const Atom_Place<T> at{rw.x[ui], rw.y[ui], rw.z[ui], beta, rw.first[ui], rw.last[ui], rw.beta_items[ui] != 0};
+    point_atom_sums(w, rw, at, acentric, derivatives, rw.sums[ui]);
+  }
+}
+
+void point_sums_of(const Phase_Work<float>& w, Reflection_Work<float>& rw, bool acentric, bool derivatives,
+                   Sum_Kernel kernel) {
+  const Point_Sums_Args<float> a{&rw, rw.sums.data(), acentric, derivatives};
+  switch (detail::Sum_Kernel_Width(kernel)) {
+    case 16: point_sums_avx512(a); break;
+    case 8: point_sums_avx2(a); break;
+    default: point_sums_by_atom(w, rw, acentric, derivatives); break;
+  }
+}
+void point_sums_of(const Phase_Work<double>& w, Reflection_Work<double>& rw, bool acentric, bool derivatives,
+                   Sum_Kernel) {
+  point_sums_by_atom(w, rw, acentric, derivatives);
 }
 
 // Objects: the form factor at h' (and at -h' for a density expanded in
@@ -535,29 +780,31 @@ void object_atom_sums(const Phase_Work<T>& w, Reflection_Work<T>& rw, const Atom
 }
 
 // F(h) and F(-h) over the atoms (without the multiplier), each atom's sums
-// kept for the derivatives.
+// kept for the derivatives: each atom's weight and inputs, then the point
+// atoms' sums in batches, then the objects' and the sums over the atoms in
+// their order.
 template <class T>
 void atom_sums(const Phase_Work<T>& w, Reflection_Work<T>& rw, int n, int p, int nsym, int nat, int offset, T s2, bool acentric, bool derivatives,
                const std::array<T, job::kMaxSpecies + 1>& f_of, const std::array<T, job::kMaxSpecies + 1>& fpp_of,
                const detail::Crystal_Sum_Hooks<T>& hooks, C2<T>& fp, C2<T>& fm) {
-  for (auto& v : rw.object_dp) v = C2<T>{};
-  for (auto& v : rw.object_dm) v = C2<T>{};
   T last_biso = T(0), last_tiso = T(1);
+  rw.points.clear();
   for (int i = 0; i < nat; ++i) {
+    const auto ui = static_cast<std::size_t>(i);
     const int g = offset + i + 1;
     const auto& a = job::Atom(g);
-    const Atom_Info& info = w.atoms[static_cast<std::size_t>(i)];
+    const Atom_Info& info = w.atoms[ui];
     const auto [first, last] = operator_range(a, nsym);
-    Atom_Sums<T>& sm = rw.sums[static_cast<std::size_t>(i)];
+    Atom_Sums<T>& sm = rw.sums[ui];
     // A point atom with operators writes every sum it is read by; the
     // others start from zero.
     if (info.kind != Atom_Kind::Point || last <= first) sm = Atom_Sums<T>{};
     // Positions from the caller (symmetry-mode phases), else items 1-3.
-    const bool own = static_cast<std::size_t>(i) < hooks.positions.size();
-    const auto& pos = own ? hooks.positions[static_cast<std::size_t>(i)] : std::array<double, 3>{};
-    const T x = own ? static_cast<T>(pos[0]) : static_cast<T>(a.P[job::atom_index::kX]);
-    const T y = own ? static_cast<T>(pos[1]) : static_cast<T>(a.P[job::atom_index::kY]);
-    const T z = own ? static_cast<T>(pos[2]) : static_cast<T>(a.P[job::atom_index::kZ]);
+    const bool own = ui < hooks.positions.size();
+    const auto& pos = own ? hooks.positions[ui] : std::array<double, 3>{};
+    rw.x[ui] = own ? static_cast<T>(pos[0]) : static_cast<T>(a.P[job::atom_index::kX]);
+    rw.y[ui] = own ? static_cast<T>(pos[1]) : static_cast<T>(a.P[job::atom_index::kY]);
+    rw.z[ui] = own ? static_cast<T>(pos[2]) : static_cast<T>(a.P[job::atom_index::kZ]);
     const T biso = static_cast<T>(a.P[job::atom_index::kBiso]), occ = static_cast<T>(a.P[job::atom_index::kOcc]);
     // The isotropic factor once for a run of atoms of the same Biso (every
     // anisotropic atom has 0).
@@ -573,15 +820,42 @@ void atom_sums(const Phase_Work<T>& w, Reflection_Work<T>& rw, int n, int p, int
     }
     sm.w_occ = {tiso * f, tiso * fpp};
     sm.w = {occ * sm.w_occ.re, occ * sm.w_occ.im};
-    const T beta[6] = {static_cast<T>(a.P[job::atom_index::kBeta11]), static_cast<T>(a.P[job::atom_index::kBeta22]),
-                       static_cast<T>(a.P[job::atom_index::kBeta33]), static_cast<T>(a.P[job::atom_index::kBeta12]),
-                       static_cast<T>(a.P[job::atom_index::kBeta13]), static_cast<T>(a.P[job::atom_index::kBeta23])};
-    if (last <= first) continue;  // an empty operator range adds nothing
-    const Atom_Place<T> at{x, y, z, beta, first, last, a.N_t > 1};
-    if (info.kind == Atom_Kind::Point)
-      point_atom_sums(w, rw, at, acentric, derivatives, sm);
-    else
+    constexpr std::size_t kBeta[6] = {job::atom_index::kBeta11, job::atom_index::kBeta22, job::atom_index::kBeta33,
+                                      job::atom_index::kBeta12, job::atom_index::kBeta13, job::atom_index::kBeta23};
+    int aniso = 0;
+    for (std::size_t b = 0; b < 6; ++b) {
+      const T v = static_cast<T>(a.P[kBeta[b]]);
+      rw.beta[b][ui] = v;
+      aniso |= v != T(0) ? 1 : 0;
+    }
+    rw.aniso[ui] = aniso;
+    rw.beta_items[ui] = a.N_t > 1 ? 1 : 0;
+    rw.first[ui] = first, rw.last[ui] = last;
+    if (info.kind == Atom_Kind::Point && last > first) rw.points.push_back(i);
+  }
+  // The point atoms in runs of one operator range, in order within each
+  // (insertion, stable: one pass when they share one range).
+  for (std::size_t j = 1; j < rw.points.size(); ++j) {
+    const int v = rw.points[j];
+    const auto key = [&rw](int i) {
+      return std::pair{rw.first[static_cast<std::size_t>(i)], rw.last[static_cast<std::size_t>(i)]};
+    };
+    std::size_t q = j;
+    for (; q > 0 && key(v) < key(rw.points[q - 1]); --q) rw.points[q] = rw.points[q - 1];
+    rw.points[q] = v;
+  }
+  point_sums_of(w, rw, acentric, derivatives, hooks.kernel);
+  for (int i = 0; i < nat; ++i) {
+    const auto ui = static_cast<std::size_t>(i);
+    if (rw.last[ui] <= rw.first[ui]) continue;  // an empty operator range adds nothing
+    const Atom_Info& info = w.atoms[ui];
+    Atom_Sums<T>& sm = rw.sums[ui];
+    if (info.kind != Atom_Kind::Point) {
+      const int g = offset + i + 1;
+      const T beta[6] = {rw.beta[0][ui], rw.beta[1][ui], rw.beta[2][ui], rw.beta[3][ui], rw.beta[4][ui], rw.beta[5][ui]};
+      const Atom_Place<T> at{rw.x[ui], rw.y[ui], rw.z[ui], beta, rw.first[ui], rw.last[ui], rw.beta_items[ui] != 0};
       object_atom_sums(w, rw, info, n, p, g, s2, at, acentric, derivatives, sm);
+    }
     const C2<T> ap = cmul(sm.w, sm.sp), am = cmul(sm.w, sm.sm);
     fp.re += ap.re, fp.im += ap.im;
     fm.re += am.re, fm.im += am.im;
@@ -603,12 +877,13 @@ void position_gradient(const Reflection_Work<T>& rw, int nat, const C2<T>& gp, c
   }
 }
 
-// The derivative of Y by one refined item (without m^2 and the multiplier).
+// The derivative of Y by one refined item (without m^2 and the multiplier);
+// agp, agm: G+ and G- times the atom's weight.
 template <class T>
-T item_derivative(const Reflection_Work<T>& rw, const Refined_Item& r, T s2, const C2<T>& gp, const C2<T>& gm) {
+T item_derivative(const Reflection_Work<T>& rw, const Refined_Item& r, T s2, const C2<T>& gp, const C2<T>& gm,
+                  const C2<T>& agp, const C2<T>& agm) {
   const T kTwoPi = static_cast<T>(6.283185307179586);
   const Atom_Sums<T>& sm = rw.sums[static_cast<std::size_t>(r.atom)];
-  const C2<T> agp = cmul(gp, sm.w), agm = cmul(gm, sm.w);
   T d = 0;
   const int item = r.item;
   if (item <= 3) {
@@ -656,7 +931,7 @@ void crystal_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, co
 
   // Each species' f and f'' once.
   std::array<T, job::kMaxSpecies + 1> f_of{}, fpp_of{};
-  if (!species_factors_of<T>(n, p, k, s2, f_of, fpp_of, hooks.deferred)) return;
+  if (!species_factors_of<T>(n, p, k, s2, f_of, fpp_of, hooks.deferred, w.species_rows)) return;
 
   C2<T> fp{}, fm{};  // F(h), F(-h) without the multiplier
   atom_sums(w, rw, n, p, nsym, nat, offset, s2, acentric, derivatives, f_of, fpp_of, hooks, fp, fm);
@@ -668,13 +943,22 @@ void crystal_sum(int n, int k, int p, int nsym, int nat, int offset, int cen, co
   // dY = Re(G+ dF(h) + G- dF(-h)), G = conj(F) (twice that of F(h) alone for |F(h)|^2).
   const C2<T> gp{fin.gp_re, fin.gp_im}, gm{fin.gm_re, fin.gm_im};
   if (!hooks.position_gradient.empty()) position_gradient(rw, nat, gp, gm, m2, hooks);
+  float* const out_run = to_deriv ? deriv_array.data() : nullptr;
+  T* const out_own = deriv_out.data();
+  int atom = -1;  // the items come atom by atom
+  C2<T> agp{}, agm{};
   for (const Refined_Item& r : w.items) {
-    const T v = m2 * static_cast<T>(r.multiplier) * item_derivative(rw, r, s2, gp, gm);
+    if (r.atom != atom) {
+      atom = r.atom;
+      const C2<T>& wa = rw.sums[static_cast<std::size_t>(atom)].w;
+      agp = cmul(gp, wa), agm = cmul(gm, wa);
+    }
+    const T v = m2 * static_cast<T>(r.multiplier) * item_derivative(rw, r, s2, gp, gm, agp, agm);
     const auto idx = static_cast<std::size_t>(r.number - 1);
-    if (to_deriv) {
-      deriv_array(idx) += static_cast<float>(v);
+    if (out_run != nullptr) {
+      out_run[idx] += static_cast<float>(v);
     } else {
-      deriv_out[idx] += v;
+      out_own[idx] += v;
     }
   }
 }
@@ -776,6 +1060,17 @@ template void crystal_sum_hooked<double>(int, int, int, int, int, int, int, cons
 }  // namespace detail
 
 namespace detail {
+int Sum_Kernel_Width(Sum_Kernel kernel) noexcept {
+  static const int widest = __builtin_cpu_supports("avx512f") ? 16 : __builtin_cpu_supports("avx2") ? 8 : 4;
+  switch (kernel) {
+    case Sum_Kernel::Sse2: return 4;
+    case Sum_Kernel::Avx2: return std::min(widest, 8);
+    case Sum_Kernel::Avx512:
+    case Sum_Kernel::Best: return widest;
+  }
+  return 4;
+}
+
 void reset_crystal_work() noexcept {
   for (auto& w : phase_work<float>()) w.valid = false;
   for (auto& w : phase_work<double>()) w.valid = false;

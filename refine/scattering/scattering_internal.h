@@ -108,16 +108,23 @@ inline constexpr float kRoundMagic = 12582912.0f;  // 1.5 * 2^23
 inline float reduce_cycles(float r) noexcept { return r - ((r + kRoundMagic) - kRoundMagic); }
 inline double reduce_cycles(double r) noexcept { return r - std::nearbyint(r); }
 
-inline void sin_cos_cycles(float r, float& s, float& c) noexcept {
-  const float x = 3.14159265f * reduce_cycles(r);
-  const float x2 = x * x;
-  const float sh = x * (1.0f + x2 * (-1.6666667e-1f + x2 * (8.3333333e-3f + x2 * (-1.9841270e-4f +
-                                                                           x2 * (2.7557319e-6f + x2 * (-2.5052108e-8f + x2 * 1.6059044e-10f))))));
-  const float ch = 1.0f + x2 * (-0.5f + x2 * (4.1666667e-2f + x2 * (-1.3888889e-3f + x2 * (2.4801587e-5f +
-                                                                           x2 * (-2.7557319e-7f + x2 * 2.0876757e-9f)))));
+// The single-precision pair on F, a float or a vector of floats (the
+// element-wise operations of GCC's vector extension): every lane takes the
+// same operations in the same order as the scalar form, so all forms give
+// the same bits (a file that forms them where fused multiply-adds exist, as
+// under AVX-512, is compiled without contraction into them).
+template <class F>
+[[gnu::always_inline]] inline void sin_cos_cycles_of(const F& r, F& s, F& c) noexcept {
+  const F x = 3.14159265f * (r - ((r + kRoundMagic) - kRoundMagic));
+  const F x2 = x * x;
+  const F sh = x * (1.0f + x2 * (-1.6666667e-1f + x2 * (8.3333333e-3f + x2 * (-1.9841270e-4f +
+                                                                       x2 * (2.7557319e-6f + x2 * (-2.5052108e-8f + x2 * 1.6059044e-10f))))));
+  const F ch = 1.0f + x2 * (-0.5f + x2 * (4.1666667e-2f + x2 * (-1.3888889e-3f + x2 * (2.4801587e-5f +
+                                                                       x2 * (-2.7557319e-7f + x2 * 2.0876757e-9f)))));
   s = 2.0f * sh * ch;
   c = (ch - sh) * (ch + sh);
 }
+inline void sin_cos_cycles(float r, float& s, float& c) noexcept { sin_cos_cycles_of(r, s, c); }
 inline void sin_cos_cycles(double r, double& s, double& c) noexcept {
   sin_cos(6.283185307179586 * reduce_cycles(r), s, c);
 }
@@ -128,19 +135,33 @@ inline void sin_cos_cycles(double r, double& s, double& c) noexcept {
 // the default trapping maths): n comes from the bits of x log2(e) + 1.5 2^23,
 // results below 2^-126 are flushed to 0 by a mask, n above 127 is held there.
 // Double precision uses the library exp.
-inline float exp_fast(float x) noexcept {
-  const float y = x * 1.44269504f;
-  const float yr = y + kRoundMagic;
-  const auto n = static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(yr) - std::bit_cast<std::uint32_t>(kRoundMagic));
-  const float nf = yr - kRoundMagic;
-  const float f = (x - nf * 0.693359375f) + nf * 2.12194440e-4f;
-  const float e = 1.0f + f * (1.0f + f * (0.5f + f * (1.6666667e-1f + f * (4.1666667e-2f +
-                                                                          f * (8.3333333e-3f + f * (1.3888889e-3f + f * 1.9841270e-4f))))));
-  const std::int32_t nc = std::min(std::max(n, -126), 127);
+//
+// On F, a float or a vector of floats, with I and U the signed and unsigned
+// 32-bit integers of the same shape (the same operations in every lane as
+// in the scalar form); the result in out. (The builtin bit cast: the
+// library's returns a vector by value, whose passing differs between
+// instruction sets.)
+template <class F, class I, class U>
+[[gnu::always_inline]] inline void exp_fast_of(const F& x, F& out) noexcept {
+  const F y = x * 1.44269504f;
+  const F yr = y + kRoundMagic;
+  const I n = __builtin_bit_cast(I, __builtin_bit_cast(U, yr) - __builtin_bit_cast(std::uint32_t, kRoundMagic));
+  const F nf = yr - kRoundMagic;
+  const F f = (x - nf * 0.693359375f) + nf * 2.12194440e-4f;
+  const F e = 1.0f + f * (1.0f + f * (0.5f + f * (1.6666667e-1f + f * (4.1666667e-2f +
+                                                                      f * (8.3333333e-3f + f * (1.3888889e-3f + f * 1.9841270e-4f))))));
+  const I lo = I{} - 126, hi = I{} + 127;
+  const I n_lo = n < lo ? lo : n;
+  const I nc = n_lo > hi ? hi : n_lo;
   // All ones when n >= -126: the sign of n + 126 spread over the word, inverted.
-  const std::uint32_t keep = ~static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::uint32_t>(n) + 126u) >> 31);
-  const float r = e * std::bit_cast<float>(static_cast<std::uint32_t>(nc + 127) << 23);
-  return std::bit_cast<float>(std::bit_cast<std::uint32_t>(r) & keep);
+  const U keep = ~__builtin_bit_cast(U, __builtin_bit_cast(I, __builtin_bit_cast(U, n) + 126u) >> 31);
+  const F r = e * __builtin_bit_cast(F, __builtin_bit_cast(U, nc + 127) << 23);
+  out = __builtin_bit_cast(F, __builtin_bit_cast(U, r) & keep);
+}
+inline float exp_fast(float x) noexcept {
+  float e;
+  exp_fast_of<float, std::int32_t, std::uint32_t>(x, e);
+  return e;
 }
 inline double exp_fast(double x) noexcept { return std::exp(x); }
 
@@ -241,12 +262,24 @@ Reflection_Finish<T> finish_reflection(int n, int k, int p, T fp_re, T fp_im, T 
 // (positions[i] for atom i of the phase, 0-based; empty: items 1-3), and,
 // when position_gradient (3 per atom) is not empty and derivatives are
 // formed, dY/dx, dY/dy, dY/dz of every atom with m^2 and without any sign.
+//
+// The forms of the point atoms' sums of the single-precision routine: Best
+// takes the widest form the processor has (AVX-512, else AVX2: the atoms'
+// sums across atoms, one in each lane of a vector), Avx2 and Avx512 ask for
+// that form (the next narrower one where the processor lacks it), Sse2 the
+// baseline form (atom by atom, the lanes over the operators). Every form
+// gives the same bits (tests compare them).
+enum class Sum_Kernel { Best, Sse2, Avx2, Avx512 };
 template <class T>
 struct Crystal_Sum_Hooks {
   std::span<const std::array<double, 3>> positions;
   std::span<T> position_gradient;
   Crystal_Stored_Parts* deferred = nullptr;  // the stored parts held, not written
+  Sum_Kernel kernel = Sum_Kernel::Best;
 };
+// The width in floats of the form kernel stands for on this processor: 16,
+// 8, or 4 for the baseline.
+int Sum_Kernel_Width(Sum_Kernel kernel) noexcept;
 // deriv: DERIV when to_deriv, else the caller's vector (index number - 1).
 template <class T>
 void crystal_sum_hooked(int n, int k, int p, int nsym, int nat, int offset, int cen, const std::array<T, 3>& h, T s2,
