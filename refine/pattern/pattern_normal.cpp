@@ -96,12 +96,88 @@ template <int L, std::size_t TR>
   }
 }
 
+// The sums of one tile (TR rows at a, CP panels of columns from b, acc
+// holding them) into the matrix.
+template <std::size_t TR, std::size_t CP, class V>
+[[gnu::always_inline]] inline void store_tile(const V (&acc)[TR][CP], std::size_t a, std::size_t ar, std::size_t b,
+                                              std::size_t na, const std::size_t* act, double* matrix,
+                                              std::size_t n) noexcept {
+  constexpr std::size_t L = sizeof(V) / sizeof(double);
+  static_assert(L == kPanel);
+  for (std::size_t q = 0; q < CP; ++q) {
+    const std::size_t bq = b + q * kPanel;
+    if (bq >= na) break;
+    const std::size_t bw = std::min(kPanel, na - bq);
+    if (bw == kPanel && a + ar <= bq + 1 && act[bq + kPanel - 1] - act[bq] == kPanel - 1) {
+      for (std::size_t i = 0; i < ar; ++i) {
+        double* const row = matrix + act[a + i] * n + act[bq];
+        V m;
+        std::memcpy(&m, row, sizeof(V));
+        m += acc[i][q];
+        std::memcpy(row, &m, sizeof(V));
+      }
+      continue;
+    }
+    for (std::size_t i = 0; i < ar; ++i) {
+      double* const row = matrix + act[a + i] * n;
+      for (std::size_t c = (a + i > bq ? a + i - bq : 0); c < bw; ++c) row[act[bq + c]] += acc[i][q][c];
+    }
+  }
+}
+
+// Tiles of TR rows by two panels (16 columns), each panel's eight in one
+// vector (AVX-512): a row of the block reads two vectors for 2 TR entries.
+template <std::size_t TR>
+[[gnu::always_inline]] inline void tiles_wide(const double* pan, std::size_t R, std::size_t c0, std::size_t na,
+                                              std::size_t a0, std::size_t a1, const std::size_t* act,
+                                              double* matrix, std::size_t n) noexcept {
+  using V = Vec8;
+  const std::size_t panel_size = R * kPanel;
+  auto value_of = [&](std::size_t a) { return pan + (a - c0) / kPanel * panel_size + (a - c0) % kPanel; };
+  for (std::size_t a = a0; a < a1; a += TR) {
+    const std::size_t ar = std::min(TR, a1 - a);
+    const double* av[TR];
+    for (std::size_t i = 0; i < TR; ++i) av[i] = value_of(a + std::min(i, ar - 1));
+    std::size_t b = a / kPanel * kPanel;
+    for (; b + kPanel < na; b += 2 * kPanel) {
+      V acc[TR][2];
+      for (std::size_t i = 0; i < TR; ++i) acc[i][0] = acc[i][1] = V{};
+      const double* p = pan + (b - c0) / kPanel * panel_size;
+      const double* p2 = p + panel_size;
+      for (std::size_t r = 0; r < R; ++r, p += kPanel, p2 += kPanel) {
+        V x, y;
+        std::memcpy(&x, p, sizeof(V));
+        std::memcpy(&y, p2, sizeof(V));
+        const std::size_t o = r * kPanel;
+        for (std::size_t i = 0; i < TR; ++i) {
+          const double s = av[i][o];
+          acc[i][0] += s * x;
+          acc[i][1] += s * y;
+        }
+      }
+      store_tile<TR, 2>(acc, a, ar, b, na, act, matrix, n);
+    }
+    if (b < na) {
+      V acc[TR][1];
+      for (std::size_t i = 0; i < TR; ++i) acc[i][0] = V{};
+      const double* p = pan + (b - c0) / kPanel * panel_size;
+      for (std::size_t r = 0; r < R; ++r, p += kPanel) {
+        V x;
+        std::memcpy(&x, p, sizeof(V));
+        const std::size_t o = r * kPanel;
+        for (std::size_t i = 0; i < TR; ++i) acc[i][0] += av[i][o] * x;
+      }
+      store_tile<TR, 1>(acc, a, ar, b, na, act, matrix, n);
+    }
+  }
+}
+
 // The products and sums stay apart in every form (the file is compiled
 // without contraction into fused multiply-adds, which AVX-512 has).
 [[gnu::target("avx512f")]] void tiles_avx512(const double* pan, std::size_t R, std::size_t c0, std::size_t na,
                                              std::size_t a0, std::size_t a1, const std::size_t* act, double* matrix,
                                              std::size_t n) noexcept {
-  tiles<8, 6>(pan, R, c0, na, a0, a1, act, matrix, n);
+  tiles_wide<8>(pan, R, c0, na, a0, a1, act, matrix, n);
 }
 
 [[gnu::target("avx2")]] void tiles_avx2(const double* pan, std::size_t R, std::size_t c0, std::size_t na,
@@ -184,10 +260,10 @@ void run_tiles(Block_Kernel kernel, const double* pan, std::size_t R, std::size_
 
 std::size_t panel_count(std::size_t columns) { return (columns + kPanel - 1) / kPanel; }
 
-// The rows of the tallest tile: the pieces of the matrix are cut on
-// multiples of them, so that only the last rows of a block's triangle fill
-// a tile in part.
-constexpr std::size_t kTileRows = 6;
+// The rows of the tallest tile of a kernel's form (8 for AVX-512, else 6):
+// the pieces of the matrix are cut on multiples of them, so that only the
+// last rows of a block's triangle fill a tile in part.
+std::size_t tile_rows(Block_Kernel kernel) noexcept { return Block_Kernel_Width(kernel) == 3 ? 8 : 6; }
 
 }  // namespace
 
@@ -263,7 +339,7 @@ detail::Normal_Block_Pieces detail::Pack_Normal_Blocks(const float* rows, std::s
   for (std::size_t m = 0; m < n; ++m) {
     sum += static_cast<double>(n - m);
     if (sum >= total * static_cast<double>(cuts.size()) / static_cast<double>(pieces) && m + 1 < n &&
-        (m + 1) % kTileRows == 0 && cuts.size() < pieces)
+        (m + 1) % tile_rows(kernel) == 0 && cuts.size() < pieces)
       cuts.push_back(m + 1);
   }
   cuts.push_back(n);

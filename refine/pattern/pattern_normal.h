@@ -14,10 +14,11 @@ namespace refine::pattern::detail {
 // entry sums its rows in order from zero, one product and one addition
 // each (no fused multiply-add), and joins the matrix once: the matrix is
 // the same bit for bit whatever range of rows a task is given and whichever
-// instruction set runs. The entries are formed in register tiles of 6 rows
-// by 8 columns (AVX-512 and AVX2; 2 by 8 on SSE2), so that a tile reads each row's
-// values once for all its entries; a tile right of the diagonal on eight
-// consecutive parameters joins the matrix as vectors.
+// instruction set runs. The entries are formed in register tiles (8 rows
+// by 16 columns on AVX-512, 6 by 8 on AVX2, 2 by 8 on SSE2), so that a tile
+// reads each row's values once for all its entries; eight entries of a tile
+// right of the diagonal on consecutive parameters join the matrix as a
+// vector.
 // Best takes the widest form the processor has (AVX-512, else AVX2); Avx2
 // and Avx512 ask for that form (the next narrower one where the processor
 // lacks it), Sse2 the baseline form: every form gives the same bits (tests
