@@ -108,6 +108,48 @@ TEST_F(PrefsFile, TextsThatLookLikeOtherLinesRoundTrip) {
   }
 }
 
+// A carriage return inside a text line, one that lands in the last column of
+// its fixed-width field, must not come back as the end of the line written
+// from that field: the file read, written and read again gives the same text.
+TEST_F(PrefsFile, CarriageReturnsInTextLinesRoundTrip) {
+  struct Case {
+    const char* label;
+    int line;          // 1-based line of the file replaced
+    const char* was;   // how that line starts in the defaults
+    std::string text;
+  };
+  const std::string returns(40, '\r');
+  const std::vector<Case> cases = {
+      {"MultiTitleFilledWithReturns", 31, "Plot multi file", "Plot multi file " + returns + " "},
+      {"SuitePathEndingInReturn", 7, "", "/opt/zts\r "},
+      {"EditorReturnInLastColumn", 8, "", "gedit" + std::string(194, ' ') + "\r "},
+      {"SurfaceTitleReturnAtColumn50", 53, "Plot 3D surface", "Plot 3D surface" + std::string(34, ' ') + "\r\r"},
+  };
+  const std::vector<std::string> defaults = lines_of(Preferences_File_Text());
+  ASSERT_EQ(defaults.size(), 59u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<std::string> lines = defaults;
+    std::string& replaced = lines[static_cast<std::size_t>(c.line - 1)];
+    ASSERT_EQ(replaced.rfind(c.was, 0), 0u) << replaced;
+    replaced = c.text;
+    write(path("cr.set"), lines);
+    Reset_Preferences();
+    int status = -1;
+    std::string msg;
+    Read_Preferences_File(path("cr.set"), status, msg);
+    ASSERT_EQ(status, 0) << msg;
+    const std::string first = Preferences_File_Text();
+    EXPECT_EQ(first.find('\r'), std::string::npos);
+    Write_Preferences_File_To(path("again.set"), status, msg);
+    ASSERT_EQ(status, 0) << msg;
+    Reset_Preferences();
+    Read_Preferences_File(path("again.set"), status, msg);
+    ASSERT_EQ(status, 0) << msg;
+    EXPECT_EQ(Preferences_File_Text(), first);
+  }
+}
+
 TEST_F(PrefsFile, OlderLayoutWithoutProgramLines) {
   Preferences().Curve_Styles[0].Line_Colour = 77;
   auto lines = lines_of(Preferences_File_Text());
