@@ -411,22 +411,32 @@ BENCHMARK(BM_Normal_Matrix_BLAS)->Unit(benchmark::kMillisecond);
 // Each of the eight pieces of a 2048-row window's matrix (212 parameters)
 // alone, on one thread: their times show how evenly the cuts share the
 // work, the packing of each piece's columns included.
+// A window of 2048 seeded rows of 212 derivatives, every one accepted, and
+// its matrix.
+struct Window_Rows {
+  static constexpr int kN = 212, kRows = 2048;
+  std::vector<float> rows = std::vector<float>(static_cast<std::size_t>(kRows) * kN);
+  std::vector<double> w = std::vector<double>(kRows, 1.5);
+  std::vector<std::size_t> acc = std::vector<std::size_t>(kRows);
+  std::vector<double> M = std::vector<double>(static_cast<std::size_t>(kN) * kN);
+  Window_Rows() {
+    std::mt19937 gen(11);
+    std::normal_distribution<float> g(0.0f, 1.0f);
+    for (float& x : rows) x = g(gen);
+    std::iota(acc.begin(), acc.end(), std::size_t{0});
+  }
+};
+
 void BM_Normal_Piece_Each(benchmark::State& st) {
-  constexpr int kN = 212, kRows = 2048;
-  std::mt19937 gen(11);
-  std::normal_distribution<float> g(0.0f, 1.0f);
-  std::vector<float> rows(static_cast<std::size_t>(kRows) * kN);
-  for (float& x : rows) x = g(gen);
-  std::vector<double> w(kRows, 1.5);
-  std::vector<std::size_t> acc(kRows);
-  std::iota(acc.begin(), acc.end(), std::size_t{0});
-  std::vector<double> M(static_cast<std::size_t>(kN) * kN);
+  Window_Rows wr;
+  constexpr int kN = Window_Rows::kN, kRows = Window_Rows::kRows;
   const int piece = static_cast<int>(st.range(0));
-  auto pc = pattern::detail::Pack_Normal_Blocks(rows.data(), kN, w.data(), acc.data(), kRows / pattern::kGatherRows, kN,
-                                                M.data(), pattern::detail::Block_Kernel::Best, 8);
+  auto pc = pattern::detail::Pack_Normal_Blocks(wr.rows.data(), kN, wr.w.data(), wr.acc.data(),
+                                                kRows / pattern::kGatherRows, kN, wr.M.data(),
+                                                pattern::detail::Block_Kernel::Best, 8);
   for (auto _ : st) {
     pattern::detail::Add_Normal_Block_Piece(pc, piece);
-    benchmark::DoNotOptimize(M.data());
+    benchmark::DoNotOptimize(wr.M.data());
   }
   st.counters["rows"] = static_cast<double>(pc.Cuts[piece + 1] - pc.Cuts[piece]);
   st.counters["m0"] = static_cast<double>(pc.Cuts[piece]);
@@ -492,20 +502,13 @@ BENCHMARK(BM_Slot_Batch_Kernel)->DenseRange(1, 3)->Unit(benchmark::kNanosecond);
 void BM_Normal_Block_Kernel(benchmark::State& st) {
   namespace pat = refine::pattern;
   const auto kernel = kernel_of(st.range(0));
-  constexpr int kN = 212, kRows = 2048;
-  std::mt19937 gen(11);
-  std::normal_distribution<float> g(0.0f, 1.0f);
-  std::vector<float> rows(static_cast<std::size_t>(kRows) * kN);
-  for (float& x : rows) x = g(gen);
-  std::vector<double> w(kRows, 1.5);
-  std::vector<std::size_t> acc(kRows);
-  std::iota(acc.begin(), acc.end(), std::size_t{0});
-  std::vector<double> M(static_cast<std::size_t>(kN) * kN);
+  Window_Rows wr;
+  constexpr int kN = Window_Rows::kN, kRows = Window_Rows::kRows;
   tavelox::maths::Set_Thread_Count(1);
   for (auto _ : st) {
-    pat::detail::Add_Blocks_To_Normal_Matrix(rows.data(), kN, w.data(), acc.data(), kRows / pat::kGatherRows, kN,
-                                             M.data(), kernel);
-    benchmark::DoNotOptimize(M.data());
+    pat::detail::Add_Blocks_To_Normal_Matrix(wr.rows.data(), kN, wr.w.data(), wr.acc.data(), kRows / pat::kGatherRows,
+                                             kN, wr.M.data(), kernel);
+    benchmark::DoNotOptimize(wr.M.data());
   }
   tavelox::maths::Set_Thread_Count(0);
   st.counters["width"] = pat::detail::Block_Kernel_Width(kernel);

@@ -41,22 +41,32 @@ typedef double Vec2 __attribute__((vector_size(16)));
 typedef double Vec4 __attribute__((vector_size(32)));
 typedef double Vec8 __attribute__((vector_size(64)));
 
+// The values of tile rows a .. a + ar - 1 in the panels from column c0 (row
+// r of row a + i at av[i][r * kPanel]); the rows of a short last tile repeat
+// its last row (their sums unused).
+template <std::size_t TR>
+[[gnu::always_inline]] inline void tile_row_values(const double* pan, std::size_t panel_size, std::size_t c0,
+                                                   std::size_t a, std::size_t ar, const double* (&av)[TR]) noexcept {
+  for (std::size_t i = 0; i < TR; ++i) {
+    const std::size_t r = a + std::min(i, ar - 1) - c0;
+    av[i] = pan + r / kPanel * panel_size + r % kPanel;
+  }
+}
+
 // Triangle rows a0 .. a1 - 1 of the block whose panels (R rows each) start
 // at column c0 (a multiple of kPanel, at most a0).
 template <int L, std::size_t TR>
 [[gnu::always_inline]] inline void tiles(const double* pan, std::size_t R, std::size_t c0, std::size_t na,
                                          std::size_t a0, std::size_t a1, const std::size_t* act, double* matrix,
                                          std::size_t n) noexcept {
-  using V = std::conditional_t<L == 8, Vec8, std::conditional_t<L == 4, Vec4, Vec2>>;
+  using V = std::conditional_t<L == 4, Vec4, Vec2>;
   static_assert(sizeof(V) == sizeof(double) * L);
   constexpr std::size_t VR = kPanel / static_cast<std::size_t>(L);
   const std::size_t panel_size = R * kPanel;
-  auto value_of = [&](std::size_t a) { return pan + (a - c0) / kPanel * panel_size + (a - c0) % kPanel; };
   for (std::size_t a = a0; a < a1; a += TR) {
     const std::size_t ar = std::min(TR, a1 - a);
-    // The rows of a short last tile repeat its last row (their sums unused).
     const double* av[TR];
-    for (std::size_t i = 0; i < TR; ++i) av[i] = value_of(a + std::min(i, ar - 1));
+    tile_row_values(pan, panel_size, c0, a, ar, av);
     for (std::size_t b = a / kPanel * kPanel; b < na; b += kPanel) {
       V acc[TR][VR];
       for (std::size_t i = 0; i < TR; ++i)
@@ -133,11 +143,10 @@ template <std::size_t TR>
                                               double* matrix, std::size_t n) noexcept {
   using V = Vec8;
   const std::size_t panel_size = R * kPanel;
-  auto value_of = [&](std::size_t a) { return pan + (a - c0) / kPanel * panel_size + (a - c0) % kPanel; };
   for (std::size_t a = a0; a < a1; a += TR) {
     const std::size_t ar = std::min(TR, a1 - a);
     const double* av[TR];
-    for (std::size_t i = 0; i < TR; ++i) av[i] = value_of(a + std::min(i, ar - 1));
+    tile_row_values(pan, panel_size, c0, a, ar, av);
     std::size_t b = a / kPanel * kPanel;
     for (; b + kPanel < na; b += 2 * kPanel) {
       V acc[TR][2];
