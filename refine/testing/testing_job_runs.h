@@ -33,9 +33,11 @@ inline std::string read_file(const std::filesystem::path& p) {
   return s.str();
 }
 
-// The program with one argument in the current folder, its output to
+// The program with its arguments in the current folder, its output to
 // console.txt, its input empty; the exit status (-2 when it did not start).
-inline int run_program(const std::string& program, const std::string& argument) {
+inline int run_program(const std::string& program, const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::fflush(stdout);
   std::fflush(stderr);
   const int saved_out = dup(1), saved_err = dup(2), saved_in = dup(0);
@@ -44,12 +46,15 @@ inline int run_program(const std::string& program, const std::string& argument) 
   dup2(out, 1);
   dup2(out, 2);
   dup2(in, 0);
-  const platform::os::StartResult r = platform::os::start_program({program, argument}, platform::os::Wait::ForExit);
+  const platform::os::StartResult r = platform::os::start_program(argv, platform::os::Wait::ForExit);
   dup2(saved_out, 1);
   dup2(saved_err, 2);
   dup2(saved_in, 0);
   for (int fd : {saved_out, saved_err, saved_in, out, in}) close(fd);
   return r.started ? r.exit_status : -2;
+}
+inline int run_program(const std::string& program, const std::string& argument) {
+  return run_program(program, std::vector<std::string>{argument});
 }
 
 struct Refined {

@@ -18,8 +18,7 @@
 // control file.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <array>
@@ -37,7 +36,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/os/os_process.h"
+#include "refine/testing/testing_job_runs.h"
 
 namespace {
 
@@ -46,12 +45,9 @@ namespace fs = std::filesystem;
 const fs::path kExamples = fs::path(TAVELOX_EXAMPLES_DIR);
 const fs::path kData = fs::path(TAVELOX_TEST_DATA);
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using refine::testkit::read_file;
+using refine::testkit::Refined;
+using refine::testkit::refined_parameters;
 
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> out;
@@ -83,26 +79,12 @@ struct Job_Run {
 // zt2k with the given arguments in the current folder, its standard output
 // and error going to a file, its standard input empty.
 Job_Run run_zt2k(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{ZT2K_PATH};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::fflush(stdout);
-  std::fflush(stderr);
   std::cout.flush();
-  const int saved_out = dup(1), saved_err = dup(2), saved_in = dup(0);
-  const int out = open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int in = open("/dev/null", O_RDONLY);
-  dup2(out, 1);
-  dup2(out, 2);
-  dup2(in, 0);
   const auto t0 = std::chrono::steady_clock::now();
-  const platform::os::StartResult r = platform::os::start_program(argv, platform::os::Wait::ForExit);
+  const int status = refine::testkit::run_program(ZT2K_PATH, args);
   const auto t1 = std::chrono::steady_clock::now();
-  dup2(saved_out, 1);
-  dup2(saved_err, 2);
-  dup2(saved_in, 0);
-  for (int fd : {saved_out, saved_err, saved_in, out, in}) close(fd);
   Job_Run run;
-  run.status = r.started ? r.exit_status : -2;
+  run.status = status;
   run.console = read_file("console.txt");
   run.seconds = std::chrono::duration<double>(t1 - t0).count();
   return run;
@@ -120,24 +102,6 @@ std::map<std::string, double> true_values(const fs::path& file) {
     if (f >> name >> x) v[name] = x;
   }
   return v;
-}
-
-struct Refined {
-  double value = 0.0, sigma = 0.0;
-};
-
-// The listing's final table of refined parameters (the last one written).
-std::map<std::string, Refined> refined_parameters(const std::string& listing) {
-  std::map<std::string, Refined> out;
-  const std::size_t table = listing.rfind("SYMBOLIC NAMES AND FINAL VALUES AND SIGMA OF REFINED PARAMETERS");
-  if (table == std::string::npos) return out;
-  static const std::regex row(R"(Parameter number\s+\d+ :\s+(\S+)\s+(\S+)\s*\( \+/-\s+(\S+)\s*\))");
-  std::istringstream in(listing.substr(table));
-  for (std::string l; std::getline(in, l);) {
-    std::smatch m;
-    if (std::regex_search(l, m, row)) out[m[1]] = {std::stod(m[2]), std::stod(m[3])};
-  }
-  return out;
 }
 
 // The first agreement line of the summary: profile R-factors over all
@@ -159,7 +123,7 @@ std::vector<Refined> fractions(const std::string& listing) {
   static const std::regex f(R"(Fract\(%\):\s*(\S+)\(\s*(\S+)\))");
   std::vector<Refined> out;
   for (auto it = std::sregex_iterator(listing.begin(), listing.end(), f); it != std::sregex_iterator(); ++it)
-    out.push_back({std::stod((*it)[1]), std::stod((*it)[2])});
+    out.push_back({.value = std::stod((*it)[1]), .sigma = std::stod((*it)[2])});
   return out;
 }
 
@@ -562,7 +526,7 @@ std::vector<Sequence_Block> sequence_blocks(const std::string& text) {
       if (m[1] == "Unit_Cell_Volume") out.back().phases.back()[1] = std::stod(m[2]);
       if (m[1] == "Weight_Fraction") out.back().phases.back()[2] = std::stod(m[2]);
     } else if (std::regex_match(l, m, row)) {
-      out.back().parameters.push_back({m[2], {std::stod(m[3]), std::stod(m[4])}});
+      out.back().parameters.push_back({m[2], {.value = std::stod(m[3]), .sigma = std::stod(m[4])}});
     }
   }
   return out;
@@ -576,7 +540,7 @@ std::vector<std::pair<std::string, Refined>> ordered_parameters(const std::strin
   static const std::regex row(R"(Parameter number\s+\d+ :\s+(\S+)\s+(\S+)\s*\( \+/-\s+(\S+)\s*\))");
   for (const std::string& l : split_lines(listing.substr(table))) {
     std::smatch m;
-    if (std::regex_search(l, m, row)) out.push_back({m[1], {std::stod(m[2]), std::stod(m[3])}});
+    if (std::regex_search(l, m, row)) out.push_back({m[1], {.value = std::stod(m[2]), .sigma = std::stod(m[3])}});
   }
   return out;
 }

@@ -14,9 +14,6 @@
 // and angles that cctbx computes from the structure report.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -31,18 +28,13 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/os/os_process.h"
+#include "refine/testing/testing_job_runs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using refine::testkit::read_file;
 
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> out;
@@ -193,20 +185,9 @@ double number(const std::string& s) { return std::strtod(s.c_str(), nullptr); }
 int run_zt2k(const fs::path& dir, const std::string& code) {
   const fs::path here = fs::current_path();
   fs::current_path(dir);
-  std::fflush(stdout);
-  const int saved_out = dup(1), saved_err = dup(2), saved_in = dup(0);
-  const int out = open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int in = open("/dev/null", O_RDONLY);
-  dup2(out, 1);
-  dup2(out, 2);
-  dup2(in, 0);
-  const auto r = platform::os::start_program({ZT2K_PATH, code}, platform::os::Wait::ForExit);
-  dup2(saved_out, 1);
-  dup2(saved_err, 2);
-  dup2(saved_in, 0);
-  for (int fd : {saved_out, saved_err, saved_in, out, in}) close(fd);
+  const int status = refine::testkit::run_program(ZT2K_PATH, code);
   fs::current_path(here);
-  return r.started ? r.exit_status : -2;
+  return status;
 }
 
 struct Jobs {
