@@ -4,11 +4,11 @@
 // or missing program is told; the viewer's configured command keeps a path
 // with blanks whole.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +18,7 @@
 #include "platform/os/os_process.h"
 #include "platform/ui/ui_backend.h"
 #include "platform/ui/ui_headless.h"
+#include "testing/test_support_temp_folder.h"
 #include "tools/frontend_common/frontend_common.h"
 
 namespace frontend::testing {
@@ -50,9 +51,8 @@ class Frontend_Starts : public ::testing::Test {
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     for (char& c : name)
       if (c == '/') c = '_';
-    dir_ = fs::temp_directory_path() / ("frontend_" + std::to_string(::getpid()) + "_" + name);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    folder_.emplace(tavelox::test_support::run_folder_name("frontend_") + "_" + name);
+    dir_ = folder_->path();
     fs::current_path(dir_);
     os::Reset_Process_Runner();
     tavelox::messages::Reset_Messages_State();
@@ -62,7 +62,7 @@ class Frontend_Starts : public ::testing::Test {
     fs::current_path(start_);
     os::Reset_Process_Runner();
     Reset_Frontend();
-    fs::remove_all(dir_);
+    folder_.reset();
   }
   // A program that writes its folder and its arguments, one a line in
   // brackets, to out and ends with status.
@@ -82,6 +82,7 @@ class Frontend_Starts : public ::testing::Test {
   }
   ui::HeadlessBackend h_;
   ui::ScopedBackend use_{h_};
+  std::optional<tavelox::test_support::Temp_Folder> folder_;
   fs::path start_, dir_;
 };
 
