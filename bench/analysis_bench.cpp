@@ -29,6 +29,18 @@ std::vector<float> profile(std::size_t n) {
   return y;
 }
 
+// The smoothing window on the n / 2 + 1 coefficients of a transform of
+// length n: 1 - (k w / n)^2 with w = 10, cut at its zero, and 1/n.
+void apply_window(fftwf_complex* c, std::size_t n) {
+  const float wl = 10.0f / static_cast<float>(n);
+  for (std::size_t k = 0; k <= n / 2; ++k) {
+    const float kk = static_cast<float>(k) * wl;
+    const float f = std::fmax(0.0f, 1.0f - kk * kk) / static_cast<float>(n);
+    c[k][0] *= f;
+    c[k][1] *= f;
+  }
+}
+
 // The smoothing of src (n / 2 values, then zeros) through fftwf as
 // BM_Fftwf_R2C_C2R times it, once: r2c, the window 1 - (k w / n)^2 cut at
 // its zero, c2r, 1/n.
@@ -40,13 +52,7 @@ std::vector<float> fftwf_smoothed(const std::vector<float>& src, std::size_t n) 
   std::copy(src.begin(), src.end(), y);
   std::fill(y + src.size(), y + n, 0.0f);
   fftwf_execute(fwd);
-  const float wl = 10.0f / static_cast<float>(n);
-  for (std::size_t k = 0; k <= n / 2; ++k) {
-    const float kk = static_cast<float>(k) * wl;
-    const float f = std::fmax(0.0f, 1.0f - kk * kk) / static_cast<float>(n);
-    c[k][0] *= f;
-    c[k][1] *= f;
-  }
+  apply_window(c, n);
   fftwf_execute(inv);
   std::vector<float> out(y, y + n);
   fftwf_destroy_plan(fwd);
@@ -96,17 +102,11 @@ void BM_Fftwf_R2C_C2R(benchmark::State& state) {
   fftwf_complex* c = fftwf_alloc_complex(n / 2 + 1);
   fftwf_plan fwd = fftwf_plan_dft_r2c_1d(static_cast<int>(n), y, c, FFTW_MEASURE);
   fftwf_plan inv = fftwf_plan_dft_c2r_1d(static_cast<int>(n), c, y, FFTW_MEASURE);
-  const float wl = 10.0f / static_cast<float>(n);
   for (auto _ : state) {
     std::copy(src.begin(), src.end(), y);
     std::fill(y + n / 2, y + n, 0.0f);
     fftwf_execute(fwd);
-    for (std::size_t k = 0; k <= n / 2; ++k) {
-      const float kk = static_cast<float>(k) * wl;
-      const float f = std::fmax(0.0f, 1.0f - kk * kk) / static_cast<float>(n);
-      c[k][0] *= f;
-      c[k][1] *= f;
-    }
+    apply_window(c, n);
     fftwf_execute(inv);
     benchmark::DoNotOptimize(y);
   }
