@@ -87,7 +87,9 @@ void residuals(std::span<const float> p, std::span<float> f, Matrix<float>* jac)
 constexpr float kTol = 1e-5f;
 constexpr int kMaxEvals = 100 * (kParams + 1);
 
-void BM_LM_Der_State(benchmark::State& state) {
+// Our fit from the problem's start (LM_Der_State with the model's analytic
+// Jacobian): the fitted parameters in p; true when it converged.
+bool fit_ours(lsq::LSQ_Parameter_Vector_Type& p, float& chi2, std::string& message) {
   const Problem& pr = problem();
   lsq::LSQ_Model_Der model = [](int, int, std::span<const float> x, std::span<float> f, Matrix<float>& j,
                                 int& iflag) {
@@ -97,22 +99,28 @@ void BM_LM_Der_State(benchmark::State& state) {
       residuals(x, scratch, &j);
     }
   };
+  lsq::LSQ_Fit_Controls_Type c;
+  c.n_free = kParams;
+  c.tolerance = kTol;
+  c.max_evals = kMaxEvals;
+  p = lsq::LSQ_Parameter_Vector_Type{};
+  p.n_par = kParams;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(kParams); ++i) {
+    p.values[i] = pr.start[i];
+    p.codes[i] = 1;
+  }
+  lsq::LM_Der_State(model, kPoints, c, p, chi2, true, message);
+  return c.converged;
+}
+
+void BM_LM_Der_State(benchmark::State& state) {
   float chi2 = 0;
   for (auto _ : state) {
-    lsq::LSQ_Fit_Controls_Type c;
-    c.n_free = kParams;
-    c.tolerance = kTol;
-    c.max_evals = kMaxEvals;
     lsq::LSQ_Parameter_Vector_Type p;
-    p.n_par = kParams;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(kParams); ++i) {
-      p.values[i] = pr.start[i];
-      p.codes[i] = 1;
-    }
     std::string message;
-    lsq::LM_Der_State(model, kPoints, c, p, chi2, true, message);
+    const bool converged = fit_ours(p, chi2, message);
     benchmark::DoNotOptimize(p.values.data());
-    if (!c.converged) state.SkipWithError(message.c_str());
+    if (!converged) state.SkipWithError(message.c_str());
   }
   state.counters["chi2"] = chi2;
 }
@@ -146,27 +154,10 @@ Fit_Agreement peer_fit_difference() {
   const Problem& pr = problem();
   const auto um = static_cast<std::size_t>(kPoints);
   const auto un = static_cast<std::size_t>(kParams);
-  lsq::LSQ_Model_Der model = [](int, int, std::span<const float> x, std::span<float> f, Matrix<float>& j, int& iflag) {
-    if (iflag == 1) residuals(x, f, nullptr);
-    if (iflag == 2) {
-      std::vector<float> scratch(f.size());
-      residuals(x, scratch, &j);
-    }
-  };
-  lsq::LSQ_Fit_Controls_Type c;
-  c.n_free = kParams;
-  c.tolerance = kTol;
-  c.max_evals = kMaxEvals;
   lsq::LSQ_Parameter_Vector_Type p;
-  p.n_par = kParams;
-  for (std::size_t i = 0; i < un; ++i) {
-    p.values[i] = pr.start[i];
-    p.codes[i] = 1;
-  }
   std::string message;
   float chi2 = 0;
-  lsq::LM_Der_State(model, kPoints, c, p, chi2, true, message);
-  if (!c.converged) return {};
+  if (!fit_ours(p, chi2, message)) return {};
   std::vector<double> fvec(um), fjac(um * un), diag(un), qtf(un), wa1(un), wa2(un), wa3(un), wa4(um);
   std::vector<int> ipvt(un);
   std::vector<double> x(pr.start.begin(), pr.start.end());
