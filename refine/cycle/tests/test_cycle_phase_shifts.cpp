@@ -40,6 +40,20 @@ void prepare(int nref = 10) {
   test::capture_units();
 }
 
+// The shifts of phase 1 in pattern 1 applied, nothing recorded for later.
+void apply_shifts() {
+  Recorded_Flags flags;
+  flags.clear(10);
+  int n_out = 0;
+  Apply_Phase_Shifts(1, 1, n_out, false, false, flags);
+}
+
+// The metric coefficients of a cell as the phase's slots 6..11 hold them.
+std::array<float, 6> metric_coefficients(const tavelox::cell::Cell_Type& c) {
+  const auto& g = c.GR;
+  return {g[0][0], g[1][1], g[2][2], 2 * g[1][2], 2 * g[0][2], 2 * g[0][1]};
+}
+
 struct Bound_Case {
   const char* name;
   int npr, uni, res, iabscor, nor;
@@ -69,10 +83,7 @@ TEST_P(PhaseBounds, ResetsHalvesAndWarns) {
   const int number = c.refined ? 1 : 0;
   S(c.slot) = {c.start, codes::Codeword_For(number, 1.0f), number, 1.0f};
   if (c.refined) test::solve(1, c.shift, 0.04f);
-  Recorded_Flags flags;
-  flags.clear(10);
-  int n_out = 0;
-  Apply_Phase_Shifts(1, 1, n_out, false, false, flags);
+  apply_shifts();
   EXPECT_NEAR(S(c.slot).Value, c.value, 1e-7f);
   EXPECT_EQ(S(c.slot).Multiplier, c.multiplier);
   // A halved multiplier is written into the codeword with it (10.5 for
@@ -142,10 +153,7 @@ TEST(PhaseShifts, Irf4ScaleFactorsAreNumberedOneToTwentyFour) {
   S(20).Value = -0.5f;  // factor 7
   S(38).Value = -0.5f;  // factor 24
   job::recording_front_end().clear();
-  Recorded_Flags flags;
-  flags.clear(10);
-  int n_out = 0;
-  Apply_Phase_Shifts(1, 1, n_out, false, false, flags);
+  apply_shifts();
   EXPECT_EQ(S(20).Value, 1.0e-10f);
   EXPECT_EQ(S(38).Multiplier, 0.0f);  // multiplier 0 halved stays 0
   std::vector<int> numbers;
@@ -161,10 +169,7 @@ TEST(PhaseShifts, SharedNumberRecordedFromTheFirstPositiveSlot) {
   S(5) = {0.25f, 0.5f, 2, 0.5f};
   S(14) = {0.1f, 1.0f, 2, 1.0f};
   test::solve(2, 0.2f, 0.01f);
-  Recorded_Flags flags;
-  flags.clear(10);
-  int n_out = 0;
-  Apply_Phase_Shifts(1, 1, n_out, false, false, flags);
+  apply_shifts();
   EXPECT_NEAR(S(3).Value, 0.3f, 1e-6f);
   EXPECT_NEAR(S(5).Value, 0.35f, 1e-6f);
   EXPECT_NEAR(S(14).Value, 0.3f, 1e-6f);
@@ -206,10 +211,7 @@ TEST(PhaseShifts, MultiAxialWithoutAxesChangesNothing) {
   job::Pattern(1).Nor = 3;
   S(1).Value = 1.0f;
   S(86).Value = 0.7f;
-  Recorded_Flags flags;
-  flags.clear(10);
-  int n_out = 0;
-  Apply_Phase_Shifts(1, 1, n_out, false, false, flags);
+  apply_shifts();
   EXPECT_EQ(S(86).Value, 0.7f);
 }
 
@@ -225,18 +227,14 @@ TEST(PhaseShifts, CellOfUnrefinedCoefficientsKeepsItsConstants) {
     const std::array<float, 6> given = {5.1f, 6.2f, 7.3f, 90.0f, 100.0f, 90.0f};
     tavelox::cell::Cell_Type c;
     tavelox::cell::Set_Unit_Cell({given[0], given[1], given[2]}, {given[3], given[4], given[5]}, c);
-    const auto& g = c.GR;
-    const float coef[6] = {g[0][0], g[1][1], g[2][2], 2 * g[1][2], 2 * g[0][2], 2 * g[0][1]};
+    const std::array<float, 6> coef = metric_coefficients(c);
     for (int s = 6; s <= 11; ++s) {
       const int number = refined && s == 10 ? 1 : 0;
       S(s) = {coef[s - 6], codes::Codeword_For(number, 1.0f), number, 1.0f};
     }
     job::Microstructure(1).Phase_Cell_Table[0] = given;
     S(1).Value = 1.0f;
-    Recorded_Flags flags;
-    flags.clear(10);
-    int n_out = 0;
-    Apply_Phase_Shifts(1, 1, n_out, false, false, flags);
+    apply_shifts();
     const auto& cell = job::Microstructure(1).Phase_Cell_Table[0];
     for (std::size_t i = 0; i < 6; ++i) {
       if (refined)
@@ -251,15 +249,11 @@ TEST(PhaseShifts, CellAnglesSnapToNinetyAndHundredTwenty) {
   prepare();
   tavelox::cell::Cell_Type c;
   tavelox::cell::Set_Unit_Cell({3.0f, 3.0f, 5.0f}, {89.99999f, 90.0f, 119.99999f}, c);
-  const auto& g = c.GR;
-  const float coef[6] = {g[0][0], g[1][1], g[2][2], 2 * g[1][2], 2 * g[0][2], 2 * g[0][1]};
+  const std::array<float, 6> coef = metric_coefficients(c);
   for (int s = 6; s <= 11; ++s) S(s) = {coef[s - 6], 1.0f, s - 5, 1.0f};
   job::Microstructure(1).Phase_Cell_Table[0] = {3.0f, 3.0f, 5.0f, 90.0f, 90.0f, 120.0f};
   S(1).Value = 1.0f;
-  Recorded_Flags flags;
-  flags.clear(10);
-  int n_out = 0;
-  Apply_Phase_Shifts(1, 1, n_out, false, false, flags);
+  apply_shifts();
   const auto& cell = job::Microstructure(1).Phase_Cell_Table[0];
   EXPECT_EQ(cell[3], 90.0f);
   EXPECT_EQ(cell[5], 120.0f);
@@ -312,10 +306,7 @@ TEST_P(PhaseVolumeSigma, PropagatesTheCoefficientCovariance) {
     for (int j = 0; j < c.nk; ++j)
       job::Job().Arrays.RJAC(static_cast<std::size_t>(i), static_cast<std::size_t>(j)) =
           c.rjac[static_cast<std::size_t>(i * c.nk + j)];
-  Recorded_Flags flags;
-  flags.clear(10);
-  int n_out = 0;
-  Apply_Phase_Shifts(1, 1, n_out, false, false, flags);
+  apply_shifts();
   const auto v = Phase_Volume_Data(1, 1);
   EXPECT_NEAR(v[0], c.volume, 2e-5 * c.volume);
   EXPECT_NEAR(std::sqrt(v[1]), c.sigma, 1e-3 * c.sigma);
