@@ -8,7 +8,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "platform/os/os_clock.h"
 #include "refine/control/control_read.h"
@@ -69,6 +71,19 @@ float Time_One_Cycle_Each(benchmark::State& st, Read read) {
   }
   return chi2;
 }
+
+// A folder of this run's jobs, taken away with all it holds when the
+// program ends (from its parent, since a cycle leaves the program in a job's
+// folder).
+struct Run_Folder {
+  std::filesystem::path path;
+  ~Run_Folder() {
+    if (path.empty()) return;
+    std::error_code ec;
+    std::filesystem::current_path(path.parent_path(), ec);
+    std::filesystem::remove_all(path, ec);
+  }
+};
 
 }  // namespace cycle_bench
 

@@ -38,18 +38,8 @@ using namespace refine;
 
 const fs::path kData = fs::path(TAVELOX_SOURCE_DIR) / "refine/cycle/tests/data/cycle";
 
-// The run's folder of job folders, taken away when the program ends (from
-// its parent, when a cycle left the program in one of them).
-struct Run_Folder {
-  fs::path path;
-  ~Run_Folder() {
-    if (path.empty()) return;
-    std::error_code ec;
-    fs::current_path(path.parent_path(), ec);
-    fs::remove_all(path, ec);
-  }
-};
-Run_Folder run_folder;
+// The run's folder of job folders.
+cycle_bench::Run_Folder run_folder;
 
 fs::path folder_of(const std::string& code) {
   run_folder.path = fs::temp_directory_path() / ("cycle_large_bench_" + std::to_string(::getpid()));

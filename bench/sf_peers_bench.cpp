@@ -310,18 +310,8 @@ void BM_Ours_Structure_Factors(benchmark::State& st) {
 }
 BENCHMARK(BM_Ours_Structure_Factors)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The job's folder of this run, taken away when the program ends (from the
-// folder itself when a cycle left the program there).
-struct Job_Folder {
-  fs::path path;
-  ~Job_Folder() {
-    if (path.empty()) return;
-    std::error_code ec;
-    fs::current_path(path.parent_path(), ec);
-    fs::remove_all(path, ec);
-  }
-};
-Job_Folder job_folder;
+// The job's folder of this run.
+cycle_bench::Run_Folder job_folder;
 
 // The job read and set up as zt2k reads it (in a folder of its own), one cycle.
 fs::path folder() {
