@@ -135,13 +135,14 @@ std::vector<ui::DialogResource> build_dialogs() {
   std::vector<ui::DialogResource> out;
   out.push_back({101,
                  "Setting the dimensions of Zenthrop Arrays",
-                 {control(1007, K::Label, "Maximum number of data points per pattern"),
-                  control(1008, K::Label, "Maximum number of reflections"),
-                  control(1009, K::Label, "Maximum number of free parameters"),
+                 // Each field under its label.
+                 {control(1007, K::Label, "Maximum number of data points per pattern"), integer_field(1048, 50000),
+                  control(1008, K::Label, "Maximum number of reflections"), integer_field(1049, 20000),
+                  control(1009, K::Label, "Maximum number of free parameters"), integer_field(1050, 300),
                   control(1010, K::Label, "Maximum number of reflections contributing to a point"),
+                  integer_field(1051, 2000),
                   control(1013, K::Label, "Fractional size of the windows reserved for wzt2k"),
-                  integer_field(1048, 50000), integer_field(1049, 20000), integer_field(1050, 300),
-                  integer_field(1051, 2000), control(1052, K::Text, "", "0.70000"), control(1, K::PushButton, "OK"),
+                  control(1052, K::Text, "", "0.70000"), control(1, K::PushButton, "OK"),
                   control(2, K::PushButton, "Cancel")}});
   out.push_back({102,
                  "About...",
@@ -285,7 +286,11 @@ void Open_Main_Window() {
   spec.flags = st.settings.behaviour == "onTop" ? 615 : 103;
   ui::WindowOpen(spec);
   create_tool_bar();
-  ui::WStatusBarCreate(kStatusBar, {-1200, -4350, -650, -1400, -410, -560, -425, -1005});
+  // The kit's parts (1200, 4350, 650, 1400, 410, 560, 425, 1005 of 10000),
+  // the three label parts widened to hold their labels whole in the
+  // toolkit's font ("Working Directory:", "Code File:" and "Type:" were cut
+  // short), the folder and code parts narrower by as much.
+  ui::WStatusBarCreate(kStatusBar, {-1450, -3850, -900, -1250, -560, -560, -425, -1005});
   ui::WStatusBarPutText(kStatusBar, 1, "Working Directory:");
   ui::WStatusBarPutText(kStatusBar, 3, "Code File:");
   ui::WStatusBarPutText(kStatusBar, 5, "Type:");
