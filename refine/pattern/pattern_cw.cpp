@@ -555,6 +555,9 @@ void detail::Reflection_Terms_CW_Variant(int k, int n, bool& negative_gauss, boo
                                          const CW_Variant& variant) {
   CW_Model model(variant);
   Run_Reflection_Stage(k, n, negative_gauss, negative_lorentz, model);
+  Module_State& st = State();
+  const int slot = Slot_Of(k);
+  st.Lanes.Set(slot, st.Slots[static_cast<std::size_t>(slot)]);
 }
 
 // ---------------------------------------------------------------------------
@@ -828,6 +831,70 @@ int detail::CW_Peak_At(int n, int slot, float x, bool want, float wdt2, float& y
   return peak_at(n, sl, x, want, wdt2, work, y, phi, peak);
 }
 
-void Profile_Sum_CW(int i, int n, float x) { Run_Point_Stage<CW_General_Peak>(i, n, x); }
+namespace {
+
+// The general route's point stage where points run over the cores (a
+// thread's own work): Run_Point_Stage<CW_General_Peak> with the
+// pseudo-Voigt peaks of each run of kPeakLanes slots in vectors
+// (Pseudo_Voigt_Lanes), each other peak on its own, all taken in the order
+// of the point's reflections.
+void point_stage_in_lanes(int i, int n, float x) {
+  Point_Frame f(n, x);
+  const CW_General_Peak peak(f);
+  const int first = f.First, last = f.Last;
+  const Module_State& st = f.St;
+  const Slot_Terms* slots = st.Slots.data();
+  const Column_Table& table = f.Table;
+  const bool want = f.Want;
+  float* sums = f.Sums;
+  float y = 0.0f;
+  std::array<float, kKindCount> phi{};
+  Slot_Batch batch;
+  batch.Count = 0;
+  Peak_Lane_Values v;
+  if (first <= 0) {
+    f.Close(i, y);
+    return;
+  }
+  const int overlap = job::Job().Sizes.MaxOVERL;
+  const int run = std::min(kPeakLanes, std::min(overlap, st.Lanes.Slots));
+  const float* const row0 = Slot_Row(0);
+  const auto stride = static_cast<std::size_t>(st.Store_Columns);
+  for (int k0 = first, slot0 = Slot_Of(first); k0 <= last;) {
+    const int count = std::min(run, last - k0 + 1);
+    Pseudo_Voigt_Lanes(st.Lanes, slot0, count, f.X, f.Wdt2, want, v);
+    int slot = slot0;
+    for (int j = 0; j < count; ++j, slot = slot + 1 == overlap ? 0 : slot + 1) {
+      if ((v.Lanes >> j & 1u) != 0) {
+        if ((v.Reach >> j & 1u) == 0) continue;
+        y += v.Add[j];
+        if (!want) continue;
+        Lane_Terms(v, j, batch.Terms[batch.Count]);
+        batch.Rows[batch.Count++] = row0 + static_cast<std::size_t>(slot) * stride;
+      } else {
+        const Slot_Terms& sl = slots[static_cast<std::size_t>(slot)];
+        if (!sl.Active) continue;
+        float value = 0.0f;
+        if (peak(k0 + j, slot, sl, y, phi, value) != Peak_Result::Derivatives) continue;
+        Batch_Slot(batch, row0 + static_cast<std::size_t>(slot) * stride, value, sl.Scale, phi);
+      }
+      if (batch.Count == kSlotBatch) Flush_Slot_Batch(table, batch, sums);
+    }
+    k0 += count;
+    slot0 = slot;
+  }
+  if (batch.Count > 0) Flush_Slot_Batch(table, batch, sums);
+  f.Close(i, y);
+}
+
+}  // namespace
+
+void Profile_Sum_CW(int i, int n, float x) {
+  // The job's thread keeps the peak state the profile functions leave.
+  if (Current_Point_Work() != nullptr && State().Lanes.Slots >= 1 && job::Job().Sizes.MaxOVERL >= 1)
+    point_stage_in_lanes(i, n, x);
+  else
+    Run_Point_Stage<CW_General_Peak>(i, n, x);
+}
 
 }  // namespace refine::pattern

@@ -134,6 +134,63 @@ inline void Batch_Slot(Slot_Batch& b, const float* row, float peak_unscaled, flo
 void Flush_Slot_Batch(const Column_Table& t, Slot_Batch& b, float* __restrict sums,
                       Block_Kernel kernel = Block_Kernel::Best) noexcept;
 
+// The slots' terms of their pseudo-Voigt peaks (function 5) side by side,
+// for the point stage to take kPeakLanes consecutive slots in vectors: slot
+// s at index s, and the first kPeakLanes slots once more past the last, so
+// that a run of slots from any slot reads on without a wrap. Lane is -1
+// where the slot holds an active pseudo-Voigt peak, 0 elsewhere. Written by
+// the constant-wavelength reflection stage with the slot's terms.
+inline constexpr int kPeakLanes = 16;
+struct Peak_Lanes {
+  int Slots = 0;
+  std::vector<float> Position, Fwhm, Eta, Lor_Str, Asym_A, Asym_B, Amplitude, Scale, Refs3;
+  std::vector<std::int32_t> Lane, Asymmetry, Gauss_Forced;  // -1 true, 0 false
+
+  // Room for the given slots, every lane off.
+  void Resize(int slots);
+  // Slot s from its terms (nothing for a slot past the room).
+  void Set(int s, const Slot_Terms& sl) noexcept;
+};
+
+// What the lanes give at a point: bit l of Reach set where peak l reaches
+// it (of those set in Lanes), Add its value with the scale (the point's sum takes it), and with
+// derivatives the batch terms Slot_Terms_Of forms from its phi: Zero the
+// peak times a zero phi (every kind a pseudo-Voigt leaves at zero), then
+// the kinds it moves, Peak (the scale's) and Scaled (the intensity's).
+struct Peak_Lane_Values {
+  std::uint32_t Lanes = 0, Reach = 0;
+  alignas(64) float Add[kPeakLanes];
+  alignas(64) float Zero[kPeakLanes];
+  alignas(64) float Gauss2[kPeakLanes];
+  alignas(64) float Position[kPeakLanes];
+  alignas(64) float Eta[kPeakLanes];
+  alignas(64) float Asym_A[kPeakLanes];
+  alignas(64) float Asym_B[kPeakLanes];
+  alignas(64) float Peak[kPeakLanes];
+  alignas(64) float Scaled[kPeakLanes];
+};
+
+// The peaks of the count <= kPeakLanes slots of p from index start (lane j
+// the slot at start + j) at abscissa x (wdt2 the squared window in FWHM;
+// want: with derivatives), each lane with the operations of the general
+// route's pseudo-Voigt peak in the same order, so that every value has its
+// bits; the exponentials are the library's, one lane at a time. Lanes of
+// out says which lanes hold pseudo-Voigt peaks, Reach which of them reach x.
+void Pseudo_Voigt_Lanes(const Peak_Lanes& p, int start, int count, float x, float wdt2, bool want,
+                        Peak_Lane_Values& out, Block_Kernel kernel = Block_Kernel::Best) noexcept;
+// Row t of a batch (kKindCount terms) from lane l of v.
+inline void Lane_Terms(const Peak_Lane_Values& v, int l, float* __restrict t) noexcept {
+  const float z = v.Zero[l];
+  for (int kd = 0; kd < kKindCount; ++kd) t[kd] = z;
+  t[kScale] = v.Peak[l];
+  t[kIntensity] = v.Scaled[l];
+  t[kGauss2] = v.Gauss2[l];
+  t[kPosition] = v.Position[l];
+  t[kEta] = v.Eta[l];
+  t[kAsymA] = v.Asym_A[l];
+  t[kAsymB] = v.Asym_B[l];
+}
+
 // One peak of the general constant-wavelength point stage at abscissa x for
 // the reflection in slot: adds its value (with the scale) to y; 0 when the
 // peak does not reach the point, 1 when it adds no derivative, 2 when phi
@@ -243,6 +300,7 @@ struct Module_State {
   int Store_Columns = 0;
   std::vector<float> Own_Store;  // used when DERSTO is too small for the columns
   std::vector<Slot_Terms> Slots;
+  Peak_Lanes Lanes;  // the slots' pseudo-Voigt terms side by side
   // Points whose computed background was clipped to 0 in this cycle (their
   // background has no derivative by the coefficients), per pattern.
   std::array<std::vector<std::uint8_t>, job::kMaxPatterns> Clipped{};

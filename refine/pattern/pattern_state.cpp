@@ -403,6 +403,7 @@ void Prepare_Pattern_Cycle(int n) {
     st.Own_Store.assign(std::max<std::size_t>(need, 1), 0.0f);
   }
   st.Slots.assign(static_cast<std::size_t>(std::max(j.Sizes.MaxOVERL, 1)), Slot_Terms{});
+  st.Lanes.Resize(std::max(j.Sizes.MaxOVERL, 1));
   st.Column_Sums.assign(static_cast<std::size_t>(std::max(c, 1)), 0.0f);
 }
 
@@ -1130,6 +1131,7 @@ void Reset_Pattern() {
   st.Store_Columns = 0;
   std::vector<float>().swap(st.Own_Store);
   std::vector<Slot_Terms>().swap(st.Slots);
+  st.Lanes = Peak_Lanes{};
   std::vector<float>().swap(st.Column_Sums);
   st.Normal_NP = 0;
   std::vector<double>().swap(st.Matrix);
