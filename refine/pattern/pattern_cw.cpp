@@ -859,7 +859,7 @@ void point_stage_in_lanes(int i, int n, float x) {
   const int overlap = job::Job().Sizes.MaxOVERL;
   const int run = std::min(kPeakLanes, std::min(overlap, st.Lanes.Slots));
   const float* const row0 = Slot_Row(0);
-  const auto stride = static_cast<std::size_t>(st.Store_Columns);
+  const auto stride = static_cast<std::size_t>(st.Store_Stride);
   for (int k0 = first, slot0 = Slot_Of(first); k0 <= last;) {
     const int count = std::min(run, last - k0 + 1);
     Pseudo_Voigt_Lanes(st.Lanes, slot0, count, f.X, f.Wdt2, want, v);

@@ -173,7 +173,7 @@ void Run_Point_Stage(int i, int n, float x) {
   // The slots of k = first .. last in turn (Slot_Of(k), Slot_Row(slot)).
   const int overlap = job::Job().Sizes.MaxOVERL;
   const float* const row0 = Slot_Row(0);
-  const auto stride = static_cast<std::size_t>(f.St.Store_Columns);
+  const auto stride = static_cast<std::size_t>(f.St.Store_Stride);
   for (int k = first, slot = Slot_Of(first); k <= last; ++k, slot = slot + 1 == overlap ? 0 : slot + 1) {
     const Slot_Terms& sl = slots[static_cast<std::size_t>(slot)];
     if (!sl.Active) continue;

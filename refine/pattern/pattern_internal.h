@@ -298,6 +298,11 @@ struct Module_State {
   // The pattern whose column layout the slot storage holds.
   int Store_Pattern = 0;
   int Store_Columns = 0;
+  // A slot's row starts on a 64-byte line, Store_Stride floats (the
+  // columns rounded up to 16) after the one before, Store_Offset floats
+  // past the storage's start: the column sums read whole lines.
+  int Store_Stride = 0;
+  std::size_t Store_Offset = 0;
   std::vector<float> Own_Store;  // used when DERSTO is too small for the columns
   std::vector<Slot_Terms> Slots;
   Peak_Lanes Lanes;  // the slots' pseudo-Voigt terms side by side
@@ -360,7 +365,8 @@ bool Take_Structure_Factor_Ahead(int n, int k, float& f2);
 // derivatives of both added to DERIV, the crystal parts and Mhv written.
 bool Take_Magnetic_Ahead(int n, int k, float& fn, float& imag);
 
-// The slot storage of the current pattern (MaxOVERL rows of Store_Columns).
+// The slot storage of the current pattern (MaxOVERL rows of Store_Columns,
+// Store_Stride apart).
 float* Slot_Row(int slot) noexcept;
 // Slot index 0..MaxOVERL-1 of reflection k (the slot (k mod MaxOVERL) + 1).
 inline int Slot_Of(int k) noexcept { return k % job::Job().Sizes.MaxOVERL; }

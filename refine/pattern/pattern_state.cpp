@@ -3,6 +3,7 @@
 // slot storage, the dispatch of the structure factor by phase kind, and the
 // double accumulators of the normal equations with their rank-k update.
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -45,7 +46,7 @@ float* Slot_Row(int slot) noexcept {
   Module_State& st = State();
   job::Job_Data& j = job::Job();
   float* base = st.Own_Store.empty() ? j.Arrays.DERSTO.data() : st.Own_Store.data();
-  return base + static_cast<std::size_t>(slot) * static_cast<std::size_t>(st.Store_Columns);
+  return base + st.Store_Offset + static_cast<std::size_t>(slot) * static_cast<std::size_t>(st.Store_Stride);
 }
 
 // The rows of the triangle in pieces of about kTriangleGrain entries each,
@@ -393,15 +394,22 @@ void Prepare_Pattern_Cycle(int n) {
   t.Kind_Start[kKindCount] = c;
   t.Columns = c;
   Set_Column_Kinds(t);
-  // Slot storage.
-  const std::size_t need = static_cast<std::size_t>(std::max(j.Sizes.MaxOVERL, 0)) * static_cast<std::size_t>(c);
+  // Slot storage: rows of whole 64-byte lines, the first on a line.
+  constexpr int kLine = 16;  // floats
+  const int stride = (c + kLine - 1) / kLine * kLine;
+  const std::size_t need =
+      static_cast<std::size_t>(std::max(j.Sizes.MaxOVERL, 0)) * static_cast<std::size_t>(stride) + kLine;
   st.Store_Pattern = n;
   st.Store_Columns = c;
+  st.Store_Stride = stride;
   if (j.Arrays.DERSTO.allocated() && need <= j.Arrays.DERSTO.size()) {
     std::vector<float>().swap(st.Own_Store);
-  } else {
-    st.Own_Store.assign(std::max<std::size_t>(need, 1), 0.0f);
+  } else if (st.Own_Store.size() < need) {
+    st.Own_Store.assign(need, 0.0f);  // kept from cycle to cycle: a slot's row is cleared as its reflection opens
   }
+  const float* base = st.Own_Store.empty() ? j.Arrays.DERSTO.data() : st.Own_Store.data();
+  const auto misalign = reinterpret_cast<std::uintptr_t>(base) % (kLine * sizeof(float));
+  st.Store_Offset = misalign == 0 ? 0 : (kLine * sizeof(float) - misalign) / sizeof(float);
   st.Slots.assign(static_cast<std::size_t>(std::max(j.Sizes.MaxOVERL, 1)), Slot_Terms{});
   st.Lanes.Resize(std::max(j.Sizes.MaxOVERL, 1));
   st.Column_Sums.assign(static_cast<std::size_t>(std::max(c, 1)), 0.0f);
@@ -1129,6 +1137,8 @@ void Reset_Pattern() {
   for (Column_Table& t : st.Tables) t = Column_Table{};
   st.Store_Pattern = 0;
   st.Store_Columns = 0;
+  st.Store_Stride = 0;
+  st.Store_Offset = 0;
   std::vector<float>().swap(st.Own_Store);
   std::vector<Slot_Terms>().swap(st.Slots);
   st.Lanes = Peak_Lanes{};
