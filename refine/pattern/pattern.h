@@ -148,8 +148,19 @@ struct Column_Table {
   // chunk of kColumnKindChunk columns -> the kind of all its columns, -1
   // where they are of several kinds.
   std::vector<std::int8_t> Chunk_Kind;
+  // The chunks in groups that the vector column sums take in one pass over
+  // a batch's rows: a run of Run_Count whole chunks of one kind from
+  // Run_First (none where Run_Count is 0), beside up to kGroupMore other
+  // chunks (of several kinds, of short runs, the last partial one), whose
+  // terms are picked lane by lane. Every chunk is in one group.
+  static constexpr int kGroupRun = 8, kGroupMore = 4;
+  struct Chunk_Group {
+    int Run_First = 0, Run_Count = 0, Run_Kind = 0, More_Count = 0;
+    std::array<int, kGroupMore> More{};
+  };
+  std::vector<Chunk_Group> Groups;
 };
-// Column_Kind of t from its Kind_Start and Columns.
+// Column_Kind, Chunk_Kind and Groups of t from its Kind_Start and Columns.
 void Set_Column_Kinds(Column_Table& t);
 const Column_Table& Pattern_Columns(int n) noexcept;
 

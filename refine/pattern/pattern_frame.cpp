@@ -123,77 +123,76 @@ template <int L>
 }
 
 // AVX-512: every column of the table in vectors of 16, whatever their
-// kinds. A column's factor for row j is the term of its kind: one term for
-// a vector whose columns are all of one kind (Pure), else picked from the
-// row's terms into each lane (Column_Kind); a lane whose term is zero is
-// left as it is, as the per-kind sums skip that row. So each sum takes the
-// same products in the same order as there, without a pass per kind. NV
-// vectors at once (the last one the table's partial one when Partial), so
-// that one row's additions do not wait for the last's. The products and
+// kinds, a group of chunks (Column_Table::Groups) in one pass over the
+// rows. A column's factor for row j is the term of its kind: for the run
+// of one kind, that kind's term (a zero term skips the row there); for the
+// other chunks picked from the row's terms into each lane (Column_Kind), a
+// lane whose term is zero left as it is, as the per-kind sums skip that
+// row. So each sum takes the same products in the same order as there,
+// without a pass per kind, and the chunks of several kinds add beside the
+// run rather than each waiting on its own last addition. The products and
 // sums stay apart (the file is compiled without contraction into fused
 // multiply-adds, which AVX-512 has).
-template <int NV, bool Partial, bool Pure>
-[[gnu::target("avx512f"), gnu::always_inline]] inline void chunk_group(const Column_Table& tab, const Slot_Batch& b,
-                                                                       int c, int kind_of_all, __mmask16 last,
-                                                                       float* __restrict sums) noexcept {
+template <int NR, int NM>
+[[gnu::target("avx512f"), gnu::always_inline]] inline void group_sums(const Column_Table& tab, const Slot_Batch& b,
+                                                                      const Column_Table::Chunk_Group& g,
+                                                                      float* __restrict sums) noexcept {
   constexpr int L = Column_Table::kColumnKindChunk;
-  __m512 a[NV];
-  __m512i kind[NV];
-  for (int v = 0; v < NV; ++v) {
-    const int cv = c + v * L;
-    if constexpr (!Pure)
-      kind[v] = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tab.Column_Kind.data() + cv)));
-    a[v] = Partial && v == NV - 1 ? _mm512_maskz_loadu_ps(last, sums + cv) : _mm512_loadu_ps(sums + cv);
+  const int columns = tab.Columns;
+  const int c0 = g.Run_First * L;
+  __m512 a[NR > 0 ? NR : 1];
+  __m512 m[NM > 0 ? NM : 1];
+  __m512i kind[NM > 0 ? NM : 1];
+  __mmask16 lanes[NM > 0 ? NM : 1];
+  int cm[NM > 0 ? NM : 1];
+  for (int v = 0; v < NR; ++v) a[v] = _mm512_loadu_ps(sums + c0 + v * L);
+  for (int u = 0; u < NM; ++u) {
+    cm[u] = g.More[static_cast<std::size_t>(u)] * L;
+    const int w = std::min(columns - cm[u], L);
+    lanes[u] = static_cast<__mmask16>(w >= L ? 0xFFFFu : (1u << w) - 1u);
+    kind[u] = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tab.Column_Kind.data() + cm[u])));
+    m[u] = _mm512_maskz_loadu_ps(lanes[u], sums + cm[u]);
   }
   const __m512 zero = _mm512_setzero_ps();
+  const int run_kind = g.Run_Kind;
   for (int j = 0; j < b.Count; ++j) {
-    const float* const r = b.Rows[j] + c;
-    if constexpr (Pure) {
-      const float tj = b.Terms[j][kind_of_all];
-      if (tj == 0.0f) continue;
-      const __m512 t = _mm512_set1_ps(tj);
-      for (int v = 0; v < NV; ++v) {
-        if (Partial && v == NV - 1)
-          a[v] = _mm512_mask_add_ps(a[v], last, a[v], _mm512_mul_ps(_mm512_maskz_loadu_ps(last, r + v * L), t));
-        else
-          a[v] = _mm512_add_ps(a[v], _mm512_mul_ps(_mm512_loadu_ps(r + v * L), t));
+    const float* const r = b.Rows[j];
+    if constexpr (NR > 0) {
+      const float tj = b.Terms[j][run_kind];
+      if (tj != 0.0f) {
+        const __m512 t = _mm512_set1_ps(tj);
+        for (int v = 0; v < NR; ++v) a[v] = _mm512_add_ps(a[v], _mm512_mul_ps(_mm512_loadu_ps(r + c0 + v * L), t));
       }
-    } else {
+    }
+    if constexpr (NM > 0) {
       static_assert(kKindCount > 16 && kKindCount <= 32);
       const __m512 lo = _mm512_loadu_ps(b.Terms[j]);
       const __m512 hi =
           _mm512_maskz_loadu_ps(static_cast<__mmask16>((1u << (kKindCount - 16)) - 1u), b.Terms[j] + 16);
-      for (int v = 0; v < NV; ++v) {
-        const __m512 t = _mm512_permutex2var_ps(lo, kind[v], hi);
+      for (int u = 0; u < NM; ++u) {
+        const __m512 t = _mm512_permutex2var_ps(lo, kind[u], hi);
         const __mmask16 use = _mm512_cmp_ps_mask(t, zero, _CMP_NEQ_UQ);
         // The lanes past the table's last column are not read.
-        const __m512 x = Partial && v == NV - 1 ? _mm512_maskz_loadu_ps(last, r + v * L) : _mm512_loadu_ps(r + v * L);
-        a[v] = _mm512_mask_add_ps(a[v], use, a[v], _mm512_mul_ps(x, t));
+        const __m512 x = _mm512_maskz_loadu_ps(lanes[u], r + cm[u]);
+        m[u] = _mm512_mask_add_ps(m[u], use, m[u], _mm512_mul_ps(x, t));
       }
     }
   }
-  for (int v = 0; v < NV; ++v) {
-    float* const out = sums + c + v * L;
-    if (Partial && v == NV - 1)
-      _mm512_mask_storeu_ps(out, last, a[v]);
-    else
-      _mm512_storeu_ps(out, a[v]);
-  }
+  for (int v = 0; v < NR; ++v) _mm512_storeu_ps(sums + c0 + v * L, a[v]);
+  for (int u = 0; u < NM; ++u) _mm512_mask_storeu_ps(sums + cm[u], lanes[u], m[u]);
 }
 
-template <int NV>
-[[gnu::target("avx512f"), gnu::always_inline]] inline void run_group(const Column_Table& tab, const Slot_Batch& b,
-                                                                     int c, int kind_of_all, __mmask16 last,
-                                                                     float* __restrict sums) noexcept {
-  if (kind_of_all >= 0) {
-    if (last != 0)
-      chunk_group<NV, true, true>(tab, b, c, kind_of_all, last, sums);
-    else
-      chunk_group<NV, false, true>(tab, b, c, kind_of_all, last, sums);
-  } else if (last != 0) {
-    chunk_group<NV, true, false>(tab, b, c, kind_of_all, last, sums);
-  } else {
-    chunk_group<NV, false, false>(tab, b, c, kind_of_all, last, sums);
+template <int NR>
+[[gnu::target("avx512f"), gnu::always_inline]] inline void group_sums_of(const Column_Table& tab, const Slot_Batch& b,
+                                                                         const Column_Table::Chunk_Group& g,
+                                                                         float* __restrict sums) noexcept {
+  static_assert(Column_Table::kGroupMore == 4);
+  switch (g.More_Count) {
+    case 0: group_sums<NR, 0>(tab, b, g, sums); break;
+    case 1: group_sums<NR, 1>(tab, b, g, sums); break;
+    case 2: group_sums<NR, 2>(tab, b, g, sums); break;
+    case 3: group_sums<NR, 3>(tab, b, g, sums); break;
+    default: group_sums<NR, 4>(tab, b, g, sums); break;
   }
 }
 
@@ -206,29 +205,23 @@ template <int NV>
   if (columns <= 0 || b.Count <= 0) return;
   const int chunks = (columns + L - 1) / L;
   if (tab.Column_Kind.size() < static_cast<std::size_t>(chunks * L) ||
-      tab.Chunk_Kind.size() < static_cast<std::size_t>(chunks)) {
+      tab.Chunk_Kind.size() < static_cast<std::size_t>(chunks) || tab.Groups.empty()) {
     batch_sums_avx2(tab, b, sums);  // a table without its column kinds
     return;
   }
-  const int rest = columns % L;
-  // Runs of up to eight vectors of one kind each, or of several kinds.
-  for (int q = 0; q < chunks;) {
-    const int kind = tab.Chunk_Kind[static_cast<std::size_t>(q)];
-    int e = q + 1;
-    while (e < chunks && e - q < 8 && tab.Chunk_Kind[static_cast<std::size_t>(e)] == kind) ++e;
-    const __mmask16 last = static_cast<__mmask16>(e == chunks && rest > 0 ? (1u << rest) - 1u : 0u);
-    const int c = q * L;
-    switch (e - q) {
-      case 1: run_group<1>(tab, b, c, kind, last, sums); break;
-      case 2: run_group<2>(tab, b, c, kind, last, sums); break;
-      case 3: run_group<3>(tab, b, c, kind, last, sums); break;
-      case 4: run_group<4>(tab, b, c, kind, last, sums); break;
-      case 5: run_group<5>(tab, b, c, kind, last, sums); break;
-      case 6: run_group<6>(tab, b, c, kind, last, sums); break;
-      case 7: run_group<7>(tab, b, c, kind, last, sums); break;
-      default: run_group<8>(tab, b, c, kind, last, sums); break;
+  static_assert(Column_Table::kGroupRun == 8);
+  for (const Column_Table::Chunk_Group& g : tab.Groups) {
+    switch (g.Run_Count) {
+      case 0: group_sums_of<0>(tab, b, g, sums); break;
+      case 1: group_sums_of<1>(tab, b, g, sums); break;
+      case 2: group_sums_of<2>(tab, b, g, sums); break;
+      case 3: group_sums_of<3>(tab, b, g, sums); break;
+      case 4: group_sums_of<4>(tab, b, g, sums); break;
+      case 5: group_sums_of<5>(tab, b, g, sums); break;
+      case 6: group_sums_of<6>(tab, b, g, sums); break;
+      case 7: group_sums_of<7>(tab, b, g, sums); break;
+      default: group_sums_of<8>(tab, b, g, sums); break;
     }
-    q = e;
   }
 }
 

@@ -432,6 +432,44 @@ void Set_Column_Kinds(Column_Table& t) {
     for (std::size_t c = c0; c < c1; ++c) one = one && t.Column_Kind[c] == k;
     t.Chunk_Kind[q] = one ? static_cast<std::int8_t>(k) : std::int8_t{-1};
   }
+  // Runs of at least three whole chunks of one kind (at most kGroupRun
+  // each); every other chunk shared out beside them, the rest in groups of
+  // their own.
+  using Group = Column_Table::Chunk_Group;
+  t.Groups.clear();
+  std::vector<int> others;
+  const int chunks = static_cast<int>(t.Chunk_Kind.size());
+  const int whole = columns / chunk;  // the chunks without lanes past the last column
+  for (int q = 0; q < chunks;) {
+    const int kind = t.Chunk_Kind[static_cast<std::size_t>(q)];
+    int e = q + 1;
+    if (kind >= 0 && q < whole)
+      while (e < whole && e - q < Column_Table::kGroupRun && t.Chunk_Kind[static_cast<std::size_t>(e)] == kind) ++e;
+    if (kind >= 0 && q < whole && e - q >= 3) {
+      Group g;
+      g.Run_First = q;
+      g.Run_Count = e - q;
+      g.Run_Kind = kind;
+      t.Groups.push_back(g);
+    } else {
+      for (int u = q; u < e; ++u) others.push_back(u);
+    }
+    q = e;
+  }
+  std::size_t next = 0;
+  const std::size_t runs = t.Groups.size();
+  if (runs > 0) {
+    const std::size_t share = std::min<std::size_t>((others.size() + runs - 1) / runs, Column_Table::kGroupMore);
+    for (Group& g : t.Groups)
+      while (g.More_Count < static_cast<int>(share) && next < others.size())
+        g.More[static_cast<std::size_t>(g.More_Count++)] = others[next++];
+  }
+  while (next < others.size()) {
+    Group g;
+    while (g.More_Count < Column_Table::kGroupMore && next < others.size())
+      g.More[static_cast<std::size_t>(g.More_Count++)] = others[next++];
+    t.Groups.push_back(g);
+  }
 }
 
 std::span<const float> Slot_Entries(int k, int n) noexcept {

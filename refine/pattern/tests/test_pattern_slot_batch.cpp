@@ -1,6 +1,7 @@
 // The column sums of a point's peaks in batches: for a table of column
 // layouts (kinds empty, narrower than one vector, around the vector and
-// group widths) and batch sizes from one peak to a full batch, with terms
+// group widths, runs of one kind longer than a pass, more chunks of several
+// kinds than a pass takes beside a run) and batch sizes from one peak to a full batch, with terms
 // that are zero for some kinds and peaks, every instruction set the
 // processor has (AVX-512, AVX2, the baseline) gives every
 // sum bit for bit as the peaks added one by one (Accumulate_Slot), starting
@@ -129,7 +130,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Batch_Case{"group_widths", {1, 32, 33, 31}, 16},
                       Batch_Case{"wide_group_widths", {15, 16, 17, 63, 64, 65, 80, 127}, 21},
                       Batch_Case{"wide_intensity_and_many_batches", {1, 212, 3, 6, 0, 10, 0, 0, 0, 0, 0, 2, 2}, 59},
-                      Batch_Case{"every_kind", std::vector<int>(pat::kKindCount, 3), 33}),
+                      Batch_Case{"every_kind", std::vector<int>(pat::kKindCount, 3), 33},
+                      // A run of one kind past the longest a pass takes, its last chunk with the others.
+                      Batch_Case{"run_past_a_pass", {1, 160, 3, 5, 2, 0, 0, 0, 0, 0, 0, 4, 4, 2, 2}, 40},
+                      // More chunks of several kinds than a run takes beside it.
+                      Batch_Case{"many_mixed_chunks", {1, 64, 17, 17, 17, 17, 17, 17, 17}, 23}),
     [](const ::testing::TestParamInfo<Batch_Case>& i) { return std::string(i.param.name); });
 
 }  // namespace
