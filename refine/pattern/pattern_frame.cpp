@@ -161,7 +161,11 @@ template <int NR, int NM>
       const float tj = b.Terms[j][run_kind];
       if (tj != 0.0f) {
         const __m512 t = _mm512_set1_ps(tj);
-        for (int v = 0; v < NR; ++v) a[v] = _mm512_add_ps(a[v], _mm512_mul_ps(_mm512_loadu_ps(r + c0 + v * L), t));
+        // One base, the vectors at fixed offsets from it (held in a register
+        // as it stands, so that the offsets are not each given one).
+        const float* rr = r + c0;
+        asm("" : "+r"(rr));
+        for (int v = 0; v < NR; ++v) a[v] = _mm512_add_ps(a[v], _mm512_mul_ps(_mm512_loadu_ps(rr + v * L), t));
       }
     }
     if constexpr (NM > 0) {
