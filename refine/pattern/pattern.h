@@ -165,8 +165,7 @@ void Set_Column_Kinds(Column_Table& t);
 const Column_Table& Pattern_Columns(int n) noexcept;
 
 // The per-cycle set-up of pattern n: the column table and the slot storage
-// (slot-major: the columns of a slot are contiguous; DERSTO's own storage
-// when it is large enough). Must run before the reflections of the pattern
+// (slot-major: the columns of a slot are contiguous). Must run before the reflections of the pattern
 // in each cycle once the codewords are decoded.
 void Prepare_Pattern_Cycle(int n);
 

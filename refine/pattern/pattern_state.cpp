@@ -44,9 +44,7 @@ bool Run_Stopped() {
 
 float* Slot_Row(int slot) noexcept {
   Module_State& st = State();
-  job::Job_Data& j = job::Job();
-  float* base = st.Own_Store.empty() ? j.Arrays.DERSTO.data() : st.Own_Store.data();
-  return base + st.Store_Offset + static_cast<std::size_t>(slot) * static_cast<std::size_t>(st.Store_Stride);
+  return st.Own_Store.data() + st.Store_Offset + static_cast<std::size_t>(slot) * static_cast<std::size_t>(st.Store_Stride);
 }
 
 // The rows of the triangle in pieces of about kTriangleGrain entries each,
@@ -394,22 +392,20 @@ void Prepare_Pattern_Cycle(int n) {
   t.Kind_Start[kKindCount] = c;
   t.Columns = c;
   Set_Column_Kinds(t);
-  // Slot storage: rows of whole 64-byte lines, the first on a line.
+  // Slot storage of the module's own, rows of whole 64-byte lines, the first
+  // on a line (where that is depends on the allocation, so the job's DERSTO,
+  // whose contents are the job's, is not used: it keeps its zeros). Kept from
+  // cycle to cycle: a slot's row is cleared as its reflection opens.
   constexpr int kLine = 16;  // floats
+  constexpr std::size_t kLineBytes = kLine * sizeof(float);
   const int stride = (c + kLine - 1) / kLine * kLine;
-  const std::size_t need =
-      static_cast<std::size_t>(std::max(j.Sizes.MaxOVERL, 0)) * static_cast<std::size_t>(stride) + kLine;
+  const std::size_t rows = static_cast<std::size_t>(std::max(j.Sizes.MaxOVERL, 0)) * static_cast<std::size_t>(stride);
   st.Store_Pattern = n;
   st.Store_Columns = c;
   st.Store_Stride = stride;
-  if (j.Arrays.DERSTO.allocated() && need <= j.Arrays.DERSTO.size()) {
-    std::vector<float>().swap(st.Own_Store);
-  } else if (st.Own_Store.size() < need) {
-    st.Own_Store.assign(need, 0.0f);  // kept from cycle to cycle: a slot's row is cleared as its reflection opens
-  }
-  const float* base = st.Own_Store.empty() ? j.Arrays.DERSTO.data() : st.Own_Store.data();
-  const auto misalign = reinterpret_cast<std::uintptr_t>(base) % (kLine * sizeof(float));
-  st.Store_Offset = misalign == 0 ? 0 : (kLine * sizeof(float) - misalign) / sizeof(float);
+  if (st.Own_Store.size() < rows + kLine) st.Own_Store.assign(rows + kLine, 0.0f);
+  const auto misalign = reinterpret_cast<std::uintptr_t>(st.Own_Store.data()) % kLineBytes;
+  st.Store_Offset = misalign == 0 ? 0 : (kLineBytes - misalign) / sizeof(float);
   st.Slots.assign(static_cast<std::size_t>(std::max(j.Sizes.MaxOVERL, 1)), Slot_Terms{});
   st.Lanes.Resize(std::max(j.Sizes.MaxOVERL, 1));
   st.Column_Sums.assign(static_cast<std::size_t>(std::max(c, 1)), 0.0f);
