@@ -32,6 +32,17 @@ template <class T, class E>
   std::memcpy(a + c, &v, sizeof(T));
 }
 
+// The widths H of the lanes from at, their distances delta from x and the
+// reduced squared distances xx = delta^2/H^2, as one peak forms them.
+template <class V>
+[[gnu::always_inline]] inline void distance_at(const Peak_Lanes& p, int at, float x, V& H, V& delta, V& xx) noexcept {
+  V P;
+  load_at(P, p.Position.data(), at);
+  load_at(H, p.Fwhm.data(), at);
+  delta = x - P;
+  xx = delta * delta / (H * H);
+}
+
 // The exponentials' arguments and values of the lanes: formed in vectors,
 // taken one lane at a time between the vector passes (no vector is live
 // across the library's calls).
@@ -49,12 +60,8 @@ template <int L>
   using V = typename Lane_Types<L>::V;
   using M = typename Lane_Types<L>::M;
   const int at = start + c;
-  V P;
-  load_at(P, p.Position.data(), at);
-  V H;
-  load_at(H, p.Fwhm.data(), at);
-  const V delta = x - P;
-  const V xx = delta * delta / (H * H);
+  V H, delta, xx;
+  distance_at(p, at, x, H, delta, xx);
   // Lanes past the count stay out, as do peaks of no width and peaks
   // beyond the window (NaN fails both tests, as it does for one peak).
   M lane;
@@ -86,12 +93,8 @@ template <int L>
   using M = typename Lane_Types<L>::M;
   const int at = start + c;
   const V zero = V{} + 0.0f, one = zero + 1.0f;
-  V P;
-  load_at(P, p.Position.data(), at);
-  V H;
-  load_at(H, p.Fwhm.data(), at);
-  const V delta = x - P;
-  const V xx = delta * delta / (H * H);
+  V H, delta, xx;
+  distance_at(p, at, x, H, delta, xx);
   M asym;
   for (int l = 0; l < L; ++l) asym[l] = (e.Asymmetric >> (c + l) & 1u) != 0 ? -1 : 0;
 
