@@ -476,9 +476,12 @@ void Scene_File::Load_Scene_Lines(const std::string& name, const std::vector<std
           const int got = read_reals(l.rest(l.after("EDGECOL")), c, 3);
           for (int k = 0; k < got; ++k) edge[static_cast<std::size_t>(k)] = static_cast<float>(c[k]);
         }
+        std::string why;
         objects_.Add_Polyhedra(word_text(v, w[0]).substr(0, 10), hidden,
                                colour_on_line ? std::optional<Colour>(current_colour_) : std::nullopt,
-                               l.has("EDGE") || l.has("EDGECOL"), edge, radius ? static_cast<float>(*radius) : 1.0f);
+                               l.has("EDGE") || l.has("EDGECOL"), edge, radius ? static_cast<float>(*radius) : 1.0f,
+                               &why);
+        if (!why.empty()) report(n, why);
       }
     } else if (in_block && first == "LATTICE") {
       const auto w = split(l.text, l.words[0].end);

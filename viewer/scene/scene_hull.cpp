@@ -124,6 +124,18 @@ bool Convex_Hull::Build(std::span<const Vec3> points) {
     if (!again) new_vertex(p, static_cast<int>(j + 1));
   }
   if (error_) return false;
+  // A face is seen from a point only when the point lies beyond its plane
+  // by more than rounding: a signed volume of a point in the plane, below
+  // zero by rounding alone, would make a face seen whose neighbour in the
+  // same plane is not, and the cone would fold over that neighbour, turned
+  // inwards. Points that share planes (the images of a lattice, 0.31 - 1
+  // being no exact -0.69) did this again and again, and every later point
+  // built on the broken surface, adding faces by the ten thousand. Volumes
+  // within a 1e-12 part of the cube of the points' extent count as zero.
+  double extent = 0.0;
+  for (const Vec3& p : points)
+    for (std::size_t i = 0; i < 3; ++i) extent = std::max(extent, std::fabs(p[i] - points[0][i]));
+  flat_volume_ = 1.0e-12 * extent * extent * extent;
   if (!seed()) return false;
   extend();
   return true;
@@ -188,7 +200,7 @@ bool Convex_Hull::add_point(int p) {
   int f = face_head_;
   do {
     Face_Rec& fr = faces_[static_cast<std::size_t>(f)];
-    if (signed_volume(f, p) < 0.0) {
+    if (signed_volume(f, p) < -flat_volume_) {
       fr.visible = true;
       any = true;
     } else {

@@ -88,6 +88,7 @@ class Convex_Hull {
   std::vector<Vertex_Rec> vertices_;
   std::vector<Edge_Rec> edges_;
   std::vector<Face_Rec> faces_;
+  double flat_volume_ = 0.0;  // a signed volume of no more than this size counts as zero
   int vertex_head_ = -1, edge_head_ = -1, face_head_ = -1;
   bool error_ = false;
   std::string error_text_ = "No error in chull3D";

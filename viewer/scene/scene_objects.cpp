@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "viewer/scene/scene_text.h"
+
 namespace zenthrop::viewer {
 
 namespace gl = platform::gl;
@@ -286,6 +288,7 @@ std::vector<Polyhedron_Type> Scene_Objects::Build_Polyhedra(std::span<const Scen
                                                             float line_width, const std::optional<Colour>& colour) {
   std::vector<Polyhedron_Type> out;
   found = false;
+  polyhedra_clipped_ = false;
   if (centres.empty() || sets.empty()) return out;
   for (const Scene_Atom_Type& c : centres) {
     Polyhedron_Type rec;
@@ -302,7 +305,12 @@ std::vector<Polyhedron_Type> Scene_Objects::Build_Polyhedra(std::span<const Scen
       for (const Bond_Set_Type& set : sets) {
         for (const Bond_Type& b : set.Bonds) {
           const Vec3 d{b.First[0] - centre[0], b.First[1] - centre[1], b.First[2] - centre[2]};
-          if (Vector_Length(d) < 1.0e-5) vertices.push_back(b.Second);
+          if (Vector_Length(d) >= 1.0e-5) continue;
+          if (vertices.size() == kMaxPolyhedronVertices) {
+            polyhedra_clipped_ = true;
+            break;
+          }
+          vertices.push_back(b.Second);
         }
       }
       if (!vertices.empty()) found = true;
@@ -326,7 +334,8 @@ void Scene_Objects::Free_Polyhedra(std::vector<Polyhedron_Type>& records) {
 }
 
 bool Scene_Objects::Add_Polyhedra(std::string_view label, bool hidden, const std::optional<Colour>& colour,
-                                  bool draw_edges, const std::array<float, 3>& edge_colour, float line_width) {
+                                  bool draw_edges, const std::array<float, 3>& edge_colour, float line_width,
+                                  std::string* message) {
   const std::vector<Scene_Atom_Type> centres = Find_Atoms_By_Label(label);
   if (centres.empty()) return false;
   std::vector<Bond_Set_Type> sets = Bond_Sets_Of_Label(label);
@@ -338,6 +347,9 @@ bool Scene_Objects::Add_Polyhedra(std::string_view label, bool hidden, const std
   bool found = false;
   std::vector<Polyhedron_Type> records =
       Build_Polyhedra(centres, sets, found, draw_edges, edge_colour, line_width, colour);
+  if (polyhedra_clipped_ && message)
+    *message = "a position of " + Trimmed(label) + " has more than " + std::to_string(kMaxPolyhedronVertices) +
+               " bond ends; its polyhedron is built from the first " + std::to_string(kMaxPolyhedronVertices);
   if (!found) return false;
   Polyhedra_Object_Type node;
   node.Label = Padded(label, 10);

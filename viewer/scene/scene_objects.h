@@ -52,6 +52,13 @@ struct Bond_Group_Type {
   unsigned List = 0;
 };
 
+// The bond ends kept as vertices of one position's polyhedron. A position
+// with more is no coordination polyhedron, and the hull's time grows with
+// the square of its points (a file of a few lines asking bonds of 5 A in a
+// cell of 1 A gives thousands): the ends past this number are left out, and
+// Add_Polyhedra says so.
+inline constexpr std::size_t kMaxPolyhedronVertices = 1000;
+
 // The coordination polyhedra of one central atom: per image position its own
 // vertices (the far ends of the bonds that start there) and display list.
 struct Polyhedron_Type {
@@ -267,16 +274,20 @@ class Scene_Objects {
   // Polyhedra around every image of each central atom from the bond sets
   // (bonds whose first end is at the position); found is true when any
   // position has a vertex. Each position's hull is compiled into its list.
+  // A position keeps at most kMaxPolyhedronVertices bond ends, the first
+  // ones; Polyhedra_Clipped() tells whether the last build left any out.
   std::vector<Polyhedron_Type> Build_Polyhedra(std::span<const Scene_Atom_Type> centres,
                                                std::span<const Bond_Set_Type> sets, bool& found, bool draw_edges,
                                                const std::array<float, 3>& edge_colour, float line_width,
                                                const std::optional<Colour>& colour = std::nullopt);
+  bool Polyhedra_Clipped() const noexcept { return polyhedra_clipped_; }
   // A polyhedra request for the atoms of a label: the bond sets of the label
   // and of each central atom's species; false (nothing added) when nothing
-  // was found.
+  // was found. When a position had more bond ends than a polyhedron keeps,
+  // message (if given) says so; otherwise it is left as it is.
   bool Add_Polyhedra(std::string_view label, bool hidden, const std::optional<Colour>& colour = std::nullopt,
                      bool draw_edges = true, const std::array<float, 3>& edge_colour = {0.0f, 0.0f, 0.0f},
-                     float line_width = 1.0f);
+                     float line_width = 1.0f, std::string* message = nullptr);
   void Remove_Polyhedra(int n);
   void Make_Polyhedra_Group_List();
   void Build_Polyhedra_List(Polyhedra_Object_Type& node);
@@ -364,6 +375,7 @@ class Scene_Objects {
                  std::vector<Scene_Atom_Type> second, double dmin, double dmax, float radius, bool hidden,
                  bool by_species, const std::optional<Colour>& colour);
   std::vector<Vec3> cartesian_;  // scratch of Build_Polyhedra
+  bool polyhedra_clipped_ = false;
   Magnetic_Symmetry_Type magnetic_symmetry_;
   std::vector<Magnetic_Object_Type> magnetic_;
   std::optional<unsigned> magnetic_group_;

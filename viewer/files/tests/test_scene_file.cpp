@@ -320,6 +320,19 @@ std::vector<Reader_Case> reader_cases() {
                }});
   v.push_back({"bond_to_a_missing_label_adds_nothing", "ATOM O1 O 0 0 0\nBOND O1 Q1 0 2\n", nullptr,
                [](const Loaded& l) { EXPECT_TRUE(l.objects.Bond_Groups().empty()); }});
+  // A cell of 1 A with bonds up to 6 A: every one of the 48 images of O1 in
+  // each of the 27 cells around Ti1 is a bond end, 1296 in all. The
+  // polyhedron keeps the first ones and the POLY line says so.
+  v.push_back({"polyhedron_of_more_bond_ends_than_it_keeps",
+               "CELL 1 1 1 90 90 90\nSPACEG P m -3 m\nATOM Ti1 Ti 0 0 0\nATOM O1 O 0.31 0.12 0.23\n"
+               "BOND Ti1 O1 0.1 6\nPOLY Ti1\n",
+               "line 6: a position of Ti1 has more than 1000 bond ends", [](const Loaded& l) {
+                 ASSERT_EQ(l.objects.Polyhedra().size(), 1u);
+                 const auto& records = l.objects.Polyhedra()[0].Polyhedra;
+                 ASSERT_FALSE(records.empty());
+                 ASSERT_FALSE(records[0].Vertices.empty());
+                 for (const auto& ends : records[0].Vertices) EXPECT_EQ(ends.size(), kMaxPolyhedronVertices);
+               }});
   return v;
 }
 

@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "viewer/scene/scene_hull.h"
 #include "test_scene_support.h"
@@ -257,6 +261,64 @@ TEST(SceneHullDraw, EachFaceHasItsMaterialAndEdgesAreUnlit) {
   rec.clear_calls();
   hull.Draw(rec, {0.2f, 0.4f, 0.6f, 1.0f}, false, {0, 0, 0}, 2.0f);
   EXPECT_EQ(rec.text().find("glBegin LINES"), std::string::npos);
+}
+
+// The bond ends of a polyhedron request in a small cell: the 48 images of a
+// general position of P m -3 m, folded into the cell, in each of the 27
+// cells around the origin. The images share many planes only to rounding
+// (0.31 - 1 is not exactly -0.69). Taken in the order a bond search gives
+// them, forwards and backwards, they give a closed surface (every edge run
+// once each way by two faces, F = 2V - 4) with every point inside or on it:
+// the convex hull, whatever its triangulation of the flat parts.
+TEST(SceneHullLattice, ImagesThatShareOnlyRoundedPlanesGiveAClosedConvexSurface) {
+  std::vector<Vec3> images;
+  const std::array<double, 3> xyz{0.31, 0.12, 0.23};
+  const std::array<std::array<std::size_t, 3>, 6> orders{{{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}}};
+  for (const auto& order : orders)
+    for (int signs = 0; signs < 8; ++signs) {
+      Vec3 v{};
+      for (std::size_t k = 0; k < 3; ++k) {
+        const double x = (signs >> k & 1) != 0 ? -xyz[order[k]] : xyz[order[k]];
+        v[k] = x - std::floor(x);
+      }
+      images.push_back(v);
+    }
+  std::vector<Vec3> points;
+  for (int i = -1; i <= 1; ++i)
+    for (int j = -1; j <= 1; ++j)
+      for (int k = -1; k <= 1; ++k)
+        for (const Vec3& v : images) points.push_back({v[0] + i, v[1] + j, v[2] + k});
+  for (const bool backwards : {false, true}) {
+    SCOPED_TRACE(backwards ? "backwards" : "forwards");
+    std::vector<Vec3> given = points;
+    if (backwards) std::reverse(given.begin(), given.end());
+    Convex_Hull hull;
+    ASSERT_TRUE(hull.Build(given)) << hull.Error_Text();
+    const auto faces = hull.Faces();
+    std::map<std::pair<int, int>, int> runs;
+    std::set<int> corners;
+    for (const auto& f : faces)
+      for (std::size_t i = 0; i < 3; ++i) {
+        ++runs[{f.vertex[i], f.vertex[(i + 1) % 3]}];
+        corners.insert(f.vertex[i]);
+      }
+    EXPECT_EQ(faces.size(), 2 * corners.size() - 4);
+    std::size_t unpaired = 0;
+    for (const auto& [edge, n] : runs) {
+      const auto back = runs.find({edge.second, edge.first});
+      if (n != 1 || back == runs.end() || back->second != 1) ++unpaired;
+    }
+    EXPECT_EQ(unpaired, 0u);
+    std::size_t outside = 0;
+    for (const auto& f : faces) {
+      const Vec3& o = f.xyz[0];
+      const Vec3 n = Unit_Vector(Cross_Product({f.xyz[1][0] - o[0], f.xyz[1][1] - o[1], f.xyz[1][2] - o[2]},
+                                               {f.xyz[2][0] - o[0], f.xyz[2][1] - o[1], f.xyz[2][2] - o[2]}));
+      for (const Vec3& p : given)
+        if (Dot_Product(n, {p[0] - o[0], p[1] - o[1], p[2] - o[2]}) > 1e-9) ++outside;
+    }
+    EXPECT_EQ(outside, 0u);
+  }
 }
 
 }  // namespace

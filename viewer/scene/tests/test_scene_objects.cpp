@@ -2,8 +2,10 @@
 // off-screen rock-salt frame against its committed golden raster.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/gfx/gfx_raster.h"
@@ -235,21 +237,32 @@ TEST(ScenePolyhedra, PerovskiteBSiteGivesOneOctahedron) {
   EXPECT_NE(rec.text().find("glDeleteLists"), std::string::npos);
 }
 
+// A scene of a 10 A cube with its objects, and a central atom at two
+// positions; the six ends of an octahedron 0.2 around a position.
+struct Cube_Scene {
+  Scene model;
+  gl::RecordingBackend rec;
+  std::optional<Scene_Objects> objects;
+  Scene_Atom_Type centre;
+  Cube_Scene() {
+    model.Set_Scene_Cell({10, 10, 10}, {90, 90, 90});
+    objects.emplace(model, rec);
+    centre.Images = {{0.5, 0.5, 0.5}, {0.1, 0.1, 0.1}};
+  }
+};
+constexpr std::array<Vec3, 6> kOcta{{{0.2, 0, 0}, {-0.2, 0, 0}, {0, 0.2, 0}, {0, -0.2, 0}, {0, 0, 0.2}, {0, 0, -0.2}}};
+
 // A later position with fewer bond ends than the first gets only its own
 // vertices, never columns left over from the earlier position.
 TEST(ScenePolyhedra, EachPositionHasOnlyItsOwnVertices) {
-  Scene model;
-  model.Set_Scene_Cell({10, 10, 10}, {90, 90, 90});
-  gl::RecordingBackend rec;
-  Scene_Objects objects(model, rec);
-  Scene_Atom_Type centre;
-  centre.Images = {{0.5, 0.5, 0.5}, {0.1, 0.1, 0.1}};
+  Cube_Scene scene;
+  Scene_Objects& objects = *scene.objects;
+  Scene_Atom_Type& centre = scene.centre;
   centre.Colour_ = {1, 0, 0, 1};
   Bond_Set_Type set;
-  const std::array<Vec3, 6> octa{{{0.2, 0, 0}, {-0.2, 0, 0}, {0, 0.2, 0}, {0, -0.2, 0}, {0, 0, 0.2}, {0, 0, -0.2}}};
-  for (const Vec3& d : octa) set.Bonds.push_back({centre.Images[0], {0.5 + d[0], 0.5 + d[1], 0.5 + d[2]}});
+  for (const Vec3& d : kOcta) set.Bonds.push_back({centre.Images[0], {0.5 + d[0], 0.5 + d[1], 0.5 + d[2]}});
   for (std::size_t i = 0; i < 5; ++i)
-    set.Bonds.push_back({centre.Images[1], {0.1 + octa[i][0], 0.1 + octa[i][1], 0.1 + octa[i][2]}});
+    set.Bonds.push_back({centre.Images[1], {0.1 + kOcta[i][0], 0.1 + kOcta[i][1], 0.1 + kOcta[i][2]}});
   const std::vector<Bond_Set_Type> sets{set};
   bool found = false;
   const auto records = objects.Build_Polyhedra(std::span(&centre, 1), sets, found, false, {0, 0, 0}, 1.0f,
@@ -272,6 +285,44 @@ TEST(ScenePolyhedra, EachPositionHasOnlyItsOwnVertices) {
   none.Images = {{0.7, 0.7, 0.7}};
   EXPECT_TRUE(objects.Build_Polyhedra(std::span(&none, 1), sets, found, false, {0, 0, 0}, 1.0f).empty());
   EXPECT_FALSE(found);
+}
+
+// A position keeps at most kMaxPolyhedronVertices bond ends, the first ones
+// in the order of the sets; a later position of the same atom with few ends
+// keeps them all, and the next build starts with the flag cleared.
+TEST(ScenePolyhedra, APositionKeepsAtMostTheBondEndsOfOnePolyhedron) {
+  Cube_Scene scene;
+  Scene_Objects& objects = *scene.objects;
+  Scene_Atom_Type& centre = scene.centre;
+  const std::size_t many = kMaxPolyhedronVertices + 200;
+  std::vector<Bond_Set_Type> sets(2);
+  // Ends on a spiral over a sphere of radius 0.2 around the first position,
+  // split over two sets so that the limit falls inside the second.
+  for (std::size_t i = 0; i < many; ++i) {
+    const double z = -1.0 + (2.0 * static_cast<double>(i) + 1.0) / static_cast<double>(many);
+    const double r = std::sqrt(1.0 - z * z), phi = 2.399963229728653 * static_cast<double>(i);
+    sets[i < 600 ? 0 : 1].Bonds.push_back(
+        {centre.Images[0], {0.5 + 0.2 * r * std::cos(phi), 0.5 + 0.2 * r * std::sin(phi), 0.5 + 0.2 * z}});
+  }
+  for (const Vec3& d : kOcta) sets[0].Bonds.push_back({centre.Images[1], {0.1 + d[0], 0.1 + d[1], 0.1 + d[2]}});
+  bool found = false;
+  auto records = objects.Build_Polyhedra(std::span(&centre, 1), sets, found, false, {0, 0, 0}, 1.0f);
+  ASSERT_TRUE(found);
+  EXPECT_TRUE(objects.Polyhedra_Clipped());
+  ASSERT_EQ(records[0].Vertices.size(), 2u);
+  ASSERT_EQ(records[0].Vertices[0].size(), kMaxPolyhedronVertices);
+  EXPECT_EQ(records[0].Vertices[0].front(), sets[0].Bonds.front().Second);
+  EXPECT_EQ(records[0].Vertices[0].back(), sets[1].Bonds[kMaxPolyhedronVertices - 601].Second);
+  EXPECT_EQ(records[0].Vertices[1].size(), 6u);
+  objects.Free_Polyhedra(records);
+  // The octahedron alone: nothing left out.
+  Scene_Atom_Type second = centre;
+  second.Images = {centre.Images[1]};
+  records = objects.Build_Polyhedra(std::span(&second, 1), sets, found, false, {0, 0, 0}, 1.0f);
+  ASSERT_TRUE(found);
+  EXPECT_FALSE(objects.Polyhedra_Clipped());
+  EXPECT_EQ(records[0].Vertices[0].size(), 6u);
+  objects.Free_Polyhedra(records);
 }
 
 }  // namespace
