@@ -303,7 +303,7 @@ struct Module_State {
   // past the storage's start: the column sums read whole lines.
   int Store_Stride = 0;
   std::size_t Store_Offset = 0;
-  std::vector<float> Own_Store;  // the slots' rows
+  std::vector<float, Unset_Allocator<float>> Own_Store;  // the slots' rows (each cleared as its reflection opens)
   std::vector<Slot_Terms> Slots;
   Peak_Lanes Lanes;  // the slots' pseudo-Voigt terms side by side
   // Points whose computed background was clipped to 0 in this cycle (their

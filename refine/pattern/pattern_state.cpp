@@ -394,8 +394,9 @@ void Prepare_Pattern_Cycle(int n) {
   Set_Column_Kinds(t);
   // Slot storage of the module's own, rows of whole 64-byte lines, the first
   // on a line (where that is depends on the allocation, so the job's DERSTO,
-  // whose contents are the job's, is not used: it keeps its zeros). Kept from
-  // cycle to cycle: a slot's row is cleared as its reflection opens.
+  // whose contents are the job's, is not used: it keeps its zeros). Neither
+  // cleared nor taken again from cycle to cycle: a slot's row is cleared as
+  // its reflection opens, and nothing reads past a row's columns.
   constexpr int kLine = 16;  // floats
   constexpr std::size_t kLineBytes = kLine * sizeof(float);
   const int stride = (c + kLine - 1) / kLine * kLine;
@@ -403,7 +404,7 @@ void Prepare_Pattern_Cycle(int n) {
   st.Store_Pattern = n;
   st.Store_Columns = c;
   st.Store_Stride = stride;
-  if (st.Own_Store.size() < rows + kLine) st.Own_Store.assign(rows + kLine, 0.0f);
+  if (st.Own_Store.size() < rows + kLine) st.Own_Store.resize(rows + kLine);
   const auto misalign = reinterpret_cast<std::uintptr_t>(st.Own_Store.data()) % kLineBytes;
   st.Store_Offset = misalign == 0 ? 0 : (kLineBytes - misalign) / sizeof(float);
   st.Slots.assign(static_cast<std::size_t>(std::max(j.Sizes.MaxOVERL, 1)), Slot_Terms{});
@@ -1173,7 +1174,7 @@ void Reset_Pattern() {
   st.Store_Columns = 0;
   st.Store_Stride = 0;
   st.Store_Offset = 0;
-  std::vector<float>().swap(st.Own_Store);
+  decltype(st.Own_Store)().swap(st.Own_Store);
   std::vector<Slot_Terms>().swap(st.Slots);
   st.Lanes = Peak_Lanes{};
   std::vector<float>().swap(st.Column_Sums);
