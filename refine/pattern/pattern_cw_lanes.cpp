@@ -27,6 +27,20 @@ template <class T, class E>
 [[gnu::always_inline]] inline void load_at(T& v, const E* a, int c) noexcept {
   std::memcpy(&v, a + c, sizeof(T));
 }
+// The n first lanes of a vector from the slots' terms from index at, the
+// lanes past them zero: the slots past a point's reflections are not read,
+// since the next window's reflections may be writing them meanwhile.
+template <class T, class E>
+[[gnu::always_inline]] inline void load_lanes(T& v, const E* a, int at, int n) noexcept {
+  constexpr int L = static_cast<int>(sizeof(T) / sizeof(E));
+  if (n >= L) {
+    std::memcpy(&v, a + at, sizeof(T));
+    return;
+  }
+  E part[L] = {};
+  std::memcpy(part, a + at, static_cast<std::size_t>(n) * sizeof(E));
+  std::memcpy(&v, part, sizeof(T));
+}
 template <class T, class E>
 [[gnu::always_inline]] inline void store_at(E* a, int c, const T& v) noexcept {
   std::memcpy(a + c, &v, sizeof(T));
@@ -35,10 +49,11 @@ template <class T, class E>
 // The widths H of the lanes from at, their distances delta from x and the
 // reduced squared distances xx = delta^2/H^2, as one peak forms them.
 template <class V>
-[[gnu::always_inline]] inline void distance_at(const Peak_Lanes& p, int at, float x, V& H, V& delta, V& xx) noexcept {
+[[gnu::always_inline]] inline void distance_at(const Peak_Lanes& p, int at, int n, float x, V& H, V& delta,
+                                               V& xx) noexcept {
   V P;
-  load_at(P, p.Position.data(), at);
-  load_at(H, p.Fwhm.data(), at);
+  load_lanes(P, p.Position.data(), at, n);
+  load_lanes(H, p.Fwhm.data(), at, n);
   delta = x - P;
   xx = delta * delta / (H * H);
 }
@@ -59,16 +74,16 @@ template <int L>
                                             Peak_Lane_Values& o, Lane_Exponentials& e) noexcept {
   using V = typename Lane_Types<L>::V;
   using M = typename Lane_Types<L>::M;
-  const int at = start + c;
+  const int at = start + c, n = count - c;
   V H, delta, xx;
-  distance_at(p, at, x, H, delta, xx);
+  distance_at(p, at, n, x, H, delta, xx);
   // Lanes past the count stay out, as do peaks of no width and peaks
   // beyond the window (NaN fails both tests, as it does for one peak).
   M lane;
-  load_at(lane, p.Lane.data(), at);
+  load_lanes(lane, p.Lane.data(), at, n);
   const M reach = lane & (H > 0.0f) & (xx <= wdt2);
   M asym_on;
-  load_at(asym_on, p.Asymmetry.data(), at);
+  load_lanes(asym_on, p.Asymmetry.data(), at, n);
   const M asym = asym_on & reach;
   std::uint32_t lanes = 0, bits = 0, asym_bits = 0;
   for (int l = 0; l < L && c + l < count; ++l) {
@@ -87,22 +102,22 @@ template <int L>
 // Pass 3 over lanes c .. c + L - 1 that reach the point: the operations of
 // the peak after its exponentials, as one peak takes them.
 template <int L>
-[[gnu::always_inline]] inline void pv_chunk(const Peak_Lanes& p, int start, int c, float x, bool want,
+[[gnu::always_inline]] inline void pv_chunk(const Peak_Lanes& p, int start, int count, int c, float x, bool want,
                                             const Lane_Exponentials& e, Peak_Lane_Values& o) noexcept {
   using V = typename Lane_Types<L>::V;
   using M = typename Lane_Types<L>::M;
-  const int at = start + c;
+  const int at = start + c, n = count - c;
   const V zero = V{} + 0.0f, one = zero + 1.0f;
   V H, delta, xx;
-  distance_at(p, at, x, H, delta, xx);
+  distance_at(p, at, n, x, H, delta, xx);
   M asym;
   for (int l = 0; l < L; ++l) asym[l] = (e.Asymmetric >> (c + l) & 1u) != 0 ? -1 : 0;
 
   // The asymmetry factor (asymmetry_terms).
   V ca;
-  load_at(ca, p.Asym_A.data(), at);
+  load_lanes(ca, p.Asym_A.data(), at, n);
   V cb;
-  load_at(cb, p.Asym_B.data(), at);
+  load_lanes(cb, p.Asym_B.data(), at, n);
   const V Z = delta / H;
   V G;
   load_at(G, e.Asymmetry, c);
@@ -115,16 +130,16 @@ template <int L>
 
   // The pseudo-Voigt (Pseudo_Voigt_At).
   V eta;
-  load_at(eta, p.Eta.data(), at);
+  load_lanes(eta, p.Eta.data(), at, n);
   V g;
   load_at(g, e.Gauss, c);
   const V lz = 1.0f / (1.0f + 4.0f * xx);
   const V norm = (1.0f - eta) * profiles::detail::kGaussNorm * g + eta * profiles::detail::kLorentzNorm * lz;
   const V f = norm / H;
   V amplitude;
-  load_at(amplitude, p.Amplitude.data(), at);
+  load_lanes(amplitude, p.Amplitude.data(), at, n);
   V scale;
-  load_at(scale, p.Scale.data(), at);
+  load_lanes(scale, p.Scale.data(), at, n);
   store_at<V>(o.Add, c, E * f * amplitude * scale);
   if (!want) return;
 
@@ -146,15 +161,15 @@ template <int L>
   const V pe = (profiles::detail::kLorentzNorm * lz - profiles::detail::kGaussNorm * g) / (H * f);
   const V phi_eta = positive ? pe : zero;
   V lor_str;
-  load_at(lor_str, p.Lor_Str.data(), at);
+  load_lanes(lor_str, p.Lor_Str.data(), at, n);
   lh = positive ? lh + lor_str * pe : lh;
   const V phi_pos = 2.0f * Dv * delta / (H * H) + le_p;
   V phi_g2 = (lh + le_h) / (2.0f * H);
   M forced;
-  load_at(forced, p.Gauss_Forced.data(), at);
+  load_lanes(forced, p.Gauss_Forced.data(), at, n);
   phi_g2 = forced != 0 ? zero : phi_g2;
   V refs3;
-  load_at(refs3, p.Refs3.data(), at);
+  load_lanes(refs3, p.Refs3.data(), at, n);
   const V peak = E * f * refs3;
   const V bs = peak * scale;
   store_at<V>(o.Zero, c, bs * zero);
@@ -189,7 +204,7 @@ template <int L>
   if (o.Reach == 0) return;
   lane_exponentials(count, o, e);
   for (int c = 0; c < count; c += L)
-    if ((o.Reach >> c & ((1u << L) - 1u)) != 0) pv_chunk<L>(p, start, c, x, want, e, o);
+    if ((o.Reach >> c & ((1u << L) - 1u)) != 0) pv_chunk<L>(p, start, count, c, x, want, e, o);
 }
 
 [[gnu::target("avx512f")]] void pv_lanes_avx512(const Peak_Lanes& p, int start, int count, float x, float wdt2,
