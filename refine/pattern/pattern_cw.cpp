@@ -600,39 +600,6 @@ inline void asymmetry_phi(const Asymmetry_Terms& a, float ca, float cb, float H,
   phi[kAsymB] = -a.Fb / a.E;
 }
 
-// Function 5 in line, the bulk of the peaks: what the general form below
-// gives it, operation for operation, without the profile dispatch and the
-// peak state (which nothing reads after a pseudo-Voigt). The slot's terms
-// are read once: y and phi are written through references the compiler
-// cannot tell from them.
-inline int pseudo_voigt_peak(const Slot_Terms& sl, float delta, float xx, bool want, float& y,
-                             std::array<float, kKindCount>& phi, float& peak) noexcept {
-  const float H = sl.Fwhm, eta = sl.Eta, refs3 = sl.Refs3, lor_str = sl.Lor_Str;
-  const bool asymmetry = sl.Asymmetry_On;
-  const float ca = sl.Asym_A, cb = sl.Asym_B;
-  Asymmetry_Terms a;
-  if (asymmetry) a = asymmetry_terms(ca, cb, delta, H);
-  const profiles::Pseudo_Voigt_Point pv = profiles::Pseudo_Voigt_At(eta, xx, H);
-  const float f = pv.Value;
-  y += a.E * f * sl.Amplitude * sl.Scale;
-  if (!want) return 1;
-  phi = {};
-  float le_p = 0.0f, le_h = 0.0f;
-  if (asymmetry && !a.Clipped) asymmetry_phi(a, ca, cb, H, le_p, le_h, phi);
-  const float Dv = profiles::Pseudo_Voigt_Slope(pv, eta);
-  float lh = (2.0f * xx * Dv - 1.0f) / H;
-  if (f > 0.0f) {
-    const float pe = profiles::PV_Shape_Norm_Eta_Of(pv.Gauss, pv.Lorentz) / (H * f);
-    phi[kEta] = pe;
-    lh += lor_str * pe;
-  }
-  phi[kPosition] = 2.0f * Dv * delta / (H * H) + le_p;
-  phi[kGauss2] = (lh + le_h) / (2.0f * H);
-  Drop_Forced_Widths(sl, phi);
-  peak = a.E * f * refs3;
-  return 2;
-}
-
 // Every function through Profile_Function_Value with the peak state of cp
 // and shape.
 int general_peak(int n, const Slot_Terms& sl, float delta, float xx, bool right, float Hs, bool want, float& y,
@@ -799,8 +766,6 @@ int general_peak(int n, const Slot_Terms& sl, float delta, float xx, bool right,
   if (!(Hs > 0.0f) || !(H > 0.0f)) return 0;  // a zero width (HG^2 = 0 exactly) has no profile
   const float xx = delta * delta / (Hs * Hs);
   if (!(xx <= wdt2)) return 0;
-  // A thread's own work: its peak state is read by nothing after the point.
-  if (fn == 5 && work != nullptr) return pseudo_voigt_peak(sl, delta, xx, want, y, phi, peak);
   int result = 0;
   y = general_peak_of(n, sl, delta, xx, right, Hs, want, y, phi, peak, work, result);
   return result;

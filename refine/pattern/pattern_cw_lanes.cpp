@@ -1,6 +1,7 @@
 // The general constant-wavelength route's pseudo-Voigt peaks of one point in
-// vectors: each lane takes one peak through the operations of
-// pseudo_voigt_peak (pattern_cw.cpp), in the same order and with the same
+// vectors: each lane takes one peak through the operations of the one-peak
+// form (general_peak in pattern_cw.cpp: the asymmetry factor and
+// Profile_Function_Value's function 5), in the same order and with the same
 // roundings (this file is compiled without fused multiply-adds), so that a
 // lane gives the bits the peak alone gives. The exponentials are the
 // library's, called lane by lane for the peaks that reach the point.

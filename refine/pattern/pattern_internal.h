@@ -196,8 +196,7 @@ inline void Lane_Terms(const Peak_Lane_Values& v, int l, float* __restrict t) no
 // peak does not reach the point, 1 when it adds no derivative, 2 when phi
 // (d ln(e Omega) by each kind's quantity) and peak (e Omega REFS3, without
 // the scale) are formed. Writes Current_Profile_Values and Shape_Parameter
-// (those of the thread's work when points run over the cores, where the
-// pseudo-Voigt of function 5 goes in line and writes neither).
+// (those of the thread's work when points run over the cores).
 int CW_Peak_At(int n, int slot, float x, bool want, float wdt2, float& y, std::array<float, kKindCount>& phi,
                float& peak);
 

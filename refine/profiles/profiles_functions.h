@@ -50,8 +50,8 @@ void Local_Profile_Values(int ifun, const float* x, float* out, int n, float eta
 // h and Lorentzian fraction eta: its value, the unit Gaussian and Lorentzian
 // it mixes (Gauss_Part and Lorentz_Part) and their mix of unit area; then,
 // only where it is wanted, its Shape_Slope D. The operations of
-// Profile_Function_Value's function 5 (which forms them here), in line for
-// the point loops that keep no peak state.
+// Profile_Function_Value's function 5 (which forms them here), which the
+// general route's point stage takes lane by lane in vectors.
 struct Pseudo_Voigt_Point {
   float Value = 0.0f, Gauss = 0.0f, Lorentz = 0.0f, Norm = 0.0f;
 };
