@@ -104,6 +104,12 @@ class Line_Reader {
     }
     if (!std::getline(in_, last_)) return false;
     if (!last_.empty() && last_.back() == '\r') last_.pop_back();
+    // A carriage return inside a line (a file that passed through another
+    // system) is read as a blank: kept, it could end a full fixed-width text
+    // field, and the line written from that field would read back one
+    // column short.
+    for (char& c : last_)
+      if (c == '\r') c = ' ';
     ++number_;
     line = last_;
     return true;
@@ -123,15 +129,6 @@ class Line_Reader {
 void put_text(std::string& out, std::string_view s) {
   out.append(s);
   out.push_back('\n');
-}
-
-// A carriage return inside a text line (a file that passed through another
-// system) is read as a blank: kept, it could end a full fixed-width field,
-// and the line written from that field would read back one column short.
-std::string& blank_returns(std::string& s) {
-  for (char& c : s)
-    if (c == '\r') c = ' ';
-  return s;
 }
 
 }  // namespace
@@ -385,19 +382,19 @@ void Read_Preferences_File(std::string_view path, int& status, std::string& mess
     Columns c(s);
     c.logical(p.Always_Save_Context) && c.logical(p.Use_Internal_Editor);
   }
-  if (soft()) p.Suite_Path = tx::trim_right(blank_returns(s));
+  if (soft()) p.Suite_Path = tx::trim_right(s);
   for (auto* t : {&p.Text_Editor, &p.Web_Navigator, &p.Pdf_Reader, &p.Cif_Viewer, &p.Ps_Viewer}) {
-    if (soft()) *t = blank_returns(s);
+    if (soft()) *t = s;
   }
   if (!need()) return fail("Error reading enviroment preferences values");
-  p.Compression_Program = blank_returns(s);
+  p.Compression_Program = s;
   // Lines 14 and 15 may be missing (the older layout): the profile-data title
   // line tells where they end, whatever the program and prefix hold.
   if (!need()) return fail("Error reading enviroment preferences values");
-  if (tx::trim_right(blank_returns(s)) != kProfileTitle) {
+  if (tx::trim_right(s) != kProfileTitle) {
     p.Refinement_Program = tx::trim_right(s);
     if (!need()) return fail("Error reading enviroment preferences values");
-    if (tx::trim_right(blank_returns(s)) != kProfileTitle) {
+    if (tx::trim_right(s) != kProfileTitle) {
       p.Console_Prefix = tx::trim_right(s);
     } else {
       r.put_back();
@@ -418,8 +415,8 @@ void Read_Preferences_File(std::string_view path, int& status, std::string& mess
     }
   }
   if (!text_line("Error reading title section graphic 2D")) return;
-  if (soft()) p.Single_Title = blank_returns(s);
-  if (soft()) p.Multi_Title = blank_returns(s);
+  if (soft()) p.Single_Title = s;
+  if (soft()) p.Multi_Title = s;
   if (soft()) {
     Columns c(s);
     c.integer(10, p.Graph_Background_Colour) && c.integer(10, p.Graph_Foreground_Colour) &&
@@ -477,7 +474,7 @@ void Read_Preferences_File(std::string_view path, int& status, std::string& mess
     }
   }
   soft();  // contour title line
-  if (soft()) p.Contour_Title = blank_returns(s);
+  if (soft()) p.Contour_Title = s;
   if (soft()) {
     Columns c(s);
     for (int& v : p.Contour_Colours)
@@ -498,7 +495,7 @@ void Read_Preferences_File(std::string_view path, int& status, std::string& mess
     }
   }
   soft();
-  if (soft()) p.Graph3D_Title = blank_returns(s);
+  if (soft()) p.Graph3D_Title = s;
   {
     if (!need()) return fail("Error reading graphic 3D preferences values");
     Columns c(s);
@@ -508,7 +505,7 @@ void Read_Preferences_File(std::string_view path, int& status, std::string& mess
     }
   }
   soft();
-  if (soft()) p.Surface_Title = blank_returns(s);
+  if (soft()) p.Surface_Title = s;
   if (soft()) {
     Columns c(s);
     for (int& v : p.Surface_Colours)
