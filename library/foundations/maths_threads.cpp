@@ -118,6 +118,8 @@ class Pool {
     wake_.notify_all();
   }
 
+  bool failed() const noexcept { return failed_.load(std::memory_order_acquire); }
+
   // The caller takes the loop's first tasks while there are, then waits
   // until every one of them has finished (or a task has thrown).
   bool finish_first() {
@@ -328,6 +330,8 @@ bool Parallel_Loop::Finish_First() {
   }
   return true;
 }
+
+bool Parallel_Loop::Failed() const noexcept { return Started() && pool().failed(); }
 
 void Parallel_Loop::Join() {
   if (joined_) return;

@@ -68,6 +68,13 @@ void Parallel_For_Kept(int tasks, const std::function<void(int)>& task);
 // when a task has thrown (Join throws it again); a loop run in order runs
 // those tasks there (a task's exception then ends the loop there).
 //
+// Started says whether the loop's tasks are on the pool (false: they run in
+// order, at Finish_First or Join, on the caller's thread); the caller of a
+// started loop may instead wait for its first tasks in its own way (each
+// marking what it has done), then Join. Failed says that a task of a
+// started loop has thrown (the workers take no more; Join throws it
+// again), so that such a wait can end.
+//
 // A loop made with kept (and first 0) hands its tasks out as
 // Parallel_For_Kept does: the caller's own (0, P, 2P, ...) wait for Join
 // unless a worker done with its own takes them.
@@ -79,6 +86,8 @@ class Parallel_Loop {
   ~Parallel_Loop();
   bool Finish_First();
   void Join();
+  bool Started() const noexcept { return started_ && !joined_; }
+  bool Failed() const noexcept;
 
  private:
   std::function<void(int)> task_;

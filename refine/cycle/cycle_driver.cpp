@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "foundations/maths_threads.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
 #include "refine/codes/codes_areas.h"
@@ -468,9 +469,25 @@ void symmetrize_normal_matrix(int n) {
 }
 
 // The inverse times max(1, chi2): the covariance of the parameters.
+// Over the cores in pieces of columns: the inversion's last pass left the
+// columns in the caches of every thread, and one thread fetching them all
+// took longer than the scaling itself.
 void scale_inverse_matrix(int n, float scale) {
-  for (int i = 1; i <= n; ++i)
-    for (int k = 1; k <= n; ++k) rjac(k, i) *= scale;
+  auto& a = job::Job().Arrays.RJAC;
+  const int lda = static_cast<int>(a.extent(0));
+  n = std::min({n, lda, static_cast<int>(a.extent(1))});
+  if (n < 1) return;
+  float* const m = a.data();
+  constexpr int kTaskColumns = 16;
+  const auto columns = [m, n, lda, scale](int i0, int i1) {
+    for (int i = i0; i < i1; ++i) {
+      float* const col = m + static_cast<std::size_t>(i) * static_cast<std::size_t>(lda);
+      for (int k = 0; k < n; ++k) col[k] *= scale;
+    }
+  };
+  if (n < 4 * kTaskColumns) return columns(0, n);
+  tavelox::maths::Parallel_For(tavelox::maths::Task_Count(static_cast<std::size_t>(n), kTaskColumns),
+                               [&columns, n](int t) { columns(t * kTaskColumns, std::min(n, (t + 1) * kTaskColumns)); });
 }
 
 // Damping of oscillating shifts: a shift that changes sign and is not much

@@ -10,6 +10,9 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
+
+#include <immintrin.h>
 
 #include "foundations/maths_threads.h"
 #include "foundations/textio_format.h"
@@ -769,6 +772,13 @@ Ahead_Tasks structure_factor_tasks(int n, int k0, int k1, bool fast) {
   std::array<Phase_Plan, job::kMaxPhases + 1> plans{};
   const std::size_t count = static_cast<std::size_t>(k1 - k0 + 1);
   if (st.Ahead.size() < count) st.Ahead.resize(count);
+  if (st.Ahead_Done_Size < count) {
+    // A new array holds 0, which no window's generation is.
+    st.Ahead_Done = std::make_unique<std::atomic<std::uint32_t>[]>(count);
+    for (std::size_t q = 0; q < count; ++q) st.Ahead_Done[q].store(0, std::memory_order_relaxed);
+    st.Ahead_Done_Size = count;
+  }
+  if (++st.Ahead_Generation == 0) st.Ahead_Generation = 1;
   bool any = false;
   for (std::size_t q = 0; q < count; ++q) {
     Module_State::Ahead_Structure_Factor& e = st.Ahead[q];
@@ -814,14 +824,16 @@ Ahead_Tasks structure_factor_tasks(int n, int k0, int k1, bool fast) {
   }
   if (!any) return {};
   Module_State::Ahead_Structure_Factor* const out = st.Ahead.data();
+  std::atomic<std::uint32_t>* const done = st.Ahead_Done.get();
+  const std::uint32_t generation = st.Ahead_Generation;
   const int tasks = tavelox::maths::Task_Count(count, kTaskReflections);
-  return {tasks, [n, k0, fast, count, deriv_size, out](int t) {
+  return {tasks, [n, k0, fast, count, deriv_size, out, done, generation](int t) {
     const job::Dynamic_Arrays& arrays = job::Job().Arrays;
     thread_local std::vector<float> dense;
     if (dense.size() < deriv_size) dense.resize(deriv_size);
     const std::size_t q0 = static_cast<std::size_t>(t) * kTaskReflections;
     const std::size_t q1 = std::min(count, q0 + kTaskReflections);
-    for (std::size_t q = q0; q < q1; ++q) {
+    for (std::size_t q = q0; q < q1; done[q++].store(generation, std::memory_order_release)) {
       Module_State::Ahead_Structure_Factor& e = out[q];
       if (!e.Ready) continue;
       const int k = k0 + static_cast<int>(q);
@@ -857,10 +869,47 @@ Ahead_Tasks structure_factor_tasks(int n, int k0, int k1, bool fast) {
   }};
 }
 
+// What the reflection stage of k writes first fetched for writing (its
+// slot's row and terms, last read by the point stages on the workers), and
+// its structure factor computed ahead (when done) for reading, while the
+// job's thread stages the reflection before it.
+[[gnu::target("prfchw")]] void fetch_reflection(int k) noexcept {
+  const Module_State& st = State();
+  const int slot = Slot_Of(k);
+  const char* const row = reinterpret_cast<const char*>(Slot_Row(slot));
+  const std::size_t bytes = static_cast<std::size_t>(std::max(st.Store_Columns, 0)) * sizeof(float);
+  for (std::size_t b = 0; b < bytes; b += 64) __builtin_prefetch(row + b, 1, 3);
+  __builtin_prefetch(&st.Slots[static_cast<std::size_t>(slot)], 1, 3);
+  if (st.Ahead_Pattern == 0 || k < st.Ahead_First) return;
+  const auto q = static_cast<std::size_t>(k - st.Ahead_First);
+  if (q >= st.Ahead.size() || q >= st.Ahead_Done_Size ||
+      st.Ahead_Done[q].load(std::memory_order_acquire) != st.Ahead_Generation)
+    return;
+  const std::vector<std::pair<int, float>>& d = st.Ahead[q].Deriv;
+  const char* const from = reinterpret_cast<const char*>(d.data());
+  for (std::size_t b = 0; b < d.size() * sizeof(d[0]); b += 64) __builtin_prefetch(from + b, 0, 3);
+}
+
 void publish_structure_factors_ahead(int n, int k0) {
   Module_State& st = State();
   st.Ahead_First = k0;
   st.Ahead_Pattern = n;
+}
+
+// Until the entry of reflection k (published) is done; false when a task of
+// the loop computing the entries has thrown (no more of them will come).
+bool wait_for_structure_factor_ahead(int k, const tavelox::maths::Parallel_Loop& loop) noexcept {
+  const Module_State& st = State();
+  const std::atomic<std::uint32_t>& done = st.Ahead_Done[static_cast<std::size_t>(k - st.Ahead_First)];
+  const std::uint32_t generation = st.Ahead_Generation;
+  for (int spins = 0; done.load(std::memory_order_acquire) != generation; ++spins) {
+    if (loop.Failed()) return false;
+    if (spins < 4096)
+      _mm_pause();
+    else
+      std::this_thread::yield();
+  }
+  return true;
 }
 
 // The point loop by windows: the reflection stage of every reflection the
@@ -1035,6 +1084,7 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
       // are that loop's first tasks, which the reflection stages wait for
       // (with no window staged, a loop of their own).
       std::optional<tavelox::maths::Parallel_Loop> running;
+      bool waiting = false;
       if (staged != nullptr) {
         auto [tasks, task] = window_loop(*staged);
         const int first = ahead.Count;
@@ -1047,14 +1097,22 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
                 task(t - first);
             },
             first);
+        // On the pool, the workers take the entries first and the stages
+        // below take each as it comes; run in order, they all come first.
         // A task that threw ends the loop here.
-        if (!running->Finish_First()) running->Join();
+        waiting = first > 0 && running->Started();
+        if (!waiting && !running->Finish_First()) running->Join();
       } else if (ahead.Count > 0) {
         tavelox::maths::Parallel_For(ahead.Count, ahead.Task);
       }
       if (ahead.Count > 0) publish_structure_factors_ahead(n, next);
       bool stopped = false;
       for (int k = next; k <= hi && !stopped; ++k) {
+        if (waiting && !wait_for_structure_factor_ahead(k, *running)) {
+          st.Ahead_Pattern = 0;
+          running->Join();  // throws the task's exception
+        }
+        if (k < hi) fetch_reflection(k + 1);
         reflection_stage(k, n, negative_gauss, negative_lorentz);
         stopped = Run_Stopped();
       }

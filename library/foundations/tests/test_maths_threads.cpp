@@ -369,4 +369,62 @@ TEST_F(Threads_Pool, FinishFirstWaitsForTheFirstTasksOnly) {
   }
 }
 
+// A caller may wait for a started loop's first tasks its own way, each as
+// it is marked done, while the workers take them in order: every mark
+// comes, without the caller taking a task. A loop run in order (one
+// thread, or inside a task) is not started, and its tasks come at
+// Finish_First. When a task throws, Failed ends such a wait and Join
+// throws.
+TEST_F(Threads_Pool, StartedLoopsFirstTasksCanBeAwaitedOneByOne) {
+  for (int threads : {2, 4, 8}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    th::Set_Thread_Count(threads);
+    constexpr int kFirst = 40, kTasks = 100;
+    std::vector<std::atomic<int>> done(kTasks);
+    th::Parallel_Loop loop(kTasks, [&](int t) {
+      if (t % 7 == 0) std::this_thread::sleep_for(std::chrono::microseconds(300));
+      done[static_cast<std::size_t>(t)].store(1, std::memory_order_release);
+    }, kFirst);
+    ASSERT_TRUE(loop.Started());
+    for (int t = 0; t < kFirst; ++t) {
+      while (done[static_cast<std::size_t>(t)].load(std::memory_order_acquire) == 0) {
+        ASSERT_FALSE(loop.Failed());
+        std::this_thread::yield();
+      }
+    }
+    loop.Join();
+    EXPECT_FALSE(loop.Started());
+    for (int t = 0; t < kTasks; ++t) EXPECT_EQ(done[static_cast<std::size_t>(t)].load(), 1) << t;
+  }
+  th::Set_Thread_Count(1);
+  {
+    int ran = 0;
+    th::Parallel_Loop loop(5, [&](int) { ++ran; }, 3);
+    EXPECT_FALSE(loop.Started());
+    EXPECT_FALSE(loop.Failed());
+    EXPECT_TRUE(loop.Finish_First());
+    EXPECT_EQ(ran, 3);
+    loop.Join();
+    EXPECT_EQ(ran, 5);
+  }
+  th::Set_Thread_Count(4);
+  {
+    std::atomic<int> marks{0};
+    th::Parallel_Loop loop(50, [&](int t) {
+      if (t == 5) throw std::runtime_error("task 5");
+      marks.fetch_add(1);
+    }, 20);
+    ASSERT_TRUE(loop.Started());
+    // Task 5 never marks: the wait ends on Failed.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!loop.Failed() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    EXPECT_TRUE(loop.Failed());
+    EXPECT_THROW(loop.Join(), std::runtime_error);
+    EXPECT_FALSE(loop.Failed());
+  }
+  std::atomic<int> after{0};
+  th::Parallel_For(20, [&](int) { after.fetch_add(1); });
+  EXPECT_EQ(after.load(), 20);
+}
+
 }  // namespace
