@@ -120,6 +120,19 @@ class Pool {
 
   bool failed() const noexcept { return failed_.load(std::memory_order_acquire); }
 
+  // A new generation that wants no worker: each worker, woken, watches
+  // again. Only with no loop running (the caller holds the loop mutex), so
+  // that no worker can miss a loop for it.
+  void wake() {
+    {
+      std::lock_guard<std::mutex> lk(m_);
+      if (workers_.empty()) return;
+      const std::uint64_t generation = (state_.load(std::memory_order_relaxed) & ~kWantedMask) + kGeneration;
+      state_.store(generation, std::memory_order_release);
+    }
+    wake_.notify_all();
+  }
+
   // The caller takes the loop's first tasks while there are, then waits
   // until every one of them has finished (or a task has thrown).
   bool finish_first() {
@@ -286,6 +299,13 @@ int Thread_Count() noexcept {
 void Set_Thread_Count(int n) noexcept { g_override.store(std::clamp(n, 0, kMaxThreads), std::memory_order_relaxed); }
 
 bool In_Worker() noexcept { return t_in_worker; }
+
+void Wake_Workers() {
+  if (Thread_Count() <= 1 || t_in_worker || t_owns_loop) return;
+  std::unique_lock<std::mutex> lk(loop_mutex(), std::try_to_lock);
+  if (!lk.owns_lock()) return;
+  pool().wake();
+}
 
 namespace {
 

@@ -108,6 +108,12 @@ inline int Task_Count(std::size_t count, std::size_t grain) noexcept {
 // True inside a task run by Parallel_For on a worker thread.
 bool In_Worker() noexcept;
 
+// The pool's workers, asleep after a long stretch without loops, start to
+// watch for the next loop again (as after a loop), so that a loop coming
+// soon does not wait for them to wake. Nothing while a loop runs, inside a
+// task, or before the first loop has made the workers.
+void Wake_Workers();
+
 }  // namespace tavelox::maths
 
 #endif

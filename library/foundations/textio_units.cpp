@@ -123,6 +123,10 @@ int open_unit(int unit, std::string_view path, OpenMode mode) {
       std::string temp = name + ".tmp" + std::to_string(static_cast<long>(::getpid())) + "_" + std::to_string(unit);
       std::FILE* fp = std::fopen(temp.c_str(), "wb");
       if (fp == nullptr) return kIoOpenFailed;
+      // Nothing reads the temporary file before the unit closes: a buffer
+      // of 64 KiB (the default is a block) writes a listing in a sixteenth
+      // of the calls.
+      std::setvbuf(fp, nullptr, _IOFBF, std::size_t{1} << 16);
       u->kind = Kind::WriteFile;
       u->fp = fp;
       u->temp_path = std::move(temp);

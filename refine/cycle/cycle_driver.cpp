@@ -463,9 +463,26 @@ void write_matrix_diagonal(int n, int c) {
 }
 
 // The lower triangle from the upper one, which the accumulation fills.
+// Over the cores in pieces of columns (the matrix comes from the threads'
+// caches): each piece writes the lower part of its own columns and reads
+// the upper triangle, which no piece writes.
 void symmetrize_normal_matrix(int n) {
-  for (int i = 1; i <= n; ++i)
-    for (int k = i + 1; k <= n; ++k) rjac(k, i) = rjac(i, k);
+  auto& a = job::Job().Arrays.RJAC;
+  const int lda = static_cast<int>(a.extent(0));
+  n = std::min({n, lda, static_cast<int>(a.extent(1))});
+  if (n < 2) return;
+  float* const m = a.data();
+  const auto at = [m, lda](int row, int col) -> float& {
+    return m[static_cast<std::size_t>(row) + static_cast<std::size_t>(lda) * static_cast<std::size_t>(col)];
+  };
+  const auto columns = [&at, n](int i0, int i1) {
+    for (int i = i0; i < i1; ++i)
+      for (int k = i + 1; k < n; ++k) at(k, i) = at(i, k);
+  };
+  constexpr int kTaskColumns = 16;
+  if (n < 4 * kTaskColumns) return columns(0, n);
+  tavelox::maths::Parallel_For(tavelox::maths::Task_Count(static_cast<std::size_t>(n), kTaskColumns),
+                               [&columns, n](int t) { columns(t * kTaskColumns, std::min(n, (t + 1) * kTaskColumns)); });
 }
 
 // The inverse times max(1, chi2): the covariance of the parameters.
@@ -583,6 +600,9 @@ void Refinement_Cycles(int& abnormal_end, int n) {
     return true;
   };
   for (int c = 1; c <= ncy; ++c) {
+    // The cycle's loops over the cores come soon: workers asleep since the
+    // run's set-up wake now, while the steps below run.
+    tavelox::maths::Wake_Workers();
     // B.1
     scattering::Clear_Moments_Prepared();
     scattering::Clear_Mode_Ready_Flags();

@@ -427,4 +427,28 @@ TEST_F(Threads_Pool, StartedLoopsFirstTasksCanBeAwaitedOneByOne) {
   EXPECT_EQ(after.load(), 20);
 }
 
+// Waking the workers between loops, after they have slept, from inside a
+// task or with one thread leaves every loop whole.
+TEST_F(Threads_Pool, WakingTheWorkersLeavesTheLoopsWhole) {
+  th::Wake_Workers();  // perhaps before any worker exists
+  for (int threads : {1, 2, 4, 8}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    th::Set_Thread_Count(threads);
+    for (int round = 0; round < 3; ++round) {
+      if (round == 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the workers asleep
+      th::Wake_Workers();
+      std::vector<std::atomic<int>> hits(64);
+      th::Parallel_For(64, [&](int t) {
+        if (t == 0) th::Wake_Workers();  // inside a task: nothing
+        hits[static_cast<std::size_t>(t)].fetch_add(1);
+      });
+      for (std::size_t k = 0; k < hits.size(); ++k) EXPECT_EQ(hits[k].load(), 1) << k;
+      th::Parallel_Loop loop(16, [&](int t) { hits[static_cast<std::size_t>(t)].fetch_add(1); });
+      th::Wake_Workers();  // a loop runs: nothing
+      loop.Join();
+      for (std::size_t k = 0; k < 16; ++k) EXPECT_EQ(hits[k].load(), 2) << k;
+    }
+  }
+}
+
 }  // namespace
