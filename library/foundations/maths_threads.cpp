@@ -120,6 +120,18 @@ class Pool {
 
   bool failed() const noexcept { return failed_.load(std::memory_order_acquire); }
 
+  // One of the loop's first tasks that no thread has taken yet, run on the
+  // caller; false when none is left (or a task has thrown).
+  bool take_one_first() {
+    for (int t = next_.load(std::memory_order_relaxed); t < first_;) {
+      if (failed_.load(std::memory_order_relaxed)) return false;
+      if (!next_.compare_exchange_weak(t, t + 1, std::memory_order_relaxed)) continue;
+      run_task(t);
+      return true;
+    }
+    return false;
+  }
+
   // A new generation that wants no worker: each worker, woken, watches
   // again. Only with no loop running (the caller holds the loop mutex), so
   // that no worker can miss a loop for it.
@@ -352,6 +364,8 @@ bool Parallel_Loop::Finish_First() {
 }
 
 bool Parallel_Loop::Failed() const noexcept { return Started() && pool().failed(); }
+
+bool Parallel_Loop::Run_First_Task() { return Started() && pool().take_one_first(); }
 
 void Parallel_Loop::Join() {
   if (joined_) return;

@@ -71,9 +71,10 @@ void Parallel_For_Kept(int tasks, const std::function<void(int)>& task);
 // Started says whether the loop's tasks are on the pool (false: they run in
 // order, at Finish_First or Join, on the caller's thread); the caller of a
 // started loop may instead wait for its first tasks in its own way (each
-// marking what it has done), then Join. Failed says that a task of a
-// started loop has thrown (the workers take no more; Join throws it
-// again), so that such a wait can end.
+// marking what it has done), then Join, and meanwhile take one of them
+// that no thread has taken yet with Run_First_Task (false when none is
+// left). Failed says that a task of a started loop has thrown (the workers
+// take no more; Join throws it again), so that such a wait can end.
 //
 // A loop made with kept (and first 0) hands its tasks out as
 // Parallel_For_Kept does: the caller's own (0, P, 2P, ...) wait for Join
@@ -88,6 +89,7 @@ class Parallel_Loop {
   void Join();
   bool Started() const noexcept { return started_ && !joined_; }
   bool Failed() const noexcept;
+  bool Run_First_Task();
 
  private:
   std::function<void(int)> task_;

@@ -896,14 +896,17 @@ void publish_structure_factors_ahead(int n, int k0) {
   st.Ahead_Pattern = n;
 }
 
-// Until the entry of reflection k (published) is done; false when a task of
-// the loop computing the entries has thrown (no more of them will come).
-bool wait_for_structure_factor_ahead(int k, const tavelox::maths::Parallel_Loop& loop) noexcept {
+// Until the entry of reflection k (published) is done, taking meanwhile the
+// loop's tasks of entries no thread has taken yet (later ones: the entries
+// go out in order); false when a task of the loop has thrown (no more
+// entries will come).
+bool wait_for_structure_factor_ahead(int k, tavelox::maths::Parallel_Loop& loop) {
   const Module_State& st = State();
   const std::atomic<std::uint32_t>& done = st.Ahead_Done[static_cast<std::size_t>(k - st.Ahead_First)];
   const std::uint32_t generation = st.Ahead_Generation;
   for (int spins = 0; done.load(std::memory_order_acquire) != generation; ++spins) {
     if (loop.Failed()) return false;
+    if (loop.Run_First_Task()) continue;
     if (spins < 4096)
       _mm_pause();
     else

@@ -371,30 +371,42 @@ TEST_F(Threads_Pool, FinishFirstWaitsForTheFirstTasksOnly) {
 
 // A caller may wait for a started loop's first tasks its own way, each as
 // it is marked done, while the workers take them in order: every mark
-// comes, without the caller taking a task. A loop run in order (one
+// comes, whether the caller only waits or takes first tasks left while it
+// waits (never one beyond them, never one twice). A loop run in order (one
 // thread, or inside a task) is not started, and its tasks come at
 // Finish_First. When a task throws, Failed ends such a wait and Join
 // throws.
 TEST_F(Threads_Pool, StartedLoopsFirstTasksCanBeAwaitedOneByOne) {
   for (int threads : {2, 4, 8}) {
-    SCOPED_TRACE("threads " + std::to_string(threads));
-    th::Set_Thread_Count(threads);
-    constexpr int kFirst = 40, kTasks = 100;
-    std::vector<std::atomic<int>> done(kTasks);
-    th::Parallel_Loop loop(kTasks, [&](int t) {
-      if (t % 7 == 0) std::this_thread::sleep_for(std::chrono::microseconds(300));
-      done[static_cast<std::size_t>(t)].store(1, std::memory_order_release);
-    }, kFirst);
-    ASSERT_TRUE(loop.Started());
-    for (int t = 0; t < kFirst; ++t) {
-      while (done[static_cast<std::size_t>(t)].load(std::memory_order_acquire) == 0) {
-        ASSERT_FALSE(loop.Failed());
-        std::this_thread::yield();
+    for (bool helping : {false, true}) {
+      SCOPED_TRACE("threads " + std::to_string(threads) + (helping ? ", the caller helping" : ""));
+      th::Set_Thread_Count(threads);
+      constexpr int kFirst = 40, kTasks = 100;
+      std::vector<std::atomic<int>> done(kTasks);
+      th::Parallel_Loop loop(kTasks, [&](int t) {
+        if (t % 7 == 0) std::this_thread::sleep_for(std::chrono::microseconds(300));
+        done[static_cast<std::size_t>(t)].fetch_add(1, std::memory_order_release);
+      }, kFirst);
+      ASSERT_TRUE(loop.Started());
+      int taken = 0;
+      for (int t = 0; t < kFirst; ++t) {
+        while (done[static_cast<std::size_t>(t)].load(std::memory_order_acquire) == 0) {
+          ASSERT_FALSE(loop.Failed());
+          if (helping && loop.Run_First_Task()) {
+            ++taken;
+            continue;
+          }
+          std::this_thread::yield();
+        }
       }
+      while (helping && loop.Run_First_Task()) ++taken;
+      EXPECT_LE(taken, kFirst);
+      for (int t = 0; t < kFirst; ++t) EXPECT_EQ(done[static_cast<std::size_t>(t)].load(), 1) << t;
+      loop.Join();
+      EXPECT_FALSE(loop.Started());
+      EXPECT_FALSE(loop.Run_First_Task());
+      for (int t = 0; t < kTasks; ++t) EXPECT_EQ(done[static_cast<std::size_t>(t)].load(), 1) << t;
     }
-    loop.Join();
-    EXPECT_FALSE(loop.Started());
-    for (int t = 0; t < kTasks; ++t) EXPECT_EQ(done[static_cast<std::size_t>(t)].load(), 1) << t;
   }
   th::Set_Thread_Count(1);
   {
@@ -402,6 +414,8 @@ TEST_F(Threads_Pool, StartedLoopsFirstTasksCanBeAwaitedOneByOne) {
     th::Parallel_Loop loop(5, [&](int) { ++ran; }, 3);
     EXPECT_FALSE(loop.Started());
     EXPECT_FALSE(loop.Failed());
+    EXPECT_FALSE(loop.Run_First_Task());  // not started: they come at Finish_First
+    EXPECT_EQ(ran, 0);
     EXPECT_TRUE(loop.Finish_First());
     EXPECT_EQ(ran, 3);
     loop.Join();
