@@ -462,49 +462,41 @@ void write_matrix_diagonal(int n, int c) {
   }
 }
 
-// The lower triangle from the upper one, which the accumulation fills.
-// Over the cores in pieces of columns (the matrix comes from the threads'
-// caches): each piece writes the lower part of its own columns and reads
-// the upper triangle, which no piece writes.
-void symmetrize_normal_matrix(int n) {
-  auto& a = job::Job().Arrays.RJAC;
-  const int lda = static_cast<int>(a.extent(0));
-  n = std::min({n, lda, static_cast<int>(a.extent(1))});
-  if (n < 2) return;
-  float* const m = a.data();
-  const auto at = [m, lda](int row, int col) -> float& {
-    return m[static_cast<std::size_t>(row) + static_cast<std::size_t>(lda) * static_cast<std::size_t>(col)];
-  };
-  const auto columns = [&at, n](int i0, int i1) {
-    for (int i = i0; i < i1; ++i)
-      for (int k = i + 1; k < n; ++k) at(k, i) = at(i, k);
-  };
-  constexpr int kTaskColumns = 16;
-  if (n < 4 * kTaskColumns) return columns(0, n);
-  tavelox::maths::Parallel_For(tavelox::maths::Task_Count(static_cast<std::size_t>(n), kTaskColumns),
-                               [&columns, n](int t) { columns(t * kTaskColumns, std::min(n, (t + 1) * kTaskColumns)); });
-}
-
-// The inverse times max(1, chi2): the covariance of the parameters.
-// Over the cores in pieces of columns: the inversion's last pass left the
-// columns in the caches of every thread, and one thread fetching them all
-// took longer than the scaling itself.
-void scale_inverse_matrix(int n, float scale) {
+// Column i of the normal matrix (RJAC, column-major, entries 0 .. n - 1)
+// for i in 0 .. n - 1 given to column(col, i, lda), over the cores in
+// pieces of columns once the matrix is large: it comes from the caches of
+// every thread, and one thread fetching it all took longer than the work.
+template <class Column>
+void over_matrix_columns(int n, const Column& column) {
   auto& a = job::Job().Arrays.RJAC;
   const int lda = static_cast<int>(a.extent(0));
   n = std::min({n, lda, static_cast<int>(a.extent(1))});
   if (n < 1) return;
   float* const m = a.data();
-  constexpr int kTaskColumns = 16;
-  const auto columns = [m, n, lda, scale](int i0, int i1) {
-    for (int i = i0; i < i1; ++i) {
-      float* const col = m + static_cast<std::size_t>(i) * static_cast<std::size_t>(lda);
-      for (int k = 0; k < n; ++k) col[k] *= scale;
-    }
+  const auto columns = [&](int i0, int i1) {
+    for (int i = i0; i < i1; ++i) column(m + static_cast<std::size_t>(i) * static_cast<std::size_t>(lda), i, n, m, lda);
   };
+  constexpr int kTaskColumns = 16;
   if (n < 4 * kTaskColumns) return columns(0, n);
-  tavelox::maths::Parallel_For(tavelox::maths::Task_Count(static_cast<std::size_t>(n), kTaskColumns),
-                               [&columns, n](int t) { columns(t * kTaskColumns, std::min(n, (t + 1) * kTaskColumns)); });
+  tavelox::maths::Parallel_For(tavelox::maths::Task_Count(static_cast<std::size_t>(n), kTaskColumns), [&](int t) {
+    columns(t * kTaskColumns, std::min(n, (t + 1) * kTaskColumns));
+  });
+}
+
+// The lower triangle from the upper one, which the accumulation fills: each
+// column's lower part from the upper triangle, which no column writes.
+void symmetrize_normal_matrix(int n) {
+  over_matrix_columns(n, [](float* col, int i, int order, const float* m, int lda) {
+    for (int k = i + 1; k < order; ++k)
+      col[k] = m[static_cast<std::size_t>(i) + static_cast<std::size_t>(lda) * static_cast<std::size_t>(k)];
+  });
+}
+
+// The inverse times max(1, chi2): the covariance of the parameters.
+void scale_inverse_matrix(int n, float scale) {
+  over_matrix_columns(n, [scale](float* col, int, int order, const float*, int) {
+    for (int k = 0; k < order; ++k) col[k] *= scale;
+  });
 }
 
 // Damping of oscillating shifts: a shift that changes sign and is not much

@@ -165,8 +165,9 @@ void Set_Column_Kinds(Column_Table& t);
 const Column_Table& Pattern_Columns(int n) noexcept;
 
 // The per-cycle set-up of pattern n: the column table and the slot storage
-// (slot-major: the columns of a slot are contiguous). Must run before the reflections of the pattern
-// in each cycle once the codewords are decoded.
+// (slot-major: the columns of a slot are contiguous, each slot's row on
+// whole cache lines). Must run before the reflections of the pattern in
+// each cycle once the codewords are decoded.
 void Prepare_Pattern_Cycle(int n);
 
 // The entries of reflection k's slot as formed by the last reflection stage

@@ -341,8 +341,7 @@ struct Module_State {
   // Entry q done (computed, or nothing to compute) when Ahead_Done[q] holds
   // this window's Ahead_Generation: the reflection stage takes the entries
   // one by one as they come, while the later ones are still computed.
-  std::unique_ptr<std::atomic<std::uint32_t>[]> Ahead_Done;
-  std::size_t Ahead_Done_Size = 0;
+  std::vector<std::atomic<std::uint32_t>> Ahead_Done;
   std::uint32_t Ahead_Generation = 0;
   // The pieces (of the matrix and the vector) of the last rows staged by
   // the point loop over the cores (Stage_Rows_For_Normal_Equations): they

@@ -47,7 +47,8 @@ bool Run_Stopped() {
 
 float* Slot_Row(int slot) noexcept {
   Module_State& st = State();
-  return st.Own_Store.data() + st.Store_Offset + static_cast<std::size_t>(slot) * static_cast<std::size_t>(st.Store_Stride);
+  const std::size_t row = static_cast<std::size_t>(slot) * static_cast<std::size_t>(st.Store_Stride);
+  return st.Own_Store.data() + st.Store_Offset + row;
 }
 
 // The rows of the triangle in pieces of about kTriangleGrain entries each,
@@ -772,12 +773,8 @@ Ahead_Tasks structure_factor_tasks(int n, int k0, int k1, bool fast) {
   std::array<Phase_Plan, job::kMaxPhases + 1> plans{};
   const std::size_t count = static_cast<std::size_t>(k1 - k0 + 1);
   if (st.Ahead.size() < count) st.Ahead.resize(count);
-  if (st.Ahead_Done_Size < count) {
-    // A new array holds 0, which no window's generation is.
-    st.Ahead_Done = std::make_unique<std::atomic<std::uint32_t>[]>(count);
-    for (std::size_t q = 0; q < count; ++q) st.Ahead_Done[q].store(0, std::memory_order_relaxed);
-    st.Ahead_Done_Size = count;
-  }
+  // A new array holds 0, which no window's generation is.
+  if (st.Ahead_Done.size() < count) st.Ahead_Done = std::vector<std::atomic<std::uint32_t>>(count);
   if (++st.Ahead_Generation == 0) st.Ahead_Generation = 1;
   bool any = false;
   for (std::size_t q = 0; q < count; ++q) {
@@ -824,7 +821,7 @@ Ahead_Tasks structure_factor_tasks(int n, int k0, int k1, bool fast) {
   }
   if (!any) return {};
   Module_State::Ahead_Structure_Factor* const out = st.Ahead.data();
-  std::atomic<std::uint32_t>* const done = st.Ahead_Done.get();
+  std::atomic<std::uint32_t>* const done = st.Ahead_Done.data();
   const std::uint32_t generation = st.Ahead_Generation;
   const int tasks = tavelox::maths::Task_Count(count, kTaskReflections);
   return {tasks, [n, k0, fast, count, deriv_size, out, done, generation](int t) {
@@ -882,7 +879,7 @@ Ahead_Tasks structure_factor_tasks(int n, int k0, int k1, bool fast) {
   __builtin_prefetch(&st.Slots[static_cast<std::size_t>(slot)], 1, 3);
   if (st.Ahead_Pattern == 0 || k < st.Ahead_First) return;
   const auto q = static_cast<std::size_t>(k - st.Ahead_First);
-  if (q >= st.Ahead.size() || q >= st.Ahead_Done_Size ||
+  if (q >= st.Ahead.size() || q >= st.Ahead_Done.size() ||
       st.Ahead_Done[q].load(std::memory_order_acquire) != st.Ahead_Generation)
     return;
   const std::vector<std::pair<int, float>>& d = st.Ahead[q].Deriv;

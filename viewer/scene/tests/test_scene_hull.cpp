@@ -273,7 +273,8 @@ TEST(SceneHullDraw, EachFaceHasItsMaterialAndEdgesAreUnlit) {
 TEST(SceneHullLattice, ImagesThatShareOnlyRoundedPlanesGiveAClosedConvexSurface) {
   std::vector<Vec3> images;
   const std::array<double, 3> xyz{0.31, 0.12, 0.23};
-  const std::array<std::array<std::size_t, 3>, 6> orders{{{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}}};
+  const std::array<std::array<std::size_t, 3>, 6> orders{
+      {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}}};
   for (const auto& order : orders)
     for (int signs = 0; signs < 8; ++signs) {
       Vec3 v{};
