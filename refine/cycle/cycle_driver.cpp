@@ -434,14 +434,6 @@ void announce_cycle(int c, const std::string& header0, const std::array<std::str
 
 // The normal vector and matrix of n parameters to zero, and the pattern
 // module's accumulators with them.
-void clear_normal_equations(int n) {
-  for (int i = 1; i <= n; ++i) {
-    vx(i) = 0.0f;
-    for (int k = 1; k <= n; ++k) rjac(k, i) = 0.0f;
-  }
-  pattern::Clear_Normal_Equations();
-}
-
 // The listing of the diagonal before inversion (Mat 2), eight to a line.
 void write_matrix_diagonal(int n, int c) {
   matrix_heading(" => Diagonal of LSQ matrix before inversion at cycle:", c, false);
@@ -481,6 +473,12 @@ void over_matrix_columns(int n, const Column& column) {
   tavelox::maths::Parallel_For(tavelox::maths::Task_Count(static_cast<std::size_t>(n), kTaskColumns), [&](int t) {
     columns(t * kTaskColumns, std::min(n, (t + 1) * kTaskColumns));
   });
+}
+
+void clear_normal_equations(int n) {
+  for (int i = 1; i <= n; ++i) vx(i) = 0.0f;
+  over_matrix_columns(n, [](float* col, int, int order, const float*, int) { std::fill(col, col + order, 0.0f); });
+  pattern::Clear_Normal_Equations();
 }
 
 // The lower triangle from the upper one, which the accumulation fills: each

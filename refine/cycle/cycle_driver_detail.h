@@ -18,10 +18,20 @@ struct Agreement_Point_Terms {
   float net_difference = 0.0f;  // Y - background - YC in single precision (Scor's difference)
   bool excluded = false, bragg = false, not_finite = false;
 };
+// What a Bragg point gives the serial correlation, from its own terms and
+// those of the Bragg point before it: whether it continues a run of
+// residuals of one sign; in a run, its additions to the run's weight and to
+// the sum; else the weight the new run starts from (in W).
+struct Correlation_Point_Terms {
+  double W = 0.0, G = 0.0;
+  bool In_Run = false;
+};
 // A pattern's point terms (index = point), its excluded regions as point
-// ranges, and whether the terms are formed for the next Calc_Scor.
+// ranges, and whether the terms are formed for the next Calc_Scor; the
+// correlation terms (index = point) in the last cycle's.
 struct Agreement_Terms {
   std::vector<Agreement_Point_Terms> Points;
+  std::vector<Correlation_Point_Terms> Correlation;
   std::array<std::array<int, 2>, 30> Regions{};
   int Regions_Count = 0, Point_Count = 0;
   bool Formed = false;

@@ -81,6 +81,46 @@ void store(Agreement_Block& b, const Sums& s, double dw_num) {
   b.Rwp_Conv = 100.0f * root_ratio(s.resid, s.wynet2);
 }
 
+// The terms the serial correlation over a pattern's Bragg points takes
+// from points i0 .. i1 (point 1 never enters): each point's from its own
+// difference and variance and from those of the Bragg point before it
+// (none: a difference of 0 and a variance of 1), the very operations of
+// the sum's own recurrence.
+constexpr double kTwoPi = 6.283185307179586;
+bool correlated(const Point_Terms& t) noexcept { return !t.excluded && t.bragg; }
+double variance(const Point_Terms& t) noexcept { return t.w > 0.0 ? 1.0 / t.w : 0.0; }
+
+void correlation_terms(detail::Agreement_Terms& at, int i0, int i1) {
+  const Point_Terms* const pt = at.Points.data();
+  double L = 0.0, S = 1.0;
+  for (int k = i0 - 1; k >= 2; --k)
+    if (correlated(pt[k])) {
+      L = pt[k].net_difference;
+      S = variance(pt[k]);
+      break;
+    }
+  for (int i = i0; i <= i1; ++i) {
+    const Point_Terms& t = pt[i];
+    if (!correlated(t)) continue;
+    detail::Correlation_Point_Terms& c = at.Correlation[static_cast<std::size_t>(i)];
+    const double d = t.net_difference;
+    const double v = variance(t);
+    c.In_Run = L * d > 0.0;
+    if (c.In_Run) {
+      const double aa = S > 0.0 ? L * L / S : 0.0;
+      const double s = std::sqrt(kTwoPi * ((v > 0.0 ? d * d / v : 0.0) + aa));
+      const double rho = s / (2.0 + s);
+      c.W = std::sqrt(aa) * rho;
+      c.G = aa * (1.0 - rho * rho);
+    } else {
+      c.W = S > 0.0 ? std::fabs(L) / std::sqrt(S) : 0.0;
+      c.G = 0.0;
+    }
+    L = d;
+    S = v;
+  }
+}
+
 }  // namespace
 
 double Point_Weight(int i, int n) noexcept {
@@ -135,7 +175,9 @@ int Agreement_Term_Tasks(int n) {
       at.Regions[static_cast<std::size_t>(r)][static_cast<std::size_t>(e)] = k;
     }
   }
-  at.Points.assign(static_cast<std::size_t>(npts) + 1, Point_Terms{});
+  // Every task writes each of its points' terms (an excluded point its
+  // mark alone, which the sums test first): no clearing.
+  at.Points.resize(static_cast<std::size_t>(npts) + 1);
   at.Formed = true;
   return tavelox::maths::Task_Count(static_cast<std::size_t>(npts), kTaskPoints);
 }
@@ -215,34 +257,33 @@ void Calc_Scor(int n, int cycle, int final_code) {
   if (not_finite) st.All.Residual = st.Bragg.Residual = std::nanf("");
 
   if (!(cycle == j.Control.NCY || final_code == 123)) return;
-  // Serial correlation over the Bragg points (point 1 never enters).
-  double L = 0.0, S = 1.0, G = 0.0, W = 0.0;
+  // Serial correlation over the Bragg points (point 1 never enters): each
+  // point's terms over the cores, then the runs' sums in point order.
+  at.Correlation.resize(static_cast<std::size_t>(std::max(npts, 0)) + 1);
+  tavelox::maths::Parallel_For(tavelox::maths::Task_Count(static_cast<std::size_t>(std::max(npts - 1, 0)), kTaskPoints),
+                               [&at, npts](int task) {
+                                 const int i0 = 2 + task * kTaskPoints;
+                                 correlation_terms(at, i0, std::min(npts, i0 + kTaskPoints - 1));
+                               });
+  const detail::Correlation_Point_Terms* const ct = at.Correlation.data();
+  double G = 0.0, W = 0.0;
   bool in_run = false;
-  constexpr double kTwoPi = 6.283185307179586;
   for (int i = 2; i <= npts; ++i) {
-    const Point_Terms& t = pt[i];
-    if (t.excluded || !t.bragg) continue;
-    const double d = t.net_difference;
-    const double w = t.w;
-    const double v = w > 0.0 ? 1.0 / w : 0.0;
-    if (L * d > 0.0) {
+    if (!correlated(pt[i])) continue;
+    const detail::Correlation_Point_Terms& c = ct[i];
+    if (c.In_Run) {
       if (!in_run) {
         G += W * W;
         W = 0.0;
         in_run = true;
       }
-      const double aa = S > 0.0 ? L * L / S : 0.0;
-      const double s = std::sqrt(kTwoPi * ((v > 0.0 ? d * d / v : 0.0) + aa));
-      const double rho = s / (2.0 + s);
-      W += std::sqrt(aa) * rho;
-      G += aa * (1.0 - rho * rho);
+      W += c.W;
+      G += c.G;
     } else {
       G += W * W;
-      W = S > 0.0 ? std::fabs(L) / std::sqrt(S) : 0.0;
+      W = c.W;
       in_run = false;
     }
-    L = d;
-    S = v;
   }
   const float scor = root_ratio(G + W * W, br.resid);
   detail::driver_state().Scor[ix(n)] = scor;

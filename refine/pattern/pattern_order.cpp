@@ -180,14 +180,21 @@ void Order_Point_Reflections(int p, int n) {
     // Windows whose both ends go up with the reflections (as a list in
     // order of position gives them): the last reflection whose window
     // starts at or before a point holds the point if any does, as does the
-    // first whose window ends at or after it.
-    int K = 0, F = 1;
-    for (int i = 1; i <= npts; ++i) {
-      while (K < total && wlo[K + 1] <= i) ++K;
-      while (F <= total && whi[F] < i) ++F;
-      lst[ix(i)] = K >= 1 && whi[K] >= i ? K : 0;
-      fst[ix(i)] = F <= total && wlo[F] <= i ? F : 0;
-    }
+    // first whose window ends at or after it. The points go over the cores
+    // in pieces, each piece finding its first point's pair by bisection.
+    constexpr int kTaskPoints = 1024;
+    tavelox::maths::Parallel_For(tavelox::maths::Task_Count(static_cast<std::size_t>(npts), kTaskPoints),
+                                 [=](int t) {
+      const int i0 = 1 + t * kTaskPoints, i1 = std::min(npts, i0 + kTaskPoints - 1);
+      int K = static_cast<int>(std::upper_bound(wlo + 1, wlo + total + 1, i0 - 1) - (wlo + 1));
+      int F = 1 + static_cast<int>(std::lower_bound(whi + 1, whi + total + 1, i0 - 1) - (whi + 1));
+      for (int i = i0; i <= i1; ++i) {
+        while (K < total && wlo[K + 1] <= i) ++K;
+        while (F <= total && whi[F] < i) ++F;
+        lst[ix(i)] = K >= 1 && whi[K] >= i ? K : 0;
+        fst[ix(i)] = F <= total && wlo[F] <= i ? F : 0;
+      }
+    });
   } else if (npts > 0) {
     // Any windows: for the highest the reflections go from the last down,
     // each giving its number to the points of its window not given one

@@ -1180,15 +1180,31 @@ void Calc_Pattern_Points(int n, Reflection_Stage reflection_stage, Point_Stage p
 // ---------------------------------------------------------------------------
 // Normal equations.
 // ---------------------------------------------------------------------------
+namespace {
+
+// v as `size` zeros: in place over the cores when it has that size already
+// (each cycle's matrix and rows after the first's).
+void clear_over_cores(std::vector<double>& v, std::size_t size) {
+  constexpr std::size_t kTaskValues = 8192;
+  if (v.size() != size || size < 4 * kTaskValues) return v.assign(size, 0.0);
+  double* const d = v.data();
+  tavelox::maths::Parallel_For(tavelox::maths::Task_Count(size, kTaskValues), [d, size](int t) {
+    const std::size_t b = static_cast<std::size_t>(t) * kTaskValues;
+    std::fill(d + b, d + std::min(size, b + kTaskValues), 0.0);
+  });
+}
+
+}  // namespace
+
 void Clear_Normal_Equations() {
   Module_State& st = State();
   st.Pending = Normal_Block_Pieces{};
   const int np = std::clamp(job::Job().Control.Refined_Parameter_Count, 0, std::max(job::Job().Sizes.MaxPARAM, 0));
   st.Normal_NP = np;
   const std::size_t n = static_cast<std::size_t>(np);
-  st.Matrix.assign(n * n, 0.0);
+  clear_over_cores(st.Matrix, n * n);
   st.Vector.assign(n, 0.0);
-  st.Rows.assign(n * kGatherRows, 0.0);
+  clear_over_cores(st.Rows, n * kGatherRows);
   st.Active.assign(n, 0);
   st.Rows_Held = 0;
 }

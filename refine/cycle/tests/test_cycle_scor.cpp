@@ -4,13 +4,16 @@
 // identity of Scor and Scor of the simulated pattern against the recursion
 // in Python, excluded-region indices of both abscissa kinds, a pattern with
 // every point excluded, and the Scor lines.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <random>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "foundations/maths_threads.h"
 #include "foundations/textio_units.h"
 #include "refine/cycle/cycle.h"
 #include "refine/cycle/cycle_driver.h"
@@ -114,6 +117,45 @@ TEST(CycleScor, ScorOfASimulatedPatternEqualsTheRecursionInPython) {
     Calc_Scor(1, 5, 0);
     EXPECT_NEAR(Pattern_Statistics(1).Bragg.Residual, c.residual_bragg, 1e-5 * c.residual_bragg);
     EXPECT_NEAR(Scor(1), c.scor, 1e-5 * c.scor);
+  }
+}
+
+// The same points five times over (1200 points: the point terms of the
+// correlation go in pieces over the cores), with a second excluded region
+// across the first piece's end (points 1019-1031), so that the second
+// piece's first Bragg point takes its predecessor from beyond the region:
+// Scor and the Bragg residual as the same recursion in Python gives them
+// over the tiled points, the same bits for any thread count.
+TEST(CycleScor, ScorOverTheCoresOfATiledPatternEqualsTheRecursionInPython) {
+  const auto pts = tavelox::test_support::read_fixture_rows(kData + "/driver_scor_points.tsv");
+  constexpr int kCopies = 5;
+  const int n = kCopies * static_cast<int>(pts.size());
+  const auto f = [](const std::string& t) { return static_cast<float>(std::stod(t)); };
+  std::uint32_t bits_one_thread = 0;
+  for (const int threads : {1, 2, 3, 8}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    pattern_of(n);
+    auto& pc = job::Pattern(1);
+    pc.Iwg = 0;
+    pc.Nex = 2;
+    pc.Excl_Low[0] = 15.0f;
+    pc.Excl_High[0] = 15.6f;
+    pc.Excl_Low[1] = 60.9f;
+    pc.Excl_High[1] = 61.5f;
+    for (int i = 0; i < n; ++i) {
+      const auto& r = pts[static_cast<std::size_t>(i) % pts.size()];
+      point(i + 1, f(r[1]), f(r[2]), f(r[3]), f(r[4]), r[5] == "1");
+    }
+    tavelox::textio::open_unit_capture(7);
+    tavelox::textio::open_unit_capture(8);
+    tavelox::maths::Set_Thread_Count(threads);
+    Calc_Scor(1, 5, 0);
+    tavelox::maths::Set_Thread_Count(0);
+    EXPECT_NEAR(Pattern_Statistics(1).Bragg.Residual, 1036.50449235224, 1e-5 * 1036.5);
+    EXPECT_NEAR(Scor(1), 1.1230189774327581, 1e-5 * 1.123);
+    const auto bits = std::bit_cast<std::uint32_t>(Scor(1));
+    if (threads == 1) bits_one_thread = bits;
+    EXPECT_EQ(bits, bits_one_thread);
   }
 }
 

@@ -30,12 +30,14 @@ struct Order_Case {
 };
 void PrintTo(const Order_Case& c, std::ostream* os) { *os << c.name; }
 
-constexpr int kPts = 300;
+// Enough points that each point's first and last reflection go over the
+// cores in more than one piece.
+constexpr int kPts = 3000;
 
-// Pattern 1 over kPts points from 20 (step 0.05, or a free abscissa).
+// Pattern 1 over kPts points from 20 (step 0.005, or a free abscissa).
 void order_pattern(const Order_Case& c, int maxoverl = 40) {
   job::Job_Data& j = job::Job();
-  j.Sizes.MaxPOINT = 320;
+  j.Sizes.MaxPOINT = kPts + 20;
   j.Sizes.MaxREFLX = 64;
   j.Sizes.MaxPARAM = 10;
   j.Sizes.MaxOVERL = maxoverl;
@@ -46,14 +48,15 @@ void order_pattern(const Order_Case& c, int maxoverl = 40) {
   job::Pattern_Control& pc = job::Pattern(1);
   pc.Uni = c.uni;
   pc.Thmin = 20.0f;
-  pc.Step = 0.05f;
+  pc.Step = 0.005f;
   pc.Const_Step = c.free_abscissa ? 0 : 1;
   pc.Wdt = 3.0f;
   pc.AsyLim = 0.0f;
   pc.Dtt2_Eff = c.uni == 1 ? -0.4f : 0.0f;
   for (int i = 0; i < kPts; ++i) {
     const float u = static_cast<float>(i);
-    j.Arrays.TXV(static_cast<std::size_t>(i), 0) = c.free_abscissa ? 20.0f + 0.05f * u + 0.0001f * u * u : 20.0f + 0.05f * u;
+    j.Arrays.TXV(static_cast<std::size_t>(i), 0) =
+        c.free_abscissa ? 20.0f + 0.005f * u + 0.000001f * u * u : 20.0f + 0.005f * u;
   }
   pc.Thmax = j.Arrays.TXV(static_cast<std::size_t>(kPts - 1), 0);
   for (int p = 1; p <= 2; ++p) {
@@ -337,7 +340,7 @@ TEST(Point_Reflections_Checks, ExcludedPointInsideAWindowKeepsItsMark) {
   const int maxr = job::Job().Sizes.MaxREFLX;
   const std::size_t inside = static_cast<std::size_t>(index_of(24.9f) - 1);
   EXPECT_EQ(job::Job().Arrays.KR(inside, 0), maxr);
-  EXPECT_EQ(job::Job().Arrays.KR(inside + 20, 0), maxr * 1 + 1);  // 25.9: in the window, past the region
+  EXPECT_EQ(job::Job().Arrays.KR(inside + 200, 0), maxr * 1 + 1);  // 25.9: in the window, past the region
 }
 
 }  // namespace
