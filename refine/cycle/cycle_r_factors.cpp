@@ -315,9 +315,17 @@ void Phase_R_Factors(bool to_out, int cycle) {
         const bool local = own && pattern::Profile_Function_Is_Local(npr);
         const float eta = local ? tab.Shape_Parameter : 0.0f;
         const float wdt2 = pat.Wdt * pat.Wdt;
-        if (local && !asym_term) {
+        // The low-angle asymmetry's factor of a point at delta from the peak.
+        const auto asymmetry = [&](float delta) {
+          const float z = safe_div(delta, H);
+          const float Fa = 2.0f * z * std::exp(-z * z), Fb = (4.0f * z * z - 3.0f) * Fa;
+          const float e = 1.0f - safe_div(asym1 * Fa + asym2 * Fb, tanth) - safe_div(asym3 * Fa + asym4 * Fb, tan2th);
+          return e <= 0.0f ? 1.0e-4f : e;
+        };
+        if (local) {
           // The reduced distances and the values of the whole extent in
-          // vectors; then the sums in point order as below.
+          // vectors (each as the single value gives it); then the
+          // asymmetry and the sums in point order as below.
           const int m = npts > 0 ? std::max(i2 - i1 + 1, 0) : 0;
           Extent_Scratch& sc = extent_scratch(m);
           if (m > 0) {
@@ -327,7 +335,9 @@ void Phase_R_Factors(bool to_out, int cycle) {
           for (int q = 0; q < m; ++q) {
             const Point_Row& r = pr[i1 + q];
             if (!r.Used || sc.Reduced[static_cast<std::size_t>(q)] > wdt2) continue;
-            const float si = sc.Values[static_cast<std::size_t>(q)] * r.Step;
+            float omega = sc.Values[static_cast<std::size_t>(q)];
+            if (asym_term) omega *= asymmetry(txv_col[i1 + q - 1] - x);
+            const float si = omega * r.Step;
             Scalc += si;
             if (r.Divided)
               Sobs += si * r.Net / r.Yc;
@@ -343,24 +353,13 @@ void Phase_R_Factors(bool to_out, int cycle) {
             const float Hs = npr == 11 && delta > 0.0f ? Hright : H;
             const float red = safe_div(delta * delta, Hs * Hs);
             if (red > wdt2) continue;
-            float omega;
-            if (local) {
-              omega = profiles::Local_Profile_Value(npr, red, eta, H);
-            } else {
-              pk.Delta = delta;
-              pk.Point_Position = xi;
-              pk.Peak_Position = x;
-              pk.Fwhm = H;
-              omega = own ? profiles::Profile_Function_Value(g, npr, red, 0.0f, pk, &tab, nullptr)
-                          : profiles::Profile_Function_Value(g, npr, red, 0.0f);
-            }
-            if (asym_term) {
-              const float z = safe_div(delta, H);
-              const float Fa = 2.0f * z * std::exp(-z * z), Fb = (4.0f * z * z - 3.0f) * Fa;
-              float e = 1.0f - safe_div(asym1 * Fa + asym2 * Fb, tanth) - safe_div(asym3 * Fa + asym4 * Fb, tan2th);
-              if (e <= 0.0f) e = 1.0e-4f;
-              omega *= e;
-            }
+            pk.Delta = delta;
+            pk.Point_Position = xi;
+            pk.Peak_Position = x;
+            pk.Fwhm = H;
+            float omega = own ? profiles::Profile_Function_Value(g, npr, red, 0.0f, pk, &tab, nullptr)
+                              : profiles::Profile_Function_Value(g, npr, red, 0.0f);
+            if (asym_term) omega *= asymmetry(delta);
             const float si = omega * r.Step;
             Scalc += si;
             if (r.Divided)
