@@ -352,6 +352,8 @@ struct Module_State {
   // Two windows: one whose points run while the next one's reflections
   // are staged.
   std::array<Window_Buffers, 2> Windows;
+  // The next window's points, collected while the loop before it runs.
+  std::vector<Window_Point> Next_Points;
   double Parallel_Floor = kDefault_Parallel_Floor;
   // Patterns whose time-of-flight pulse could not be formed in this run
   // (reported once).

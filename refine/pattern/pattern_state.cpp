@@ -1033,33 +1033,55 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
   int next = 1;
   int i = 1;
   int turn = 0;
-  for (;;) {
-    Window_Buffers& buf = st.Windows[static_cast<std::size_t>(turn)];
-    buf.Points.clear();
-    buf.Points.reserve(kWindowPoints);
-    int lo = 0, hi = 0;
-    bool held = false;
-    for (; i <= npts && buf.Points.size() < kWindowPoints; ++i) {
+  // A window's points from point i on, into points: up to kWindowPoints,
+  // and no more than the slots' ring holds beside the reflections staged
+  // before them (up to next - 1) and those of the window staged before
+  // (held: the window has to wait for that window's points).
+  struct Collected {
+    int Lo = 0, Hi = 0;
+    bool Held = false;
+  };
+  auto collect = [&](std::vector<Window_Point>& points, const Window_Buffers* before, int staged_to) {
+    points.clear();
+    points.reserve(kWindowPoints);
+    Collected w;
+    for (; i <= npts && points.size() < kWindowPoints; ++i) {
       const int c = a.KR(ix(i), ix(n));
       if (c == maxr) continue;
       const int first = maxr > 0 ? c % maxr : 0, last = maxr > 0 ? (c / maxr) % maxr : 0;
       const bool peaks = first != 0 && last != 0;
       if (peaks) {
-        const int nlo = lo == 0 ? first : std::min(lo, first), nhi = std::max(hi, last);
-        if (!buf.Points.empty() && std::max(nhi, next - 1) - nlo + 1 > ring) break;
-        if (staged != nullptr && staged->Lowest > 0 && nhi - staged->Lowest + 1 > ring) {
-          held = true;
+        const int nlo = w.Lo == 0 ? first : std::min(w.Lo, first), nhi = std::max(w.Hi, last);
+        if (!points.empty() && std::max(nhi, staged_to) - nlo + 1 > ring) break;
+        if (before != nullptr && before->Lowest > 0 && nhi - before->Lowest + 1 > ring) {
+          w.Held = true;
           break;
         }
-        lo = nlo;
-        hi = nhi;
+        w.Lo = nlo;
+        w.Hi = nhi;
       }
       ps.Point_First_Reflection = first;
       ps.Point_Last_Reflection = last;
       ++ps.Points_Refined;
       if (peaks) ++ps.Points_With_Reflections;
-      if (peaks || flags.Analytical) buf.Points.push_back({i, peaks ? first : 0, peaks ? last : 0, TXV(i, n)});
+      if (peaks || flags.Analytical) points.push_back({i, peaks ? first : 0, peaks ? last : 0, TXV(i, n)});
     }
+    return w;
+  };
+  // The next window collected ahead (while a loop ran), to be taken.
+  std::optional<Collected> ahead_window;
+  for (;;) {
+    Window_Buffers& buf = st.Windows[static_cast<std::size_t>(turn)];
+    Collected w;
+    if (ahead_window) {
+      w = *ahead_window;
+      ahead_window.reset();
+      buf.Points.swap(st.Next_Points);
+    } else {
+      w = collect(buf.Points, staged, next - 1);
+    }
+    const int lo = w.Lo, hi = w.Hi;
+    const bool held = w.Held;
     buf.Lowest = lo;
     if (buf.Points.empty() && hi < next) {
       // Nothing to stage: the window before runs alone, then the loop
@@ -1118,6 +1140,12 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
       }
       st.Ahead_Pattern = 0;
       if (running) {
+        // While the workers end the loop, the window after this one is
+        // collected as the next turn would collect it (this window staged
+        // before it, its reflections staged up to hi): the collection reads
+        // the point codes alone, which no task writes.
+        if (!stopped && !Run_Stopped())
+          ahead_window = collect(st.Next_Points, buf.Points.empty() ? nullptr : &buf, std::max(next, hi + 1) - 1);
         running->Join();
         add_rows(*staged, true);
         staged = nullptr;
