@@ -154,6 +154,11 @@ class Format {
   // "(i3,2x,f8.3)" or "i3,2x,f8.3". A malformed text gives !ok() and an
   // error message naming the column; transfers with it return kIoBadFormat.
   static Format parse(std::string_view text);
+  // The same from this thread's cache of the texts it has parsed (each
+  // parsed once; at most kCachedFormats, the cache cleared when full). The
+  // reference holds until this thread's next call.
+  static const Format& cached(std::string_view text);
+  static constexpr std::size_t kCachedFormats = 512;
 
   bool ok() const noexcept { return error_.empty(); }
   const std::string& error() const noexcept { return error_; }
@@ -223,8 +228,8 @@ std::vector<std::string> write_records(const Format& f, std::initializer_list<Ou
 // Writes the records to a unit (units.h); returns the first non-zero status.
 int write(int unit, const Format& f, std::initializer_list<OutItem> items);
 int write(int unit, const Format& f, std::span<const OutItem> items);
-// Convenience forms that parse format_text on every call (cheap, but a hot
-// loop should keep a parsed Format).
+// Convenience forms that take format_text from this thread's cache of parsed
+// formats (Format::cached).
 std::string write(std::string_view format_text, std::initializer_list<OutItem> items);
 int write(int unit, std::string_view format_text, std::initializer_list<OutItem> items);
 

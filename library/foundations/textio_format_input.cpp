@@ -340,7 +340,7 @@ int read(int unit, const Format& f, std::initializer_list<InItem> items) {
   return read(unit, f, std::span<const InItem>(items.begin(), items.size()));
 }
 int read(std::string_view format_text, std::string_view record, std::initializer_list<InItem> items) {
-  return read(Format::parse(format_text), record, items);
+  return read(Format::cached(format_text), record, items);
 }
 
 

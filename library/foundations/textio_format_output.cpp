@@ -199,10 +199,10 @@ int write(int unit, const Format& f, std::initializer_list<OutItem> items) {
   return write(unit, f, std::span<const OutItem>(items.begin(), items.size()));
 }
 std::string write(std::string_view format_text, std::initializer_list<OutItem> items) {
-  return write(Format::parse(format_text), items);
+  return write(Format::cached(format_text), items);
 }
 int write(int unit, std::string_view format_text, std::initializer_list<OutItem> items) {
-  return write(unit, Format::parse(format_text), items);
+  return write(unit, Format::cached(format_text), items);
 }
 
 }  // namespace tavelox::textio

@@ -1,7 +1,9 @@
 // Parsing of format texts given at run time into a Format: one compact item
 // per descriptor, literals in a pool, group links and the reversion point;
 // a malformed text gives an error naming its column (see textio_format.h).
+#include <functional>
 #include <string>
+#include <unordered_map>
 
 #include "foundations/core_ascii.h"
 #include "foundations/textio_format.h"
@@ -249,6 +251,23 @@ struct FormatParser {
     }
   }
 };
+
+namespace {
+
+// Texts looked up without a copy of their own.
+struct Text_Hash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view t) const noexcept { return std::hash<std::string_view>{}(t); }
+};
+
+}  // namespace
+
+const Format& Format::cached(std::string_view text) {
+  thread_local std::unordered_map<std::string, Format, Text_Hash, std::equal_to<>> formats;
+  if (const auto it = formats.find(text); it != formats.end()) return it->second;
+  if (formats.size() >= kCachedFormats) formats.clear();
+  return formats.emplace(std::string(text), parse(text)).first->second;
+}
 
 Format Format::parse(std::string_view text) {
   FormatParser p;

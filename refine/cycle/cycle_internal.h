@@ -45,12 +45,13 @@ struct Cycle_Module_State {
 };
 Cycle_Module_State& state() noexcept;
 
-// One formatted write to a unit (a no-op when the unit is not open).
+// One formatted write to a unit (a no-op when the unit is not open); each
+// layout parsed once.
 inline void put(int unit, std::string_view layout, std::initializer_list<tx::OutItem> items) {
-  tx::write(unit, tx::Format::parse(layout), items);
+  tx::write(unit, tx::Format::cached(layout), items);
 }
 inline void put(int unit, std::string_view layout, const std::vector<tx::OutItem>& items) {
-  tx::write(unit, tx::Format::parse(layout), std::span<const tx::OutItem>(items.data(), items.size()));
+  tx::write(unit, tx::Format::cached(layout), std::span<const tx::OutItem>(items.data(), items.size()));
 }
 inline void line(int unit, std::string_view text) { tx::write_record(unit, text); }
 

@@ -291,5 +291,27 @@ TEST(FormatParse, ErrorsNameTheColumn) {
   EXPECT_EQ(g.literal(g.items().back()), "lit's");
 }
 
+// A cached format writes as the text parsed afresh, a malformed one fails as
+// it does, texts that differ only past a shared start are told apart, and
+// past the cache's bound (which clears it) every text still gives its own.
+TEST(FormatParse, CachedFormatsWriteAsTheTextParsedAfresh) {
+  const std::string texts[] = {"(A,I3,/,A,G10.3)", "(A,I3,/,A,G10.4)", "(i3,q2)", "(1X,A,2X,5(3F8.5,1X))"};
+  for (int pass = 0; pass < 2; ++pass)
+    for (const std::string& t : texts) {
+      SCOPED_TRACE(t + (pass == 0 ? " (first)" : " (again)"));
+      const Format& c = Format::cached(t);
+      const Format p = Format::parse(t);
+      EXPECT_EQ(c.ok(), p.ok());
+      EXPECT_EQ(c.error(), p.error());
+      EXPECT_EQ(write(c, {" x", 12, " y", 0.000123456f}), write(p, {" x", 12, " y", 0.000123456f}));
+    }
+  EXPECT_EQ(write("(A,I3,/,A,G10.3)", {" n", 7, " v", 2.5}), " n  7\n v  2.50    ");
+  for (std::size_t w = 1; w <= Format::kCachedFormats + 40; ++w) {
+    const std::string t = "(I" + std::to_string(w % 40 + 1) + ",A" + std::to_string(w) + ")";
+    ASSERT_EQ(write(Format::cached(t), {5, "z"}), write(Format::parse(t), {5, "z"})) << t;
+  }
+  EXPECT_EQ(write(Format::cached(texts[0]), {" n", 7, " v", 2.5}), " n  7\n v  2.50    ");
+}
+
 }  // namespace
 }  // namespace tavelox::textio
