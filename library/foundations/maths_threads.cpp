@@ -149,11 +149,7 @@ class Pool {
   // until every one of them has finished (or a task has thrown).
   bool finish_first() {
     const int count = first_;
-    for (int t = next_.load(std::memory_order_relaxed); t < count;) {
-      if (failed_.load(std::memory_order_relaxed)) break;
-      if (!next_.compare_exchange_weak(t, t + 1, std::memory_order_relaxed)) continue;
-      run_task(t);
-      t = next_.load(std::memory_order_relaxed);
+    while (take_one_first()) {
     }
     const auto done = [this, count] {
       return first_done_.load(std::memory_order_acquire) >= count || failed_.load(std::memory_order_acquire);

@@ -432,8 +432,6 @@ void announce_cycle(int c, const std::string& header0, const std::array<std::str
     if (pattern_on(p)) job::Write_Screen_Line(headers[ix(p)]);
 }
 
-// The normal vector and matrix of n parameters to zero, and the pattern
-// module's accumulators with them.
 // The listing of the diagonal before inversion (Mat 2), eight to a line.
 void write_matrix_diagonal(int n, int c) {
   matrix_heading(" => Diagonal of LSQ matrix before inversion at cycle:", c, false);
@@ -475,6 +473,8 @@ void over_matrix_columns(int n, const Column& column) {
   });
 }
 
+// The normal vector and matrix of n parameters to zero, and the pattern
+// module's accumulators with them.
 void clear_normal_equations(int n) {
   for (int i = 1; i <= n; ++i) vx(i) = 0.0f;
   over_matrix_columns(n, [](float* col, int, int order, const float*, int) { std::fill(col, col + order, 0.0f); });

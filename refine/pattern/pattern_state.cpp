@@ -1289,6 +1289,11 @@ void Reset_Pattern() {
   st.Windows = {};
   st.Parallel_Floor = kParallelWork;
   std::vector<Module_State::Ahead_Structure_Factor>().swap(st.Ahead);
+  // The done marks and their generation go together: a mark kept from
+  // before a reset must not match a generation counted again from 0.
+  std::vector<std::atomic<std::uint32_t>>().swap(st.Ahead_Done);
+  st.Ahead_Generation = 0;
+  std::vector<Window_Point>().swap(st.Next_Points);
   st.Ahead_Pattern = 0;
   st.Ahead_First = 0;
   st.Pulse_Reported = {};

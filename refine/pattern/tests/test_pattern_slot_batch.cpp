@@ -3,11 +3,10 @@
 // group widths, runs of one kind longer than a pass, more chunks of several
 // kinds than a pass takes beside a run) and batch sizes from one peak to a
 // full batch, with terms that are zero for some kinds and peaks, every
-// instruction set the
-// processor has (AVX-512, AVX2, the baseline) gives every
-// sum bit for bit as the peaks added one by one (Accumulate_Slot), starting
-// from sums that already hold values, and write no column outside the
-// table.
+// instruction set the processor has (AVX-512, AVX2, the baseline) gives
+// every sum bit for bit as the peaks added one by one (Accumulate_Slot),
+// starting from sums that already hold values, and write no column outside
+// the table.
 #include <gtest/gtest.h>
 
 #include <array>
