@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "foundations/maths_exp.h"
+#include "foundations/maths_exp_vectors.h"
 #include "refine/pattern/pattern_internal.h"
 #include "refine/profiles/profiles_functions.h"
 
@@ -60,8 +62,8 @@ template <class V>
 }
 
 // The exponentials' arguments and values of the lanes: formed in vectors,
-// taken one lane at a time between the vector passes (no vector is live
-// across the library's calls).
+// taken together between the vector passes (no vector is live across the
+// exponentials' call).
 struct Lane_Exponentials {
   alignas(64) float Asymmetry[kPeakLanes];  // exp(-z^2) of the asymmetry factor
   alignas(64) float Gauss[kPeakLanes];      // the unit Gaussian's exp(-4 ln 2 x)
@@ -184,15 +186,42 @@ template <int L>
 }
 
 // Pass 2: the exponentials of the lanes that reach the point (the far tail
-// of the Gaussian exactly 0 without the call, as Pseudo_Voigt_At takes it);
-// every other lane 0.
+// of the Gaussian exactly 0 without the call, as Pseudo_Voigt_At takes it),
+// each with the library's bits; every other lane 0 (its argument set to 0
+// first, so that no stray argument leaves the vectors' range).
 [[gnu::noinline]] void lane_exponentials(int count, const Peak_Lane_Values& o, Lane_Exponentials& e) noexcept {
+  std::uint32_t gauss = 0;
   for (int l = 0; l < count; ++l) {
-    const bool reach = (o.Reach >> l & 1u) != 0;
-    const float a = e.Gauss[l];
-    e.Gauss[l] = reach && !(a <= -104.0f) ? std::exp(a) : 0.0f;
-    e.Asymmetry[l] = (e.Asymmetric >> l & 1u) != 0 ? std::exp(e.Asymmetry[l]) : 0.0f;
+    const bool on = (o.Reach >> l & 1u) != 0 && !(e.Gauss[l] <= -104.0f);
+    gauss |= static_cast<std::uint32_t>(on) << l;
+    if (!on) e.Gauss[l] = 0.0f;
   }
+  tavelox::maths::Exp_Floats(e.Gauss, e.Gauss, count);
+  for (int l = 0; l < count; ++l)
+    if ((gauss >> l & 1u) == 0) e.Gauss[l] = 0.0f;
+  if (e.Asymmetric == 0) {
+    std::fill_n(e.Asymmetry, count, 0.0f);
+    return;
+  }
+  for (int l = 0; l < count; ++l)
+    if ((e.Asymmetric >> l & 1u) == 0) e.Asymmetry[l] = 0.0f;
+  tavelox::maths::Exp_Floats(e.Asymmetry, e.Asymmetry, count);
+  for (int l = 0; l < count; ++l)
+    if ((e.Asymmetric >> l & 1u) == 0) e.Asymmetry[l] = 0.0f;
+}
+
+// Pass 2 of sixteen lanes in registers, as lane_exponentials gives them.
+[[gnu::target("avx512f")]] [[gnu::noinline]] void lane_exponentials_avx512(int count, const Peak_Lane_Values& o,
+                                                                           Lane_Exponentials& e) noexcept {
+  using tavelox::maths::exp_vectors::Exp_16_Avx512;
+  const unsigned lanes = count >= 16 ? 0xffffu : (1u << count) - 1u;
+  const __m512 g = _mm512_load_ps(e.Gauss);
+  const unsigned tail = _mm512_cmp_ps_mask(g, _mm512_set1_ps(-104.0f), _CMP_LE_OQ);
+  _mm512_store_ps(e.Gauss, Exp_16_Avx512(g, static_cast<__mmask16>(lanes & o.Reach & ~tail)));
+  const unsigned asymmetric = lanes & e.Asymmetric;
+  _mm512_store_ps(e.Asymmetry, asymmetric == 0
+                                   ? _mm512_setzero_ps()
+                                   : Exp_16_Avx512(_mm512_load_ps(e.Asymmetry), static_cast<__mmask16>(asymmetric)));
 }
 
 template <int L>
@@ -203,7 +232,15 @@ template <int L>
   Lane_Exponentials e;
   for (int c = 0; c < count; c += L) pv_reach<L>(p, start, count, c, x, wdt2, o, e);
   if (o.Reach == 0) return;
-  lane_exponentials(count, o, e);
+  if constexpr (L == 16) {
+    static const bool vectors = tavelox::maths::Exp_Floats_In_Vectors();
+    if (vectors)
+      lane_exponentials_avx512(count, o, e);
+    else
+      lane_exponentials(count, o, e);
+  } else {
+    lane_exponentials(count, o, e);
+  }
   for (int c = 0; c < count; c += L)
     if ((o.Reach >> c & ((1u << L) - 1u)) != 0) pv_chunk<L>(p, start, count, c, x, want, e, o);
 }

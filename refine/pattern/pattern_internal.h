@@ -175,7 +175,7 @@ struct Peak_Lane_Values {
 // the slot at start + j) at abscissa x (wdt2 the squared window in FWHM;
 // want: with derivatives), each lane with the operations of the general
 // route's pseudo-Voigt peak in the same order, so that every value has its
-// bits; the exponentials are the library's, one lane at a time. Lanes of
+// bits; the exponentials with the library's bits (maths_exp.h). Lanes of
 // out says which lanes hold pseudo-Voigt peaks, Reach which of them reach x.
 void Pseudo_Voigt_Lanes(const Peak_Lanes& p, int start, int count, float x, float wdt2, bool want,
                         Peak_Lane_Values& out, Block_Kernel kernel = Block_Kernel::Best) noexcept;

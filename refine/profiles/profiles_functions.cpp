@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "foundations/maths_exp.h"
 #include "foundations/maths_matrix.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
@@ -114,13 +115,29 @@ namespace {
 typedef float Oct __attribute__((vector_size(32)));
 typedef float Oct_At __attribute__((vector_size(32), aligned(4), may_alias));
 
-// Function F's values: the Gaussian's exponentials one by one (into out),
+// Function F's values: the Gaussian's exponentials (into out, as gauss
+// gives them: the far tail 0, every other value with the library's bits),
 // then the rest eight lanes at a time; the last values one by one.
 template <int F>
 [[gnu::always_inline]] inline void local_values_body(const float* __restrict x, float* __restrict out, int n, float eta,
                                                      float h) noexcept {
-  if constexpr (F == 0 || F == 5)
-    for (int q = 0; q < n; ++q) out[q] = gauss(x[q]);
+  if constexpr (F == 0 || F == 5) {
+    // Only the run from the first to the last value short of the tail
+    // goes through the exponential (a peak's extent reaches far into it).
+    const auto tail = [x](int q) { return -kFourLn2 * x[q] <= -104.0f; };
+    int first = 0, last = n - 1;
+    while (first < n && tail(first)) ++first;
+    while (last > first && tail(last)) --last;
+    for (int q = 0; q < n; ++q) {
+      const float a = -kFourLn2 * x[q];
+      out[q] = a <= -104.0f ? 0.0f : a;
+    }
+    if (last >= first) {
+      tavelox::maths::Exp_Floats(out + first, out + first, last - first + 1);
+      for (int q = first; q <= last; ++q)
+        if (-kFourLn2 * x[q] <= -104.0f) out[q] = 0.0f;
+    }
+  }
   const float gw = (1.0f - eta) * kGaussNorm, lw = eta * kLorentzNorm;
   int q = 0;
   for (; q + 8 <= n; q += 8) {
