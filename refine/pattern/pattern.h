@@ -51,6 +51,7 @@
 #include <initializer_list>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "refine/job/job_data.h"
@@ -140,6 +141,12 @@ struct Column_Table {
   int Columns = 0;
   std::vector<int> Column_Of;       // (number - 1) * kKindCount + kind -> column, -1 none
   std::vector<int> Column_Param;    // column -> parameter number - 1
+  // The same map from the parameters' side, for the point's sums to reach
+  // the parameters' derivatives in column order: parameter -> its first
+  // column (-1 none), and the (parameter, column) pairs of every later
+  // column of a parameter, columns ascending.
+  std::vector<int> Param_First_Column;
+  std::vector<std::pair<int, int>> Param_Later_Columns;
   std::array<int, kKindCount + 1> Kind_Start{};  // columns of kind k: [Kind_Start[k], Kind_Start[k+1])
   // column -> kind, zeros past the last column to a whole number of
   // kColumnKindChunk (Set_Column_Kinds from Kind_Start).

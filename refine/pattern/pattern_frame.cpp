@@ -302,9 +302,10 @@ Point_Frame::Point_Frame(int n, float x)
     : N(n), X(x), St(State()), Table(prepared_table(n)), Control(job::Pattern(n)) {
   Work = Current_Point_Work();
   Deriv = Work != nullptr ? Work->Deriv.data() : job::Job().Arrays.DERIV.data();
-  std::fill(Deriv, Deriv + Table.NP, 0.0f);
   (Work != nullptr ? Work->Profile : job::Current_Profile()).Point_Position = x;
   Want = std::abs(Control.Job) < 2 && Table.NP >= 1 && Table.Columns > 0;
+  // With derivatives Close writes every parameter's entry.
+  if (!Want) std::fill(Deriv, Deriv + Table.NP, 0.0f);
   Sums = Work != nullptr ? Work->Sums.data() : St.Column_Sums.data();
   if (Want) std::fill(Sums, Sums + Table.Columns, 0.0f);
   Wdt2 = Control.Wdt * Control.Wdt;
@@ -319,8 +320,16 @@ Point_Frame::Point_Frame(int n, float x)
 }
 
 void Point_Frame::Close(int i, float y) {
-  if (Want)
-    for (int c = 0; c < Table.Columns; ++c) Deriv[Table.Column_Param[static_cast<std::size_t>(c)]] += Sums[c];
+  if (Want) {
+    // Each parameter's derivative as 0 plus its columns' sums in column
+    // order; a parameter without a column 0.
+    const int* const first = Table.Param_First_Column.data();
+    for (int m = 0; m < Table.NP; ++m) {
+      const int c = first[m];
+      Deriv[m] = c >= 0 ? 0.0f + Sums[c] : 0.0f;
+    }
+    for (const auto& [m, c] : Table.Param_Later_Columns) Deriv[m] += Sums[c];
+  }
   Point_Background_And_Normal_Equations(i, N, X, y, Work != nullptr ? Work->Cache : St.Caches[ix(N)]);
 }
 

@@ -395,6 +395,16 @@ void Prepare_Pattern_Cycle(int n) {
   }
   t.Kind_Start[kKindCount] = c;
   t.Columns = c;
+  t.Param_First_Column.assign(static_cast<std::size_t>(np), -1);
+  t.Param_Later_Columns.clear();
+  for (int col = 0; col < c; ++col) {
+    const int m = t.Column_Param[static_cast<std::size_t>(col)];
+    int& first = t.Param_First_Column[static_cast<std::size_t>(m)];
+    if (first < 0)
+      first = col;
+    else
+      t.Param_Later_Columns.emplace_back(m, col);
+  }
   Set_Column_Kinds(t);
   // Slot storage of the module's own, rows of whole 64-byte lines, the first
   // on a line (where that is depends on the allocation, so the job's DERSTO,
