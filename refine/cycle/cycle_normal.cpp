@@ -23,8 +23,8 @@
 // thread in every group, so that it stays in that processor's cache. Each
 // entry gets the very products and subtractions, in the same order, that a
 // pivot-by-pivot elimination of the whole rows gives it, so the result does
-// not depend on the grouping nor on the thread count; in AVX2 where the
-// processor has it (the same bits: no fused multiply-add).
+// not depend on the grouping nor on the thread count; in AVX-512 or AVX2
+// where the processor has them (the same bits: no fused multiply-add).
 //
 // The copies in and out go a tile of sixteen rows at a time, the given
 // matrix read and written down its columns (row by row, its stride made
@@ -157,28 +157,53 @@ typedef double Quad_At __attribute__((vector_size(32), aligned(8), may_alias));
   return *reinterpret_cast<const Quad_At*>(p);
 }
 [[gnu::always_inline]] inline Quad_At& quad_out(double* p) noexcept { return *reinterpret_cast<Quad_At*>(p); }
+// Eight doubles, the same way, for the AVX-512 forms.
+typedef double Wide __attribute__((vector_size(64)));
+typedef double Wide_At __attribute__((vector_size(64), aligned(8), may_alias));
+
+// A vector type's loads and stores at any double's address.
+template <class V>
+struct Lanes;
+template <>
+struct Lanes<Quad> {
+  using At = Quad_At;
+};
+template <>
+struct Lanes<Wide> {
+  using At = Wide_At;
+};
+template <class V>
+[[gnu::always_inline]] inline const typename Lanes<V>::At& load(const double* p) noexcept {
+  return *reinterpret_cast<const typename Lanes<V>::At*>(p);
+}
+template <class V>
+[[gnu::always_inline]] inline typename Lanes<V>::At& out(double* p) noexcept {
+  return *reinterpret_cast<typename Lanes<V>::At*>(p);
+}
 
 // row[j0 .. j1) -= P_k[j] * u_k for the steps in order: one product and one
 // subtraction each (no fused multiply-add), the running values held in
-// registers over 16 columns.
+// four registers of V at a time.
+template <class V>
 [[gnu::always_inline]] inline void apply_steps(double* __restrict row, const double* __restrict P, std::size_t PN,
                                                const Steps& st, std::size_t j0, std::size_t j1) noexcept {
   if (st.count == 0) return;
+  constexpr std::size_t L = sizeof(V) / sizeof(double);
   std::size_t j = j0;
-  for (; j + 16 <= j1; j += 16) {
-    Quad a0 = quad(row + j), a1 = quad(row + j + 4), a2 = quad(row + j + 8), a3 = quad(row + j + 12);
+  for (; j + 4 * L <= j1; j += 4 * L) {
+    V a0 = load<V>(row + j), a1 = load<V>(row + j + L), a2 = load<V>(row + j + 2 * L), a3 = load<V>(row + j + 3 * L);
     for (std::size_t c = 0; c < st.count; ++c) {
       const double* pk = P + st.k[c] * PN + j;
       const double u = st.u[c];
-      a0 -= quad(pk) * u;
-      a1 -= quad(pk + 4) * u;
-      a2 -= quad(pk + 8) * u;
-      a3 -= quad(pk + 12) * u;
+      a0 -= load<V>(pk) * u;
+      a1 -= load<V>(pk + L) * u;
+      a2 -= load<V>(pk + 2 * L) * u;
+      a3 -= load<V>(pk + 3 * L) * u;
     }
-    quad_out(row + j) = a0;
-    quad_out(row + j + 4) = a1;
-    quad_out(row + j + 8) = a2;
-    quad_out(row + j + 12) = a3;
+    out<V>(row + j) = a0;
+    out<V>(row + j + L) = a1;
+    out<V>(row + j + 2 * L) = a2;
+    out<V>(row + j + 3 * L) = a3;
   }
   for (; j + 4 <= j1; j += 4) {
     Quad a0 = quad(row + j);
@@ -196,6 +221,7 @@ typedef double Quad_At __attribute__((vector_size(32), aligned(8), may_alias));
 // the block counts them; none a pivot column of those steps): the steps'
 // pivot rows first, each through the steps before its own and its scaling
 // (which gives P), then every row through the steps after its own.
+template <class V>
 [[gnu::always_inline]] inline void update_columns_body(const Group& g, std::size_t b, std::size_t k0, std::size_t k1,
                                                        std::size_t j0, std::size_t j1) noexcept {
   const std::size_t N = g.N, W = g.W;
@@ -205,7 +231,7 @@ typedef double Quad_At __attribute__((vector_size(32), aligned(8), may_alias));
   for (std::size_t m = k0; m < k1; ++m) {
     double* row = M + static_cast<std::size_t>(g.piv[m]) * W;
     gather_steps(g.Up + m * kGroup, k0, m, st);
-    apply_steps(row, P, W, st, j0, j1);
+    apply_steps<V>(row, P, W, st, j0, j1);
     const double t = g.t[m];
     double* pm = P + m * W;
     for (std::size_t j = j0; j < j1; ++j) {
@@ -215,35 +241,46 @@ typedef double Quad_At __attribute__((vector_size(32), aligned(8), may_alias));
   }
   for (std::size_t S = 0; S < N; ++S) {
     gather_steps(g.U + S * kGroup, k0, k1, st);
-    apply_steps(M + S * W, P, W, st, j0, j1);
+    apply_steps<V>(M + S * W, P, W, st, j0, j1);
   }
+}
+
+[[gnu::target("avx512f")]] void update_columns_avx512(const Group& g, std::size_t b, std::size_t k0, std::size_t k1,
+                                                      std::size_t j0, std::size_t j1) noexcept {
+  update_columns_body<Wide>(g, b, k0, k1, j0, j1);
 }
 
 [[gnu::target("avx2")]] void update_columns_avx2(const Group& g, std::size_t b, std::size_t k0, std::size_t k1,
                                                  std::size_t j0, std::size_t j1) noexcept {
-  update_columns_body(g, b, k0, k1, j0, j1);
+  update_columns_body<Quad>(g, b, k0, k1, j0, j1);
 }
 
 void update_columns_baseline(const Group& g, std::size_t b, std::size_t k0, std::size_t k1, std::size_t j0,
                              std::size_t j1) noexcept {
-  update_columns_body(g, b, k0, k1, j0, j1);
+  update_columns_body<Quad>(g, b, k0, k1, j0, j1);
 }
 
-std::atomic<bool> g_baseline{false};
+std::atomic<int> g_kernels{static_cast<int>(Normal_Kernels::Best)};
 
-bool use_avx2() noexcept {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2 && !g_baseline.load(std::memory_order_relaxed);
+// The kernels in use: 3 AVX-512, 2 AVX2, 0 without either.
+int kernel_form() noexcept {
+  static const int best = __builtin_cpu_supports("avx512f") ? 3 : (__builtin_cpu_supports("avx2") ? 2 : 0);
+  switch (static_cast<Normal_Kernels>(g_kernels.load(std::memory_order_relaxed))) {
+    case Normal_Kernels::Baseline: return 0;
+    case Normal_Kernels::Avx2: return std::min(best, 2);
+    default: return best;
+  }
 }
 
 // Columns j0 .. j1 - 1 of the matrix, all in one block.
 void update_columns(const Group& g, std::size_t k0, std::size_t k1, std::size_t j0, std::size_t j1) noexcept {
   if (j1 <= j0 || k1 <= k0) return;
   const std::size_t b = j0 / g.W, first = b * g.W;
-  if (use_avx2())
-    update_columns_avx2(g, b, k0, k1, j0 - first, j1 - first);
-  else
-    update_columns_baseline(g, b, k0, k1, j0 - first, j1 - first);
+  switch (kernel_form()) {
+    case 3: update_columns_avx512(g, b, k0, k1, j0 - first, j1 - first); break;
+    case 2: update_columns_avx2(g, b, k0, k1, j0 - first, j1 - first); break;
+    default: update_columns_baseline(g, b, k0, k1, j0 - first, j1 - first);
+  }
 }
 
 // The vector as a column (a few products per row: no need for the pair).
@@ -298,6 +335,12 @@ void update_piece(const Group& g, std::size_t piece, std::size_t skip = 0) noexc
   }
 }
 
+[[gnu::target("avx512f")]] void panel_step_avx512(double* M, std::size_t LD, std::size_t N, std::size_t c0,
+                                                  std::size_t c1, std::size_t K, std::size_t k, std::size_t p, double t,
+                                                  double* U) noexcept {
+  panel_step_body(M, LD, N, c0, c1, K, k, p, t, U);
+}
+
 [[gnu::target("avx2")]] void panel_step_avx2(double* M, std::size_t LD, std::size_t N, std::size_t c0, std::size_t c1,
                                              std::size_t K, std::size_t k, std::size_t p, double t,
                                              double* U) noexcept {
@@ -311,10 +354,11 @@ void panel_step_baseline(double* M, std::size_t LD, std::size_t N, std::size_t c
 
 void panel_step(double* M, std::size_t LD, std::size_t N, std::size_t c0, std::size_t c1, std::size_t K, std::size_t k,
                 std::size_t p, double t, double* U) noexcept {
-  if (use_avx2())
-    panel_step_avx2(M, LD, N, c0, c1, K, k, p, t, U);
-  else
-    panel_step_baseline(M, LD, N, c0, c1, K, k, p, t, U);
+  switch (kernel_form()) {
+    case 3: panel_step_avx512(M, LD, N, c0, c1, K, k, p, t, U); break;
+    case 2: panel_step_avx2(M, LD, N, c0, c1, K, k, p, t, U); break;
+    default: panel_step_baseline(M, LD, N, c0, c1, K, k, p, t, U);
+  }
 }
 
 // Pivot of step K among positions K..n-1 of idx, found in column c of M
@@ -454,7 +498,7 @@ Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& 
   g.Up = w.Up.data();
   g.P = on_line(w.P);
   Solution_Status status = Solution_Status::Solved;
-  const bool avx2 = use_avx2();
+  const bool avx2 = kernel_form() >= 2;
   // Below kGroupedOrder: one block, the rows of stride N.
   for (std::size_t K = 0; N < kGroupedOrder && K < N; ++K) {
     const std::size_t LD = N;
@@ -623,7 +667,9 @@ Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& 
   return Solution_Status::Solved;
 }
 
-void Use_Baseline_Kernels(bool on) noexcept { g_baseline.store(on, std::memory_order_relaxed); }
+void Use_Normal_Kernels(Normal_Kernels kernels) noexcept {
+  g_kernels.store(static_cast<int>(kernels), std::memory_order_relaxed);
+}
 
 Solution_Status Invert_Normal_Matrix(int n, float& condition) {
   auto& a = job::Job().Arrays;

@@ -25,10 +25,11 @@ Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& 
 // The same on the job's RJAC and VX.
 Solution_Status Invert_Normal_Matrix(int n, float& condition);
 
-// For the tests: true takes the kernels without AVX2 even where the
-// processor has it (the same bits either way); false returns to the
-// processor's choice.
-void Use_Baseline_Kernels(bool on) noexcept;
+// For the tests: the kernels of the elimination, the processor's best
+// (AVX-512, else AVX2, else neither), AVX2 at most, or neither even where
+// the processor has them; the same bits whichever runs.
+enum class Normal_Kernels { Best, Avx2, Baseline };
+void Use_Normal_Kernels(Normal_Kernels kernels) noexcept;
 
 }  // namespace refine::cycle
 

@@ -549,13 +549,13 @@ class CycleNormalGrouped : public ::testing::TestWithParam<Grouped_Case> {
  protected:
   void TearDown() override {
     tavelox::maths::Set_Thread_Count(0);
-    Use_Baseline_Kernels(false);
+    Use_Normal_Kernels(Normal_Kernels::Best);
   }
 };
 
 // The inverse, the solution (as far as written), the condition, the status
 // and the messages are those of the pivot-by-pivot elimination, bit for
-// bit, on every thread count and with either kernel.
+// bit, on every thread count and with every kernel.
 TEST_P(CycleNormalGrouped, SameBitsAsThePivotByPivotElimination) {
   const Grouped_Case& c = GetParam();
   const Dense given = grouped_matrix(c);
@@ -577,11 +577,13 @@ TEST_P(CycleNormalGrouped, SameBitsAsThePivotByPivotElimination) {
   } else if (c.kind == Kind::Overflow || c.kind == Kind::Not_A_Number) {
     EXPECT_EQ(want_status, Solution_Status::Not_Finite);
   }
-  for (bool baseline : {false, true}) {
-    Use_Baseline_Kernels(baseline);
+  for (Normal_Kernels kernels : {Normal_Kernels::Best, Normal_Kernels::Avx2, Normal_Kernels::Baseline}) {
+    Use_Normal_Kernels(kernels);
     for (int threads : {1, 2, 3, 8, 15}) {
-      SCOPED_TRACE(std::string(baseline ? "baseline" : "machine") + " kernels, " + std::to_string(threads) +
-                   " threads");
+      SCOPED_TRACE(std::string(kernels == Normal_Kernels::Baseline ? "baseline"
+                               : kernels == Normal_Kernels::Avx2   ? "AVX2"
+                                                                   : "machine") +
+                   " kernels, " + std::to_string(threads) + " threads");
       tavelox::maths::Set_Thread_Count(threads);
       job::Reset_Front_End();
       Dense got = given;
