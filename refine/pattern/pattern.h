@@ -169,6 +169,9 @@ struct Column_Table {
 };
 // Column_Kind, Chunk_Kind and Groups of t from its Kind_Start and Columns.
 void Set_Column_Kinds(Column_Table& t);
+// Param_First_Column and Param_Later_Columns of t from its NP, Columns and
+// Column_Param.
+void Set_Parameter_Columns(Column_Table& t);
 const Column_Table& Pattern_Columns(int n) noexcept;
 
 // The per-cycle set-up of pattern n: the column table and the slot storage

@@ -238,7 +238,41 @@ void batch_sums_sse2(const Column_Table& tab, const Slot_Batch& b, float* __rest
   batch_sums<4>(tab, b, sums);
 }
 
+// Each parameter's derivative as 0 plus the sum of its first column (0
+// without a column), sixteen parameters to a gather.
+[[gnu::target("avx512f")]] void first_columns_avx512(const int* __restrict first, int np, const float* __restrict sums,
+                                                     float* __restrict deriv) noexcept {
+  const __m512 zero = _mm512_setzero_ps();
+  int m = 0;
+  // Whole vectors stored whole, so that the later columns' additions read
+  // them straight from the stores.
+  for (; m + 16 <= np; m += 16) {
+    const __m512i c = _mm512_loadu_si512(first + m);
+    const __mmask16 has = _mm512_cmpge_epi32_mask(c, _mm512_setzero_si512());
+    _mm512_storeu_ps(deriv + m, _mm512_add_ps(zero, _mm512_mask_i32gather_ps(zero, has, c, sums, 4)));
+  }
+  for (; m < np; ++m) {
+    const int c = first[m];
+    deriv[m] = c >= 0 ? 0.0f + sums[c] : 0.0f;
+  }
+}
+
 }  // namespace
+
+void Sums_To_Derivatives(const Column_Table& t, const float* __restrict sums, float* __restrict deriv,
+                         Block_Kernel kernel) noexcept {
+  const int np = std::min(t.NP, static_cast<int>(t.Param_First_Column.size()));
+  const int* const first = t.Param_First_Column.data();
+  if (Block_Kernel_Width(kernel) == 3) {
+    first_columns_avx512(first, np, sums, deriv);
+  } else {
+    for (int m = 0; m < np; ++m) {
+      const int c = first[m];
+      deriv[m] = c >= 0 ? 0.0f + sums[c] : 0.0f;
+    }
+  }
+  for (const auto& [m, c] : t.Param_Later_Columns) deriv[m] += sums[c];
+}
 
 void Flush_Slot_Batch(const Column_Table& t, Slot_Batch& b, float* __restrict sums, Block_Kernel kernel) noexcept {
   switch (Block_Kernel_Width(kernel)) {
@@ -323,12 +357,7 @@ void Point_Frame::Close(int i, float y) {
   if (Want) {
     // Each parameter's derivative as 0 plus its columns' sums in column
     // order; a parameter without a column 0.
-    const int* const first = Table.Param_First_Column.data();
-    for (int m = 0; m < Table.NP; ++m) {
-      const int c = first[m];
-      Deriv[m] = c >= 0 ? 0.0f + Sums[c] : 0.0f;
-    }
-    for (const auto& [m, c] : Table.Param_Later_Columns) Deriv[m] += Sums[c];
+    Sums_To_Derivatives(Table, Sums, Deriv);
   }
   Point_Background_And_Normal_Equations(i, N, X, y, Work != nullptr ? Work->Cache : St.Caches[ix(N)]);
 }

@@ -132,6 +132,11 @@ inline void Batch_Slot(Slot_Batch& b, const float* row, float peak_unscaled, flo
   Slot_Terms_Of(peak_unscaled, scale, phi, b.Terms[b.Count]);
   b.Rows[b.Count++] = row;
 }
+// The point's derivatives of t's NP parameters from its column sums, as a
+// cleared row that takes each column's sum in column order gives them:
+// each parameter 0 plus its columns' sums in order, 0 without a column.
+void Sums_To_Derivatives(const Column_Table& t, const float* __restrict sums, float* __restrict deriv,
+                         Block_Kernel kernel = Block_Kernel::Best) noexcept;
 void Flush_Slot_Batch(const Column_Table& t, Slot_Batch& b, float* __restrict sums,
                       Block_Kernel kernel = Block_Kernel::Best) noexcept;
 

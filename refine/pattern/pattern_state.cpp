@@ -395,16 +395,7 @@ void Prepare_Pattern_Cycle(int n) {
   }
   t.Kind_Start[kKindCount] = c;
   t.Columns = c;
-  t.Param_First_Column.assign(static_cast<std::size_t>(np), -1);
-  t.Param_Later_Columns.clear();
-  for (int col = 0; col < c; ++col) {
-    const int m = t.Column_Param[static_cast<std::size_t>(col)];
-    int& first = t.Param_First_Column[static_cast<std::size_t>(m)];
-    if (first < 0)
-      first = col;
-    else
-      t.Param_Later_Columns.emplace_back(m, col);
-  }
+  Set_Parameter_Columns(t);
   Set_Column_Kinds(t);
   // Slot storage of the module's own, rows of whole 64-byte lines, the first
   // on a line (where that is depends on the allocation, so the job's DERSTO,
@@ -424,6 +415,21 @@ void Prepare_Pattern_Cycle(int n) {
   st.Slots.assign(static_cast<std::size_t>(std::max(j.Sizes.MaxOVERL, 1)), Slot_Terms{});
   st.Lanes.Resize(std::max(j.Sizes.MaxOVERL, 1));
   st.Column_Sums.assign(static_cast<std::size_t>(std::max(c, 1)), 0.0f);
+}
+
+void Set_Parameter_Columns(Column_Table& t) {
+  t.Param_First_Column.assign(static_cast<std::size_t>(std::max(t.NP, 0)), -1);
+  t.Param_Later_Columns.clear();
+  const int columns = std::min(t.Columns, static_cast<int>(t.Column_Param.size()));
+  for (int col = 0; col < columns; ++col) {
+    const int m = t.Column_Param[static_cast<std::size_t>(col)];
+    if (m < 0 || m >= t.NP) continue;
+    int& first = t.Param_First_Column[static_cast<std::size_t>(m)];
+    if (first < 0)
+      first = col;
+    else
+      t.Param_Later_Columns.emplace_back(m, col);
+  }
 }
 
 void Set_Column_Kinds(Column_Table& t) {

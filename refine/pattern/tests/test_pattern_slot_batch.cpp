@@ -6,7 +6,8 @@
 // instruction set the processor has (AVX-512, AVX2, the baseline) gives
 // every sum bit for bit as the peaks added one by one (Accumulate_Slot),
 // starting from sums that already hold values, and write no column outside
-// the table.
+// the table. The sums reach the parameters' derivatives (Sums_To_Derivatives)
+// in every form as a cleared row taking each column's sum in column order.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -136,5 +137,69 @@ INSTANTIATE_TEST_SUITE_P(
                       // More chunks of several kinds than a run takes beside it.
                       Batch_Case{"many_mixed_chunks", {1, 64, 17, 17, 17, 17, 17, 17, 17}, 23}),
     [](const ::testing::TestParamInfo<Batch_Case>& i) { return std::string(i.param.name); });
+
+// Parameters of every kind of map: without a column, with one, with several
+// (their columns apart and adjacent), counts around the vector width; sums
+// of either sign of zero, infinities and NaN among ordinary values.
+struct Map_Case {
+  const char* name;
+  int np;
+  std::vector<int> column_param;  // column -> parameter
+};
+
+std::ostream& operator<<(std::ostream& os, const Map_Case& c) {
+  return os << c.name << " (" << c.np << " parameters, " << c.column_param.size() << " columns)";
+}
+
+class Parameter_Columns : public ::testing::TestWithParam<Map_Case> {};
+
+TEST_P(Parameter_Columns, DerivativesAsAClearedRowTakingEachColumnInOrder) {
+  const Map_Case& c = GetParam();
+  pat::Column_Table t;
+  t.NP = c.np;
+  t.Columns = static_cast<int>(c.column_param.size());
+  t.Column_Param = c.column_param;
+  pat::Set_Parameter_Columns(t);
+  std::mt19937 gen(17u + static_cast<unsigned>(c.np));
+  std::uniform_real_distribution<float> value(-3.0f, 3.0f);
+  const float specials[] = {-0.0f, 0.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+  std::vector<float> sums(c.column_param.size());
+  for (std::size_t k = 0; k < sums.size(); ++k) sums[k] = k % 7 == 3 ? specials[(k / 7) % 4] : value(gen);
+  std::vector<float> expected(static_cast<std::size_t>(c.np), 0.0f);
+  for (std::size_t k = 0; k < sums.size(); ++k) expected[static_cast<std::size_t>(c.column_param[k])] += sums[k];
+  const std::pair<det::Block_Kernel, const char*> forms[] = {{det::Block_Kernel::Best, "best kernel"},
+                                                              {det::Block_Kernel::Avx512, "AVX-512 kernel"},
+                                                              {det::Block_Kernel::Sse2, "baseline kernel"}};
+  for (const auto& [kernel, kname] : forms) {
+    SCOPED_TRACE(kname);
+    std::vector<float> deriv(static_cast<std::size_t>(c.np) + 1, -7.0f);
+    det::Sums_To_Derivatives(t, sums.data(), deriv.data(), kernel);
+    EXPECT_EQ(deriv.back(), -7.0f) << "written past the parameters";
+    for (int m = 0; m < c.np; ++m)
+      EXPECT_TRUE(same_bits(deriv[static_cast<std::size_t>(m)], expected[static_cast<std::size_t>(m)]))
+          << "parameter " << m << ": " << deriv[static_cast<std::size_t>(m)] << " against "
+          << expected[static_cast<std::size_t>(m)];
+  }
+}
+
+std::vector<int> spread_map(int np, int columns) {
+  // Columns grouped by kind, parameters ascending within a kind: a
+  // parameter in several kinds has columns far apart.
+  std::vector<int> map;
+  for (int kind = 0; static_cast<int>(map.size()) < columns; ++kind)
+    for (int m = kind % 3; m < np && static_cast<int>(map.size()) < columns; m += 1 + kind % 4) map.push_back(m);
+  return map;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Maps, Parameter_Columns,
+    ::testing::Values(Map_Case{"one_parameter_one_column", 1, {0}},
+                      Map_Case{"one_parameter_three_columns", 1, {0, 0, 0}},
+                      Map_Case{"fifteen_without_columns_between", 15, {14, 0, 7, 7}},
+                      Map_Case{"sixteen_each_its_column", 16, spread_map(16, 16)},
+                      Map_Case{"seventeen_some_twice", 17, spread_map(17, 25)},
+                      Map_Case{"thirty_three_in_kinds", 33, spread_map(33, 70)},
+                      Map_Case{"two_hundred_twelve_in_kinds", 212, spread_map(212, 247)}),
+    [](const ::testing::TestParamInfo<Map_Case>& i) { return std::string(i.param.name); });
 
 }  // namespace
