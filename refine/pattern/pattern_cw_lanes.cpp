@@ -97,8 +97,13 @@ template <int L>
   o.Lanes |= lanes;
   o.Reach |= bits;
   e.Asymmetric |= asym_bits;
-  const V Z = delta / H;
-  store_at<V>(e.Asymmetry, c, -Z * Z);
+  // Without an asymmetric lane the asymmetry's arguments are not read.
+  if (asym_bits != 0) {
+    const V Z = delta / H;
+    store_at<V>(e.Asymmetry, c, -Z * Z);
+  } else {
+    store_at<V>(e.Asymmetry, c, V{});
+  }
   store_at<V>(e.Gauss, c, -profiles::detail::kFourLn2 * xx);
 }
 
@@ -115,21 +120,25 @@ template <int L>
   distance_at(p, at, n, x, H, delta, xx);
   M asym;
   for (int l = 0; l < L; ++l) asym[l] = (e.Asymmetric >> (c + l) & 1u) != 0 ? -1 : 0;
+  // Where no lane has the asymmetry its factor is 1 and its phi 0 in every
+  // lane, as the selections below leave them: its terms are not formed.
+  const bool any_asym = (e.Asymmetric >> c & ((1u << L) - 1u)) != 0;
 
   // The asymmetry factor (asymmetry_terms).
-  V ca;
-  load_lanes(ca, p.Asym_A.data(), at, n);
-  V cb;
-  load_lanes(cb, p.Asym_B.data(), at, n);
-  const V Z = delta / H;
-  V G;
-  load_at(G, e.Asymmetry, c);
-  const V Fa = 2.0f * Z * G;
-  const V Fb = Fa * (4.0f * Z * Z - 3.0f);
-  V E = 1.0f - (ca * Fa + cb * Fb);
-  const M clipped = asym & (E <= 0.0f);
-  E = clipped ? zero + 1.0e-4f : E;
-  E = asym ? E : one;
+  V ca = zero, cb = zero, Z = zero, G = zero, Fa = zero, Fb = zero, E = one;
+  M clipped = M{};
+  if (any_asym) {
+    load_lanes(ca, p.Asym_A.data(), at, n);
+    load_lanes(cb, p.Asym_B.data(), at, n);
+    Z = delta / H;
+    load_at(G, e.Asymmetry, c);
+    Fa = 2.0f * Z * G;
+    Fb = Fa * (4.0f * Z * Z - 3.0f);
+    E = 1.0f - (ca * Fa + cb * Fb);
+    clipped = asym & (E <= 0.0f);
+    E = clipped ? zero + 1.0e-4f : E;
+    E = asym ? E : one;
+  }
 
   // The pseudo-Voigt (Pseudo_Voigt_At).
   V eta;
@@ -147,14 +156,17 @@ template <int L>
   if (!want) return;
 
   // The asymmetry's phi (asymmetry_phi) where the factor is not clipped.
-  const M live = asym & ~clipped;
-  const V dfa = 2.0f * G * (1.0f - 2.0f * Z * Z);
-  const V dfb = dfa * (4.0f * Z * Z - 3.0f) + 8.0f * Z * Fa;
-  const V le_z = -(ca * dfa + cb * dfb) / E;
-  const V le_p = live ? -le_z / H : zero;
-  const V le_h = live ? -le_z * Z / H : zero;
-  const V phi_a = live ? -Fa / E : zero;
-  const V phi_b = live ? -Fb / E : zero;
+  V le_p = zero, le_h = zero, phi_a = zero, phi_b = zero;
+  if (any_asym) {
+    const M live = asym & ~clipped;
+    const V dfa = 2.0f * G * (1.0f - 2.0f * Z * Z);
+    const V dfb = dfa * (4.0f * Z * Z - 3.0f) + 8.0f * Z * Fa;
+    const V le_z = -(ca * dfa + cb * dfb) / E;
+    le_p = live ? -le_z / H : zero;
+    le_h = live ? -le_z * Z / H : zero;
+    phi_a = live ? -Fa / E : zero;
+    phi_b = live ? -Fb / E : zero;
+  }
 
   // The slope and the width, position and mixing phi.
   const V num = eta * 2.546479f * lz * lz + (1.0f - eta) * 2.6046731f * g;
