@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstddef>
 #include <cstring>
 
 #include <immintrin.h>
@@ -257,7 +258,53 @@ void batch_sums_sse2(const Column_Table& tab, const Slot_Batch& b, float* __rest
   }
 }
 
+// Nonzero_Entries in AVX-512: the entries counted sixteen at a time, then
+// each half of sixteen as eight (index, value) pairs of 64 bits, the
+// nonzero ones compressed into place.
+using Entry = std::pair<int, float>;
+static_assert(sizeof(Entry) == 8 && offsetof(Entry, second) == 4);
+[[gnu::target("avx512f,popcnt")]] void nonzero_entries_avx512(const float* dense, std::size_t n,
+                                                              std::vector<std::pair<int, float>>& out) {
+  const __m512 zero = _mm512_setzero_ps();
+  std::size_t count = 0, d = 0;
+  for (; d + 16 <= n; d += 16)
+    count += static_cast<std::size_t>(
+        __builtin_popcount(_mm512_cmp_ps_mask(_mm512_loadu_ps(dense + d), zero, _CMP_NEQ_UQ)));
+  for (std::size_t r = d; r < n; ++r) count += dense[r] != 0.0f ? 1 : 0;
+  out.resize(count);
+  char* at = reinterpret_cast<char*>(out.data());
+  const __m512i step = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
+  for (d = 0; d + 16 <= n; d += 16) {
+    const __m512 v = _mm512_loadu_ps(dense + d);
+    const unsigned nz = _mm512_cmp_ps_mask(v, zero, _CMP_NEQ_UQ);
+    if (nz == 0) continue;
+    const __m512i bits = _mm512_castps_si512(v);
+    for (int h = 0; h < 2; ++h) {
+      const auto m = static_cast<__mmask8>(nz >> (8 * h));
+      if (m == 0) continue;
+      const __m256i half = h == 0 ? _mm512_castsi512_si256(bits) : _mm512_extracti64x4_epi64(bits, 1);
+      const __m512i index = _mm512_add_epi64(step, _mm512_set1_epi64(static_cast<long long>(d) + 8 * h));
+      const __m512i pairs = _mm512_or_si512(index, _mm512_slli_epi64(_mm512_cvtepu32_epi64(half), 32));
+      _mm512_mask_compressstoreu_epi64(at, m, pairs);
+      at += 8 * __builtin_popcount(m);
+    }
+  }
+  auto* tail = reinterpret_cast<std::pair<int, float>*>(at);
+  for (; d < n; ++d)
+    if (dense[d] != 0.0f) *tail++ = {static_cast<int>(d), dense[d]};
+}
+
 }  // namespace
+
+void Nonzero_Entries(const float* dense, std::size_t n, std::vector<std::pair<int, float>>& out, Block_Kernel kernel) {
+  if (Block_Kernel_Width(kernel) == 3) {
+    nonzero_entries_avx512(dense, n, out);
+    return;
+  }
+  out.clear();
+  for (std::size_t d = 0; d < n; ++d)
+    if (dense[d] != 0.0f) out.emplace_back(static_cast<int>(d), dense[d]);
+}
 
 void Sums_To_Derivatives(const Column_Table& t, const float* __restrict sums, float* __restrict deriv,
                          Block_Kernel kernel) noexcept {

@@ -137,6 +137,10 @@ inline void Batch_Slot(Slot_Batch& b, const float* row, float peak_unscaled, flo
 // each parameter 0 plus its columns' sums in order, 0 without a column.
 void Sums_To_Derivatives(const Column_Table& t, const float* __restrict sums, float* __restrict deriv,
                          Block_Kernel kernel = Block_Kernel::Best) noexcept;
+// The entries of dense[0 .. n) that compare unequal to 0 (NaN among them,
+// not -0), as (index, value) pairs in index order: out holds them alone.
+void Nonzero_Entries(const float* dense, std::size_t n, std::vector<std::pair<int, float>>& out,
+                     Block_Kernel kernel = Block_Kernel::Best);
 void Flush_Slot_Batch(const Column_Table& t, Slot_Batch& b, float* __restrict sums,
                       Block_Kernel kernel = Block_Kernel::Best) noexcept;
 

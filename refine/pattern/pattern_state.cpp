@@ -875,9 +875,7 @@ Ahead_Tasks structure_factor_tasks(int n, int k0, int k1, bool fast) {
         const scattering::Magnetic_SF_Sink_Scope sink(row_deriv, e.Magnetic_Parts);
         magnetic_part(n, k, p, m.H, m.Q / 4.0f, e.Magnetic_Intensity, row_deriv);
       }
-      e.Deriv.clear();
-      for (std::size_t d = 0; d < deriv_size; ++d)
-        if (dense[d] != 0.0f) e.Deriv.emplace_back(static_cast<int>(d), dense[d]);
+      Nonzero_Entries(dense.data(), deriv_size, e.Deriv);
     }
   }};
 }

@@ -7,7 +7,9 @@
 // every sum bit for bit as the peaks added one by one (Accumulate_Slot),
 // starting from sums that already hold values, and write no column outside
 // the table. The sums reach the parameters' derivatives (Sums_To_Derivatives)
-// in every form as a cleared row taking each column's sum in column order.
+// in every form as a cleared row taking each column's sum in column order,
+// and a dense derivative row's nonzero entries (Nonzero_Entries) are found
+// in every form as one by one.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -201,5 +203,39 @@ INSTANTIATE_TEST_SUITE_P(
                       Map_Case{"thirty_three_in_kinds", 33, spread_map(33, 70)},
                       Map_Case{"two_hundred_twelve_in_kinds", 212, spread_map(212, 247)}),
     [](const ::testing::TestParamInfo<Map_Case>& i) { return std::string(i.param.name); });
+
+// Rows of every length around the vector widths, with zeros of both signs,
+// NaN, infinities and runs of zeros, found as the loop one by one finds
+// them; an earlier longer list is left with the new entries alone.
+TEST(Nonzero_Entries, EveryFormFindsTheEntriesOneByOneFinds) {
+  const float specials[] = {0.0f, -0.0f, std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity(), -1.0e-38f, 3.5f};
+  std::mt19937 gen(5u);
+  std::uniform_int_distribution<int> pick(0, 9);
+  const std::pair<det::Block_Kernel, const char*> forms[] = {{det::Block_Kernel::Best, "best kernel"},
+                                                              {det::Block_Kernel::Avx512, "AVX-512 kernel"},
+                                                              {det::Block_Kernel::Sse2, "baseline kernel"}};
+  for (std::size_t n : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u, 47u, 212u, 500u}) {
+    std::vector<float> dense(n);
+    for (std::size_t d = 0; d < n; ++d) {
+      const int r = pick(gen);
+      // Whole zero vectors among the others (the kernels skip them).
+      dense[d] = (d / 16) % 3 == 1 ? 0.0f : (r < 6 ? specials[static_cast<std::size_t>(r)] : 0.25f * static_cast<float>(d));
+    }
+    std::vector<std::pair<int, float>> expected;
+    for (std::size_t d = 0; d < n; ++d)
+      if (dense[d] != 0.0f) expected.emplace_back(static_cast<int>(d), dense[d]);
+    for (const auto& [kernel, kname] : forms) {
+      SCOPED_TRACE(std::string(kname) + ", " + std::to_string(n) + " entries");
+      std::vector<std::pair<int, float>> got(600, {-1, -1.0f});
+      det::Nonzero_Entries(dense.data(), n, got, kernel);
+      ASSERT_EQ(got.size(), expected.size());
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].first, expected[i].first) << "entry " << i;
+        EXPECT_TRUE(same_bits(got[i].second, expected[i].second)) << "entry " << i << ": " << got[i].second;
+      }
+    }
+  }
+}
 
 }  // namespace
