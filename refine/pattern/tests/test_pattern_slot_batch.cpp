@@ -164,7 +164,8 @@ TEST_P(Parameter_Columns, DerivativesAsAClearedRowTakingEachColumnInOrder) {
   pat::Set_Parameter_Columns(t);
   std::mt19937 gen(17u + static_cast<unsigned>(c.np));
   std::uniform_real_distribution<float> value(-3.0f, 3.0f);
-  const float specials[] = {-0.0f, 0.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+  const float specials[] = {-0.0f, 0.0f, std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN()};
   std::vector<float> sums(c.column_param.size());
   for (std::size_t k = 0; k < sums.size(); ++k) sums[k] = k % 7 == 3 ? specials[(k / 7) % 4] : value(gen);
   std::vector<float> expected(static_cast<std::size_t>(c.np), 0.0f);
@@ -220,7 +221,8 @@ TEST(Nonzero_Entries, EveryFormFindsTheEntriesOneByOneFinds) {
     for (std::size_t d = 0; d < n; ++d) {
       const int r = pick(gen);
       // Whole zero vectors among the others (the kernels skip them).
-      dense[d] = (d / 16) % 3 == 1 ? 0.0f : (r < 6 ? specials[static_cast<std::size_t>(r)] : 0.25f * static_cast<float>(d));
+      const float v = r < 6 ? specials[static_cast<std::size_t>(r)] : 0.25f * static_cast<float>(d);
+      dense[d] = (d / 16) % 3 == 1 ? 0.0f : v;
     }
     std::vector<std::pair<int, float>> expected;
     for (std::size_t d = 0; d < n; ++d)
