@@ -308,7 +308,18 @@ void Nonzero_Entries(const float* dense, std::size_t n, std::vector<std::pair<in
 
 void Sums_To_Derivatives(const Column_Table& t, const float* __restrict sums, float* __restrict deriv,
                          Block_Kernel kernel) noexcept {
-  const int np = std::min(t.NP, static_cast<int>(t.Param_First_Column.size()));
+  const int np = std::max(t.NP, 0);
+  if (t.Param_First_Column.size() < static_cast<std::size_t>(np)) {
+    // A table without the parameters' side of the map: the row cleared and
+    // each column added in turn.
+    std::fill(deriv, deriv + np, 0.0f);
+    const int columns = std::min(t.Columns, static_cast<int>(t.Column_Param.size()));
+    for (int c = 0; c < columns; ++c) {
+      const int m = t.Column_Param[static_cast<std::size_t>(c)];
+      if (m >= 0 && m < np) deriv[m] += sums[c];
+    }
+    return;
+  }
   const int* const first = t.Param_First_Column.data();
   if (Block_Kernel_Width(kernel) == 3) {
     first_columns_avx512(first, np, sums, deriv);

@@ -173,16 +173,20 @@ TEST_P(Parameter_Columns, DerivativesAsAClearedRowTakingEachColumnInOrder) {
   const std::pair<det::Block_Kernel, const char*> forms[] = {{det::Block_Kernel::Best, "best kernel"},
                                                               {det::Block_Kernel::Avx512, "AVX-512 kernel"},
                                                               {det::Block_Kernel::Sse2, "baseline kernel"}};
-  for (const auto& [kernel, kname] : forms) {
-    SCOPED_TRACE(kname);
-    std::vector<float> deriv(static_cast<std::size_t>(c.np) + 1, -7.0f);
-    det::Sums_To_Derivatives(t, sums.data(), deriv.data(), kernel);
-    EXPECT_EQ(deriv.back(), -7.0f) << "written past the parameters";
-    for (int m = 0; m < c.np; ++m)
-      EXPECT_TRUE(same_bits(deriv[static_cast<std::size_t>(m)], expected[static_cast<std::size_t>(m)]))
-          << "parameter " << m << ": " << deriv[static_cast<std::size_t>(m)] << " against "
-          << expected[static_cast<std::size_t>(m)];
-  }
+  pat::Column_Table unmapped = t;  // without the parameters' side of the map
+  unmapped.Param_First_Column.clear();
+  unmapped.Param_Later_Columns.clear();
+  for (const pat::Column_Table* table : {&t, &unmapped})
+    for (const auto& [kernel, kname] : forms) {
+      SCOPED_TRACE(std::string(kname) + (table == &t ? "" : ", table without the parameters' map"));
+      std::vector<float> deriv(static_cast<std::size_t>(c.np) + 1, -7.0f);
+      det::Sums_To_Derivatives(*table, sums.data(), deriv.data(), kernel);
+      EXPECT_EQ(deriv.back(), -7.0f) << "written past the parameters";
+      for (int m = 0; m < c.np; ++m)
+        EXPECT_TRUE(same_bits(deriv[static_cast<std::size_t>(m)], expected[static_cast<std::size_t>(m)]))
+            << "parameter " << m << ": " << deriv[static_cast<std::size_t>(m)] << " against "
+            << expected[static_cast<std::size_t>(m)];
+    }
 }
 
 std::vector<int> spread_map(int np, int columns) {
