@@ -153,10 +153,6 @@ struct Steps {
 // the bits are those of the scalar code.
 typedef double Quad __attribute__((vector_size(32)));
 typedef double Quad_At __attribute__((vector_size(32), aligned(8), may_alias));
-[[gnu::always_inline]] inline const Quad_At& quad(const double* p) noexcept {
-  return *reinterpret_cast<const Quad_At*>(p);
-}
-[[gnu::always_inline]] inline Quad_At& quad_out(double* p) noexcept { return *reinterpret_cast<Quad_At*>(p); }
 // Eight doubles, the same way, for the AVX-512 forms.
 typedef double Wide __attribute__((vector_size(64)));
 typedef double Wide_At __attribute__((vector_size(64), aligned(8), may_alias));
@@ -206,9 +202,9 @@ template <class V>
     out<V>(row + j + 3 * L) = a3;
   }
   for (; j + 4 <= j1; j += 4) {
-    Quad a0 = quad(row + j);
-    for (std::size_t c = 0; c < st.count; ++c) a0 -= quad(P + st.k[c] * PN + j) * st.u[c];
-    quad_out(row + j) = a0;
+    Quad a0 = load<Quad>(row + j);
+    for (std::size_t c = 0; c < st.count; ++c) a0 -= load<Quad>(P + st.k[c] * PN + j) * st.u[c];
+    out<Quad>(row + j) = a0;
   }
   for (; j < j1; ++j) {
     double x = row[j];

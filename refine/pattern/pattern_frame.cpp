@@ -240,22 +240,19 @@ void batch_sums_sse2(const Column_Table& tab, const Slot_Batch& b, float* __rest
 }
 
 // Each parameter's derivative as 0 plus the sum of its first column (0
-// without a column), sixteen parameters to a gather.
-[[gnu::target("avx512f")]] void first_columns_avx512(const int* __restrict first, int np, const float* __restrict sums,
-                                                     float* __restrict deriv) noexcept {
+// without a column), sixteen parameters to a gather, whole vectors only
+// (stored whole, so that the later columns' additions read them straight
+// from the stores): the parameters done.
+[[gnu::target("avx512f")]] int first_columns_avx512(const int* __restrict first, int np, const float* __restrict sums,
+                                                    float* __restrict deriv) noexcept {
   const __m512 zero = _mm512_setzero_ps();
   int m = 0;
-  // Whole vectors stored whole, so that the later columns' additions read
-  // them straight from the stores.
   for (; m + 16 <= np; m += 16) {
     const __m512i c = _mm512_loadu_si512(first + m);
     const __mmask16 has = _mm512_cmpge_epi32_mask(c, _mm512_setzero_si512());
     _mm512_storeu_ps(deriv + m, _mm512_add_ps(zero, _mm512_mask_i32gather_ps(zero, has, c, sums, 4)));
   }
-  for (; m < np; ++m) {
-    const int c = first[m];
-    deriv[m] = c >= 0 ? 0.0f + sums[c] : 0.0f;
-  }
+  return m;
 }
 
 // Nonzero_Entries in AVX-512: the entries counted sixteen at a time, then
@@ -321,13 +318,9 @@ void Sums_To_Derivatives(const Column_Table& t, const float* __restrict sums, fl
     return;
   }
   const int* const first = t.Param_First_Column.data();
-  if (Block_Kernel_Width(kernel) == 3) {
-    first_columns_avx512(first, np, sums, deriv);
-  } else {
-    for (int m = 0; m < np; ++m) {
-      const int c = first[m];
-      deriv[m] = c >= 0 ? 0.0f + sums[c] : 0.0f;
-    }
+  for (int m = Block_Kernel_Width(kernel) == 3 ? first_columns_avx512(first, np, sums, deriv) : 0; m < np; ++m) {
+    const int c = first[m];
+    deriv[m] = c >= 0 ? 0.0f + sums[c] : 0.0f;
   }
   for (const auto& [m, c] : t.Param_Later_Columns) deriv[m] += sums[c];
 }
