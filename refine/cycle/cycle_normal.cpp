@@ -201,6 +201,26 @@ template <class V>
     out<V>(row + j + 2 * L) = a2;
     out<V>(row + j + 3 * L) = a3;
   }
+  // Narrower ranges (a panel's halves, a block's columns beside a panel)
+  // in two registers, then one, rather than four doubles at a time.
+  if (j + 2 * L <= j1) {
+    V a0 = load<V>(row + j), a1 = load<V>(row + j + L);
+    for (std::size_t c = 0; c < st.count; ++c) {
+      const double* pk = P + st.k[c] * PN + j;
+      const double u = st.u[c];
+      a0 -= load<V>(pk) * u;
+      a1 -= load<V>(pk + L) * u;
+    }
+    out<V>(row + j) = a0;
+    out<V>(row + j + L) = a1;
+    j += 2 * L;
+  }
+  if (L > 4 && j + L <= j1) {
+    V a0 = load<V>(row + j);
+    for (std::size_t c = 0; c < st.count; ++c) a0 -= load<V>(P + st.k[c] * PN + j) * st.u[c];
+    out<V>(row + j) = a0;
+    j += L;
+  }
   for (; j + 4 <= j1; j += 4) {
     Quad a0 = load<Quad>(row + j);
     for (std::size_t c = 0; c < st.count; ++c) a0 -= load<Quad>(P + st.k[c] * PN + j) * st.u[c];
@@ -320,6 +340,24 @@ void update_piece(const Group& g, std::size_t piece, std::size_t skip = 0) noexc
   for (std::size_t j = c0; j < c1; ++j) prow[j] *= t;
   prow[K] = t;
   U[p * kGroup + k] = 0.0;
+  if (c1 - c0 == kGroup / 2) {
+    // A panel's half, as the panel steps take it: the pivot row in two
+    // registers of eight, each other row with the very operations below.
+    static_assert(kGroup / 2 == 16);
+    const Wide p0 = load<Wide>(prow + c0), p1 = load<Wide>(prow + c0 + 8);
+    const double pK = prow[K];
+    for (std::size_t S = 0; S < N; ++S) {
+      if (S == p) continue;
+      double* const srow = M + S * LD;
+      const double u = srow[K];
+      U[S * kGroup + k] = u;
+      if (u == 0.0) continue;
+      out<Wide>(srow + c0) = load<Wide>(srow + c0) - p0 * u;
+      out<Wide>(srow + c0 + 8) = load<Wide>(srow + c0 + 8) - p1 * u;
+      srow[K] = -pK * u;
+    }
+    return;
+  }
   for (std::size_t S = 0; S < N; ++S) {
     if (S == p) continue;
     double* __restrict srow = M + S * LD;
