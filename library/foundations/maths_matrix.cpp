@@ -133,6 +133,68 @@ int Position_of_Min_R(std::span<const float> v) noexcept {
 }
 
 int Bisect_Table_N(std::span<const float> table, int n, float x) noexcept { return bisect<float>(table, n, x); }
+
+bool Table_Is_Monotone(std::span<const float> table, int n) noexcept {
+  const int count = static_cast<int>(std::min(static_cast<std::size_t>(std::max(n, 0)), table.size()));
+  if (count == 0) return true;
+  if (std::isnan(table[0])) return false;
+  bool up = true, down = true;
+  for (std::size_t i = 1; i < static_cast<std::size_t>(count); ++i) {
+    up = up && table[i - 1] <= table[i];
+    down = down && table[i - 1] >= table[i];
+  }
+  return up || down;
+}
+
+int Locate_In_Monotone_Table(std::span<const float> table, int n, float x, int hint) noexcept {
+  const int count = static_cast<int>(std::min(static_cast<std::size_t>(std::max(n, 0)), table.size()));
+  // The ends, and a value that is not a number, as the bisection takes them.
+  if (count < 2 || std::isnan(x)) return bisect<float>(table, n, x);
+  const float first = table[0];
+  const float last = table[static_cast<std::size_t>(count - 1)];
+  const bool ascending = !(last < first);
+  if (ascending ? (x <= first || x >= last) : (x >= first || x <= last)) return bisect<float>(table, n, x);
+  // beyond(m): x lies beyond table(m) in the table's direction. On a
+  // monotone table it holds up to one position, the one sought, and not
+  // after it; here beyond(1) holds and beyond(count) does not.
+  const auto beyond = [&](int m) { return (x > table[static_cast<std::size_t>(m - 1)]) == ascending; };
+  // From the hint outwards by steps that double, to a pair with beyond(lo)
+  // and not beyond(hi); then halves between them.
+  int lo = 1, hi = count;
+  const int h = std::clamp(hint, 1, count);
+  if (beyond(h)) {
+    lo = h;
+    for (int step = 1;; step *= 2) {
+      const int m = lo + step;
+      if (m >= count) break;
+      if (!beyond(m)) {
+        hi = m;
+        break;
+      }
+      lo = m;
+    }
+  } else {
+    hi = h;
+    for (int step = 1;; step *= 2) {
+      const int m = hi - step;
+      if (m <= 1) break;
+      if (beyond(m)) {
+        lo = m;
+        break;
+      }
+      hi = m;
+    }
+  }
+  while (hi - lo > 1) {
+    const int mid = lo + (hi - lo) / 2;
+    if (beyond(mid))
+      lo = mid;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
 int Bisect_Table_N_I(std::span<const int> table, int n, int x) noexcept { return bisect<int>(table, n, x); }
 
 std::vector<float> Reduce_To_Unit_Cell_Vec(std::span<const float> v) {

@@ -69,6 +69,15 @@ bool Within_Bounds_dp(int n, const M& limits, std::span<const double> v) noexcep
 // x <= table(n). n is cut to the table's size; an empty range gives 0.
 int Bisect_Table_N(std::span<const float> table, int n, float x) noexcept;
 int Bisect_Table_N_I(std::span<const int> table, int n, int x) noexcept;
+// True when table(1..n) (n cut to the size) never decreases, or never
+// increases, with no entry that is not a number.
+bool Table_Is_Monotone(std::span<const float> table, int n) noexcept;
+// Bisect_Table_N's position of x in a table Table_Is_Monotone holds true
+// of, searched outwards from position hint in steps that double and then
+// by halves: a few probes when x lies near the hint (the last position
+// found, say, for a run of nearby values). A hint out of 1..n is taken as
+// the nearest end. The same position as Bisect_Table_N for such a table.
+int Locate_In_Monotone_Table(std::span<const float> table, int n, float x, int hint) noexcept;
 inline int Bisect_Table(std::span<const float> table, float x) noexcept {
   return Bisect_Table_N(table, static_cast<int>(table.size()), x);
 }

@@ -55,15 +55,29 @@ struct Pattern_View {
   float txv(int i) const { return r(a.TXV, i); }
 };
 
-// The point index of abscissa x (1-based, not yet clipped).
-int point_of(const Pattern_View& v, float x, int npts) {
+// The abscissae of a pattern's first npts points.
+std::span<const float> abscissae(const Pattern_View& v, int npts) {
+  const auto& txv = v.a.TXV;
+  return {txv.data() + static_cast<std::size_t>(v.g - 1) * txv.extent(0), static_cast<std::size_t>(std::max(npts, 0))};
+}
+
+// The point index of abscissa x (1-based, not yet clipped); in monotone
+// abscissae searched from hint (the index found for the reflection before,
+// 0 for none), which takes the index found.
+int point_of(const Pattern_View& v, float x, int npts, bool monotone, int& hint) {
   const auto& p = job::Pattern(v.g);
   if (p.Const_Step != 0 && p.Step != 0.0f) return trunc_int((x - p.Thmin) / p.Step + 1.5f);
-  const auto& txv = v.a.TXV;
-  const std::span<const float> col(txv.data() + static_cast<std::size_t>(v.g - 1) * txv.extent(0),
-                                   static_cast<std::size_t>(npts));
-  return tavelox::maths::Bisect_Table_N(col, npts, x);
+  const std::span<const float> col = abscissae(v, npts);
+  const int i = monotone && hint > 0 ? tavelox::maths::Locate_In_Monotone_Table(col, npts, x, hint)
+                                     : tavelox::maths::Bisect_Table_N(col, npts, x);
+  hint = i;
+  return i;
 }
+
+// The hints of a run of reflections' two point searches.
+struct Point_Hints {
+  int Low = 0, High = 0;
+};
 
 // Shape fields of the phase's peak as the constant-wavelength profile sum
 // sets them, into the peak state given (Pearson VII, whose norm is set up in
@@ -199,6 +213,10 @@ void Phase_R_Factors(bool to_out, int cycle) {
     const int rows = static_cast<int>(
         std::min({a.TXV.extent(0), a.KR.extent(0), a.Y.extent(0), a.YC.extent(0), a.BK.extent(0)}));
     const int npts = std::min(j.Sizes.NPTS[static_cast<std::size_t>(g - 1)], rows);
+    // Searches in the points' abscissae go from the index found for the
+    // reflection before when these run one way.
+    const bool monotone =
+        !(pat.Const_Step != 0 && pat.Step != 0.0f) && tavelox::maths::Table_Is_Monotone(abscissae(v, npts), npts);
     // The pattern's columns of the arrays the point loop reads.
     const auto column = [g](const auto& arr) { return arr.data() + static_cast<std::size_t>(g - 1) * arr.extent(0); };
     const float* const txv_col = column(a.TXV);
@@ -258,7 +276,7 @@ void Phase_R_Factors(bool to_out, int cycle) {
       };
       bool stop = false;
       auto reflection_r = [&](int k, job::Current_Profile_Values_Type& pk, job::Phase_Shape_Tables& tab, bool own,
-                              Reflection_R& out) {
+                              Point_Hints& hints, Reflection_R& out) {
         out = Reflection_R{};
         const float H = v.refs(k, 1);
         const float tt = v.refs(k, 2);
@@ -305,8 +323,8 @@ void Phase_R_Factors(bool to_out, int cycle) {
               x <= pat.Excl_High[static_cast<std::size_t>(e)] + f * R)
             excluded = true;
         if (excluded) return false;
-        const int i1 = std::min(std::max(point_of(v, x - L, npts), 1), npts);
-        const int i2 = std::min(point_of(v, x + R, npts), npts);
+        const int i1 = std::min(std::max(point_of(v, x - L, npts, monotone, hints.Low), 1), npts);
+        const int i2 = std::min(point_of(v, x + R, npts, monotone, hints.High), npts);
         float Scalc = 0.0f, Sobs = 0.0f;
         const float tanth = std::tan(0.5f * tt * kDegToRad), tan2th = std::tan(tt * kDegToRad);
         const bool asym_term = asym && pat.Uni == 0 && npr != 7 && npr != 12;
@@ -432,11 +450,13 @@ void Phase_R_Factors(bool to_out, int cycle) {
         tavelox::maths::Parallel_For(tasks, [&, t_out](int t) {
           job::Current_Profile_Values_Type own_cp = cp0;
           job::Phase_Shape_Tables own_tab = tab0;
+          Point_Hints hints;
           const int k0 = 1 + t * kTaskReflections, k1 = std::min(last - 1, k0 + kTaskReflections - 1);
           for (int k = k0; k <= k1; ++k)
-            if (decoded_phase(v.r(a.IREFS, k)) == l) reflection_r(k, own_cp, own_tab, true, t_out[k]);
+            if (decoded_phase(v.r(a.IREFS, k)) == l) reflection_r(k, own_cp, own_tab, true, hints, t_out[k]);
         });
-        if (last >= 1) reflection_r(last, cp, job::Shape_Tables(l, g), false, t_out[last]);
+        Point_Hints last_hints;
+        if (last >= 1) reflection_r(last, cp, job::Shape_Tables(l, g), false, last_hints, t_out[last]);
         if (stop) return;
         for (int k = 1; k <= last; ++k) {
           if (!t_out[k].used) continue;
@@ -444,11 +464,12 @@ void Phase_R_Factors(bool to_out, int cycle) {
           if (pm) rescale(k, t_out[k]);
         }
       } else {
+        Point_Hints hints;
         for (int k = 1; k <= K; ++k) {
           const int code = v.r(a.IREFS, k);
           if (decoded_phase(code) != l) continue;
           Reflection_R r;
-          if (!reflection_r(k, cp, job::Shape_Tables(l, g), false, r)) {
+          if (!reflection_r(k, cp, job::Shape_Tables(l, g), false, hints, r)) {
             if (stop) return;
             continue;
           }

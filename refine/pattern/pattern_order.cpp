@@ -24,14 +24,18 @@ namespace tio = tavelox::textio;
 
 namespace {
 
-// Point index of abscissa v (constant step by arithmetic, else by bisection).
-int point_index(const job::Pattern_Control& pc, std::span<const float> txv, int npts, float v) {
+// Point index of abscissa v (constant step by arithmetic, else by
+// bisection; in abscissae known monotone, searched from the hint when there
+// is one, the index found last for a nearby abscissa).
+int point_index(const job::Pattern_Control& pc, std::span<const float> txv, int npts, float v, bool monotone = false,
+                int hint = 0) {
   if (pc.Const_Step != 0 && pc.Step != 0.0f) {
     const double a = static_cast<double>(v - pc.Thmin) / pc.Step + 1.5;
     if (a >= static_cast<double>(npts) + 1.0) return npts + 1;
     if (a < -1.0) return -1;
     return static_cast<int>(a);
   }
+  if (monotone && hint > 0) return tavelox::maths::Locate_In_Monotone_Table(txv, npts, v, hint);
   return tavelox::maths::Bisect_Table_N(txv, npts, v);
 }
 
@@ -118,9 +122,13 @@ void Order_Point_Reflections(int p, int n) {
   int* const wlo = window_lo.data();
   int* const whi = window_hi.data();
   constexpr int kTaskReflections = 64;
+  // Each task's reflections lie close together: each end searched from
+  // the one found before (abscissae in order).
+  const bool monotone = !(pc.Const_Step != 0 && pc.Step != 0.0f) && tavelox::maths::Table_Is_Monotone(txv, npts);
   tavelox::maths::Parallel_For(npts > 0 ? tavelox::maths::Task_Count(static_cast<std::size_t>(total), kTaskReflections) : 0,
                                [&, wlo, whi](int t) {
     const int k0 = 1 + t * kTaskReflections, k1 = std::min(total, k0 + kTaskReflections - 1);
+    int hint_a = 0, hint_b = 0;
     for (int k = k0; k <= k1; ++k) {
       const std::size_t r = RI(k, p);
       const int ph = reflections::Decode_Reflection_Code(a.IREFS(r)).Phase;
@@ -164,8 +172,10 @@ void Order_Point_Reflections(int p, int n) {
           break;
       }
       if (std::isnan(x0 + s - L) || std::isnan(x0 + s + R)) continue;  // a width that is not a number: no window
-      const int ia = point_index(pc, txv, npts, x0 + s - L);
-      const int ib = point_index(pc, txv, npts, x0 + s + R);
+      const int ia = point_index(pc, txv, npts, x0 + s - L, monotone, hint_a);
+      const int ib = point_index(pc, txv, npts, x0 + s + R, monotone, hint_b);
+      hint_a = ia;
+      hint_b = ib;
       wlo[k] = std::min(npts, std::max(ia, 1));
       whi[k] = std::min(npts, ib);
     }

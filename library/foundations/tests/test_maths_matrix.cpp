@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <random>
 #include <vector>
 
 #include "foundations/tests/test_maths_support.h"
@@ -139,6 +140,54 @@ TEST(BisectTable, DescendingTableIsMirrored) {
     SCOPED_TRACE(c.x);
     EXPECT_EQ(Bisect_Table(t, c.x), c.expected);
   }
+}
+
+// Monotone tables of both directions, with runs of equal entries, a
+// value not a number and a single entry: the hinted search gives the
+// bisection's position for every probe (the table's own entries, the
+// points between them, beyond both ends, NaN) from every kind of hint.
+TEST(BisectTable, HintedSearchOfAMonotoneTableGivesTheBisectionsPosition) {
+  std::mt19937 gen(17);
+  std::uniform_int_distribution<int> step_of(0, 3);
+  for (const int n : {1, 2, 3, 7, 64, 1000}) {
+    for (const bool ascending : {true, false}) {
+      std::vector<float> t(static_cast<std::size_t>(n));
+      float v = -3.0f;
+      for (float& e : t) {
+        v += 0.25f * static_cast<float>(step_of(gen));  // steps of 0 make runs of equal entries
+        e = ascending ? v : -v;
+      }
+      ASSERT_TRUE(Table_Is_Monotone(t, n));
+      std::vector<float> probes{std::numeric_limits<float>::quiet_NaN(), -1.0e9f, 1.0e9f};
+      for (const float e : t) {
+        probes.push_back(e);
+        probes.push_back(std::nextafter(e, -1.0e9f));
+        probes.push_back(std::nextafter(e, 1.0e9f));
+        probes.push_back(e + 0.125f);
+      }
+      for (const float x : probes)
+        for (const int hint : {-5, 0, 1, n / 2, n - 1, n, n + 7}) {
+          SCOPED_TRACE(::testing::Message() << "n=" << n << (ascending ? " ascending" : " descending") << " x=" << x
+                                            << " hint=" << hint);
+          EXPECT_EQ(Locate_In_Monotone_Table(t, n, x, hint), Bisect_Table_N(t, n, x));
+        }
+      // The count cut to the table, and a shorter range of it.
+      EXPECT_EQ(Locate_In_Monotone_Table(t, n + 10, t.back(), 1), Bisect_Table_N(t, n + 10, t.back()));
+      EXPECT_EQ(Locate_In_Monotone_Table(t, n / 2, t[0], n), Bisect_Table_N(t, n / 2, t[0]));
+    }
+  }
+}
+
+TEST(BisectTable, MonotoneTablesAreTold) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_TRUE(Table_Is_Monotone(std::vector<float>{}, 0));
+  EXPECT_TRUE(Table_Is_Monotone(std::vector<float>{1, 1, 2, 5}, 4));
+  EXPECT_TRUE(Table_Is_Monotone(std::vector<float>{5, 2, 2, 1}, 4));
+  EXPECT_TRUE(Table_Is_Monotone(std::vector<float>{3, 3, 3}, 3));
+  EXPECT_FALSE(Table_Is_Monotone(std::vector<float>{1, 3, 2, 4}, 4));
+  EXPECT_TRUE(Table_Is_Monotone(std::vector<float>{1, 3, 2, 4}, 2));  // only the range counted
+  EXPECT_FALSE(Table_Is_Monotone(std::vector<float>{1, nan, 4}, 3));
+  EXPECT_FALSE(Table_Is_Monotone(std::vector<float>{nan}, 1));
 }
 
 TEST(Triangles, PaddedAndCut) {
