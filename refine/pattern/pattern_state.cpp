@@ -1268,14 +1268,43 @@ void Flush_Normal_Equations() {
   detail::Rank_Update();
   job::Job_Data& j = job::Job();
   const int np = st.Normal_NP;
-  if (np > 0 && j.Arrays.RJAC.allocated() && j.Arrays.VX.allocated()) {
-    const std::size_t n = static_cast<std::size_t>(np);
-    for (std::size_t r = 0; r < n; ++r) {
-      j.Arrays.VX(r) += static_cast<float>(st.Vector[r]);
-      for (std::size_t c = r; c < n; ++c) j.Arrays.RJAC(r, c) += static_cast<float>(st.Matrix[r * n + c]);
-    }
+  const std::size_t n = static_cast<std::size_t>(std::max(np, 0));
+  if (np > 0 && j.Arrays.RJAC.allocated() && j.Arrays.VX.allocated() && st.Matrix.size() >= n * n) {
+    for (std::size_t r = 0; r < std::min(n, j.Arrays.VX.size()); ++r) j.Arrays.VX(r) += static_cast<float>(st.Vector[r]);
+    // The upper triangle (all the accumulation writes) into the job's
+    // column-major matrix and cleared, in tiles of kTile rows by kTile
+    // columns (each column's part of a tile in sequence, the rows' parts
+    // from the first level of cache), a task per kTile columns over the
+    // cores: the sums come from the caches of every thread. Each entry
+    // takes its one addition.
+    constexpr std::size_t kTile = 16;
+    const std::size_t lda = j.Arrays.RJAC.extent(0);
+    const std::size_t m = std::min({n, lda, j.Arrays.RJAC.extent(1)});
+    float* const rjac = j.Arrays.RJAC.data();
+    double* const sums = st.Matrix.data();
+    const auto columns = [=](int t) {
+      const std::size_t c0 = static_cast<std::size_t>(t) * kTile, c1 = std::min(m, c0 + kTile);
+      for (std::size_t r0 = 0; r0 < c1; r0 += kTile) {
+        const std::size_t r1 = std::min(r0 + kTile, c1);
+        for (std::size_t c = std::max(c0, r0); c < c1; ++c) {
+          float* const col = rjac + lda * c;
+          for (std::size_t r = r0; r < std::min(r1, c + 1); ++r) {
+            col[r] += static_cast<float>(sums[r * n + c]);
+            sums[r * n + c] = 0.0;
+          }
+        }
+      }
+    };
+    const int tasks = tavelox::maths::Task_Count(m, kTile);
+    if (m >= 4 * kTile)
+      tavelox::maths::Parallel_For(tasks, columns);
+    else
+      for (int t = 0; t < tasks; ++t) columns(t);
+    // What the tiles did not reach (a matrix larger than the job's).
+    if (m < n) std::fill(st.Matrix.begin(), st.Matrix.end(), 0.0);
+  } else {
+    std::fill(st.Matrix.begin(), st.Matrix.end(), 0.0);
   }
-  std::fill(st.Matrix.begin(), st.Matrix.end(), 0.0);
   std::fill(st.Vector.begin(), st.Vector.end(), 0.0);
 }
 
