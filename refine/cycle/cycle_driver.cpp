@@ -482,12 +482,34 @@ void clear_normal_equations(int n) {
 }
 
 // The lower triangle from the upper one, which the accumulation fills: each
-// column's lower part from the upper triangle, which no column writes.
+// column's lower part from the upper triangle, which no column writes. In
+// tiles of kTile by kTile (the entries a tile reads lie on kTile cache
+// lines, those it writes on as many), a task per kTile columns over the
+// cores once the matrix is large.
 void symmetrize_normal_matrix(int n) {
-  over_matrix_columns(n, [](float* col, int i, int order, const float* m, int lda) {
-    for (int k = i + 1; k < order; ++k)
-      col[k] = m[static_cast<std::size_t>(i) + static_cast<std::size_t>(lda) * static_cast<std::size_t>(k)];
-  });
+  auto& a = job::Job().Arrays.RJAC;
+  const auto lda = static_cast<std::size_t>(a.extent(0));
+  const auto order = static_cast<std::size_t>(std::max(std::min({n, static_cast<int>(a.extent(0)),
+                                                                 static_cast<int>(a.extent(1))}), 0));
+  if (order < 2) return;
+  float* const m = a.data();
+  constexpr std::size_t kTile = 16;
+  const auto columns = [=](int t) {
+    const std::size_t i0 = static_cast<std::size_t>(t) * kTile, i1 = std::min(order, i0 + kTile);
+    for (std::size_t k0 = i0; k0 < order; k0 += kTile) {
+      const std::size_t k1 = std::min(order, k0 + kTile);
+      for (std::size_t i = i0; i < i1; ++i) {
+        float* const col = m + lda * i;
+        for (std::size_t k = std::max(k0, i + 1); k < k1; ++k) col[k] = m[i + lda * k];
+      }
+    }
+  };
+  const int tasks = tavelox::maths::Task_Count(order, kTile);
+  if (order < 4 * kTile) {
+    for (int t = 0; t < tasks; ++t) columns(t);
+    return;
+  }
+  tavelox::maths::Parallel_For(tasks, columns);
 }
 
 // The inverse times max(1, chi2): the covariance of the parameters.
