@@ -512,13 +512,6 @@ void symmetrize_normal_matrix(int n) {
   tavelox::maths::Parallel_For(tasks, columns);
 }
 
-// The inverse times max(1, chi2): the covariance of the parameters.
-void scale_inverse_matrix(int n, float scale) {
-  over_matrix_columns(n, [scale](float* col, int, int order, const float*, int) {
-    for (int k = 0; k < order; ++k) col[k] *= scale;
-  });
-}
-
 // Damping of oscillating shifts: a shift that changes sign and is not much
 // smaller than the last accepted one is halved; a parameter with no
 // accepted shift yet takes its shift as it is. False on a shift that is not
@@ -727,24 +720,25 @@ void Refinement_Cycles(int& abnormal_end, int n) {
         return;
       }
     }
+    // B.11, applied by the inversion to the inverse: the covariance is the
+    // inverse times max(1, chi2). The reader scales the refined patterns'
+    // weights to add up to 1, so the normal matrix of N patterns is the
+    // weighted mean of theirs, and its inverse N times the covariance of the
+    // refined values: a joint refinement of two patterns of equal weight
+    // listed every standard deviation sqrt(2) too large. Over N the weights
+    // act as multipliers of mean 1 on each point's own 1/sigma^2.
+    int refined_patterns = 0;
+    for (int p = 1; p <= npatt(); ++p) refined_patterns += pattern_on(p) ? 1 : 0;
+    const float covariance_scale = std::max(1.0f, chi2) / static_cast<float>(std::max(refined_patterns, 1));
     // B.10
     float condition = 0.0f;
-    const Solution_Status solved = Invert_Normal_Matrix(n, condition);
+    const Solution_Status solved = Invert_Normal_Matrix(n, condition, covariance_scale);
     if (solved == Solution_Status::Singular || stopped()) {
       st.End = Cycles_End::Stopped;
       return;
     }
     if (solved == Solution_Status::Not_Finite) return divergence(c, st.Divergence_Reference, chi2, abnormal_end);
     run.Condition_Number = condition;
-    // B.11. The reader scales the refined patterns' weights to add up to 1,
-    // so the normal matrix of N patterns is the weighted mean of theirs, and
-    // its inverse N times the covariance of the refined values: a joint
-    // refinement of two patterns of equal weight listed every standard
-    // deviation sqrt(2) too large. Over N the weights act as multipliers of
-    // mean 1 on each point's own 1/sigma^2.
-    int refined_patterns = 0;
-    for (int p = 1; p <= npatt(); ++p) refined_patterns += pattern_on(p) ? 1 : 0;
-    scale_inverse_matrix(n, std::max(1.0f, chi2) / static_cast<float>(std::max(refined_patterns, 1)));
     // B.12: damping of oscillating shifts; a parameter with no accepted
     // shift yet takes its shift as it is.
     if (!damp_oscillating_shifts(n, st.Previous_Shifts)) {

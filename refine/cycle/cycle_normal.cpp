@@ -445,7 +445,7 @@ void whole_step_baseline(double* M, std::size_t LD, std::size_t N, double* v, st
 
 }  // namespace
 
-Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& condition) {
+Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& condition, float scale) {
   if (n < 1) {
     condition = 0.0f;
     return Solution_Status::Solved;
@@ -457,6 +457,7 @@ Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& 
     const float r = 1.0f / a(0, 0);
     a(0, 0) = r;
     b[0] = r * b[0];
+    if (scale != 1.0f) a(0, 0) *= scale;
     condition = 1.0f;
     return std::isfinite(r) && std::isfinite(b[0]) ? Solution_Status::Solved : Solution_Status::Not_Finite;
   }
@@ -689,6 +690,12 @@ Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& 
       for (std::size_t k = k0; k < k1; ++k) sum[k - k0] += std::fabs(from[k - k0]);
     }
     for (std::size_t k = k0; k < k1; ++k) row_sums[k] = sum[k - k0];
+    // The tile's rows times the scale, while they are in the cache.
+    if (scale != 1.0f)
+      for (std::size_t j = 0; j < N; ++j) {
+        float* const at = &a(static_cast<int>(k0), static_cast<int>(j));
+        for (std::size_t k = k0; k < k1; ++k) at[k - k0] *= scale;
+      }
   };
   if (parallel)
     tavelox::maths::Parallel_For(tiles, back_tile);
@@ -705,12 +712,12 @@ void Use_Normal_Kernels(Normal_Kernels kernels) noexcept {
   g_kernels.store(static_cast<int>(kernels), std::memory_order_relaxed);
 }
 
-Solution_Status Invert_Normal_Matrix(int n, float& condition) {
+Solution_Status Invert_Normal_Matrix(int n, float& condition, float scale) {
   auto& a = job::Job().Arrays;
   const int lda = static_cast<int>(a.RJAC.extent(0));
   if (n > lda || static_cast<std::size_t>(n) > a.VX.size() || static_cast<std::size_t>(n) > a.RJAC.extent(1))
     n = std::min({lda, static_cast<int>(a.VX.size()), static_cast<int>(a.RJAC.extent(1))});
-  return Invert_Normal_Matrix(a.RJAC.data(), lda, a.VX.data(), n, condition);
+  return Invert_Normal_Matrix(a.RJAC.data(), lda, a.VX.data(), n, condition, scale);
 }
 
 }  // namespace refine::cycle

@@ -18,12 +18,14 @@ enum class Solution_Status {
 };
 
 // A: n x n of a column-major matrix of leading dimension lda >= n, symmetric
-// on entry, its inverse on return; b: n values, the solution on return.
-// n = 1 takes the reciprocal (condition 1); n < 1 gives condition 0.
-Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& condition);
+// on entry, its inverse on return, each element then multiplied by scale
+// (the covariance's factor; the condition is the inverse's own); b: n
+// values, the solution on return. n = 1 takes the reciprocal (condition 1);
+// n < 1 gives condition 0.
+Solution_Status Invert_Normal_Matrix(float* A, int lda, float* b, int n, float& condition, float scale = 1.0f);
 
 // The same on the job's RJAC and VX.
-Solution_Status Invert_Normal_Matrix(int n, float& condition);
+Solution_Status Invert_Normal_Matrix(int n, float& condition, float scale = 1.0f);
 
 // For the tests: the kernels of the elimination, the processor's best
 // (AVX-512, else AVX2, else neither), AVX2 at most, or neither even where

@@ -639,6 +639,41 @@ TEST(CycleNormal, UnsymmetricMatrixInAWiderArraySameBitsAsThePivotByPivotElimina
   }
 }
 
+// The covariance's factor applied by the inversion: each element of the
+// inverse times the factor, as a pass over the inverse after it gives it,
+// with the solution, the condition and the rows beyond the order as they
+// are without it; at one element, and over and below the orders whose
+// tiles go over the cores, on one thread and on eight.
+TEST(CycleNormal, ScaledInverseIsTheInverseTimesTheScale) {
+  for (int n : {1, 40, 212}) {
+    const int lda = n + 3;
+    SCOPED_TRACE("n " + std::to_string(n));
+    Dense given = grouped_matrix({std::max(n, 2), Kind::Normal});
+    std::vector<float> A(static_cast<std::size_t>(lda * n), std::nanf(""));
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) A[static_cast<std::size_t>(i + lda * j)] = given(i, j);
+    given.b.resize(static_cast<std::size_t>(n));
+    for (int threads : {1, 8}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads");
+      tavelox::maths::Set_Thread_Count(threads);
+      std::vector<float> plain = A, plain_b = given.b, scaled = A, scaled_b = given.b;
+      float plain_cond = -1.0f, scaled_cond = -2.0f;
+      ASSERT_EQ(Invert_Normal_Matrix(plain.data(), lda, plain_b.data(), n, plain_cond), Solution_Status::Solved);
+      ASSERT_EQ(Invert_Normal_Matrix(scaled.data(), lda, scaled_b.data(), n, scaled_cond, 2.7f),
+                Solution_Status::Solved);
+      for (int j = 0; j < n; ++j)
+        for (int i = 0; i < lda; ++i) {
+          const std::size_t at = static_cast<std::size_t>(i + lda * j);
+          const float want = i < n ? plain[at] * 2.7f : plain[at];
+          ASSERT_EQ(std::memcmp(&scaled[at], &want, sizeof want), 0) << "row " << i << " column " << j;
+        }
+      EXPECT_EQ(std::memcmp(scaled_b.data(), plain_b.data(), plain_b.size() * sizeof(float)), 0);
+      EXPECT_EQ(std::memcmp(&scaled_cond, &plain_cond, sizeof plain_cond), 0);
+    }
+    tavelox::maths::Set_Thread_Count(0);
+  }
+}
+
 // The pivot rows do change: the pivoting matrices exchange rows (a zero
 // leading element cannot be a pivot), and the block matrices leave rows
 // with multipliers of zero, signed zeros among them, whose entries in the
