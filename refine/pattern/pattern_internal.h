@@ -294,6 +294,13 @@ struct Window_Buffers {
   std::vector<double> Weight, Residual;
   std::vector<std::uint8_t> Recorded;
   std::vector<Interval_Cache> Task_Cache;
+  // What each point task finds of its own points for the normal equations
+  // (Window_Acceptance): the points it accepts, in order from its first
+  // point's place in Accepted, their count, and each accepted point's root
+  // of its weight and w * residual by point.
+  std::vector<std::uint32_t> Accepted;
+  std::vector<int> Task_Accepted;
+  std::vector<double> Root, Coefficient;
 };
 
 // The work (multiply-adds) from which a block of the normal matrix goes
@@ -408,9 +415,21 @@ void Add_Rows_To_Normal_Equations(const float* rows, std::size_t stride, const d
 // pieces for the caller to run (Add_Normal_Block_Piece), every piece before
 // the next rows are added or staged and before the matrix is read;
 // matrix_pieces as Pack_Normal_Blocks takes it.
+// The rows' acceptance found beside them, task by task (Window_Buffers):
+// task t's accepted rows at Accepted[t * Task_Points ..], Task_Accepted[t]
+// of them; Root and Coefficient by row.
+struct Window_Acceptance {
+  const std::uint32_t* Accepted = nullptr;
+  const int* Task_Accepted = nullptr;
+  int Tasks = 0;
+  std::size_t Task_Points = 0;
+  const double* Root = nullptr;
+  const double* Coefficient = nullptr;
+};
 Normal_Block_Pieces Stage_Rows_For_Normal_Equations(const float* rows, std::size_t stride, const double* w,
                                                     const double* res, const std::uint8_t* recorded,
-                                                    std::size_t count, int np, int matrix_pieces = 0);
+                                                    std::size_t count, int np, int matrix_pieces = 0,
+                                                    const Window_Acceptance* acceptance = nullptr);
 // The pending matrix pieces run now (over the cores), or taken to run
 // in a loop of the caller's (every piece before the loop is joined).
 void Run_Pending_Pieces();

@@ -323,7 +323,7 @@ void detail::Add_Normal_Block_Pieces(const Normal_Block_Pieces& pieces) {
 detail::Normal_Block_Pieces detail::Pack_Normal_Blocks(const float* rows, std::size_t stride, const double* w,
                                                        const std::size_t* accepted, std::size_t blocks,
                                                        std::size_t n, double* matrix, Block_Kernel kernel,
-                                                       int wanted) {
+                                                       int wanted, const double* root_of_row) {
   Normal_Block_Pieces out;
   out.Rows = rows;
   out.Stride = stride;
@@ -335,8 +335,11 @@ detail::Normal_Block_Pieces detail::Pack_Normal_Blocks(const float* rows, std::s
   const std::size_t G = static_cast<std::size_t>(kGatherRows);
   // Each row's root of its weight, once; the pieces scale the rows by them.
   thread_local std::vector<double> roots;
-  roots.resize(blocks * G);
-  for (std::size_t k = 0; k < blocks * G; ++k) roots[k] = std::sqrt(w[accepted[k]]);
+  if (root_of_row == nullptr) {
+    roots.resize(blocks * G);
+    for (std::size_t k = 0; k < blocks * G; ++k) roots[k] = std::sqrt(w[accepted[k]]);
+  }
+  out.Root_Of_Row = root_of_row;
   // Pieces of parameter rows of about equal triangle entries, one task
   // each, cut on whole tiles; every piece takes the blocks in order.
   const int threads = wanted > 0 ? wanted : tavelox::maths::Thread_Count();
@@ -352,7 +355,7 @@ detail::Normal_Block_Pieces detail::Pack_Normal_Blocks(const float* rows, std::s
       cuts.push_back(m + 1);
   }
   cuts.push_back(n);
-  out.Root = roots.data();
+  out.Root = root_of_row == nullptr ? roots.data() : nullptr;
   out.Cuts = cuts.data();
   out.Blocks = blocks;
   out.Matrix_Count = static_cast<int>(cuts.size()) - 1;
@@ -420,9 +423,14 @@ void add_matrix_piece(const Normal_Block_Pieces& p, std::size_t piece) noexcept 
       }
     }
   };
+  double block_roots[kGatherRows];
   for (std::size_t b = 0; b < p.Blocks; ++b) {
     const std::size_t* const rows_of = p.Accepted + b * G;
-    const double* const root = p.Root + b * G;
+    const double* root = p.Root + b * G;
+    if (p.Root_Of_Row != nullptr) {
+      for (std::size_t k = 0; k < G; ++k) block_roots[k] = p.Root_Of_Row[rows_of[k]];
+      root = block_roots;
+    }
     // Packed first as if every parameter from m0 on were active (as most
     // are), marking those that are; packed again to those when some are not.
     std::fill(an, an + span, std::uint8_t{0});
@@ -451,7 +459,7 @@ void add_vector_piece(const Normal_Block_Pieces& p, std::size_t piece) noexcept 
   for (std::size_t m = 0; m < len; ++m) acc[m] = p.Vector[m0 + m];
   for (std::size_t a = 0; a < p.Vector_Rows; ++a) {
     const float* const d = p.Rows + p.Vector_Accepted[a] * p.Stride + m0;
-    const double c = p.Coefficient[a];
+    const double c = p.Coefficient_Of_Row != nullptr ? p.Coefficient_Of_Row[p.Vector_Accepted[a]] : p.Coefficient[a];
     if (len == kPiece) {
       for (std::size_t m = 0; m < kPiece; ++m) acc[m] += c * static_cast<double>(d[m]);
     } else {

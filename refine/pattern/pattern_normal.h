@@ -54,7 +54,8 @@ void Add_Blocks_To_Normal_Matrix(const float* rows, std::size_t stride, const do
 // may run in any order or at once. The point loop adds pieces of the
 // vector too (Vector_Rows rows, Vector_Accepted into rows, Coefficient
 // w * residual each; kVectorPiece parameters a piece), after those of the
-// matrix.
+// matrix. Root_Of_Row and Coefficient_Of_Row, where set, give the roots and
+// coefficients by row number instead (formed where the rows were).
 struct Normal_Block_Pieces {
   static constexpr std::size_t kVectorPiece = 32;
   const float* Rows = nullptr;
@@ -71,11 +72,16 @@ struct Normal_Block_Pieces {
   const std::size_t* Vector_Accepted = nullptr;
   const double* Coefficient = nullptr;
   std::size_t Vector_Rows = 0;
+  const double* Root_Of_Row = nullptr;
+  const double* Coefficient_Of_Row = nullptr;
 };
-// wanted: the pieces of the matrix wanted (at most; 0 for one a thread).
+// wanted: the pieces of the matrix wanted (at most; 0 for one a thread);
+// root_of_row: each row's root of its weight by row number, formed already
+// (null: formed here from w).
 Normal_Block_Pieces Pack_Normal_Blocks(const float* rows, std::size_t stride, const double* w,
                                        const std::size_t* accepted, std::size_t blocks, std::size_t n,
-                                       double* matrix, Block_Kernel kernel = Block_Kernel::Best, int wanted = 0);
+                                       double* matrix, Block_Kernel kernel = Block_Kernel::Best, int wanted = 0,
+                                       const double* root_of_row = nullptr);
 void Add_Normal_Block_Piece(const Normal_Block_Pieces& pieces, int piece) noexcept;
 // Every piece of pieces added, over the cores.
 void Add_Normal_Block_Pieces(const Normal_Block_Pieces& pieces);

@@ -177,7 +177,8 @@ void Add_Rows_To_Normal_Equations(const float* rows, std::size_t stride, const d
 
 Normal_Block_Pieces Stage_Rows_For_Normal_Equations(const float* rows, std::size_t stride, const double* w,
                                                     const double* res, const std::uint8_t* recorded,
-                                                    std::size_t count, int np, int matrix_pieces) {
+                                                    std::size_t count, int np, int matrix_pieces,
+                                                    const Window_Acceptance* acceptance) {
   Module_State& st = State();
   if (st.Pending.Count > 0) Run_Pending_Pieces();
   if (np <= 0) return {};
@@ -196,21 +197,35 @@ Normal_Block_Pieces Stage_Rows_For_Normal_Equations(const float* rows, std::size
     if (recorded[q] != 0) Add_Point_To_Normal_Equations(row_of(q), np, w[q], res[q]);
   thread_local std::vector<std::size_t> accepted;
   accepted.clear();
-  for (; q < count; ++q)
-    if (recorded[q] != 0 && w[q] > 0.0 && std::isfinite(w[q]) && std::isfinite(res[q])) accepted.push_back(q);
+  if (acceptance != nullptr) {
+    // The tasks' own lists in task order, from point q on.
+    for (int t = 0; t < acceptance->Tasks; ++t) {
+      const std::uint32_t* const list = acceptance->Accepted + static_cast<std::size_t>(t) * acceptance->Task_Points;
+      for (int e = 0; e < acceptance->Task_Accepted[t]; ++e)
+        if (list[e] >= q) accepted.push_back(list[e]);
+    }
+  } else {
+    for (; q < count; ++q)
+      if (recorded[q] != 0 && w[q] > 0.0 && std::isfinite(w[q]) && std::isfinite(res[q])) accepted.push_back(q);
+  }
   if (accepted.empty()) return {};
   const std::size_t G = static_cast<std::size_t>(kGatherRows);
   const std::size_t blocks = accepted.size() / G;
   Normal_Block_Pieces pieces =
-      Pack_Normal_Blocks(rows, stride, w, accepted.data(), blocks, n, st.Matrix.data(), Block_Kernel::Best, matrix_pieces);
+      Pack_Normal_Blocks(rows, stride, w, accepted.data(), blocks, n, st.Matrix.data(), Block_Kernel::Best, matrix_pieces,
+                         acceptance != nullptr ? acceptance->Root : nullptr);
   // The vector by pieces of parameters after those of the matrix, each
   // entry over the accepted rows in order.
   thread_local std::vector<double> coefficient;
-  coefficient.resize(accepted.size());
-  for (std::size_t a = 0; a < accepted.size(); ++a) coefficient[a] = w[accepted[a]] * res[accepted[a]];
+  if (acceptance != nullptr) {
+    pieces.Coefficient_Of_Row = acceptance->Coefficient;
+  } else {
+    coefficient.resize(accepted.size());
+    for (std::size_t a = 0; a < accepted.size(); ++a) coefficient[a] = w[accepted[a]] * res[accepted[a]];
+    pieces.Coefficient = coefficient.data();
+  }
   pieces.Vector = st.Vector.data();
   pieces.Vector_Accepted = accepted.data();
-  pieces.Coefficient = coefficient.data();
   pieces.Vector_Rows = accepted.size();
   pieces.Count = pieces.Matrix_Count + tavelox::maths::Task_Count(n, Normal_Block_Pieces::kVectorPiece);
   // The rows left over are held (their vector terms are in the pieces).
@@ -971,8 +986,12 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
     b.Weight.resize(count);
     b.Residual.resize(count);
     b.Recorded.assign(count, 0);
+    b.Accepted.resize(count);
+    b.Root.resize(count);
+    b.Coefficient.resize(count);
     const int tasks = tavelox::maths::Task_Count(count, kTaskPoints);
     b.Task_Cache.assign(static_cast<std::size_t>(tasks), Interval_Cache{});
+    b.Task_Accepted.assign(static_cast<std::size_t>(tasks), 0);
     const std::size_t columns = static_cast<std::size_t>(std::max(st.Store_Columns, 1));
     Window_Buffers* const bp = &b;
     return std::pair<int, std::function<void(int)>>(tasks, [bp, count, row_len, columns, point_stage, n](int t) {
@@ -999,6 +1018,17 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
         wb.Weight[q] = w->Weight;
         wb.Residual[q] = w->Residual;
       }
+      // The task's points the normal equations take, as the staging of the
+      // rows would find them, with their roots and coefficients.
+      int accepted = 0;
+      for (std::size_t q = p0; q < p1; ++q) {
+        const double wq = wb.Weight[q], rq = wb.Residual[q];
+        if (wb.Recorded[q] == 0 || !(wq > 0.0) || !std::isfinite(wq) || !std::isfinite(rq)) continue;
+        wb.Accepted[p0 + static_cast<std::size_t>(accepted++)] = static_cast<std::uint32_t>(q);
+        wb.Root[q] = std::sqrt(wq);
+        wb.Coefficient[q] = wq * rq;
+      }
+      wb.Task_Accepted[static_cast<std::size_t>(t)] = accepted;
       wb.Task_Cache[static_cast<std::size_t>(t)] = w->Cache;
       point_work_of_thread() = nullptr;
     });
@@ -1030,8 +1060,11 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
   // a thread.
   auto add_rows = [&](Window_Buffers& b, bool alongside) {
     const int pieces = alongside ? (tavelox::maths::Thread_Count() + 1) / 2 : 0;
+    const Window_Acceptance acceptance{b.Accepted.data(), b.Task_Accepted.data(),
+                                       static_cast<int>(b.Task_Accepted.size()), kTaskPoints, b.Root.data(),
+                                       b.Coefficient.data()};
     st.Pending = Stage_Rows_For_Normal_Equations(b.Rows.data(), row_len, b.Weight.data(), b.Residual.data(),
-                                                 b.Recorded.data(), b.Points.size(), np, pieces);
+                                                 b.Recorded.data(), b.Points.size(), np, pieces, &acceptance);
     st.Caches[ix(n)] = b.Task_Cache.back();
     if (!overlap) Run_Pending_Pieces();
   };
