@@ -426,11 +426,11 @@ void add_matrix_piece(const Normal_Block_Pieces& p, std::size_t piece) noexcept 
   double block_roots[kGatherRows];
   for (std::size_t b = 0; b < p.Blocks; ++b) {
     const std::size_t* const rows_of = p.Accepted + b * G;
-    const double* root = p.Root + b * G;
-    if (p.Root_Of_Row != nullptr) {
+    const double* root = block_roots;
+    if (p.Root_Of_Row != nullptr)
       for (std::size_t k = 0; k < G; ++k) block_roots[k] = p.Root_Of_Row[rows_of[k]];
-      root = block_roots;
-    }
+    else
+      root = p.Root + b * G;
     // Packed first as if every parameter from m0 on were active (as most
     // are), marking those that are; packed again to those when some are not.
     std::fill(an, an + span, std::uint8_t{0});
