@@ -149,7 +149,7 @@ bool Table_Is_Monotone(std::span<const float> table, int n) noexcept {
 int Locate_In_Monotone_Table(std::span<const float> table, int n, float x, int hint) noexcept {
   const int count = static_cast<int>(std::min(static_cast<std::size_t>(std::max(n, 0)), table.size()));
   // The ends, and a value that is not a number, as the bisection takes them.
-  if (count < 2 || std::isnan(x)) return bisect<float>(table, n, x);
+  if (count < 2 || hint < 1 || std::isnan(x)) return bisect<float>(table, n, x);
   const float first = table[0];
   const float last = table[static_cast<std::size_t>(count - 1)];
   const bool ascending = !(last < first);
@@ -161,7 +161,7 @@ int Locate_In_Monotone_Table(std::span<const float> table, int n, float x, int h
   // From the hint outwards by steps that double, to a pair with beyond(lo)
   // and not beyond(hi); then halves between them.
   int lo = 1, hi = count;
-  const int h = std::clamp(hint, 1, count);
+  const int h = std::min(hint, count);
   if (beyond(h)) {
     lo = h;
     for (int step = 1;; step *= 2) {

@@ -75,8 +75,9 @@ bool Table_Is_Monotone(std::span<const float> table, int n) noexcept;
 // Bisect_Table_N's position of x in a table Table_Is_Monotone holds true
 // of, searched outwards from position hint in steps that double and then
 // by halves: a few probes when x lies near the hint (the last position
-// found, say, for a run of nearby values). A hint out of 1..n is taken as
-// the nearest end. The same position as Bisect_Table_N for such a table.
+// found, say, for a run of nearby values); a hint below 1 (none yet) bisects,
+// one past n is taken as n. The same position as Bisect_Table_N for such a
+// table.
 int Locate_In_Monotone_Table(std::span<const float> table, int n, float x, int hint) noexcept;
 inline int Bisect_Table(std::span<const float> table, float x) noexcept {
   return Bisect_Table_N(table, static_cast<int>(table.size()), x);

@@ -68,8 +68,8 @@ int point_of(const Pattern_View& v, float x, int npts, bool monotone, int& hint)
   const auto& p = job::Pattern(v.g);
   if (p.Const_Step != 0 && p.Step != 0.0f) return trunc_int((x - p.Thmin) / p.Step + 1.5f);
   const std::span<const float> col = abscissae(v, npts);
-  const int i = monotone && hint > 0 ? tavelox::maths::Locate_In_Monotone_Table(col, npts, x, hint)
-                                     : tavelox::maths::Bisect_Table_N(col, npts, x);
+  const int i = monotone ? tavelox::maths::Locate_In_Monotone_Table(col, npts, x, hint)
+                         : tavelox::maths::Bisect_Table_N(col, npts, x);
   hint = i;
   return i;
 }

@@ -35,7 +35,7 @@ int point_index(const job::Pattern_Control& pc, std::span<const float> txv, int 
     if (a < -1.0) return -1;
     return static_cast<int>(a);
   }
-  if (monotone && hint > 0) return tavelox::maths::Locate_In_Monotone_Table(txv, npts, v, hint);
+  if (monotone) return tavelox::maths::Locate_In_Monotone_Table(txv, npts, v, hint);
   return tavelox::maths::Bisect_Table_N(txv, npts, v);
 }
 
