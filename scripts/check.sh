@@ -30,5 +30,5 @@ fi
 
 jobs="$(nproc)"
 cmake -S . -B "$build_dir" -G Ninja "$@"
-cmake --build "$build_dir" -j "$jobs"
+bash scripts/build.sh "$build_dir" -j "$jobs"
 ctest --test-dir "$build_dir" -j "$jobs" --output-on-failure

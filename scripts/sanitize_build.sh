@@ -28,5 +28,5 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 
 if [ "${1:-}" = "--build" ]; then
   shift
-  cmake --build "$build" -j "${TAVELOX_JOBS:-$(nproc)}" ${1:+--target "$@"}
+  bash "$root/scripts/build.sh" "$build" -j "${TAVELOX_JOBS:-$(nproc)}" ${1:+--target "$@"}
 fi
