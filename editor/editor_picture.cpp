@@ -41,8 +41,9 @@ struct Mask {
   int bits = 0;
   std::uint8_t take(std::uint32_t v) const noexcept {
     if (mask == 0 || bits == 0) return 0;
-    const std::uint32_t x = (v & mask) >> shift;
-    const std::uint32_t top = (1u << bits) - 1u;
+    // In 64 bits: a mask may be 32 bits wide.
+    const std::uint64_t x = (v & mask) >> shift;
+    const std::uint64_t top = (std::uint64_t{1} << bits) - 1u;
     return static_cast<std::uint8_t>((x * 255u + top / 2u) / top);
   }
 };

@@ -90,6 +90,38 @@ TEST(Editor_Bmp_Decoding, CutAndMalformedFilesAreRefusedWithAReason) {
   }
 }
 
+// 32 bits a pixel with colour masks (BI_BITFIELDS): a red mask of all 32
+// bits and a green one of 28, whose values scaled to 0-255 outgrow 32 bits.
+TEST(Editor_Bmp_Decoding, WideColourMasksScaleToTheirShare) {
+  std::vector<std::uint8_t> b(78, 0);
+  auto put32 = [&b](std::size_t at, std::uint32_t v) {
+    for (std::size_t k = 0; k < 4; ++k) b[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
+  };
+  b[0] = 'B', b[1] = 'M';
+  put32(2, 78);
+  put32(10, 66);  // the pixels after the header and the three masks
+  put32(14, 40);
+  put32(18, 3);
+  put32(22, 1);
+  b[26] = 1;   // planes
+  b[28] = 32;  // bits a pixel
+  put32(30, 3);
+  put32(54, 0xFFFFFFFFu);
+  put32(58, 0x0FFFFFFFu);
+  put32(62, 0x000000FFu);
+  put32(66, 0xFFFFFFFFu);
+  put32(70, 0x80000000u);
+  put32(74, 0x08000000u);
+  std::string error;
+  const std::optional<gfx::Raster> r = Decode_Bmp(b, &error);
+  ASSERT_TRUE(r.has_value()) << error;
+  // round(x 255 / (2^bits - 1)): 2^31 of 2^32 - 1 is 128, 2^27 of it 8, and
+  // 2^27 of 2^28 - 1 is 128.
+  EXPECT_EQ(r->at(0, 0), gfx::rgb(255, 255, 255));
+  EXPECT_EQ(r->at(1, 0), gfx::rgb(128, 0, 0));
+  EXPECT_EQ(r->at(2, 0), gfx::rgb(8, 128, 0));
+}
+
 class Editor_Picture_Test : public Editor_Test {};
 
 TEST_F(Editor_Picture_Test, AJobWithOnlyABmpShowsItAndABadOneIsReportedOnce) {

@@ -236,7 +236,7 @@ void Read_Powder_Numor_KP1(const Numor_Lines& lines, Powder_Numor_Type& numor) {
   if (Numor_Header_Only) return;
 
   const int line = header_i_line();
-  if (numor.N_Angles + 2 > kMaxPerFrameRows) {
+  if (numor.N_Angles < 0 || numor.N_Angles + 2 > kMaxPerFrameRows) {
     set_error(Numor_Error, Numor_Error_Text, std::string_view("KP1 numor declares "), numor.N_Angles,
               std::string_view(" angles at line "), line, std::string_view(" of "), std::string_view(lines.file_name()));
     return;
@@ -347,7 +347,7 @@ void Read_Powder_Numor_KP2(const Numor_Lines& lines, Powder_Numor_Type& numor) {
   }
 
   if (layout == 1) {
-    if (numor.N_Angles + 4 > kMaxPerFrameRows) {
+    if (numor.N_Angles < 0 || numor.N_Angles + 4 > kMaxPerFrameRows) {
       set_error(Numor_Error, Numor_Error_Text, std::string_view("KP2 numor declares "), numor.N_Angles,
                 std::string_view(" angles at line "), header_i_line(), std::string_view(" of "),
                 std::string_view(lines.file_name()));
@@ -452,7 +452,7 @@ void Read_Powder_Numor_KP3(const Numor_Lines& lines, Powder_Numor_Type& numor) {
     numor.Voltmeter = real_value(49);
     numor.Mag_Field = real_value(50);
   }
-  if (numor.N_Angles + 3 > kMaxPerFrameRows) {
+  if (numor.N_Angles < 0 || numor.N_Angles + 3 > kMaxPerFrameRows) {
     set_error(Numor_Error, Numor_Error_Text, std::string_view("KP3 numor declares "), numor.N_Angles,
               std::string_view(" angles at line "), header_i_line(), std::string_view(" of "),
               std::string_view(lines.file_name()));

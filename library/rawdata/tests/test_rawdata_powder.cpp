@@ -302,6 +302,29 @@ TEST(RawdataPowder, CountMismatchesNameTheBankOrNumor) {
   }
 }
 
+// A negative count of angles in the header's integers (the fifth) is
+// refused with the file named, as too many are: the frame values then had
+// no rows for the time and monitor read from them.
+TEST(RawdataPowder, NegativeAngleCountsAreRefused) {
+  const std::string dir = scratch_dir("angles");
+  for (const char* fixture : {"kp1_000123", "kp2_102576", "kp3_004711"}) {
+    SCOPED_TRACE(fixture);
+    std::string text = powder_file_text(data_path(fixture));
+    std::size_t at = text.find("\n" + std::string(10, 'I')) + 1;
+    for (int line = 0; line < 3; ++line) at = text.find('\n', at) + 1;
+    ASSERT_GT(std::stoi(text.substr(at + 32, 8)), 0) << "the fixture's angle count moved";
+    text.replace(at + 32, 8, "      -5");
+    const std::string path = dir + "/" + fixture;
+    write_file(path, text);
+    const std::string instrument = powder_instrument_of(fixture);
+    Powder_Numor_Type n;
+    Read_Powder_Numor(path, instrument, n);
+    EXPECT_TRUE(Numor_Error);
+    EXPECT_EQ(error_text().rfind(instrument + " numor declares -5 angles at line ", 0), 0u) << error_text();
+    EXPECT_NE(error_text().find(" of " + path), std::string::npos) << error_text();
+  }
+}
+
 TEST(RawdataPowder, KP5LabelledLists) {
   Generic_Numor_Type g;
   Read_Generic_Numor_KP5(data_path("kp5_012345"), g);
