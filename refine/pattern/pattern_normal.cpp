@@ -365,11 +365,29 @@ detail::Normal_Block_Pieces detail::Pack_Normal_Blocks(const float* rows, std::s
 
 namespace {
 
+// The vector's terms of one row: acc[m] += c d[m], m < len (the products
+// and sums apart, as in every form).
+[[gnu::target("avx2")]] void add_row_terms_avx2(double* acc, const float* d, double c, std::size_t len) noexcept {
+  const __m256d cv = _mm256_set1_pd(c);
+  std::size_t m = 0;
+  for (; m + 4 <= len; m += 4)
+    _mm256_storeu_pd(acc + m, _mm256_add_pd(_mm256_loadu_pd(acc + m),
+                                            _mm256_mul_pd(cv, _mm256_cvtps_pd(_mm_loadu_ps(d + m)))));
+  for (; m < len; ++m) acc[m] += c * static_cast<double>(d[m]);
+}
+
+void add_row_terms(double* acc, const float* d, double c, std::size_t len) noexcept {
+  for (std::size_t m = 0; m < len; ++m) acc[m] += c * static_cast<double>(d[m]);
+}
+
 // Piece `piece` of the matrix: for each block in order, the block's
 // parameters with an entry in one of its rows from the piece's first row
 // on (the piece's rows, then the columns right of them), its rows
 // u = sqrt(w) d packed to them in panels on this thread, then the tiles of
 // the piece's rows. An entry's sums are those of the block packed whole.
+// With the vector, its entries of the piece's rows over each block's rows
+// (before the block is packed, which reads the same rows), then over the
+// rows after the blocks.
 void add_matrix_piece(const Normal_Block_Pieces& p, std::size_t piece) noexcept {
   const std::size_t G = static_cast<std::size_t>(kGatherRows);
   const std::size_t m0 = p.Cuts[piece], m1 = p.Cuts[piece + 1], n = p.N;
@@ -423,9 +441,20 @@ void add_matrix_piece(const Normal_Block_Pieces& p, std::size_t piece) noexcept 
       }
     }
   };
+  const bool with_vector = p.Vector_With_Matrix && p.Vector != nullptr;
+  thread_local std::vector<double> vector_sums;
+  if (with_vector) vector_sums.assign(p.Vector + m0, p.Vector + m1);
+  double* const vs = vector_sums.data();
+  auto vector_terms = [&](std::size_t a) {
+    const std::size_t r = p.Vector_Accepted[a];
+    const double c = p.Coefficient_Of_Row != nullptr ? p.Coefficient_Of_Row[r] : p.Coefficient[a];
+    (wide ? add_row_terms_avx2 : add_row_terms)(vs, p.Rows + r * p.Stride + m0, c, m1 - m0);
+  };
   double block_roots[kGatherRows];
   for (std::size_t b = 0; b < p.Blocks; ++b) {
     const std::size_t* const rows_of = p.Accepted + b * G;
+    if (with_vector)
+      for (std::size_t k = 0; k < G; ++k) vector_terms(b * G + k);
     const double* root = block_roots;
     if (p.Root_Of_Row != nullptr)
       for (std::size_t k = 0; k < G; ++k) block_roots[k] = p.Root_Of_Row[rows_of[k]];
@@ -445,6 +474,9 @@ void add_matrix_piece(const Normal_Block_Pieces& p, std::size_t piece) noexcept 
     if (na < span) pack(rows_of, root, ac, na);
     run_tiles(p.Kernel, pan, G, 0, na, 0, rows_here, ac, p.Matrix, n);
   }
+  if (!with_vector) return;
+  for (std::size_t a = p.Blocks * G; a < p.Vector_Rows; ++a) vector_terms(a);
+  std::copy(vs, vs + (m1 - m0), p.Vector + m0);
 }
 
 // Vector piece `piece` (kVectorPiece parameters): each entry over the

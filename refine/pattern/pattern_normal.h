@@ -55,7 +55,12 @@ void Add_Blocks_To_Normal_Matrix(const float* rows, std::size_t stride, const do
 // vector too (Vector_Rows rows, Vector_Accepted into rows, Coefficient
 // w * residual each; kVectorPiece parameters a piece), after those of the
 // matrix. Root_Of_Row and Coefficient_Of_Row, where set, give the roots and
-// coefficients by row number instead (formed where the rows were).
+// coefficients by row number instead (formed where the rows were). With
+// Vector_With_Matrix (Vector_Accepted then Accepted, the blocks' rows
+// first), each piece of the matrix forms the vector's entries of its own
+// parameter rows as it packs the blocks, then over the rows after them,
+// and there are no pieces of the vector: each entry's terms are added in
+// the rows' order either way.
 struct Normal_Block_Pieces {
   static constexpr std::size_t kVectorPiece = 32;
   const float* Rows = nullptr;
@@ -74,6 +79,7 @@ struct Normal_Block_Pieces {
   std::size_t Vector_Rows = 0;
   const double* Root_Of_Row = nullptr;
   const double* Coefficient_Of_Row = nullptr;
+  bool Vector_With_Matrix = false;
 };
 // wanted: the pieces of the matrix wanted (at most; 0 for one a thread);
 // root_of_row: each row's root of its weight by row number, formed already

@@ -227,7 +227,12 @@ Normal_Block_Pieces Stage_Rows_For_Normal_Equations(const float* rows, std::size
   pieces.Vector = st.Vector.data();
   pieces.Vector_Accepted = accepted.data();
   pieces.Vector_Rows = accepted.size();
-  pieces.Count = pieces.Matrix_Count + tavelox::maths::Task_Count(n, Normal_Block_Pieces::kVectorPiece);
+  // The matrix's pieces form the vector beside it, on the rows they read
+  // anyway; without a full block, pieces of the vector alone.
+  pieces.Vector_With_Matrix = pieces.Matrix_Count > 0;
+  pieces.Count = pieces.Vector_With_Matrix
+                     ? pieces.Matrix_Count
+                     : tavelox::maths::Task_Count(n, Normal_Block_Pieces::kVectorPiece);
   // The rows left over are held (their vector terms are in the pieces).
   for (std::size_t k = blocks * G; k < accepted.size(); ++k) {
     const std::size_t r = accepted[k];
