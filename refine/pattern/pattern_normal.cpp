@@ -386,8 +386,8 @@ void add_row_terms(double* acc, const float* d, double c, std::size_t len) noexc
 // u = sqrt(w) d packed to them in panels on this thread, then the tiles of
 // the piece's rows. An entry's sums are those of the block packed whole.
 // With the vector, its entries of the piece's rows over each block's rows
-// (before the block is packed, which reads the same rows), then over the
-// rows after the blocks.
+// (once the block is packed, from the rows the packing fetched), then over
+// the rows after the blocks.
 void add_matrix_piece(const Normal_Block_Pieces& p, std::size_t piece) noexcept {
   const std::size_t G = static_cast<std::size_t>(kGatherRows);
   const std::size_t m0 = p.Cuts[piece], m1 = p.Cuts[piece + 1], n = p.N;
@@ -453,8 +453,6 @@ void add_matrix_piece(const Normal_Block_Pieces& p, std::size_t piece) noexcept 
   double block_roots[kGatherRows];
   for (std::size_t b = 0; b < p.Blocks; ++b) {
     const std::size_t* const rows_of = p.Accepted + b * G;
-    if (with_vector)
-      for (std::size_t k = 0; k < G; ++k) vector_terms(b * G + k);
     const double* root = block_roots;
     if (p.Root_Of_Row != nullptr)
       for (std::size_t k = 0; k < G; ++k) block_roots[k] = p.Root_Of_Row[rows_of[k]];
@@ -464,6 +462,9 @@ void add_matrix_piece(const Normal_Block_Pieces& p, std::size_t piece) noexcept 
     // are), marking those that are; packed again to those when some are not.
     std::fill(an, an + span, std::uint8_t{0});
     pack(rows_of, root, nullptr, span);
+    // The vector's terms from the rows the packing has just fetched.
+    if (with_vector)
+      for (std::size_t k = 0; k < G; ++k) vector_terms(b * G + k);
     std::size_t na = 0, rows_here = 0;
     for (std::size_t c = 0; c < span; ++c) {
       if (an[c] == 0) continue;
