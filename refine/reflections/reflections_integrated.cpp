@@ -462,6 +462,12 @@ bool check_reflection_line(Int_File& f, const Int_Loop& L, const Reflection_Line
     f.fail("an observation or its sigma beyond 1e18 is not a usable number");
     return false;
   }
+  // Amplitudes are squared, their sigmas with them (sigma(F^2) = 2 F sigma(F)),
+  // and those squared again in the weights: the same bound on the squares.
+  if (L.hd.itypdata == 1 && (std::fabs(r.Fo) > 1.0e9f || std::fabs(2.0f * r.Fo * r.sig) > 1.0e18f)) {
+    f.fail("an amplitude whose square, or the square's sigma, is beyond 1e18 is not a usable number");
+    return false;
+  }
   if (std::abs(r.h) > 127 || std::abs(r.k) > 127 || std::abs(r.l) > 127) {
     f.fail("an index beyond +-127 cannot be stored");
     return false;
