@@ -367,17 +367,17 @@ namespace {
 
 // The vector's terms of one row: acc[m] += c d[m], m < len (the products
 // and sums apart, as in every form).
+void add_row_terms(double* acc, const float* d, double c, std::size_t len) noexcept {
+  for (std::size_t m = 0; m < len; ++m) acc[m] += c * static_cast<double>(d[m]);
+}
+
 [[gnu::target("avx2")]] void add_row_terms_avx2(double* acc, const float* d, double c, std::size_t len) noexcept {
   const __m256d cv = _mm256_set1_pd(c);
   std::size_t m = 0;
   for (; m + 4 <= len; m += 4)
     _mm256_storeu_pd(acc + m, _mm256_add_pd(_mm256_loadu_pd(acc + m),
                                             _mm256_mul_pd(cv, _mm256_cvtps_pd(_mm_loadu_ps(d + m)))));
-  for (; m < len; ++m) acc[m] += c * static_cast<double>(d[m]);
-}
-
-void add_row_terms(double* acc, const float* d, double c, std::size_t len) noexcept {
-  for (std::size_t m = 0; m < len; ++m) acc[m] += c * static_cast<double>(d[m]);
+  add_row_terms(acc + m, d + m, c, len - m);
 }
 
 // Piece `piece` of the matrix: for each block in order, the block's
@@ -441,10 +441,9 @@ void add_matrix_piece(const Normal_Block_Pieces& p, std::size_t piece) noexcept 
       }
     }
   };
+  // The piece's own entries of the vector, which no other piece writes.
   const bool with_vector = p.Vector_With_Matrix && p.Vector != nullptr;
-  thread_local std::vector<double> vector_sums;
-  if (with_vector) vector_sums.assign(p.Vector + m0, p.Vector + m1);
-  double* const vs = vector_sums.data();
+  double* const vs = with_vector ? p.Vector + m0 : nullptr;
   auto vector_terms = [&](std::size_t a) {
     const std::size_t r = p.Vector_Accepted[a];
     const double c = p.Coefficient_Of_Row != nullptr ? p.Coefficient_Of_Row[r] : p.Coefficient[a];
@@ -475,9 +474,8 @@ void add_matrix_piece(const Normal_Block_Pieces& p, std::size_t piece) noexcept 
     if (na < span) pack(rows_of, root, ac, na);
     run_tiles(p.Kernel, pan, G, 0, na, 0, rows_here, ac, p.Matrix, n);
   }
-  if (!with_vector) return;
-  for (std::size_t a = p.Blocks * G; a < p.Vector_Rows; ++a) vector_terms(a);
-  std::copy(vs, vs + (m1 - m0), p.Vector + m0);
+  if (with_vector)
+    for (std::size_t a = p.Blocks * G; a < p.Vector_Rows; ++a) vector_terms(a);
 }
 
 // Vector piece `piece` (kVectorPiece parameters): each entry over the
