@@ -324,7 +324,9 @@ void Phase_R_Factors(bool to_out, int cycle) {
             excluded = true;
         if (excluded) return false;
         const int i1 = std::min(std::max(point_of(v, x - L, npts, monotone, hints.Low), 1), npts);
-        const int i2 = std::min(point_of(v, x + R, npts, monotone, hints.High), npts);
+        // A peak end far below the first point gives the least int: the
+        // extent's count below must not subtract from it.
+        const int i2 = std::clamp(point_of(v, x + R, npts, monotone, hints.High), 0, std::max(npts, 0));
         float Scalc = 0.0f, Sobs = 0.0f;
         const float tanth = std::tan(0.5f * tt * kDegToRad), tan2th = std::tan(tt * kDegToRad);
         const bool asym_term = asym && pat.Uni == 0 && npr != 7 && npr != 12;

@@ -415,6 +415,22 @@ TEST(PhaseRFactors, PointCountOfTheAbscissaRowsReadsNoOtherPattern) {
   EXPECT_EQ(run(kN + 1), held);
 }
 
+// A reflection whose extent ends far below the pattern's first point (a
+// position of -5e9 degrees: the end's point number is below the least int)
+// reaches no point and leaves the other reflections' sums as they were.
+TEST(PhaseRFactors, ExtentFarBelowThePatternReachesNoPoint) {
+  simulated_pattern();
+  Phase_R_Factors(false, 1);
+  const float before = Pattern_Statistics(1).Bragg_R_Factor[1];
+  auto& a = job::Job().Arrays;
+  a.REFS(1, 1, 0) = -5.0e9f;  // phase 2's first reflection
+  a.FF(1, 0) = 0.0f;
+  Phase_R_Factors(false, 1);
+  EXPECT_TRUE(std::isfinite(Pattern_Statistics(1).Bragg_R_Factor[1]));
+  EXPECT_GT(Pattern_Statistics(1).Bragg_R_Factor[1], 0.0f);
+  EXPECT_NE(Pattern_Statistics(1).Bragg_R_Factor[1], before);
+}
+
 TEST(PhaseRFactors, PhaseWithoutReflectionsGivesZero) {
   simulated_pattern();
   job::Job().Control.Nph = 3;
