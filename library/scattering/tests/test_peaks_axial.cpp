@@ -326,6 +326,22 @@ TEST(AxialAsymmetry, SetUpIsReusedOnlyForTheSameKey) {
   EXPECT_NEAR(b.p, a.p, 1e-3f * a.p);
 }
 
+// A peak whose position or axial width is not a number gives a value that
+// is not a number; at a position that is not a number the set-up's extent
+// is not one either and takes the first rule. The next ordinary peak is as
+// it would be without them.
+TEST(AxialAsymmetry, PeakOfNoNumberTakesTheFirstRule) {
+  tp::Init_Gauss_Legendre_Points();
+  const float nan = std::nanf("");
+  const Profile ordinary = evaluate(0.2f, 0.1f, 0.03f, 0.01f, 29.97f, 30.0f);
+  const Profile at_nan = evaluate(0.2f, 0.1f, 0.03f, 0.01f, 29.97f, nan);
+  EXPECT_TRUE(std::isnan(at_nan.p));
+  EXPECT_EQ(tp::detail::last_rule_points(), 6);  // the first rule's points
+  EXPECT_TRUE(std::isnan(evaluate(0.2f, 0.1f, nan, 0.01f, 29.97f, 30.5f).p));
+  const Profile again = evaluate(0.2f, 0.1f, 0.03f, 0.01f, 29.97f, 30.0f);
+  EXPECT_EQ(again.p, ordinary.p);
+}
+
 // A set-up cache held by the caller: the values of the thread's cache with
 // the same history, bit for bit; two caches do not see each other's peaks,
 // and a cleared one forgets the peak whose key a nearby peak would take.
