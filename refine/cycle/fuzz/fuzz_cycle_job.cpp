@@ -5,7 +5,11 @@
 // arrays), the solution (any float, NaN and infinities included) and the
 // reflection and point arrays; End_Of_Cycle_Results then shifts and lists it
 // all and Phase_R_Factors partitions it. Every input must end in a listing
-// or a reported stop, never in a crash or an access past an array.
+// or a reported stop, never in a crash or an access past an array. The job's
+// areas carry over from input to input (each input sets the fields it
+// draws): the runs explore the states that inputs leave, so an input the
+// fuzzer writes out need not give its fault alone; such a fault is pinned
+// by a test of its own.
 #include <unistd.h>
 
 #include <array>
