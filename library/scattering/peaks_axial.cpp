@@ -263,7 +263,7 @@ std::size_t prepare(Peak_Cache& cache, float tth0, float sl, float dl, bool sum_
   // An extent that is not a number (a position or width that is not one)
   // takes the first rule, as the largest extents take the last.
   const double extent = std::abs(t0 - s.phi_min) * 1000.0;
-  const long long m = extent < 1.0e9 ? static_cast<long long>(extent) : extent >= 1.0e9 ? 1000000000LL : 0;
+  const long long m = std::isnan(extent) ? 0 : static_cast<long long>(std::min(extent, 1.0e9));
   s.rule = 13;
   for (int k = 0; k < 13; ++k) {
     if (m <= kRulePoints[static_cast<std::size_t>(k)]) {
