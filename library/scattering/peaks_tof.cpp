@@ -115,7 +115,9 @@ double exp_erfc(double u, double y) noexcept {
   const int n = exp_split_count(u);
   const double g = std::exp(u / n);
   double r = g * std::erfc(y);
-  for (int i = 1; i < n; ++i) r *= g;
+  // erfc(y) > 1 here: a product that has overflowed (or is not a number)
+  // stays so, and n reaches the range of int for a large u.
+  for (int i = 1; i < n && std::isfinite(r); ++i) r *= g;
   return r;
 }
 

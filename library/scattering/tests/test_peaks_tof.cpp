@@ -3,8 +3,10 @@
 // unit area, every derivative against central differences.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -85,6 +87,22 @@ TEST(TofSpecialFunctions, SplitAndAsymptoticProducts) {
   EXPECT_NEAR(below, above, 1e-10 * above);
   const double left = td::exp_erfc(-0.5, -1e-15), right = td::exp_erfc(-0.5, 0.0);
   EXPECT_NEAR(left, right, 1e-14 * right);
+}
+
+TEST(TofSpecialFunctions, SplitProductsOfHugeExponentsEndAtOnce) {
+  // Below zero erfc(y) lies in (1, 2], so e^u erfc(y) overflows past
+  // u = 709.78; a huge u asks for up to 2^31 factors, each a multiplication.
+  // erfc(-1) = 1 + erf(1).
+  const double erfc_m1 = 1.8427007929497148;
+  EXPECT_NEAR(td::exp_erfc(700.0, -1.0), std::exp(700.0) * erfc_m1, 1e-13 * std::exp(700.0) * erfc_m1);
+  const auto from = std::chrono::steady_clock::now();
+  for (const double u : {710.5, 1.0e6, 1.0e12, 1.0e300, std::numeric_limits<double>::max()}) {
+    SCOPED_TRACE(u);
+    EXPECT_EQ(td::exp_erfc(u, -1.0), std::numeric_limits<double>::infinity());
+  }
+  EXPECT_TRUE(std::isnan(td::exp_erfc(1.0e300, std::nan(""))));
+  // Each call is a handful of multiplications (2^31 of them take seconds).
+  EXPECT_LT(std::chrono::steady_clock::now() - from, std::chrono::milliseconds(500));
 }
 
 TEST(TofSpecialFunctions, ScaledExponentialIntegralIsContinuousAcrossItsSwitches) {
