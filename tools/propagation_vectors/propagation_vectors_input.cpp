@@ -259,7 +259,7 @@ int Read_Sat_File(const std::string& name, Search_Settings& s, Listing& listing)
           return bad(" => The list announces " + std::to_string(n) + " observations but the file ends before them");
         for (std::size_t j = 0; j < static_cast<std::size_t>(n); ++j) {
           float v = 0.0f;
-          if (!first_number(lines[li + 1 + j], v) || !(v > 0.0f))
+          if (!first_number(lines[li + 1 + j], v) || !(v > 0.0f) || !std::isfinite(v))
             return refuse(" => Error reading observation " + std::to_string(j + 1) + " of " + std::string(lk.word) +
                               ": a positive number is needed",
                           name, li + 1 + j, lines[li + 1 + j]);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundations/core_intrinsics.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
 #include "tools/propagation_vectors/propagation_vectors.h"
@@ -102,19 +103,24 @@ bool Searcher::metric() {
 }
 
 // Bounds: |h| <= d*max * a (a = 1/(a* sin beta* sin gamma)), one more for the
-// shift by k, and the cyclic forms for k and l.
+// shift by k, and the cyclic forms for k and l. A bound past the table's
+// size (a d* far beyond any lattice node) is held to it: the table fills
+// with the first h anyway.
 void Searcher::parents() {
   const double dmax = s_.Dstar[static_cast<std::size_t>(s_.N_Obs - 1)];
-  const int hmax = static_cast<int>(dmax / (astar_ * sin_recip_[1] * sin_direct_[2])) + 1;
-  const int kmax = static_cast<int>(dmax / (bstar_ * sin_recip_[2] * sin_direct_[0])) + 1;
-  const int lmax = static_cast<int>(dmax / (cstar_ * sin_recip_[0] * sin_direct_[1])) + 1;
+  const auto bound = [dmax](double reciprocal) {
+    return std::clamp(tavelox::int_trunc(dmax / reciprocal), 0, kMaxPositions) + 1;
+  };
+  const int hmax = bound(astar_ * sin_recip_[1] * sin_direct_[2]);
+  const int kmax = bound(bstar_ * sin_recip_[2] * sin_direct_[0]);
+  const int lmax = bound(cstar_ * sin_recip_[0] * sin_direct_[1]);
   res_.Hkl_Max = {hmax, kmax, lmax};
   out_.add("");
   out_.add(" => Calculated H,K,L(MAX) =" + i(hmax, 3) + i(kmax, 3) + i(lmax, 3));
-  for (int h = -hmax; h <= hmax; ++h)
-    for (int k = -kmax; k <= kmax; ++k)
-      for (int l = -lmax; l <= lmax; ++l) {
-        if (static_cast<int>(hkl_.size()) >= kMaxPositions) break;
+  const auto full = [this] { return static_cast<int>(hkl_.size()) >= kMaxPositions; };
+  for (int h = -hmax; h <= hmax && !full(); ++h)
+    for (int k = -kmax; k <= kmax && !full(); ++k)
+      for (int l = -lmax; l <= lmax && !full(); ++l) {
         if (!lattice_allows(s_.Lattice, h, k, l)) continue;
         hkl_.push_back({h, k, l});
         ph_.push_back(static_cast<float>(h));

@@ -147,6 +147,24 @@ TEST(PropagationVectorsSearch, ParentBoundsReachEveryNodeWithinTheLargestSatelli
   EXPECT_EQ(r.N_Parents, 7 * 7 * 5);
 }
 
+TEST(PropagationVectorsSearch, ASatelliteFarBeyondTheLatticeFillsTheTableAtOnce) {
+  // d* = 1e30 asks for bounds past the range of int: they are held to the
+  // table's size, which the first h fills (a plain conversion was undefined,
+  // and the loops went on over every h and k once the table was full).
+  const std::string path = write_sat("far", "CELL 6 6 4 90 90 120\nCWTOL 1.0 0.05\nK_COMMENSURATE\nD*_LIST 2\n"
+                                            "0.2\n1e30\n");
+  Read_Result in = read_sat(path);
+  ASSERT_EQ(in.status, 0) << in.console;
+  pv::Listing l;
+  std::string console;
+  const pv::Search_Result r = search(in.settings, l, &console);
+  EXPECT_EQ(r.Hkl_Max, (std::array<int, 3>{50001, 50001, 50001}));
+  EXPECT_EQ(r.N_Parents, 50000);
+  EXPECT_NE(console.find(" => Warning: only the first 50000 parent reflections (h from -50001) are used"),
+            std::string::npos)
+      << console;
+}
+
 TEST(PropagationVectorsSearch, CommensurateOnlyWithoutAMatchWritesNoList) {
   Read_Result in = read_sat(kData + "/cubic.sat");
   ASSERT_EQ(in.status, 0);
@@ -235,6 +253,8 @@ TEST(PropagationVectorsSearch, ReaderRefusesBadFilesNamingTheLine) {
        " => The list announces 3 observations but the file ends before them\n => Line 2 of "},
       {"badvalue", "CELL 5 5 5 90 90 90\nQ_LIST 2\n1.0\nabc\n",
        " => Error reading observation 2 of Q_LIST: a positive number is needed\n => Line 4 of "},
+      {"infinite", "CELL 5 5 5 90 90 90\nD*_LIST 2\n0.2\nInf\n",
+       " => Error reading observation 2 of D*_LIST: a positive number is needed\n => Line 4 of "},
       {"tof", "CELL 5 5 5 90 90 90\nTOF_LIST 1\n3000\n",
        " => Time-of-flight values need a TOFTOL line with a positive dtt1 (TOF = dtt1 * d) in "},
       {"nsol", "NSOL 7000\n", " => NSOL must lie in 1..6000: the best list holds at most 6000 solutions\n"},
