@@ -67,6 +67,11 @@ bool Read_Instrumental_Section() {
       } else {
         return fail_at("ERROR reading wavelength instruction", w.line_no);
       }
+      // The sampling of reciprocal space divides by the wavelength and
+      // converts its quotients to indices.
+      const auto usable = [](float x) { return std::isfinite(x) && x >= 0.0f; };
+      if (!(j.lambda > 0.0f) || !usable(j.lambda) || !usable(j.lambda2) || !usable(j.ratio))
+        return fail_at("ERROR: the wavelengths and their ratio must be numbers, the first positive", w.line_no);
       wave = true;
     } else if (k == "ABERRATIONS") {
       std::array<float, 3> v{};
