@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/os/os.h"
 #include "platform/os/os_files.h"
 #include "testing/test_support_resets.h"
+#include "testing/test_support_temp_folder.h"
 
 namespace test_laminex_input {
 
@@ -54,13 +56,22 @@ std::string joined(const std::vector<std::string>& lines) {
   return s;
 }
 
+// Each test works in a folder of its own, taken away after it: the jobs
+// and the files the program writes are named relative to it.
 class LaminexTest : public ::testing::Test {
  protected:
   void SetUp() override {
     laminex::Reset_Laminex();
     laminex::Set_Console_Capture(&console);
+    folder_.emplace(tavelox::test_support::run_folder_name("laminex_input_"));
+    back_ = std::filesystem::current_path();
+    std::filesystem::current_path(folder_->path());
   }
-  void TearDown() override { laminex::Set_Console_Capture(nullptr); }
+  void TearDown() override {
+    laminex::Set_Console_Capture(nullptr);
+    std::filesystem::current_path(back_);
+    folder_.reset();
+  }
   bool read_variant(const std::string& fixture, const std::string& from, const std::string& to,
                     const std::string& name) {
     const std::string path = "variant_" + name + ".flts";
@@ -68,6 +79,10 @@ class LaminexTest : public ::testing::Test {
     return laminex::Read_Input_File(path);
   }
   std::vector<std::string> console;
+
+ private:
+  std::optional<tavelox::test_support::Temp_Folder> folder_;
+  std::filesystem::path back_;
 };
 
 // ---- the stated edge cases of the readers, one table
@@ -103,6 +118,14 @@ const Edge_Case kEdgeCases[] = {
     {"two_number_wavelength", "hcp.flts", "WAVELENGTH 1.5406 1.5444 0.5", "WAVELENGTH 1.5406 1.5444", false,
      "ERROR reading ratio (line 6)", ""},
     {"one_number_wavelength", "hcp.flts", "WAVELENGTH 1.5406 1.5444 0.5", "WAVELENGTH 1.5406", true, "", ""},
+    {"wavelength_not_a_number", "hcp.flts", "WAVELENGTH 1.5406 1.5444 0.5", "WAVELENGTH NaN 1.5444 0.5", false,
+     "ERROR: the wavelengths and their ratio must be numbers, the first positive (line 6)", ""},
+    {"wavelength_zero", "hcp.flts", "WAVELENGTH 1.5406 1.5444 0.5", "WAVELENGTH 0", false,
+     "the first positive (line 6)", ""},
+    {"wavelength_negative", "hcp.flts", "WAVELENGTH 1.5406 1.5444 0.5", "WAVELENGTH -1.5406 1.5444 0.5", false,
+     "the first positive (line 6)", ""},
+    {"second_wavelength_infinite", "hcp.flts", "WAVELENGTH 1.5406 1.5444 0.5", "WAVELENGTH 1.5406 Inf 0.5", false,
+     "the first positive (line 6)", ""},
     {"probability_sum_0_9", "hcp.flts", "LT 0.3 1/3 2/3 1/2\n0 0 0 0\nLT 0.3", "LT 0.2 1/3 2/3 1/2\n0 0 0 0\nLT 0.3",
      false, "", " => The sum is    0.90000"},
     {"probability_sum_line", "hcp.flts", "LT 0.3 1/3 2/3 1/2\n0 0 0 0\nLT 0.3", "LT 0.2 1/3 2/3 1/2\n0 0 0 0\nLT 0.3",
