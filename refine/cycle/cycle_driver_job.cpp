@@ -62,6 +62,11 @@ void reader_stop(std::string_view heading) {
   job::Write_Screen_Line(heading);
   const auto& m = tavelox::strings::FindFMT_Messages;
   for (int k = 0; k < m.count; ++k) job::Write_Screen_Line(m.line[static_cast<std::size_t>(k)].view());
+  // The scanner fails a field with no character (a tab in the first column
+  // of a numeric line) without a message of its own: the line is named here.
+  if (m.count == 0 && tavelox::strings::FindFMT_Error_Code > 0)
+    job::Write_Screen_Line(" => Please check your input file at line: " +
+                           tx::fmt_i(tavelox::strings::FindFMT_Line_Count, 6) + " !");
   Stop_Job(" Program interrupted");
 }
 

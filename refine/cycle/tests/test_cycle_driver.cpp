@@ -566,6 +566,17 @@ TEST_F(CycleDriverJobFiles, AnUnreadableControlFileStopsWithTheReadersMessagesAn
     EXPECT_FALSE(std::filesystem::exists(left)) << left;
 }
 
+TEST_F(CycleDriverJobFiles, ATabBeforeTheFirstNumberOfALineIsNamedByItsLine) {
+  // The scanner fails such a field silently (no character in it); the stop
+  // names the line, as for the scanner's other failures.
+  job::Job().Files.Control_Code = "tabbed";
+  write_file("tabbed.vmf", "A title\n! a comment\n\t1   0   0   0   0   0   0\n");
+  Run_Job(0);
+  EXPECT_TRUE(job::recording_front_end().stop_requested());
+  EXPECT_TRUE(has_line(" Error reading the VMF file: tabbed.vmf"));
+  EXPECT_TRUE(has_line(" => Please check your input file at line:      3 !"));
+}
+
 TEST(CycleDriverJob, AMissingControlFileStopsWithItsTextAndClosesTheUnits) {
   job::Job().Files.Control_Code = "no_such_job_file_here";
   Run_Job(0);
