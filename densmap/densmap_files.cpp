@@ -245,7 +245,10 @@ void Choose_Grid() {
   auto default_rule = [&]() {
     for (int i = 0; i < 3; ++i) {
       const auto u = static_cast<std::size_t>(i);
-      n[u] = static_cast<long long>(job.Cell.Cell_Lengths[i] / 0.25f + 0.5f);
+      // Held to the range of int first: a length past it (or not a
+      // number) has no grid of its own.
+      const double points = static_cast<double>(job.Cell.Cell_Lengths[i]) / 0.25 + 0.5;
+      n[u] = points < 1.0 ? 0 : static_cast<long long>(std::min(points, static_cast<double>(std::numeric_limits<int>::max())));
       if (n[u] <= 2 * hmax[u]) n[u] = 2 * hmax[u] + 1;
     }
   };

@@ -84,6 +84,21 @@ TEST(FourierProgram, FailingStepEndsInErrorAndKeepsEarlierFiles) {
   EXPECT_FALSE(fs::exists(dir / "abc.pgrid"));
 }
 
+TEST(FourierProgram, ACellLengthPastAnyGridEndsInError) {
+  // c = 1e38 asks for 4e38 grid points along c: the default grid is held to
+  // the range of int (the conversion was undefined) and the synthesis then
+  // refuses the grid.
+  const auto dir = test_densmap_support::scratch("huge_cell");
+  std::string job = kJob;
+  job.replace(job.find("cell 7.1 8.3 7.7"), 16, "cell 7.1 8.3 1e38");
+  write_text_file(dir / "abc.inp", job);
+  fs::copy_file(data_path("centric_p21c.fou"), dir / "abc.fou");
+  EXPECT_EQ(run_fourier({(dir / "abc").string()}), 1);
+  const std::string listing = read_text_file(dir / "abc.fout");
+  EXPECT_NE(listing.find(" => Message Error: Grid dimensions out of range: 32 x 64 x 2147483647"), std::string::npos)
+      << listing;
+}
+
 TEST(FourierProgram, ListingNameRules) {
   const auto dir = test_densmap_support::scratch("names");
   write_text_file(dir / "abc.inp", kJob);
