@@ -248,7 +248,8 @@ void Choose_Grid() {
       // Held to the range of int first: a length past it (or not a
       // number) has no grid of its own.
       const double points = static_cast<double>(job.Cell.Cell_Lengths[i]) / 0.25 + 0.5;
-      n[u] = points < 1.0 ? 0 : static_cast<long long>(std::min(points, static_cast<double>(std::numeric_limits<int>::max())));
+      const double most = std::numeric_limits<int>::max();
+      n[u] = !(points >= 1.0) ? 0 : static_cast<long long>(std::min(points, most));
       if (n[u] <= 2 * hmax[u]) n[u] = 2 * hmax[u] + 1;
     }
   };
