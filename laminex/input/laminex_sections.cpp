@@ -121,6 +121,8 @@ bool Read_Structural_Section() {
     if (k == "CELL") {
       std::array<float, 4> v{};
       if (!read_reals(w.rest, v)) return fail_at("ERROR reading cell parameters", w.line_no);
+      if (!(v[0] > 0.0f && v[1] > 0.0f && v[2] > 0.0f) || !std::isfinite(v[0] + v[1] + v[2] + v[3]))
+        return fail_at("ERROR: the cell lengths must be positive numbers and the angle a number", w.line_no);
       j.cell_a = v[0]; j.cell_b = v[1]; j.cell_c = v[2];
       for (int s = 0; s < 4; ++s) set_slot(11 + s, v[static_cast<std::size_t>(s)]);
       j.cell_gamma = static_cast<float>(static_cast<double>(v[3]) * 0.017453292519943295);

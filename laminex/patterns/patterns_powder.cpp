@@ -185,7 +185,15 @@ bool GETSPC(Row_Integrator integrator) {
     return false;
   }
   const double X = 2.0 * Qmax / std::sqrt(det);
-  const int H = static_cast<int>(std::sqrt(st.b0) * X), K = static_cast<int>(std::sqrt(st.a0) * X);
+  // The rods' indices, whose squares are formed in int below.
+  const double Hd = std::sqrt(st.b0) * X, Kd = std::sqrt(st.a0) * X;
+  constexpr double kMostIndex = 46340.0;
+  if (!(Hd < kMostIndex && Kd < kMostIndex)) {
+    Laminex_Console(" Illegal cell parameters in GETSPC.");
+    Laminex_Console(" => The rods reach indices h, k up to " + fmt_g(std::max(Hd, Kd), 12, 5));
+    return false;
+  }
+  const int H = static_cast<int>(Hd), K = static_cast<int>(Kd);
   const double t1 = st.Wedge_Start_Angle, t2 = st.Wedge_End_Angle;
   const int pg = d.Point_Group_Code;
   const double f2l = (2.0 / lam) * (2.0 / lam);

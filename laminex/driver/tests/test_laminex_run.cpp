@@ -244,6 +244,19 @@ TEST_F(LaminexRunTest, ListingThatCannotBeCompletedEndsAbnormally) {
   EXPECT_TRUE(fs::is_directory(dir_ / "hcp.out"));
 }
 
+TEST_F(LaminexRunTest, ACellWhoseRodsPassTheIndexRangeEndsAbnormally) {
+  // a = 1e30: the powder spectrum's rods would reach indices far past the
+  // range of int (their conversion was undefined): the spectrum refuses
+  // the cell and nothing is written.
+  const std::string job = read_file(data_path("hcp.flts"));
+  write_file(dir_ / "wide.flts", replace_all(job, "CELL 2.51 2.51 4.07 120", "CELL 1e30 2.51 4.07 120"));
+  EXPECT_EQ(run({"laminex", "wide.flts"}), 1) << all();
+  EXPECT_TRUE(said(" Illegal cell parameters in GETSPC.")) << all();
+  EXPECT_TRUE(said(" => The rods reach indices h, k up to")) << all();
+  EXPECT_FALSE(fs::exists(dir_ / "wide1.dat"));
+  EXPECT_TRUE(said(" => LAMINEX was terminated abnormally!"));
+}
+
 TEST_F(LaminexRunTest, UnbroadenedOrFailedPowderWritesNoPattern) {
   const std::string job = read_file(data_path("hcp.flts"));
   // a stacking vector without z: the spectrum fails, nothing is written
