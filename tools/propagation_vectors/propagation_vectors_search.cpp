@@ -6,6 +6,7 @@
 // once, the loop works on preallocated arrays only.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -257,7 +258,14 @@ void Searcher::grid_phase() {
     n[a] = (hi - lo < 1.0e-6f || s_.K_Div[a] == 0) ? 0 : s_.K_Div[a];
     step[a] = n[a] == 0 ? 0.0f : (hi - lo) / static_cast<float>(s_.K_Div[a]);
   }
-  const long long total = static_cast<long long>(n[0] + 1) * (n[1] + 1) * (n[2] + 1);
+  // The grid's points are counted (and its indices stepped) in int.
+  const double points = (n[0] + 1.0) * (n[1] + 1.0) * (n[2] + 1.0);
+  if (points > std::numeric_limits<int>::max()) {
+    both(" => The grid of k-vectors has more points than the search can count (2147483647): give fewer divisions "
+         "in K_DIV");
+    return;
+  }
+  const long long total = static_cast<long long>(points);
   const std::string total_line = " =>  Total number of points in the grid :" + i(total, 12);
   console(total_line);
   out_.add("");

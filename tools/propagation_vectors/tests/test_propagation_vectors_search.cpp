@@ -192,6 +192,30 @@ TEST(PropagationVectorsSearch, AnAxisWithoutRangeHasOnePoint) {
   }
 }
 
+TEST(PropagationVectorsSearch, AGridPastTheCountersIsRefused) {
+  // 10^8 divisions on each axis: 10^24 points, past the search's counters
+  // (and past long long, whose product overflowed); the grid is refused at
+  // once, the special vectors' results stay.
+  std::string text;
+  {
+    std::ifstream in(kData + "/monoclinic.sat");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    text = ss.str();
+  }
+  text.replace(text.find("K_RANGE 0 1 0 0 0 1\nK_DIV 10 200 10"), 35,
+               "K_RANGE 0 1 0 1 0 1\nK_DIV 99999999 99999999 99999999");
+  Read_Result in = read_sat(write_sat("huge_grid", text));
+  ASSERT_EQ(in.status, 0) << in.console;
+  std::string console;
+  search(in.settings, in.listing, &console);
+  const std::string refusal =
+      " => The grid of k-vectors has more points than the search can count (2147483647): give fewer divisions in K_DIV";
+  EXPECT_TRUE(has_line(in.listing, refusal));
+  EXPECT_NE(console.find(refusal), std::string::npos) << console;
+  EXPECT_EQ(console.find("Total number of points in the grid"), std::string::npos);
+}
+
 TEST(PropagationVectorsSearch, NamesFollowTheLastDotOfTheFileName) {
   struct Case {
     std::string arg, input, output;
