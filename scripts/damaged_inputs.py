@@ -1,0 +1,207 @@
+#!/usr/bin/env python3
+"""Runs the console programs on damaged copies of their example inputs.
+
+Each case copies one job's inputs into a folder of its own under the
+temporary folder, damages one input in one of the ways a file gets damaged
+(cut short at a byte or at a line, a line deleted, doubled or swapped, numbers
+replaced by extreme values or by text that is not a number, one character
+replaced), runs the program there and fails when the program crashes, stops
+on a signal, prints a sanitizer report, or runs past the time limit. A
+refusal of the damaged input (any exit status below 128) is what the case
+expects; its message is not judged here.
+
+The damage of a case follows from its seed alone, so that a failing case can
+be run again by itself (--job, --seeds). Each failing case's folder is kept
+under <build>/damaged-inputs/ with a REPORT file beside the inputs.
+
+Usage: scripts/damaged_inputs.py <build-dir> [--seeds FIRST:COUNT] [--jobs N]
+                                 [--job NAME]... [--timeout SECONDS]
+The build is best the sanitizer build (scripts/sanitize_build.sh), run with
+UBSAN_OPTIONS=halt_on_error=1 so that undefined behaviour ends the program.
+"""
+import argparse
+import concurrent.futures
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+CONSOLE = "refine/console/tests/data/console"
+CONTROL = "refine/control/tests/data/control"
+
+# A density-map job over the centric reflections of the map tests.
+FOURIER_JOB = (
+    "title Centric test map\ncell 7.1 8.3 7.7 90 104.5 90\nspgr P 1 21/c 1\natom Fe1 0.13 0.21 0.08\n"
+    "atom O1 0.36 0.07 0.27\natom O2 0.31 0.41 0.12\nfour fobs\nfile fou\nfile bin\nscan 4\nlist dist\nend\n")
+# The hexagonal satellites of the search tests with a small grid of its own,
+# so that a damaged K_COMMENSURATE line leaves a short search.
+with open(os.path.join(ROOT, "tools/propagation_vectors/tests/data/propagation_vectors/hexagonal.sat")) as _f:
+    PROPAMON_JOB = _f.read().replace("K_COMMENSURATE\n", "K_COMMENSURATE\nK_RANGE 0 0.5 0 0.5 0 0.5\nK_DIV 10 10 10\n")
+# A data-reduction job over the merge references of the reduction tests.
+SIFTONA_JOB = "TITLE c2c merge\nINPFIL data.hkl\nOUTFIL res\ncell 12 8 10 90 110 90\nWAVE 0.7\nSPGR C 1 2/c 1\n"
+
+
+def refinement(name, vmf, data):
+    code = os.path.splitext(os.path.basename(vmf))[0]
+    return {"name": name, "program": "refine/console/zt2k", "args": [code], "inputs": [(vmf, None), (data, None)]}
+
+
+# name, program (in the build), its arguments, its inputs (source in the tree,
+# or None with the text, and the name in the run folder).
+JOBS = [
+    refinement("far_start", "examples/far_start/far_start.vmf", "examples/far_start/far_start.dat"),
+    refinement("neutron_orthorhombic", "examples/neutron_orthorhombic/neutron_orthorhombic.vmf",
+               "examples/neutron_orthorhombic/neutron_orthorhombic.dat"),
+    refinement("two_phases", "examples/two_phases/two_phases.vmf", "examples/two_phases/two_phases.dat"),
+    refinement("two_stage", "examples/two_stage/two_stage_all.vmf", "examples/two_stage/two_stage.dat"),
+    refinement("xray_hexagonal", "examples/xray_hexagonal/xray_hexagonal.vmf",
+               "examples/xray_hexagonal/xray_hexagonal.dat"),
+    refinement("magnetic_phases", CONTROL + "/magnetic_phases.vmf", "scripts/refine/magnetic_phases.dat"),
+    refinement("flipping_simulation", CONSOLE + "/flipping_simulation.vmf", CONSOLE + "/flipping_simulation.int"),
+    {"name": "laminex", "program": "laminex/driver/laminex", "args": ["hcp.flts"],
+     "inputs": [("examples/laminex/hcp.flts", None), ("examples/laminex/data.sfc", None)]},
+    {"name": "pairolin", "program": "tools/pair_distribution/Pairolin", "args": ["ni"],
+     "inputs": [("examples/pdf/ni.tvl", None)]},
+    {"name": "mordanic", "program": "tools/magnetic_cif/Mordanic", "args": ["mno2.mcif"],
+     "inputs": [("examples/magnetic_cif/mno2.mcif", None)]},
+    {"name": "propamon", "program": "tools/propagation_vectors/propamon", "args": ["hexagonal"],
+     "inputs": [(None, ("hexagonal.sat", PROPAMON_JOB))]},
+    {"name": "lindrath", "program": "tools/rigid_bodies/Lindrath", "args": ["two_molecules"],
+     "inputs": [("tools/rigid_bodies/tests/data/rigid_bodies/two_molecules.tvl", None)]},
+    {"name": "fourier", "program": "densmap/fourier", "args": ["abc"],
+     "inputs": [(None, ("abc.inp", FOURIER_JOB)), ("densmap/tests/data/densmap/centric_p21c.fou", "abc.fou")]},
+    {"name": "siftona", "program": "reduction/reduce/siftona", "args": ["job"],
+     "inputs": [(None, ("job.red", SIFTONA_JOB)), ("reduction/reduce/tests/data/reduce/merge_c2c.hkl", "data.hkl")]},
+]
+
+NUMBER = re.compile(rb"[-+]?\d+\.?\d*(?:[eE][-+]?\d+)?")
+REPLACEMENTS = [b"1e38", b"-1e38", b"NaN", b"Inf", b"0", b"-0", b"1e-38", b"99999999", b"-1", b"2147483648", b"",
+                b"-99999", b"1.5", b"7", b"1000000"]
+CHARACTERS = [0, 9, 13, 32, 33, 44, 47, 61, 255, ord("A"), ord("*")]
+BAD_TEXT = re.compile(r"runtime error|AddressSanitizer|LeakSanitizer|terminate called|Assertion")
+
+
+def damage(data, rng):
+    """The damaged data and a description of the damage."""
+    if not data:
+        return data, "empty as it was"
+    lines = data.split(b"\n")
+    kind = rng.randrange(9)
+    if kind == 0:
+        at = rng.randrange(len(data))
+        return data[:at], "cut at byte %d" % at
+    if kind == 1:
+        at = rng.randrange(len(lines))
+        return b"\n".join(lines[:at]) + b"\n", "cut after line %d" % at
+    if kind == 2:
+        at = rng.randrange(len(lines))
+        return b"\n".join(lines[:at] + lines[at + 1:]), "line %d deleted" % (at + 1)
+    if kind == 3:
+        at = rng.randrange(len(lines))
+        return b"\n".join(lines[:at + 1] + lines[at:]), "line %d doubled" % (at + 1)
+    if kind in (4, 5, 6):
+        out, what = data, []
+        for _ in range(1 if kind < 6 else 3):
+            found = list(NUMBER.finditer(out))
+            if not found:
+                break
+            m = rng.choice(found)
+            r = rng.choice(REPLACEMENTS)
+            what.append("%r for %r at byte %d" % (r.decode(), m.group().decode(), m.start()))
+            out = out[:m.start()] + r + out[m.end():]
+        return out, "numbers: " + ", ".join(what) if what else "no number"
+    if kind == 7:
+        at = rng.randrange(len(data))
+        c = rng.choice(CHARACTERS)
+        return data[:at] + bytes([c]) + data[at + 1:], "byte %d made %d" % (at, c)
+    i, j = rng.randrange(len(lines)), rng.randrange(len(lines))
+    lines[i], lines[j] = lines[j], lines[i]
+    return b"\n".join(lines), "lines %d and %d swapped" % (i + 1, j + 1)
+
+
+def prepare(job, folder):
+    names = []
+    for source, target in job["inputs"]:
+        if source is None:
+            name, text = target
+            with open(os.path.join(folder, name), "w") as f:
+                f.write(text)
+        else:
+            name = target or os.path.basename(source)
+            shutil.copyfile(os.path.join(ROOT, source), os.path.join(folder, name))
+        names.append(name)
+    return names
+
+
+def run_case(build, job, which, seed, timeout, keep_root):
+    folder = tempfile.mkdtemp(prefix="damaged_")
+    try:
+        names = prepare(job, folder)
+        path = os.path.join(folder, names[which])
+        with open(path, "rb") as f:
+            data = f.read()
+        damaged, what = damage(data, random.Random(seed))
+        with open(path, "wb") as f:
+            f.write(damaged)
+        env = dict(os.environ, TMPDIR=folder)
+        env.pop("ZENTHROP", None)
+        try:
+            p = subprocess.run([os.path.join(build, job["program"])] + job["args"], cwd=folder,
+                               stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout, env=env)
+            status, text = p.returncode, (p.stdout + p.stderr).decode("latin-1")
+        except subprocess.TimeoutExpired:
+            status, text = "timeout", ""
+        bad = status == "timeout" or status < 0 or status >= 128 or BAD_TEXT.search(text) is not None
+        case = "%s %s seed %d (%s)" % (job["name"], names[which], seed, what)
+        if bad:
+            kept = os.path.join(keep_root, "%s_%s_%d" % (job["name"], names[which], seed))
+            shutil.rmtree(kept, ignore_errors=True)
+            shutil.copytree(folder, kept)
+            with open(os.path.join(kept, "REPORT"), "w") as f:
+                f.write("%s\nstatus %s\n%s" % (case, status, text[-6000:]))
+        return case, status, bad
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("build")
+    ap.add_argument("--seeds", default="1:4", help="FIRST:COUNT seeds per input (default 1:4)")
+    ap.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
+    ap.add_argument("--job", action="append", help="only this job (repeatable)")
+    ap.add_argument("--timeout", type=float, default=120.0)
+    a = ap.parse_args()
+    build = os.path.abspath(a.build)
+    first, count = (int(x) for x in a.seeds.split(":"))
+    jobs = [j for j in JOBS if not a.job or j["name"] in a.job]
+    if not jobs:
+        sys.exit("damaged_inputs: no job named %s" % ", ".join(a.job))
+    for j in jobs:
+        if not os.access(os.path.join(build, j["program"]), os.X_OK):
+            sys.exit("damaged_inputs: no program %s in %s" % (j["program"], build))
+    keep_root = os.path.join(build, "damaged-inputs")
+    cases = [(j, w, s) for j in jobs for w in range(len(j["inputs"])) for s in range(first, first + count)]
+    failed, refused = [], 0
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, a.jobs)) as pool:
+        runs = [pool.submit(run_case, build, j, w, s, a.timeout, keep_root) for j, w, s in cases]
+        for r in runs:
+            case, status, bad = r.result()
+            if bad:
+                failed.append((case, status))
+            elif status != 0:
+                refused += 1
+    for case, status in failed:
+        print("FAILED %s: status %s" % (case, status))
+    print("damaged_inputs: %d cases of %d jobs, %d refused, %d failed%s" %
+          (len(cases), len(jobs), refused, len(failed),
+           " (folders kept in %s)" % keep_root if failed else ""))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
