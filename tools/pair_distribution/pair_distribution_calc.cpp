@@ -92,15 +92,32 @@ bool build_translations(const Frame& f, double volume, double r_lo, double r_hi,
   const int na = n[0], nb = n[1], nc = n[2];
   std::vector<Vec3<int>> found{{0, 0, 0}};
   std::vector<float> len2{0.0f};
+  // Each row (i1, i2) only over the i3 whose translations can reach the
+  // ball of radius t_hi (|P + i3 c| <= t_hi, a cell more on each side): the
+  // same translations in the same order as the whole box gives, but a long
+  // cell's box (a of 1e6 A and b, c of a few) no longer takes hours.
+  const Vec3<double> cv = times(f.orth, {0.0, 0.0, 1.0});
+  const double cc = norm2(cv), t2 = t_hi * t_hi;
   for (int i1 = -na; i1 <= na; ++i1)
-    for (int i2 = -nb; i2 <= nb; ++i2)
-      for (int i3 = -nc; i3 <= nc; ++i3) {
+    for (int i2 = -nb; i2 <= nb; ++i2) {
+      const Vec3<double> p = times(f.orth, {double(i1), double(i2), 0.0});
+      const double pc = p[0] * cv[0] + p[1] * cv[1] + p[2] * cv[2], pp = norm2(p);
+      const double disc = pc * pc - cc * (pp - t2);
+      if (cc > 0.0 && disc < -1.0e-9 * (pc * pc + cc * (pp + t2))) continue;
+      int from = -nc, to = nc;
+      if (cc > 0.0) {
+        const double root = std::sqrt(std::max(disc, 0.0));
+        from = static_cast<int>(std::max(static_cast<double>(-nc), std::floor((-pc - root) / cc) - 1.0));
+        to = static_cast<int>(std::min(static_cast<double>(nc), std::ceil((-pc + root) / cc) + 1.0));
+      }
+      for (int i3 = from; i3 <= to; ++i3) {
         const double l2 = norm2(times(f.orth, {double(i1), double(i2), double(i3)}));
         if (l2 < t_lo * t_lo || l2 > t_hi * t_hi) continue;
         if (found.size() > static_cast<std::size_t>(kMaxCodeTranslations)) return false;
         found.push_back({i1, i2, i3});
         len2.push_back(static_cast<float>(l2));
       }
+    }
   const std::vector<int> order = stable_order(len2);
   Lattice_Translations.assign(order.size(), {});
   lengths.assign(order.size(), 0.0);

@@ -5,6 +5,7 @@
 // file, a bad file, no points, no cell, a tiny cell, a file not written).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -267,6 +268,22 @@ TEST(PairolinRun, TinyCellIsRefusedWithoutListingItsTranslations) {
   EXPECT_NE(r.console.find(" => Phase 1 needs more than 1048575 lattice translations"), std::string::npos) << r.console;
   EXPECT_LE(pd::Lattice_Translations.size(), static_cast<std::size_t>(pd::kMaxCodeTranslations));
   EXPECT_FALSE(fs::exists(dir / "tiny.xys"));
+}
+
+// A cell a million angstroms long on a (a slip of a few zeros): its
+// translations reach a million angstroms, most of its box of some 10^12
+// translations lies beyond them, and it was walked one by one for hours;
+// each row of the box now starts and ends where the ball does.
+TEST(PairolinRun, LongCellIsRefusedAtOnce) {
+  const fs::path dir = folder("long");
+  std::ofstream(dir / "long.tvl") << "TITLE long\nCell 1000000 3.524 3.524 90 90 90\nSpgr F m -3 m\n"
+                                     "Atom Ni1 NI 0 0 0 0.5 1.0\nPDF_RANGE 0.1 0.01 20.0\n";
+  const auto from = std::chrono::steady_clock::now();
+  const Run_Result r = run({(dir / "long").string()});
+  EXPECT_LT(std::chrono::steady_clock::now() - from, std::chrono::seconds(20));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.console.find(" => Phase 1 needs more than 1048575 lattice translations"), std::string::npos) << r.console;
+  EXPECT_FALSE(fs::exists(dir / "long.xys"));
 }
 
 // One atom on a lattice: G(r) belongs to the lattice, not to the cell chosen
