@@ -2,6 +2,7 @@
 // STACKING, TRANSITIONS, CALCULATION and EXPERIMENTAL. Every failure text
 // ends with the line it was found on; every count is checked against the
 // fixed sizes of the job record before anything is stored.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -121,7 +122,8 @@ bool Read_Structural_Section() {
     if (k == "CELL") {
       std::array<float, 4> v{};
       if (!read_reals(w.rest, v)) return fail_at("ERROR reading cell parameters", w.line_no);
-      if (!(v[0] > 0.0f && v[1] > 0.0f && v[2] > 0.0f) || !std::isfinite(v[0] + v[1] + v[2] + v[3]))
+      const bool finite = std::all_of(v.begin(), v.end(), [](float x) { return std::isfinite(x); });
+      if (!(v[0] > 0.0f && v[1] > 0.0f && v[2] > 0.0f) || !finite)
         return fail_at("ERROR: the cell lengths must be positive numbers and the angle a number", w.line_no);
       j.cell_a = v[0]; j.cell_b = v[1]; j.cell_c = v[2];
       for (int s = 0; s < 4; ++s) set_slot(11 + s, v[static_cast<std::size_t>(s)]);

@@ -112,7 +112,7 @@ bool build_translations(const Frame& f, double volume, double r_lo, double r_hi,
       }
       for (int i3 = from; i3 <= to; ++i3) {
         const double l2 = norm2(times(f.orth, {double(i1), double(i2), double(i3)}));
-        if (l2 < t_lo * t_lo || l2 > t_hi * t_hi) continue;
+        if (l2 < t_lo * t_lo || l2 > t2) continue;
         if (found.size() > static_cast<std::size_t>(kMaxCodeTranslations)) return false;
         found.push_back({i1, i2, i3});
         len2.push_back(static_cast<float>(l2));
