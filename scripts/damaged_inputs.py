@@ -41,6 +41,14 @@ FOURIER_JOB = (
 # so that a damaged K_COMMENSURATE line leaves a short search.
 with open(os.path.join(ROOT, "tools/propagation_vectors/tests/data/propagation_vectors/hexagonal.sat")) as _f:
     PROPAMON_JOB = _f.read().replace("K_COMMENSURATE\n", "K_COMMENSURATE\nK_RANGE 0 0.5 0 0.5 0 0.5\nK_DIV 10 10 10\n")
+# The annealing example with a short schedule (three temperatures of twelve
+# cycles), so that a damaged observation list leaves a short run.
+with open(os.path.join(ROOT, "examples/thermant/recovery.tvl")) as _f:
+    THERMANT_JOB = _f.read().replace("TEMPARM 5.0 0.85 40", "TEMPARM 5.0 0.85 3").replace(
+        "ALGOR_T 0 1 80 10 0.01", "ALGOR_T 0 1 12 4 0.01")
+RETRIEVAL = "reduction/retrieval/tests/data/retrieval"
+# A retrieval job as an instruction file.
+HARVOLIN_COMMANDS = "-ins kp4 -num 55001 -dir . -xmin 10 -xmax 100 -zer \"-0.05\"\n"
 # A data-reduction job over the merge references of the reduction tests.
 SIFTONA_JOB = "TITLE c2c merge\nINPFIL data.hkl\nOUTFIL res\ncell 12 8 10 90 110 90\nWAVE 0.7\nSPGR C 1 2/c 1\n"
 
@@ -74,6 +82,19 @@ JOBS = [
      "inputs": [("tools/rigid_bodies/tests/data/rigid_bodies/two_molecules.tvl", None)]},
     {"name": "fourier", "program": "densmap/fourier", "args": ["abc"],
      "inputs": [(None, ("abc.inp", FOURIER_JOB)), ("densmap/tests/data/densmap/centric_p21c.fou", "abc.fou")]},
+    {"name": "thermant", "program": "optimise/program/Thermant", "args": ["recovery"],
+     "inputs": [(None, ("recovery.tvl", THERMANT_JOB)), ("examples/thermant/recovery.int", None),
+                ("examples/thermant/recovery.spr", None)]},
+    {"name": "harvolin_kp4", "program": "reduction/retrieval/harvolin", "args": ["-fil", "commands"],
+     "inputs": [(None, ("commands", HARVOLIN_COMMANDS)), (RETRIEVAL + "/kp4/055001", None)]},
+    {"name": "harvolin_kp5", "program": "reduction/retrieval/harvolin",
+     "args": ["-ins", "kp5", "-num", "210100", "-cal", "calib_kp5.cal", "-dir", "."],
+     "inputs": [(RETRIEVAL + "/kp5/210100", None), (RETRIEVAL + "/kp5/calib_kp5.cal", None)]},
+    {"name": "harvolin_kp2", "program": "reduction/retrieval/harvolin",
+     "args": ["-ins", "kp2", "-num", "100", "102", "2", "-add", "-dir", "."],
+     "inputs": [(RETRIEVAL + "/kp2/000100", None), (RETRIEVAL + "/kp2/000102", None)]},
+    {"name": "visualiser", "program": "visualiser/visualiser_driver", "args": ["fcubic.tvl", "-cell"],
+     "inputs": [("visualiser/tests/data/omnira/fcubic.tvl", None), ("visualiser/tests/data/omnira/fcubic.hkl", None)]},
     {"name": "siftona", "program": "reduction/reduce/siftona", "args": ["job"],
      "inputs": [(None, ("job.red", SIFTONA_JOB)), ("reduction/reduce/tests/data/reduce/merge_c2c.hkl", "data.hkl")]},
 ]

@@ -254,6 +254,9 @@ void Load::detector_block() {
   }
 }
 
+// A reflection index read as a number that an int holds.
+bool index_fits(double v) noexcept { return std::isfinite(v) && std::abs(v) <= 2147483647.0; }
+
 bool Load::reflection_file(int& last_count) {
   last_count = 0;
   const auto k = find_key(lines_, 1, "hklfil");
@@ -272,6 +275,12 @@ bool Load::reflection_file(int& last_count) {
     const auto v = numbers_of(l, count);
     // A header or text line is no record (an S of zero would reach the kernels).
     if (count != 5 && count != 6) {
+      ++skipped;
+      continue;
+    }
+    // Nor is a line whose indices are not numbers in the range of int (a
+    // damaged line), as it would make no reflection.
+    if (!index_fits(v[0]) || !index_fits(v[1]) || !index_fits(v[2])) {
       ++skipped;
       continue;
     }

@@ -94,6 +94,13 @@ std::vector<Input_Case> input_cases() {
          EXPECT_EQ(j.Skipped_Reflection_Lines, 2);
          for (const auto& r : j.Reflections.Ref) EXPECT_GT(r.S, 0.0f);
        }},
+      {"IndicesPastIntAreNoRecord", kHead + "HKLFIL {dir}/huge.hkl\n",
+       {{"huge.hkl", "1 0 0 10.5 0.5\n1e38 0 0 3.0 0.1\n0 -2147483648 0 3.0 0.1\n0 0 NaN 3.0 0.1\n0 2 0 20 1\n"}}, "",
+       [](const Visualiser_Job_Data& j) {
+         ASSERT_EQ(j.Reflections.NRef, 2);
+         EXPECT_EQ(j.Skipped_Reflection_Lines, 3);
+         EXPECT_EQ(j.Reflections.Ref[1].H, (tavelox::Vec3<int>{0, 2, 0}));
+       }},
       {"MissingReflectionFile", kHead + "HKLFIL {dir}/none.hkl\n", {},
        "Reflection file not found. Please check it! (file {input}, line 4)", nullptr},
       {"EmptyReflectionFile", kHead + "HKLFIL {dir}/empty.hkl\n", {{"empty.hkl", ""}},
