@@ -388,6 +388,14 @@ void Read_Control_File_Body() {
     if (std::abs(jb) > 1 && jb != 4) c.Refined_Parameter_Count = 0;
   }
   if (c.Cry == 4) c.Refined_Parameter_Count = c.Nre = 0;
+  // More refined parameters than the run's arrays hold can only be a
+  // damaged count: refused here, where its line is known (the hole test
+  // would otherwise report every number up to it as missing).
+  if (c.Refined_Parameter_Count > j.Sizes.MaxPARAM) {
+    own_error({text_and_number(" Too many refined parameters:", c.Refined_Parameter_Count, 12) +
+               text_and_number(", MaxPARAM =", j.Sizes.MaxPARAM, 6)});
+    return;
+  }
   if (c.Cry == 0) {
     for (int u = 1; u <= j.Sizes.NPATT; ++u) {
       if (j.Files.Int[static_cast<std::size_t>(u - 1)]) continue;

@@ -543,6 +543,8 @@ std::vector<Broken_Case> broken_cases() {
        "Number of phases out of range (1..16): Nph =    17", "  17 "},
       {"nre_above_maxparam", global, "   0   5   1   0   1   0   0   0   0   0   0   0   0 501   0   0   0   0   0",
        100, "Too many parameters with limits: Nre =   501, MaxPARAM =   500", " 501 "},
+      {"refined_count_above_maxparam", "    3    !Number of refined parameters", "99999999    !Number of refined parameters",
+       100, "Too many refined parameters:    99999999, MaxPARAM =   500", "99999999    !Number"},
       {"nli_31", output, "   0   0   1   0   1   0   4   0  31   1   0   0   0   0   0   0   0", 100,
        "Too many linear restraints (maximum 30): NLI =    31", "  31 "},
       {"bad_global_field", global, "   0   5   1   0   1   0   0   0   0   0   0   0   0   0   0   0   0   0   x",
