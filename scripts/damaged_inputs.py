@@ -3,9 +3,9 @@
 
 Each case copies one job's inputs into a folder of its own under the
 temporary folder, damages one input in one of the ways a file gets damaged
-(cut short at a byte or at a line, a line deleted, doubled or swapped, numbers
-replaced by extreme values or by text that is not a number, one character
-replaced), runs the program there and fails when the program crashes, stops
+(cut short at a byte or at a line, a line deleted, doubled, swapped or
+repeated thousands of times, numbers replaced by extreme values or by text
+that is not a number, one character replaced), runs the program there and fails when the program crashes, stops
 on a signal, prints a sanitizer report, or runs past the time limit. A
 refusal of the damaged input (any exit status below 128) is what the case
 expects; its message is not judged here.
@@ -49,6 +49,12 @@ with open(os.path.join(ROOT, "examples/thermant/recovery.tvl")) as _f:
 RETRIEVAL = "reduction/retrieval/tests/data/retrieval"
 # A retrieval job as an instruction file.
 HARVOLIN_COMMANDS = "-ins kp4 -num 55001 -dir . -xmin 10 -xmax 100 -zer \"-0.05\"\n"
+# The dimensions file as the tool bar writes it.
+DIMENSIONS = ("MaxPOINT  = 50000     ! Maximum number of data points per pattern\n"
+              "MaxREFLX  = 20000     ! Maximum number of reflections\n"
+              "MaxPARAM  =   300     ! Maximum number of free parameters\n"
+              "MaxOVERL  =  2000     ! Maximum number of reflections contributing to a point\n"
+              "shorten   =  0.7      ! Control the size of the window corresponding to the wzt2k program\n")
 # A data-reduction job over the merge references of the reduction tests.
 SIFTONA_JOB = "TITLE c2c merge\nINPFIL data.hkl\nOUTFIL res\ncell 12 8 10 90 110 90\nWAVE 0.7\nSPGR C 1 2/c 1\n"
 
@@ -77,6 +83,10 @@ JOBS = [
     refinement("recovery_rigid_zmatrix", CONSOLE + "/recovery_rigid_zmatrix.vmf",
                CONSOLE + "/recovery_rigid_zmatrix.dat"),
     refinement("recovery_tof", CONSOLE + "/recovery_tof.vmf", CONSOLE + "/recovery_tof.dat"),
+    dict(refinement("neutron_dimensions", "examples/neutron_orthorhombic/neutron_orthorhombic.vmf",
+                    "examples/neutron_orthorhombic/neutron_orthorhombic.dat"),
+         inputs=[("examples/neutron_orthorhombic/neutron_orthorhombic.vmf", None),
+                 ("examples/neutron_orthorhombic/neutron_orthorhombic.dat", None), (None, ("zenthrop.dim", DIMENSIONS))]),
     {"name": "laminex", "program": "laminex/driver/laminex", "args": ["hcp.flts"],
      "inputs": [("examples/laminex/hcp.flts", None), ("examples/laminex/data.sfc", None)]},
     {"name": "pairolin", "program": "tools/pair_distribution/Pairolin", "args": ["ni"],
@@ -110,7 +120,7 @@ NUMBER = re.compile(rb"[-+]?\d+\.?\d*(?:[eE][-+]?\d+)?")
 REPLACEMENTS = [b"1e38", b"-1e38", b"NaN", b"Inf", b"0", b"-0", b"1e-38", b"99999999", b"-1", b"2147483648", b"",
                 b"-99999", b"1.5", b"7", b"1000000"]
 CHARACTERS = [0, 9, 13, 32, 33, 44, 47, 61, 255, ord("A"), ord("*")]
-BAD_TEXT = re.compile(r"runtime error|AddressSanitizer|LeakSanitizer|terminate called|Assertion")
+BAD_TEXT = re.compile(r"runtime error|ERROR: AddressSanitizer|ERROR: LeakSanitizer|terminate called|Assertion")
 
 
 def damage(data, rng):
@@ -118,7 +128,7 @@ def damage(data, rng):
     if not data:
         return data, "empty as it was"
     lines = data.split(b"\n")
-    kind = rng.randrange(9)
+    kind = rng.randrange(10)
     if kind == 0:
         at = rng.randrange(len(data))
         return data[:at], "cut at byte %d" % at
@@ -146,6 +156,11 @@ def damage(data, rng):
         at = rng.randrange(len(data))
         c = rng.choice(CHARACTERS)
         return data[:at] + bytes([c]) + data[at + 1:], "byte %d made %d" % (at, c)
+    if kind == 9:
+        # Past the tables a reader fills: one line many times over.
+        at, times = rng.randrange(len(lines)), rng.choice([100, 1000, 30000])
+        return b"\n".join(lines[:at + 1] + [lines[at]] * times + lines[at + 1:]), "line %d repeated %d times" % (
+            at + 1, times)
     i, j = rng.randrange(len(lines)), rng.randrange(len(lines))
     lines[i], lines[j] = lines[j], lines[i]
     return b"\n".join(lines), "lines %d and %d swapped" % (i + 1, j + 1)
@@ -176,6 +191,9 @@ def run_case(build, job, which, seed, timeout, keep_root):
         with open(path, "wb") as f:
             f.write(damaged)
         env = dict(os.environ, TMPDIR=folder)
+        # An allocation too large for the sanitizer's allocator fails as it
+        # would in the plain build, for the program to report.
+        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":allocator_may_return_null=1"
         env.pop("ZENTHROP", None)
         try:
             p = subprocess.run([os.path.join(build, job["program"])] + job["args"], cwd=folder,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -36,13 +37,18 @@ struct Dimension {
   int standard;
   const char* warning;
   const char* standard_line;
+  int maximum = std::numeric_limits<int>::max();
 };
+
+// Each point's code holds its first and last reflection as
+// MaxREFLX * last + first in one integer: MaxREFLX squared must fit it.
+constexpr int kLargestMaxREFLX = 46340;
 
 const std::array<Dimension, 4> kDimensions{{
     {&Run_Sizes::MaxPOINT, kStandardMaxPOINT, "=>       WARNING: error reading MaxPOINT in file zenthrop.dim",
      "                  Standard value MaxPOINT = 70000 adopted"},
     {&Run_Sizes::MaxREFLX, kStandardMaxREFLX, "=>       WARNING: error reading MaxREFLX  in file zenthrop.dim",
-     "                  Standard value MaxREFLX = 20000 adopted"},
+     "                  Standard value MaxREFLX = 20000 adopted", kLargestMaxREFLX},
     {&Run_Sizes::MaxPARAM, kStandardMaxPARAM, "=>       WARNING: error reading MaxPARAM  in file zenthrop.dim",
      "                  Standard value MaxPARAM = 500 adopted"},
     {&Run_Sizes::MaxOVERL, kStandardMaxOVERL, "=>       WARNING: error reading MaxOVERL  in file zenthrop.dim",
@@ -137,15 +143,19 @@ void Read_Dimensions_File() {
     int value = 0;
     ++line;
     const bool read = tio::read_record(kDimensionsUnit, record) == 0 && dimension_value(record, value);
-    if (read && value >= 1) {
+    if (read && value >= 1 && value <= d.maximum) {
       sizes.*d.field = value;
     } else {
-      // A dimension sizes arrays: a value below 1 is refused like one that
-      // does not read, with the line that holds it.
+      // A dimension sizes arrays: a value below 1 (or above what the
+      // program can count) is refused like one that does not read, with
+      // the line that holds it.
       Write_Screen_Line(d.warning);
-      if (read)
+      if (read && value < 1)
         Write_Screen_Line(tio::write(tio::Format::parse("(a,i0,a,i0,a)"),
                                      {"                  Value ", value, " at line ", line, " is below 1"}));
+      else if (read)
+        Write_Screen_Line(tio::write(tio::Format::parse("(a,i0,a,i0,a,i0)"),
+                                     {"                  Value ", value, " at line ", line, " is above ", d.maximum}));
       Write_Screen_Line(d.standard_line);
       sizes.*d.field = d.standard;
     }
