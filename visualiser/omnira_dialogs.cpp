@@ -246,7 +246,9 @@ bool Zone_Axis_Dialog() {
   if (ui::WDialogLoad(kDialogZone) && ui::WDialogShow() == ui::kButtonOk) {
     const std::string t = ui::WDialogGetString(1034).value_or("").substr(0, 40);
     const auto v = numbers(t);
-    if (v.size() >= 3) {
+    // Three integers of the range of int (a typed 1e38 makes no zone axis).
+    const auto integer = [&](std::size_t k) { return std::fabs(v[k]) <= 2147483647.0; };
+    if (v.size() >= 3 && integer(0) && integer(1) && integer(2)) {
       const Vec3<int> uvw{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2])};
       cell::Lattice_Plane_Type plane;
       bool found = false;

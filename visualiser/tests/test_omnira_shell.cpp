@@ -156,6 +156,15 @@ TEST_F(Omnira_Test, ViewDirectionsAndUserZoneAxis) {
   om::Menu_Command(om::kViewA);
   EXPECT_EQ(om::State().Plane_Title, "H= 1");
   EXPECT_EQ(om::State().View_Axis, 1);
+  // Axes past the integers are no zone axis: the view stays as it was.
+  for (const char* typed : {"1e38 1 0", "0 -3e9 1", "2147483647 2147483647 1"}) {
+    SCOPED_TRACE(typed);
+    om::Menu_Command(om::kViewA);
+    h_.push_dialog_answer({om::kDialogZone, {{1034, std::string(typed)}}, ui::kButtonOk});
+    om::Menu_Command(om::kViewUser);
+    EXPECT_EQ(om::State().View_Axis, 1);
+  }
+  om::Menu_Command(om::kViewA);
   h_.push_dialog_answer({om::kDialogZone, {{1034, std::string("1 1 0")}}, ui::kButtonOk});
   om::Menu_Command(om::kViewUser);
   EXPECT_EQ(om::State().View_Axis, 4);
