@@ -240,19 +240,34 @@ void Build_Pairs_Histogram(const PDF_Pair_List& pairs, int n_kinds, float dr, bo
   Pairs_PDF.N_Kinds = n_kinds;
   Pairs_PDF.Kinds.assign(static_cast<std::size_t>(std::max(0, n_kinds)), Pair_Kind_Type{});
   const int tol = tavelox::nint(5000.0f * dr);
+  // The pairs of each kind in the order of distance, gathered in one pass
+  // (a counting sort by kind, stable): each kind then reads its own pairs
+  // alone, not the whole list again.
+  const std::size_t kinds = static_cast<std::size_t>(std::max(0, n_kinds));
+  std::vector<std::size_t> start(kinds + 1, 0);
+  for (std::size_t e = 0; e < n; ++e) {
+    const int k = pairs.Kind[static_cast<std::size_t>(order[e])];
+    if (k >= 1 && k <= n_kinds) ++start[static_cast<std::size_t>(k)];
+  }
+  for (std::size_t k = 1; k <= kinds; ++k) start[k] += start[k - 1];
+  std::vector<std::size_t> by_kind(start[kinds]);
+  {
+    std::vector<std::size_t> next(start.begin(), start.end() - 1);
+    for (std::size_t e = 0; e < n; ++e) {
+      const auto s = static_cast<std::size_t>(order[e]);
+      const int k = pairs.Kind[s];
+      if (k >= 1 && k <= n_kinds) by_kind[next[static_cast<std::size_t>(k - 1)]++] = s;
+    }
+  }
   std::vector<int> ids;
   std::vector<std::size_t> members;
   for (int kind = 1; kind <= n_kinds; ++kind) {
     Pair_Kind_Type& rec = Pairs_PDF.Kinds[static_cast<std::size_t>(kind - 1)];
     rec.Kind = kind;
-    members.clear();
+    members.assign(by_kind.begin() + static_cast<std::ptrdiff_t>(start[static_cast<std::size_t>(kind - 1)]),
+                   by_kind.begin() + static_cast<std::ptrdiff_t>(start[static_cast<std::size_t>(kind)]));
     ids.clear();
-    for (std::size_t e = 0; e < n; ++e) {
-      const auto s = static_cast<std::size_t>(order[e]);
-      if (pairs.Kind[s] != kind) continue;
-      members.push_back(s);
-      ids.push_back(tavelox::nint(10000.0f * pairs.Distance[s]));
-    }
+    for (const std::size_t s : members) ids.push_back(tavelox::nint(10000.0f * pairs.Distance[s]));
     for (std::size_t g = 0; g < members.size();) {
       const std::size_t first = g;
       int sum = 0;

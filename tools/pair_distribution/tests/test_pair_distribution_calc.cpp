@@ -9,6 +9,8 @@
 // the time units.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -359,6 +361,44 @@ INSTANTIATE_TEST_SUITE_P(
                       Group_Case{"sorted_first", {3.0f, 1.5f, 3.00001f}, {1.5f, 3.0f}, {2, 4}},
                       Group_Case{"no_pair", {}, {}, {}}),
     [](const ::testing::TestParamInfo<Group_Case>& p) { return std::string(p.param.name); });
+
+// The pairs of many kinds come interleaved, as the loops over the atoms
+// form them (pair j of kind j mod (K + 2), of distance 1 + j mod 3 A);
+// kinds out of range (0 and K + 1) belong to no group. Every kind
+// gets its own three groups, in order, with the multiplicities of its own
+// pairs, and the list of 16,383 kinds of 1,048,640 pairs is grouped at
+// once (each kind had read the whole list again: some ten seconds).
+TEST(PdfGroups, ManyKindsEachTakeTheirOwnPairs) {
+  pd::Pairs_PDF = {};
+  constexpr int kKinds = 16383, kRounds = 64;
+  pd::PDF_Pair_List pairs;
+  int j = 0;
+  for (int round = 0; round < kRounds; ++round)
+    for (int k = 0; k <= kKinds + 1; ++k, ++j)
+      pairs.add(k, 1.0f + static_cast<float>(j % 3), 1 + round % 2, 1, 1, 0.1f, 1);
+  bool ok = false;
+  const auto from = std::chrono::steady_clock::now();
+  pd::Build_Pairs_Histogram(pairs, kKinds, 0.01f, true, ok);
+  EXPECT_LT(std::chrono::steady_clock::now() - from, std::chrono::seconds(5));
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(pd::Pairs_PDF.Kinds.size(), static_cast<std::size_t>(kKinds));
+  for (int k = 1; k <= kKinds; ++k) {
+    const pd::Pair_Kind_Type& rec = pd::Pairs_PDF.Kinds[static_cast<std::size_t>(k - 1)];
+    // Pair j of kind k has j = round * (K + 2) + k, distance 1 + j mod 3.
+    std::array<int, 3> mult{};
+    for (int round = 0; round < kRounds; ++round)
+      mult[static_cast<std::size_t>((round * (kKinds + 2) + k) % 3)] += 1 + round % 2;
+    std::vector<float> rij;
+    std::vector<int> sums;
+    for (int d = 0; d < 3; ++d)
+      if (mult[static_cast<std::size_t>(d)] > 0) {
+        rij.push_back(1.0f + static_cast<float>(d));
+        sums.push_back(mult[static_cast<std::size_t>(d)]);
+      }
+    ASSERT_EQ(rec.Rij, rij) << "kind " << k;
+    ASSERT_EQ(rec.Mult_Sum, sums) << "kind " << k;
+  }
+}
 
 TEST(PdfCodes, EqualDistancesKeepTheOrderFound) {
   pd::PDF_Pair_List pairs;
