@@ -246,7 +246,7 @@ bool Zone_Axis_Dialog() {
   if (ui::WDialogLoad(kDialogZone) && ui::WDialogShow() == ui::kButtonOk) {
     const std::string t = ui::WDialogGetString(1034).value_or("").substr(0, 40);
     const auto v = numbers(t);
-    // Three integers of the range of int (a typed 1e38 makes no zone axis).
+    // Three numbers within the range of int (a typed 1e38 makes no zone axis).
     const auto integer = [&](std::size_t k) { return std::fabs(v[k]) <= 2147483647.0; };
     if (v.size() >= 3 && integer(0) && integer(1) && integer(2)) {
       const Vec3<int> uvw{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2])};
