@@ -59,9 +59,10 @@ DIMENSIONS = ("MaxPOINT  = 50000     ! Maximum number of data points per pattern
 SIFTONA_JOB = "TITLE c2c merge\nINPFIL data.hkl\nOUTFIL res\ncell 12 8 10 90 110 90\nWAVE 0.7\nSPGR C 1 2/c 1\n"
 
 
-def refinement(name, vmf, data):
+def refinement(name, vmf, data, extra=()):
     code = os.path.splitext(os.path.basename(vmf))[0]
-    return {"name": name, "program": "refine/console/zt2k", "args": [code], "inputs": [(vmf, None), (data, None)]}
+    return {"name": name, "program": "refine/console/zt2k", "args": [code],
+            "inputs": [(vmf, None), (data, None)] + list(extra)}
 
 
 # name, program (in the build), its arguments, its inputs (source in the tree,
@@ -83,10 +84,8 @@ JOBS = [
     refinement("recovery_rigid_zmatrix", CONSOLE + "/recovery_rigid_zmatrix.vmf",
                CONSOLE + "/recovery_rigid_zmatrix.dat"),
     refinement("recovery_tof", CONSOLE + "/recovery_tof.vmf", CONSOLE + "/recovery_tof.dat"),
-    dict(refinement("neutron_dimensions", "examples/neutron_orthorhombic/neutron_orthorhombic.vmf",
-                    "examples/neutron_orthorhombic/neutron_orthorhombic.dat"),
-         inputs=[("examples/neutron_orthorhombic/neutron_orthorhombic.vmf", None),
-                 ("examples/neutron_orthorhombic/neutron_orthorhombic.dat", None), (None, ("zenthrop.dim", DIMENSIONS))]),
+    refinement("neutron_dimensions", "examples/neutron_orthorhombic/neutron_orthorhombic.vmf",
+               "examples/neutron_orthorhombic/neutron_orthorhombic.dat", [(None, ("zenthrop.dim", DIMENSIONS))]),
     {"name": "laminex", "program": "laminex/driver/laminex", "args": ["hcp.flts"],
      "inputs": [("examples/laminex/hcp.flts", None), ("examples/laminex/data.sfc", None)]},
     {"name": "pairolin", "program": "tools/pair_distribution/Pairolin", "args": ["ni"],

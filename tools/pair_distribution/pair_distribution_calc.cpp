@@ -9,6 +9,7 @@
 #include <cmath>
 #include <ctime>
 #include <numeric>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -260,12 +261,11 @@ void Build_Pairs_Histogram(const PDF_Pair_List& pairs, int n_kinds, float dr, bo
     }
   }
   std::vector<int> ids;
-  std::vector<std::size_t> members;
   for (int kind = 1; kind <= n_kinds; ++kind) {
     Pair_Kind_Type& rec = Pairs_PDF.Kinds[static_cast<std::size_t>(kind - 1)];
     rec.Kind = kind;
-    members.assign(by_kind.begin() + static_cast<std::ptrdiff_t>(start[static_cast<std::size_t>(kind - 1)]),
-                   by_kind.begin() + static_cast<std::ptrdiff_t>(start[static_cast<std::size_t>(kind)]));
+    const std::size_t from = start[static_cast<std::size_t>(kind - 1)];
+    const std::span<const std::size_t> members(by_kind.data() + from, start[static_cast<std::size_t>(kind)] - from);
     ids.clear();
     for (const std::size_t s : members) ids.push_back(tavelox::nint(10000.0f * pairs.Distance[s]));
     for (std::size_t g = 0; g < members.size();) {
