@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "crystal/cell.h"
+#include "foundations/core_intrinsics.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
 #include "refine/codes/codes_areas.h"
@@ -31,11 +32,21 @@ namespace sym = tavelox::symmetry;
 
 constexpr int kMaxImages = 384;
 constexpr float kSame = 0.0002f;
+constexpr float kFarCells = 1024.0f;
 
 void put(int unit, std::string_view s) { tx::write_record(unit, s); }
 
-// One step into the cell per direction; L counts the cells added.
+// One step into the cell per direction; L counts the cells added. A
+// coordinate many cells out (a diverged refinement) first drops its whole
+// cells at once: past 2^24 a step of one would change nothing, and L would
+// run past int. A coordinate that is not finite stays as it is.
 float into_cell(float v, int& L) noexcept {
+  if (!std::isfinite(v)) return v;
+  if (std::fabs(v) > kFarCells) {
+    const float cells = std::floor(v);
+    v -= cells;
+    L = tavelox::int_trunc(static_cast<double>(L) - static_cast<double>(cells));
+  }
   while (v < 0.0f) v += 1.0f, ++L;
   while (v >= 0.99999f) v -= 1.0f, --L;
   return v + 0.0f;  // no negative zero

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -100,6 +101,23 @@ TEST_F(Atoms_File_Test, HeaderAndImageRecords) {
   // At or above 0.99999 one cell is taken off; below 0 one is added.
   EXPECT_EQ(l[5], "Oxygen_1 -0.00001 0.10000 0.75000");
   EXPECT_EQ(l[6], "Oxygen_2  0.00001 0.90000 0.25000");
+}
+
+TEST_F(Atoms_File_Test, CoordinatesManyCellsOutAreReducedAtOnce) {
+  // A diverged refinement can leave a coordinate millions of cells out,
+  // where a step of one cell changes nothing in single precision (the file
+  // was never finished), or not finite at all (written as it is).
+  set_phase(1, "x", "P 1", {5, 5, 5}, {90, 90, 90},
+            {{"Far1", "O", 1500.25f, -2.0e9f, 0.5f},
+             {"Far2", "O", 3.0e30f, -1023.75f, 1.0e7f},
+             {"Bad", "O", std::numeric_limits<float>::infinity(), 0.5f, 0.5f}});
+  job::Phase(1).Jdi = 2;
+  Write_Atoms_File(1, 0);
+  const auto l = lines_of(read_text("job1.atm"));
+  ASSERT_EQ(l.size(), 6u);
+  EXPECT_EQ(l[3], "Far1_1  0.25000 0.00000 0.50000");
+  EXPECT_EQ(l[4], "Far2_1  0.00000 0.25000 0.00000");
+  EXPECT_TRUE(l[5].starts_with("Bad_1 ")) << l[5];
 }
 
 TEST_F(Atoms_File_Test, LabelsOfManyImagesAreCutToEightCharacters) {
