@@ -73,12 +73,14 @@ Anneal_Cost_State& state() noexcept {
 
 // sin and cos of 2 pi r: r reduced to [-1/2, 1/2] by the rounding constant
 // (|r| < 2^22), an octant polynomial, the quadrant by integer selects; no
-// branch, so the loops over operators vectorise. Error below 2e-7.
+// branch, so the loops over operators vectorise. Error below 2e-7. A phase
+// that is not finite (an atom sent past the float range) gives NaN sums,
+// its quadrant taken as 0 rather than converted from NaN.
 __attribute__((always_inline)) inline void sin_cos_cycles(float r, float& s, float& c) noexcept {
   constexpr float kRound = 12582912.0f;  // 1.5 * 2^23
   const float t = r - ((r + kRound) - kRound);
   const float qf = (4.0f * t + kRound) - kRound;
-  const int q = static_cast<int>(qf) & 3;
+  const int q = static_cast<int>(qf == qf ? qf : 0.0f) & 3;
   const float u = (t - 0.25f * qf) * kTwoPi;
   const float u2 = u * u;
   const float sn = u * (1.0f + u2 * (-1.6666667e-1f + u2 * (8.3333333e-3f + u2 * -1.9841270e-4f)));
