@@ -15,12 +15,15 @@ be run again by itself (--job, --seeds). Each failing case's folder is kept
 under <build>/damaged-inputs/ with a REPORT file beside the inputs.
 
 Usage: scripts/damaged_inputs.py <build-dir> [--seeds FIRST:COUNT] [--jobs N]
-                                 [--job NAME]... [--timeout SECONDS]
+                                 [--job NAME]... [--timeout SECONDS] [--intact]
+--intact also runs each job on its inputs as they are, and fails it unless it
+ends with status 0.
 The build is best the sanitizer build (scripts/sanitize_build.sh), run with
 UBSAN_OPTIONS=halt_on_error=1 so that undefined behaviour ends the program.
 """
 import argparse
 import concurrent.futures
+import gzip
 import os
 import random
 import re
@@ -57,6 +60,27 @@ DIMENSIONS = ("MaxPOINT  = 50000     ! Maximum number of data points per pattern
               "shorten   =  0.7      ! Control the size of the window corresponding to the wzt2k program\n")
 # A data-reduction job over the merge references of the reduction tests.
 SIFTONA_JOB = "TITLE c2c merge\nINPFIL data.hkl\nOUTFIL res\ncell 12 8 10 90 110 90\nWAVE 0.7\nSPGR C 1 2/c 1\n"
+# The calculator's dialogue: the reflection screens of its tests, the space
+# groups' screens one after another, every geometry entry, and the
+# atomistics menu on the perovskite structure.
+CALCULATOR = "tools/calculator/tests/data/calculator"
+CRISTARNO_REFLECTIONS = ("2\n1\nP -1\n\n1 2 3\n\n\n2\nP 21/c\n1 2 3 30\n\n0 0 0 0\n3\nP 21/c\n0 1 0\n\n0 0 0\n"
+                         "4\nP -1\n1 2 3 30\n\n0 0 0 0\n6\nP 1\n1 0 0\n\n0 0 0\n"
+                         "5\nP 21/c\n5.1 6.2 7.3 90 103 90\n0 0.15\nunique.hkl\n0 0\n0\n0\n\n")
+CRISTARNO_GROUPS = ("1\n1\nP 21/c\n\n\n2\n225\nf\n6\nR -3 m\n\n\n4\ny\n62\n\n8\n14\n\n\n\n\n\n"
+                    "10\nP 4/m m m\n1 1 0\n-1 1 0\n0 0 1\n0 0.5 0\n\n\n5\n2\nn\n2\n-x,y+1/2,-z+1/2\n-x,-y,-z\n14\n\n\n0\n\n")
+CRISTARNO_GEOMETRY = ("5\n1\n1\nC\n4 4 4 90 90 90\n\n0\n2\n1 0 0\n0 1 0\n\n\n3\n1 0 0\n1 1 0\n\n\n"
+                      "4\n1 0 0\n1 1 1\n\n\n5\n0 0 1\n0 0 1\n\n\n6\n1 1 0\n\n\n7\n1 1 0\n\n\n8\n2a+b,c,-b\n\n\n"
+                      "9\n0 0 1\n1\n90\n1\n3\n\n\n10\n0 0 1\n90\n90\n90\n4.5\n1\n\n\n11\n1 0 0\n0 0 1\n0 180\n2\n\n\n"
+                      "12\n0 0 90\n0 0 1\n1 0 0\n\n\n0\n\n")
+CRISTARNO_ATOMISTICS = "3\n2\nperovskite.tvl\n\n3\n\n\n\n1\nF m -3 m\n0 0 0\n\n\n\n4\n\n0\n0\n\n"
+# The magnetic space groups looked up by each key, on the whole database.
+with gzip.open(os.path.join(ROOT, "tools/magnetic_groups/tests/data/magnetic_groups/magnetic_data.txt.gz"), "rt") as _f:
+    MAGNETIC_DATABASE = _f.read()
+ODDIRA_ANSWERS = ("1\n1\n626\n\n\n5\n45.237\n\n\n4\nP11'\n\n\n3\n55.4.444\n\n\n"
+                  "5\n47.249\nb,c,a\nd\n\n0\n")
+# A single-crystal retrieval that builds its intensity volume from answers.
+HARVOLIN_VOLUME = "-1 -1 -1\n1 1 1\n4 4 4\n\n"
 
 
 def refinement(name, vmf, data, extra=()):
@@ -66,7 +90,9 @@ def refinement(name, vmf, data, extra=()):
 
 
 # name, program (in the build), its arguments, its inputs (source in the tree,
-# or None with the text, and the name in the run folder).
+# or None with the text, and the name in the run folder), and where a job
+# has them the input given as standard input ("stdin") and the environment
+# it needs ("env", {folder} standing for the run folder).
 JOBS = [
     refinement("far_start", "examples/far_start/far_start.vmf", "examples/far_start/far_start.dat"),
     refinement("neutron_orthorhombic", "examples/neutron_orthorhombic/neutron_orthorhombic.vmf",
@@ -84,6 +110,13 @@ JOBS = [
     refinement("recovery_rigid_zmatrix", CONSOLE + "/recovery_rigid_zmatrix.vmf",
                CONSOLE + "/recovery_rigid_zmatrix.dat"),
     refinement("recovery_tof", CONSOLE + "/recovery_tof.vmf", CONSOLE + "/recovery_tof.dat"),
+    refinement("recovery_xray", CONSOLE + "/recovery_xray.vmf", CONSOLE + "/recovery_xray.dat"),
+    refinement("recovery_xray_joint", CONSOLE + "/recovery_xray_joint.vmf", CONSOLE + "/recovery_xray.dat",
+               [(CONSOLE + "/recovery_xray.dat", "recovery_xray_twin.dat")]),
+    refinement("recovery_fractions", CONSOLE + "/recovery_fractions.vmf", "examples/two_phases/two_phases.dat"),
+    refinement("recovery_derived", CONSOLE + "/recovery_derived.vmf", CONSOLE + "/recovery_xray.dat"),
+    refinement("search_recovery", "refine/search/tests/data/search/search_recovery.vmf",
+               "refine/search/tests/data/search/search_recovery.int"),
     refinement("neutron_dimensions", "examples/neutron_orthorhombic/neutron_orthorhombic.vmf",
                "examples/neutron_orthorhombic/neutron_orthorhombic.dat", [(None, ("zenthrop.dim", DIMENSIONS))]),
     {"name": "laminex", "program": "laminex/driver/laminex", "args": ["hcp.flts"],
@@ -111,6 +144,21 @@ JOBS = [
      "inputs": [(RETRIEVAL + "/kp2/000100", None), (RETRIEVAL + "/kp2/000102", None)]},
     {"name": "visualiser", "program": "visualiser/visualiser_driver", "args": ["fcubic.tvl", "-cell"],
      "inputs": [("visualiser/tests/data/omnira/fcubic.tvl", None), ("visualiser/tests/data/omnira/fcubic.hkl", None)]},
+    {"name": "harvolin_kx2", "program": "reduction/retrieval/harvolin",
+     "args": ["-ins", "kx2", "-num", "600", "-dir", "."],
+     "inputs": [(RETRIEVAL + "/kx2/000600", None), (None, ("answers", HARVOLIN_VOLUME))], "stdin": "answers"},
+    {"name": "cristarno_reflections", "program": "tools/calculator/cristarno", "args": [],
+     "inputs": [(None, ("answers", CRISTARNO_REFLECTIONS))], "stdin": "answers"},
+    {"name": "cristarno_groups", "program": "tools/calculator/cristarno", "args": [],
+     "inputs": [(None, ("answers", CRISTARNO_GROUPS))], "stdin": "answers"},
+    {"name": "cristarno_geometry", "program": "tools/calculator/cristarno", "args": [],
+     "inputs": [(None, ("answers", CRISTARNO_GEOMETRY))], "stdin": "answers"},
+    {"name": "cristarno_atomistics", "program": "tools/calculator/cristarno", "args": [],
+     "inputs": [(CALCULATOR + "/perovskite.tvl", None), (None, ("answers", CRISTARNO_ATOMISTICS))],
+     "stdin": "answers"},
+    {"name": "oddira", "program": "tools/magnetic_groups/Oddira", "args": [],
+     "inputs": [(None, ("Docs/magnetic_data.txt", MAGNETIC_DATABASE)), (None, ("answers", ODDIRA_ANSWERS))],
+     "stdin": "answers", "env": {"ZENTHROP": "{folder}"}},
     {"name": "siftona", "program": "reduction/reduce/siftona", "args": ["job"],
      "inputs": [(None, ("job.red", SIFTONA_JOB)), ("reduction/reduce/tests/data/reduce/merge_c2c.hkl", "data.hkl")]},
 ]
@@ -170,10 +218,12 @@ def prepare(job, folder):
     for source, target in job["inputs"]:
         if source is None:
             name, text = target
+            os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
             with open(os.path.join(folder, name), "w") as f:
                 f.write(text)
         else:
             name = target or os.path.basename(source)
+            os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
             shutil.copyfile(os.path.join(ROOT, source), os.path.join(folder, name))
         names.append(name)
     return names
@@ -183,27 +233,39 @@ def run_case(build, job, which, seed, timeout, keep_root):
     folder = tempfile.mkdtemp(prefix="damaged_")
     try:
         names = prepare(job, folder)
-        path = os.path.join(folder, names[which])
-        with open(path, "rb") as f:
-            data = f.read()
-        damaged, what = damage(data, random.Random(seed))
-        with open(path, "wb") as f:
-            f.write(damaged)
+        if which >= 0:
+            path = os.path.join(folder, names[which])
+            with open(path, "rb") as f:
+                data = f.read()
+            damaged, what = damage(data, random.Random(seed))
+            with open(path, "wb") as f:
+                f.write(damaged)
+        else:
+            what = "intact"
         env = dict(os.environ, TMPDIR=folder)
         # An allocation too large for the sanitizer's allocator fails as it
         # would in the plain build, for the program to report.
         env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":allocator_may_return_null=1"
         env.pop("ZENTHROP", None)
+        env.update({k: v.replace("{folder}", folder) for k, v in job.get("env", {}).items()})
+        stdin = open(os.path.join(folder, job["stdin"]), "rb") if "stdin" in job else subprocess.DEVNULL
         try:
             p = subprocess.run([os.path.join(build, job["program"])] + job["args"], cwd=folder,
-                               stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout, env=env)
+                               stdin=stdin, capture_output=True, timeout=timeout, env=env)
             status, text = p.returncode, (p.stdout + p.stderr).decode("latin-1")
         except subprocess.TimeoutExpired:
             status, text = "timeout", ""
+        finally:
+            if stdin is not subprocess.DEVNULL:
+                stdin.close()
         bad = status == "timeout" or status < 0 or status >= 128 or BAD_TEXT.search(text) is not None
-        case = "%s %s seed %d (%s)" % (job["name"], names[which], seed, what)
+        # The job as shipped must run to its end, or its damaged cases would
+        # test little more than its first refusal.
+        bad = bad or (which < 0 and status != 0)
+        label = names[which] if which >= 0 else "inputs"
+        case = "%s %s seed %d (%s)" % (job["name"], label, seed, what)
         if bad:
-            kept = os.path.join(keep_root, "%s_%s_%d" % (job["name"], names[which], seed))
+            kept = os.path.join(keep_root, "%s_%s_%d" % (job["name"], label.replace("/", "_"), seed))
             shutil.rmtree(kept, ignore_errors=True)
             shutil.copytree(folder, kept)
             with open(os.path.join(kept, "REPORT"), "w") as f:
@@ -220,6 +282,7 @@ def main():
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
     ap.add_argument("--job", action="append", help="only this job (repeatable)")
     ap.add_argument("--timeout", type=float, default=120.0)
+    ap.add_argument("--intact", action="store_true", help="also run each job undamaged, expecting it to succeed")
     a = ap.parse_args()
     build = os.path.abspath(a.build)
     first, count = (int(x) for x in a.seeds.split(":"))
@@ -231,6 +294,8 @@ def main():
             sys.exit("damaged_inputs: no program %s in %s" % (j["program"], build))
     keep_root = os.path.join(build, "damaged-inputs")
     cases = [(j, w, s) for j in jobs for w in range(len(j["inputs"])) for s in range(first, first + count)]
+    if a.intact:
+        cases = [(j, -1, 0) for j in jobs] + cases
     failed, refused = [], 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, a.jobs)) as pool:
         runs = [pool.submit(run_case, build, j, w, s, a.timeout, keep_root) for j, w, s in cases]
