@@ -96,6 +96,9 @@ double Plane_Candidate_Count(const Vec3<int>& a1, const Vec3<int>& a2, float lim
                              bool direct) noexcept;
 
 // Every pair (i, j), i < j, 0-based, in the order the screens examine them.
+// The screens that examine every pair refuse a list of more than
+// kMaxPairedVectors vectors (some 4.5 million pairs).
+inline constexpr int kMaxPairedVectors = 3000;
 std::vector<std::pair<int, int>> Plane_Vector_Pairs(int count);
 
 // The angular tolerance rule: unreadable gives 1, anything below 1 is 1.
@@ -108,8 +111,15 @@ struct Edge_Pair {
   float Angle = 0.0f;
   int Observed = 0;  // 1-based number of the observed angle matched
 };
+// A search records at most kMaxEdgeRecords matched pairs, and the trapezoid
+// search pairs at most kMaxEdgeCombinations of its first and third angles'
+// records; past either the search stops with Too_Many set (a tolerance
+// that every pair fits, over a long list).
+inline constexpr std::size_t kMaxEdgeRecords = 1000000;
+inline constexpr double kMaxEdgeCombinations = 1.0e9;
 struct Trapezoid_Result {
   std::vector<Edge_Pair> Pairs;
+  bool Too_Many = false;
   int Solutions = 0;
   int Best = 0;
   float Best_R = 999999.0f;
@@ -125,6 +135,7 @@ Trapezoid_Result Trapezoid_Search(const Plane_Vector_List_Type& list, const std:
 // last joining back to the first edge.
 struct Polygon_Result {
   std::vector<Edge_Pair> Pairs;
+  bool Too_Many = false;
   std::vector<std::vector<int>> Solutions;  // 0-based record numbers
 };
 inline constexpr std::size_t kMaxPolygonSolutions = 200;

@@ -163,6 +163,19 @@ Trapezoid_Result Trapezoid_Search(const Plane_Vector_List_Type& list, const std:
     const float th = pair_angle(list, i, j);
     for (int k = 0; k < 4; ++k)
       if (std::fabs(th - obs[static_cast<std::size_t>(k)]) < tol) r.Pairs.push_back({i, j, th, k + 1});
+    if (r.Pairs.size() > kMaxEdgeRecords) {
+      r.Too_Many = true;
+      return r;
+    }
+  }
+  double first = 0.0, third = 0.0;
+  for (const Edge_Pair& p : r.Pairs) {
+    first += p.Observed == 1 ? 1.0 : 0.0;
+    third += p.Observed == 3 ? 1.0 : 0.0;
+  }
+  if (first * third > kMaxEdgeCombinations) {
+    r.Too_Many = true;
+    return r;
   }
   for (std::size_t s = 0; s < r.Pairs.size(); ++s) {
     const Edge_Pair& S = r.Pairs[s];
@@ -278,6 +291,23 @@ bool plane_box_fits(const cell::Lattice_Plane_Type& plane, float limit, bool dir
   return false;
 }
 
+// A list too long for the screens that examine every pair of its vectors.
+bool plane_pairs_fit(const Plane_Vector_List_Type& list, bool direct) {
+  if (list.Count <= kMaxPairedVectors) return true;
+  Put_Line(direct ? " -> Too many plane vectors within this distance ... retry!"
+                  : " -> Too many planes for this d-spacing ... retry!");
+  Pause();
+  return false;
+}
+
+// A search that matched too many pairs of edges.
+bool edge_pairs_fit(bool too_many) {
+  if (!too_many) return true;
+  Put_Line(" -> Too many pairs of edges within this tolerance ... retry!");
+  Pause();
+  return false;
+}
+
 std::string edge_prompt(int a, int b) {
   return " => Enter the angle between edge: " + textio::fmt_i(a, 2) + " and edge " + textio::fmt_i(b, 2) + ": ";
 }
@@ -329,8 +359,10 @@ void Trapezoid_Edges_Screen() {
     if (!plane_box_fits(plane, nmax, true)) continue;
     Plane_Vector_List_Type list;
     Plane_Lattice_Vectors(plane.v1, plane.v2, nmax, Geometry().Current_Cell, list, true);
+    if (!plane_pairs_fit(list, true)) continue;
     std::vector<std::string> blocks;
     const Trapezoid_Result r = Trapezoid_Search(list, obs, tol, &blocks);
+    if (!edge_pairs_fit(r.Too_Many)) continue;
     if (r.Pairs.empty() || r.Solutions == 0) {
       Put_Line(" => NO solution! ... increase tolerance?");
       Pause();
@@ -408,6 +440,7 @@ void Zone_Planes_Angles_Screen() {
     if (!plane_box_fits(plane, dmin, false)) continue;
     Plane_Vector_List_Type list;
     Plane_Lattice_Vectors(plane.v1, plane.v2, dmin, Geometry().Current_Cell, list, false);
+    if (!plane_pairs_fit(list, false)) continue;
     Put_Line("    Face indices    Face indices     Normal Angle     Face Angle");
     Put_Line("    ============    ============     ============     ==========");
     struct Match {
@@ -423,8 +456,11 @@ void Zone_Planes_Angles_Screen() {
                textio::fmt_f(f, 10, 4));
       for (std::size_t s = 0; s < special.size(); ++s)
         if (std::fabs(f - special[s]) < tol) matches.push_back({i, j, f, static_cast<int>(s)});
+      if (matches.size() > kMaxEdgeRecords) break;
     }
-    if (!special.empty()) {
+    if (matches.size() > kMaxEdgeRecords) {
+      Put_Line(" -> Too many pairs of edges within this tolerance ... retry!");
+    } else if (!special.empty()) {
       Put_Line(" ");
       Put_Line("    Special angles to compare with calculations");
       Put_Line("    ============    ============     ==============     ================");
@@ -506,6 +542,10 @@ Polygon_Result Polygon_Search(const Plane_Vector_List_Type& list, const std::vec
         r.Pairs.push_back({i, j, th, a + 1});
         break;
       }
+    if (r.Pairs.size() > kMaxEdgeRecords) {
+      r.Too_Many = true;
+      return r;
+    }
   }
   if (n < 3) return r;
   // Each record starts a chain with its edges in both orders: edge 1 is the
@@ -573,9 +613,11 @@ void Polygon_Edges_Screen() {
     if (!plane_box_fits(plane, nmax, true)) continue;
     Plane_Vector_List_Type list;
     Plane_Lattice_Vectors(plane.v1, plane.v2, nmax, Geometry().Current_Cell, list, true);
+    if (!plane_pairs_fit(list, true)) continue;
+    const Polygon_Result r = Polygon_Search(list, obs, tol);
+    if (!edge_pairs_fit(r.Too_Many)) continue;
     Put_Line("    Edge indices    Edge indices     Normal Angle    Compl. Angle");
     Put_Line("    ============    ============     ============     ===========");
-    const Polygon_Result r = Polygon_Search(list, obs, tol);
     for (std::size_t k = 0; k < r.Pairs.size(); ++k) {
       const Edge_Pair& p = r.Pairs[k];
       Put_Line("    " + Vec_I(list.Indices[static_cast<std::size_t>(p.First)], 4) + "    " +

@@ -463,6 +463,35 @@ TEST(CalculatorGeometryEdges, TrapezoidScreen) {
       << out;
 }
 
+// The screens that examine every pair of a plane's vectors refuse a list
+// too long for that (the pairs of 270,000 vectors did not fit in memory), and
+// the searches stop at a tolerance that every pair fits: each screen answers
+// at once and asks again.
+TEST(CalculatorGeometryEdges, PairSearchesRefuseWhatTheyCannotExamine) {
+  struct Case {
+    const char* name;
+    const char* answers;
+    void (*screen)();
+    const char* message;
+  };
+  const Case cases[] = {
+      {"trapezoid_long_list", "0 0 1\n90\n90\n90\n1500\n1\n\n", calc::Trapezoid_Edges_Screen,
+       " -> Too many plane vectors within this distance ... retry!"},
+      {"trapezoid_any_angle", "0 0 1\n90\n90\n90\n90\n90\n\n", calc::Trapezoid_Edges_Screen,
+       " -> Too many pairs of edges within this tolerance ... retry!"},
+      {"polygon_long_list", "0 0 1\n4\n90\n90\n90\n90\n1500\n1\n\n", calc::Polygon_Edges_Screen,
+       " -> Too many plane vectors within this distance ... retry!"},
+      {"zone_planes_small_d", "0 0 1\n1\n90\n1\n0.05\n\n", calc::Zone_Planes_Angles_Screen,
+       " -> Too many planes for this d-spacing ... retry!"},
+  };
+  give_cell({4, 4, 4, 90, 90, 90});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = drive(c.answers, c.screen);
+    EXPECT_NE(out.find(c.message), std::string::npos) << out.substr(0, 4000);
+  }
+}
+
 TEST(CalculatorGeometryEdges, ZonePlanesSpecialAngles) {
   give_cell({4, 4, 4, 90, 90, 90});
   // Zone [001] with d >= 3: faces (100), (010) and their opposites.
