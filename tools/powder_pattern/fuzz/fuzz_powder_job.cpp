@@ -1,8 +1,12 @@
 // Fuzz harness of the job file of `supercell`: any bytes as a tvl job, read
 // by the structure reader and the program's keywords, then written back and
-// read again; a read that works must give a job the writer can write.
+// read again; a read that works must give a job the writer can write. A job
+// small enough to calculate in a moment (points, reflections, supercell) is
+// then calculated, its pattern file and report written in the temporary
+// folder (the harness works there).
 #include <unistd.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -11,8 +15,14 @@
 #include <vector>
 
 #include "crystal/atoms.h"
+#include "crystal/reflections.h"
+#include "foundations/textio_units.h"
+#include "patterns/patterns.h"
 #include "powder_pattern/powder_core.h"
+#include "powder_pattern/powder_output.h"
+#include "powder_pattern/powder_supercell.h"
 #include "spacegroups/symmetry_record.h"
+#include "structure_factors/sfac.h"
 #include "structure_io/structure_io.h"
 
 namespace pw = tavelox::powder_pattern;
@@ -35,6 +45,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The program's keywords alone, once more over the lines it writes.
   const std::vector<std::string> lines = pw::Job_File_Lines(job);
   pw::Apply_Job_Keywords(lines, job);
-  (void)pw::Powder_Point_Count(job.PPC);
+  const int points = pw::Powder_Point_Count(job.PPC);
+  // About how many reflections the calculation generates: the reciprocal
+  // sphere of radius 2 Smax over the reciprocal cell's volume.
+  const double smax = pw::Smax_For_Range(job.PPC.Thmax, job.PPC.Lambda);
+  const double cells = static_cast<double>(job.Supercell ? job.N[0] : 1) * (job.Supercell ? job.N[1] : 1) *
+                       (job.Supercell ? job.N[2] : 1);
+  const double reflections = 4.19 * 8.0 * smax * smax * smax * job.Cell.Cell_Volume * cells;
+  if (points > 0 && points <= 20000 && std::isfinite(reflections) && reflections <= 20000.0 && cells <= 27.0 &&
+      job.Atoms.Num_Atoms <= 64) {
+    static const bool in_temp = [] {
+      std::filesystem::current_path(std::filesystem::temp_directory_path());
+      return true;
+    }();
+    (void)in_temp;
+    tavelox::structure_factors::Reset_Sfac();
+    tavelox::reflections::Reset_Reflections();
+    tavelox::textio::Reset_Units();
+    job.Code = "fuzz_powder";
+    job.Data_File = "fuzz_powder.dat";
+    pw::Powder_Calculation calc;
+    tavelox::patterns::Diffraction_Pattern_Type pattern;
+    (void)pw::Calculate_Powder_Pattern(job, calc, pattern, message, 1);
+  }
   return 0;
 }
