@@ -61,8 +61,8 @@ DIMENSIONS = ("MaxPOINT  = 50000     ! Maximum number of data points per pattern
 # A data-reduction job over the merge references of the reduction tests.
 SIFTONA_JOB = "TITLE c2c merge\nINPFIL data.hkl\nOUTFIL res\ncell 12 8 10 90 110 90\nWAVE 0.7\nSPGR C 1 2/c 1\n"
 # The calculator's dialogue: the reflection screens of its tests, the space
-# groups' screens one after another, every geometry entry, and the
-# atomistics menu on the perovskite structure.
+# groups' screens one after another, every geometry entry, the elements'
+# lookups, and the atomistics menu on the perovskite structure.
 CALCULATOR = "tools/calculator/tests/data/calculator"
 CRISTARNO_REFLECTIONS = ("2\n1\nP -1\n\n1 2 3\n\n\n2\nP 21/c\n1 2 3 30\n\n0 0 0 0\n3\nP 21/c\n0 1 0\n\n0 0 0\n"
                          "4\nP -1\n1 2 3 30\n\n0 0 0 0\n6\nP 1\n1 0 0\n\n0 0 0\n"
@@ -73,6 +73,7 @@ CRISTARNO_GEOMETRY = ("5\n1\n1\nC\n4 4 4 90 90 90\n\n0\n2\n1 0 0\n0 1 0\n\n\n3\n
                       "4\n1 0 0\n1 1 1\n\n\n5\n0 0 1\n0 0 1\n\n\n6\n1 1 0\n\n\n7\n1 1 0\n\n\n8\n2a+b,c,-b\n\n\n"
                       "9\n0 0 1\n1\n90\n1\n3\n\n\n10\n0 0 1\n90\n90\n90\n4.5\n1\n\n\n11\n1 0 0\n0 0 1\n0 180\n2\n\n\n"
                       "12\n0 0 90\n0 0 1\n1 0 0\n\n\n0\n\n")
+CRISTARNO_ELEMENTS = "4\n1\nFe\n\n26\n\nXx\n\n\n0\n0\n\n"
 CRISTARNO_ATOMISTICS = "3\n2\nperovskite.tvl\n\n3\n\n\n\n1\nF m -3 m\n0 0 0\n\n\n\n4\n\n0\n0\n\n"
 # The magnetic space groups looked up by each key, on the whole database.
 with gzip.open(os.path.join(ROOT, "tools/magnetic_groups/tests/data/magnetic_groups/magnetic_data.txt.gz"), "rt") as _f:
@@ -153,6 +154,8 @@ JOBS = [
      "inputs": [(None, ("answers", CRISTARNO_GROUPS))], "stdin": "answers"},
     {"name": "cristarno_geometry", "program": "tools/calculator/cristarno", "args": [],
      "inputs": [(None, ("answers", CRISTARNO_GEOMETRY))], "stdin": "answers"},
+    {"name": "cristarno_elements", "program": "tools/calculator/cristarno", "args": [],
+     "inputs": [(None, ("answers", CRISTARNO_ELEMENTS))], "stdin": "answers"},
     {"name": "cristarno_atomistics", "program": "tools/calculator/cristarno", "args": [],
      "inputs": [(CALCULATOR + "/perovskite.tvl", None), (None, ("answers", CRISTARNO_ATOMISTICS))],
      "stdin": "answers"},
