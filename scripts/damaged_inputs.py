@@ -40,6 +40,14 @@ CONTROL = "refine/control/tests/data/control"
 FOURIER_JOB = (
     "title Centric test map\ncell 7.1 8.3 7.7 90 104.5 90\nspgr P 1 21/c 1\natom Fe1 0.13 0.21 0.08\n"
     "atom O1 0.36 0.07 0.27\natom O2 0.31 0.41 0.12\nfour fobs\nfile fou\nfile bin\nscan 4\nlist dist\nend\n")
+# Maps of other kinds over the synthesis tests' reflection files: A and B
+# terms in a hexagonal group, Fcal on an uneven rhombohedral grid, and a
+# cubic group of 192 operators.
+FOURIER_MAPS = {
+    "fourier_aabb": ("hex_p61_aabb", "6.3 6.3 9.1 90 90 120", "P 61", "four aabb\nform h k l a b\nf000 55 1.5\n"),
+    "fourier_rhomb": ("rhomb_r3_fcal", "8.1 8.1 9.7 90 90 120", "R -3", "four fcal\ngrid 16 32 64\n"),
+    "fourier_fd3m": ("cubic_fd3m_fobs", "9.1 9.1 9.1 90 90 90", "F d -3 m", "four fobs\n"),
+}
 # The hexagonal satellites of the search tests with a small grid of its own,
 # so that a damaged K_COMMENSURATE line leaves a short search.
 with open(os.path.join(ROOT, "tools/propagation_vectors/tests/data/propagation_vectors/hexagonal.sat")) as _f:
@@ -132,6 +140,12 @@ JOBS = [
      "inputs": [("tools/rigid_bodies/tests/data/rigid_bodies/two_molecules.tvl", None)]},
     {"name": "fourier", "program": "densmap/fourier", "args": ["abc"],
      "inputs": [(None, ("abc.inp", FOURIER_JOB)), ("densmap/tests/data/densmap/centric_p21c.fou", "abc.fou")]},
+] + [
+    {"name": name, "program": "densmap/fourier", "args": ["map"],
+     "inputs": [(None, ("map.inp", "title %s\ncell %s\nspgr %s\n%sfile fou\nend\n" % (fou, cell, group, lines))),
+                ("densmap/tests/data/densmap/%s.fou" % fou, "map.fou")]}
+    for name, (fou, cell, group, lines) in FOURIER_MAPS.items()
+] + [
     {"name": "thermant", "program": "optimise/program/Thermant", "args": ["recovery"],
      "inputs": [(None, ("recovery.tvl", THERMANT_JOB)), ("examples/thermant/recovery.int", None),
                 ("examples/thermant/recovery.spr", None)]},
