@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "crystal/cell.h"
+#include "foundations/core_intrinsics.h"
 #include "foundations/messages.h"
 #include "foundations/textio_format.h"
 #include "platform/ui/ui_backend.h"
@@ -247,8 +248,7 @@ bool Zone_Axis_Dialog() {
     const std::string t = ui::WDialogGetString(1034).value_or("").substr(0, 40);
     const auto v = numbers(t);
     // Three numbers within the range of int (a typed 1e38 makes no zone axis).
-    const auto integer = [&](std::size_t k) { return std::fabs(v[k]) <= 2147483647.0; };
-    if (v.size() >= 3 && integer(0) && integer(1) && integer(2)) {
+    if (v.size() >= 3 && tavelox::fits_int(v[0]) && tavelox::fits_int(v[1]) && tavelox::fits_int(v[2])) {
       const Vec3<int> uvw{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2])};
       cell::Lattice_Plane_Type plane;
       bool found = false;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <limits>
 
+#include "foundations/core_intrinsics.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_numparse.h"
 #include "structure_factors/sfac.h"
@@ -254,9 +255,6 @@ void Load::detector_block() {
   }
 }
 
-// A reflection index read as a number that an int holds.
-bool index_fits(double v) noexcept { return std::isfinite(v) && std::abs(v) <= 2147483647.0; }
-
 bool Load::reflection_file(int& last_count) {
   last_count = 0;
   const auto k = find_key(lines_, 1, "hklfil");
@@ -280,7 +278,7 @@ bool Load::reflection_file(int& last_count) {
     }
     // Nor is a line whose indices are not numbers in the range of int (a
     // damaged line), as it would make no reflection.
-    if (!index_fits(v[0]) || !index_fits(v[1]) || !index_fits(v[2])) {
+    if (!fits_int(v[0]) || !fits_int(v[1]) || !fits_int(v[2])) {
       ++skipped;
       continue;
     }

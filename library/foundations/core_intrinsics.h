@@ -45,6 +45,16 @@ constexpr int int_trunc(T x) noexcept {
   return static_cast<int>(x);
 }
 
+// Whether x is a number within the range of int: finite, |x| at most the
+// largest int (NaN and infinities are not). Compared in double, where the
+// largest int is exact (in float it would round up to 2^31).
+template <std::floating_point T>
+constexpr bool fits_int(T x) noexcept {
+  constexpr double largest = std::numeric_limits<int>::max();
+  const double d = static_cast<double>(x);
+  return d >= -largest && d <= largest;
+}
+
 // Floor modulo: the result has the sign of p (MODULO). p = 0 gives 0.
 template <std::integral T>
 constexpr T modulo(T a, T p) noexcept {

@@ -281,29 +281,31 @@ Step ask_positive(const char* prompt, const char* error, float& x) {
   return Step::Go;
 }
 
-// A limit that would list too many plane vectors is refused before the list.
-bool plane_box_fits(const cell::Lattice_Plane_Type& plane, float limit, bool direct) {
-  if (Plane_Candidate_Count(plane.v1, plane.v2, limit, Geometry().Current_Cell, direct) <= kMaxPlaneCandidates)
-    return true;
+// The refusal of a plane's list as too long (false, for the screen to ask again).
+bool refuse_plane_list(bool direct) {
   Put_Line(direct ? " -> Too many plane vectors within this distance ... retry!"
                   : " -> Too many planes for this d-spacing ... retry!");
   Pause();
   return false;
+}
+
+// A limit that would list too many plane vectors is refused before the list.
+bool plane_box_fits(const cell::Lattice_Plane_Type& plane, float limit, bool direct) {
+  return Plane_Candidate_Count(plane.v1, plane.v2, limit, Geometry().Current_Cell, direct) <= kMaxPlaneCandidates ||
+         refuse_plane_list(direct);
 }
 
 // A list too long for the screens that examine every pair of its vectors.
 bool plane_pairs_fit(const Plane_Vector_List_Type& list, bool direct) {
-  if (list.Count <= kMaxPairedVectors) return true;
-  Put_Line(direct ? " -> Too many plane vectors within this distance ... retry!"
-                  : " -> Too many planes for this d-spacing ... retry!");
-  Pause();
-  return false;
+  return list.Count <= kMaxPairedVectors || refuse_plane_list(direct);
 }
+
+constexpr const char* kTooManyEdgePairs = " -> Too many pairs of edges within this tolerance ... retry!";
 
 // A search that matched too many pairs of edges.
 bool edge_pairs_fit(bool too_many) {
   if (!too_many) return true;
-  Put_Line(" -> Too many pairs of edges within this tolerance ... retry!");
+  Put_Line(kTooManyEdgePairs);
   Pause();
   return false;
 }
@@ -459,7 +461,7 @@ void Zone_Planes_Angles_Screen() {
       if (matches.size() > kMaxEdgeRecords) break;
     }
     if (matches.size() > kMaxEdgeRecords) {
-      Put_Line(" -> Too many pairs of edges within this tolerance ... retry!");
+      Put_Line(kTooManyEdgePairs);
     } else if (!special.empty()) {
       Put_Line(" ");
       Put_Line("    Special angles to compare with calculations");

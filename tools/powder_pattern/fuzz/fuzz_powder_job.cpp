@@ -6,6 +6,7 @@
 // folder (the harness works there).
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -46,14 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> lines = pw::Job_File_Lines(job);
   pw::Apply_Job_Keywords(lines, job);
   const int points = pw::Powder_Point_Count(job.PPC);
-  // About how many reflections the calculation generates: the reciprocal
-  // sphere of radius 2 Smax over the reciprocal cell's volume.
-  const double smax = pw::Smax_For_Range(job.PPC.Thmax, job.PPC.Lambda);
+  const float smax = pw::Smax_For_Range(job.PPC.Thmax, job.PPC.Lambda);
   const double cells = static_cast<double>(job.Supercell ? job.N[0] : 1) * (job.Supercell ? job.N[1] : 1) *
                        (job.Supercell ? job.N[2] : 1);
-  const double reflections = 4.19 * 8.0 * smax * smax * smax * job.Cell.Cell_Volume * cells;
-  if (points > 0 && points <= 20000 && std::isfinite(reflections) && reflections <= 20000.0 && cells <= 27.0 &&
-      job.Atoms.Num_Atoms <= 64) {
+  // The calculation cell's volume: the job's, times the supercell's cells.
+  const float volume = job.Cell.Cell_Volume * static_cast<float>(std::min(cells, 27.0));
+  if (points > 0 && points <= 20000 && cells <= 27.0 && job.Atoms.Num_Atoms <= 64 && std::isfinite(smax * volume) &&
+      tavelox::reflections::Estimate_Num_Reflections(smax, volume) <= 20000) {
     static const bool in_temp = [] {
       std::filesystem::current_path(std::filesystem::temp_directory_path());
       return true;
