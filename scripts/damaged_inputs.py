@@ -3,9 +3,10 @@
 
 Each case copies one job's inputs into a folder of its own under the
 temporary folder, damages one input in one of the ways a file gets damaged
-(cut short at a byte or at a line, a line deleted, doubled, swapped or
-repeated thousands of times, numbers replaced by extreme values or by text
-that is not a number, one character replaced), runs the program there and fails when the program crashes, stops
+(cut short at a byte or at a line, a line deleted, doubled, swapped,
+repeated thousands of times or made tens of thousands of bytes long, numbers
+replaced by extreme values or by text that is not a number, one character
+replaced), runs the program there and fails when the program crashes, stops
 on a signal, prints a sanitizer report, or runs past the time limit. A
 refusal of the damaged input (any exit status below 128) is what the case
 expects; its message is not judged here.
@@ -24,10 +25,12 @@ UBSAN_OPTIONS=halt_on_error=1 so that undefined behaviour ends the program.
 import argparse
 import concurrent.futures
 import gzip
+import math
 import os
 import random
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -68,6 +71,18 @@ DIMENSIONS = ("MaxPOINT  = 50000     ! Maximum number of data points per pattern
               "shorten   =  0.7      ! Control the size of the window corresponding to the wzt2k program\n")
 # A data-reduction job over the merge references of the reduction tests.
 SIFTONA_JOB = "TITLE c2c merge\nINPFIL data.hkl\nOUTFIL res\ncell 12 8 10 90 110 90\nWAVE 0.7\nSPGR C 1 2/c 1\n"
+# Two more: R -3 with statistics and a twin law of one matrix with its
+# domains listed, and P 21/c transformed and scaled, without Friedel's law,
+# under a law of two domains with a UB matrix.
+SIFTONA_TWIN_JOBS = {
+    "siftona_r3_twin": ("merge_r3", "TITLE r3 twinned merge\nINPFIL data.hkl\nOUTFIL res\ncell 10 10 15 90 90 120\n"
+                        "WAVE 0.7\nSPGR R -3\nSTATI\nTWIN \nTWIN_nam obverse-reverse\nTWIN_typ 1\n"
+                        "TWIN_mat -1 0 0 0 -1 0 0 0 1\nTWIN_end\nDOMAI\n"),
+    "siftona_p21c_twin": ("merge_p21c", "TITLE p21c transformed\nINPFIL data.hkl\nOUTFIL res\ncell 7 9 11 90 105 90\n"
+                          "WAVE 0.7\nSPGR P 1 21/c 1\nTRANS 1 0 0 0 1 0 0 0 1\nSCALE 0.5\nNFRDL\nEPSIL 0.02\nWARN 5\n"
+                          "TWIN \nTWIN_typ 2\nTWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_mat -1 0 0 0 1 0 1 0 -1\n"
+                          "TWIN_ubm 0.12 0.03 -0.02 -0.04 0.15 0.01 0.02 -0.01 0.11\nTWIN_end\n"),
+}
 # The calculator's dialogue: the reflection screens of its tests, the space
 # groups' screens one after another, every geometry entry, the elements'
 # lookups, and the atomistics menu on the perovskite structure.
@@ -92,16 +107,53 @@ ODDIRA_ANSWERS = ("1\n1\n626\n\n\n5\n45.237\n\n\n4\nP11'\n\n\n3\n55.4.444\n\n\n"
 HARVOLIN_VOLUME = "-1 -1 -1\n1 1 1\n4 4 4\n\n"
 
 
-def refinement(name, vmf, data, extra=()):
+def tof_pattern():
+    """The time-of-flight pattern of the two-pattern refinement tests: a flat
+    background with one peak, 3801 channels from 1000 to 20000 in steps of 5."""
+    rows, values = ["  1000.0  5.0  20000.0  TOF pattern of the two-jobs fixture"], []
+    for i in range(3801):
+        d = (1000.0 + 5.0 * i - 8000.0) / 30.0
+        values.append("%9.1f" % (100.0 + 50.0 * math.exp(-d * d)))
+        if i % 10 == 9 or i == 3800:
+            rows.append("".join(values))
+            values = []
+    return "\n".join(rows) + "\n"
+
+
+def density_map(nx, ny, nz):
+    """A raw map (little-endian 32-bit reals, first index fastest): two peaks,
+    one of them negative, over a small ripple."""
+    out = bytearray()
+    for k in range(nz):
+        for j in range(ny):
+            for i in range(nx):
+                x, y, z = i / nx, j / ny, k / nz
+                r1 = (x - 0.25) ** 2 + (y - 0.3) ** 2 + (z - 0.2) ** 2
+                r2 = (x - 0.7) ** 2 + (y - 0.6) ** 2 + (z - 0.75) ** 2
+                v = 9.0 * math.exp(-r1 / 0.01) - 4.0 * math.exp(-r2 / 0.02) + 0.3 * math.cos(2 * math.pi * (x + y))
+                out += struct.pack("<f", v)
+    return bytes(out)
+
+
+# The density-map harness's arguments, one to a line, so that they are
+# damaged as a file is.
+MAP_TOOL_ARGS = ("map.raw\n12\n10\n8\n--group\nP 1 21/c 1\n--cell\n7.1\n8.3\n7.7\n90\n104.5\n90\n"
+                 "--peaks\n12\n--level\n2.5\n--sigma\n1.5\n--sigma\n-1\n--triangles\n")
+
+
+def refinement(name, vmf, data, extra=(), data_name=None, intact_status=0):
     code = os.path.splitext(os.path.basename(vmf))[0]
     return {"name": name, "program": "refine/console/zt2k", "args": [code],
-            "inputs": [(vmf, None), (data, None)] + list(extra)}
+            "inputs": [(vmf, None), (data, data_name)] + list(extra), "intact_status": intact_status}
 
 
 # name, program (in the build), its arguments, its inputs (source in the tree,
-# or None with the text, and the name in the run folder), and where a job
-# has them the input given as standard input ("stdin") and the environment
-# it needs ("env", {folder} standing for the run folder).
+# or None with the text or bytes, and the name in the run folder), and where
+# a job has them the input given as standard input ("stdin"), the input that
+# holds the arguments after the given ones, one to a line ("args_file"), and
+# the environment it needs ("env", {folder} standing for the run folder);
+# and for a job made to fail, the status it ends with as it is
+# ("intact_status", 0 when not given).
 JOBS = [
     refinement("far_start", "examples/far_start/far_start.vmf", "examples/far_start/far_start.dat"),
     refinement("neutron_orthorhombic", "examples/neutron_orthorhombic/neutron_orthorhombic.vmf",
@@ -126,6 +178,13 @@ JOBS = [
     refinement("recovery_derived", CONSOLE + "/recovery_derived.vmf", CONSOLE + "/recovery_xray.dat"),
     refinement("search_recovery", "refine/search/tests/data/search/search_recovery.vmf",
                "refine/search/tests/data/search/search_recovery.int"),
+    refinement("tof_multi", CONSOLE + "/two_jobs_tof_multi.vmf",
+               "examples/neutron_orthorhombic/neutron_orthorhombic.dat", [(None, ("tof.int", tof_pattern()))],
+               "neutron.dat", 1),
+    refinement("impossible_start", CONSOLE + "/examples_impossible_start.vmf",
+               "examples/xray_hexagonal/xray_hexagonal.dat", intact_status=1),
+    refinement("viewer_cycles", "refine/windowed/tests/data/windowed/viewer_cycles.vmf",
+               "examples/xray_hexagonal/xray_hexagonal.dat"),
     refinement("neutron_dimensions", "examples/neutron_orthorhombic/neutron_orthorhombic.vmf",
                "examples/neutron_orthorhombic/neutron_orthorhombic.dat", [(None, ("zenthrop.dim", DIMENSIONS))]),
     {"name": "laminex", "program": "laminex/driver/laminex", "args": ["hcp.flts"],
@@ -176,8 +235,15 @@ JOBS = [
     {"name": "oddira", "program": "tools/magnetic_groups/Oddira", "args": [],
      "inputs": [(None, ("Docs/magnetic_data.txt", MAGNETIC_DATABASE)), (None, ("answers", ODDIRA_ANSWERS))],
      "stdin": "answers", "env": {"ZENTHROP": "{folder}"}},
+    {"name": "map_tool", "program": "tools/map_tool/map_tool", "args": [],
+     "inputs": [(None, ("map.raw", density_map(12, 10, 8))), (None, ("arguments", MAP_TOOL_ARGS))],
+     "args_file": "arguments"},
     {"name": "siftona", "program": "reduction/reduce/siftona", "args": ["job"],
      "inputs": [(None, ("job.red", SIFTONA_JOB)), ("reduction/reduce/tests/data/reduce/merge_c2c.hkl", "data.hkl")]},
+] + [
+    {"name": name, "program": "reduction/reduce/siftona", "args": ["job"],
+     "inputs": [(None, ("job.red", job)), ("reduction/reduce/tests/data/reduce/%s.hkl" % data, "data.hkl")]}
+    for name, (data, job) in SIFTONA_TWIN_JOBS.items()
 ]
 
 NUMBER = re.compile(rb"[-+]?\d+\.?\d*(?:[eE][-+]?\d+)?")
@@ -192,7 +258,7 @@ def damage(data, rng):
     if not data:
         return data, "empty as it was"
     lines = data.split(b"\n")
-    kind = rng.randrange(10)
+    kind = rng.randrange(11)
     if kind == 0:
         at = rng.randrange(len(data))
         return data[:at], "cut at byte %d" % at
@@ -225,6 +291,12 @@ def damage(data, rng):
         at, times = rng.randrange(len(lines)), rng.choice([100, 1000, 30000])
         return b"\n".join(lines[:at + 1] + [lines[at]] * times + lines[at + 1:]), "line %d repeated %d times" % (
             at + 1, times)
+    if kind == 10:
+        # Past a reader's line buffer: one line's text many times over.
+        at = rng.randrange(len(lines))
+        text = lines[at] or b"x"
+        lines[at] = text * (70000 // len(text) + 1)
+        return b"\n".join(lines), "line %d made %d bytes long" % (at + 1, len(lines[at]))
     i, j = rng.randrange(len(lines)), rng.randrange(len(lines))
     lines[i], lines[j] = lines[j], lines[i]
     return b"\n".join(lines), "lines %d and %d swapped" % (i + 1, j + 1)
@@ -236,7 +308,7 @@ def prepare(job, folder):
         if source is None:
             name, text = target
             os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
-            with open(os.path.join(folder, name), "w") as f:
+            with open(os.path.join(folder, name), "wb" if isinstance(text, bytes) else "w") as f:
                 f.write(text)
         else:
             name = target or os.path.basename(source)
@@ -265,9 +337,15 @@ def run_case(build, job, which, seed, timeout, keep_root):
         env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":allocator_may_return_null=1"
         env.pop("ZENTHROP", None)
         env.update({k: v.replace("{folder}", folder) for k, v in job.get("env", {}).items()})
+        args = list(job["args"])
+        if "args_file" in job:
+            with open(os.path.join(folder, job["args_file"]), "rb") as f:
+                text = f.read().decode("latin-1")
+            # An argument cannot hold a NUL byte; a damaged one ends there.
+            args += [a.split("\0")[0] for a in (text[:-1] if text.endswith("\n") else text).split("\n")]
         stdin = open(os.path.join(folder, job["stdin"]), "rb") if "stdin" in job else subprocess.DEVNULL
         try:
-            p = subprocess.run([os.path.join(build, job["program"])] + job["args"], cwd=folder,
+            p = subprocess.run([os.path.join(build, job["program"])] + args, cwd=folder,
                                stdin=stdin, capture_output=True, timeout=timeout, env=env)
             status, text = p.returncode, (p.stdout + p.stderr).decode("latin-1")
         except subprocess.TimeoutExpired:
@@ -276,9 +354,10 @@ def run_case(build, job, which, seed, timeout, keep_root):
             if stdin is not subprocess.DEVNULL:
                 stdin.close()
         bad = status == "timeout" or status < 0 or status >= 128 or BAD_TEXT.search(text) is not None
-        # The job as shipped must run to its end, or its damaged cases would
-        # test little more than its first refusal.
-        bad = bad or (which < 0 and status != 0)
+        # The job as shipped must run to its end (or, made to fail, to its
+        # failure), or its damaged cases would test little more than its
+        # first refusal.
+        bad = bad or (which < 0 and status != job.get("intact_status", 0))
         label = names[which] if which >= 0 else "inputs"
         case = "%s %s seed %d (%s)" % (job["name"], label, seed, what)
         if bad:
