@@ -60,6 +60,17 @@ with open(os.path.join(ROOT, "tools/propagation_vectors/tests/data/propagation_v
 with open(os.path.join(ROOT, "examples/thermant/recovery.tvl")) as _f:
     THERMANT_JOB = _f.read().replace("TEMPARM 5.0 0.85 40", "TEMPARM 5.0 0.85 3").replace(
         "ALGOR_T 0 1 80 10 0.01", "ALGOR_T 0 1 12 4 0.01")
+# The stacking-fault program's fit of two transition probabilities and a
+# stacking vector's z to a simulated powder pattern, by Levenberg-Marquardt
+# (the run tests' fit job with its placeholders filled).
+LAMINEX_RUN = "laminex/driver/tests/data/laminex_run"
+with open(os.path.join(ROOT, LAMINEX_RUN, "fit.flts")) as _f:
+    LAMINEX_FIT = _f.read()
+for _key, _value in (("@A11", "0.600000"), ("@A12", "0.400000"), ("@TZ", "0.490000"), ("@C11", "11.0"),
+                     ("@C12", "-11.0"), ("@CZ", "21.0"),
+                     ("@MODE", "LMA\nCORRMAX 50\nMAXFUN 15\nTOL 0.0001\nNPRINT 0\nREPLACE_FILES\nEXPERIMENTAL\n"
+                               "FILE obs.xys 1.8 31.0\nFFORMAT XYSIGMA\nBGRCHEB 1\n45.0\n41.0\n")):
+    LAMINEX_FIT = LAMINEX_FIT.replace(_key, _value)
 RETRIEVAL = "reduction/retrieval/tests/data/retrieval"
 # A retrieval job as an instruction file.
 HARVOLIN_COMMANDS = "-ins kp4 -num 55001 -dir . -xmin 10 -xmax 100 -zer \"-0.05\"\n"
@@ -152,8 +163,9 @@ def refinement(name, vmf, data, extra=(), data_name=None, intact_status=0):
 # a job has them the input given as standard input ("stdin"), the input that
 # holds the arguments after the given ones, one to a line ("args_file"), and
 # the environment it needs ("env", {folder} standing for the run folder);
-# and for a job made to fail, the status it ends with as it is
-# ("intact_status", 0 when not given).
+# for a job made to fail, the status it ends with as it is ("intact_status",
+# 0 when not given); and for a job whose time grows with its lines, the
+# times a line is repeated ("repeats").
 JOBS = [
     refinement("far_start", "examples/far_start/far_start.vmf", "examples/far_start/far_start.dat"),
     refinement("neutron_orthorhombic", "examples/neutron_orthorhombic/neutron_orthorhombic.vmf",
@@ -189,10 +201,27 @@ JOBS = [
                "examples/neutron_orthorhombic/neutron_orthorhombic.dat", [(None, ("zenthrop.dim", DIMENSIONS))]),
     {"name": "laminex", "program": "laminex/driver/laminex", "args": ["hcp.flts"],
      "inputs": [("examples/laminex/hcp.flts", None), ("examples/laminex/data.sfc", None)]},
+    {"name": "laminex_fit", "program": "laminex/driver/laminex", "args": ["fit.flts"],
+     "inputs": [(None, ("fit.flts", LAMINEX_FIT)), (LAMINEX_RUN + "/fit_obs.xys", "obs.xys"),
+                (LAMINEX_RUN + "/data.sfc", None)],
+     # The fit's time grows with its points: 31,000 of them take some 35 s in
+     # the Release build, far past the time limit under the sanitizers.
+     "repeats": (100, 1000, 3000)},
+    {"name": "laminex_crystal", "program": "laminex/driver/laminex", "args": ["crystal.flts"],
+     "inputs": [(LAMINEX_RUN + "/crystal.flts", None), (LAMINEX_RUN + "/data.sfc", None)]},
     {"name": "pairolin", "program": "tools/pair_distribution/Pairolin", "args": ["ni"],
      "inputs": [("examples/pdf/ni.tvl", None)]},
+] + [
+    # Three phases at once, partial pair functions, and anisotropic
+    # displacements in a trigonal cell.
+    {"name": "pairolin_" + code, "program": "tools/pair_distribution/Pairolin", "args": [code],
+     "inputs": [("tools/pair_distribution/tests/data/pair_distribution/%s.tvl" % code, None)]}
+    for code in ("three_phases", "pdf_nacl_partial", "pdf_trigonal_aniso")
+] + [
     {"name": "mordanic", "program": "tools/magnetic_cif/Mordanic", "args": ["mno2.mcif"],
      "inputs": [("examples/magnetic_cif/mno2.mcif", None)]},
+    {"name": "mordanic_fe_ho", "program": "tools/magnetic_cif/Mordanic", "args": ["fe_ho.mcif"],
+     "inputs": [("tools/magnetic_cif/tests/data/magnetic_cif/fe_ho.mcif", None)]},
     {"name": "propamon", "program": "tools/propagation_vectors/propamon", "args": ["hexagonal"],
      "inputs": [(None, ("hexagonal.sat", PROPAMON_JOB))]},
     {"name": "lindrath", "program": "tools/rigid_bodies/Lindrath", "args": ["two_molecules"],
@@ -253,7 +282,7 @@ CHARACTERS = [0, 9, 13, 32, 33, 44, 47, 61, 255, ord("A"), ord("*")]
 BAD_TEXT = re.compile(r"runtime error|ERROR: AddressSanitizer|ERROR: LeakSanitizer|terminate called|Assertion")
 
 
-def damage(data, rng):
+def damage(data, rng, repeats=(100, 1000, 30000)):
     """The damaged data and a description of the damage."""
     if not data:
         return data, "empty as it was"
@@ -288,7 +317,7 @@ def damage(data, rng):
         return data[:at] + bytes([c]) + data[at + 1:], "byte %d made %d" % (at, c)
     if kind == 9:
         # Past the tables a reader fills: one line many times over.
-        at, times = rng.randrange(len(lines)), rng.choice([100, 1000, 30000])
+        at, times = rng.randrange(len(lines)), rng.choice(list(repeats))
         return b"\n".join(lines[:at + 1] + [lines[at]] * times + lines[at + 1:]), "line %d repeated %d times" % (
             at + 1, times)
     if kind == 10:
@@ -326,7 +355,7 @@ def run_case(build, job, which, seed, timeout, keep_root):
             path = os.path.join(folder, names[which])
             with open(path, "rb") as f:
                 data = f.read()
-            damaged, what = damage(data, random.Random(seed))
+            damaged, what = damage(data, random.Random(seed), job.get("repeats", (100, 1000, 30000)))
             with open(path, "wb") as f:
                 f.write(damaged)
         else:

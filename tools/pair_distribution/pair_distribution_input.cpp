@@ -388,6 +388,13 @@ void read_phase(std::string_view file, std::string_view mode, int i, bool& ok) {
     if (!ok) return;
   }
 
+  // Each pair of asymmetric atoms is a kind of its own, in tables of n by n
+  // entries; the pair codes hold at most kMaxCodeKind kinds (180 atoms).
+  const long long n_atoms = atoms.Num_Atoms, kinds = n_atoms * (n_atoms + 1) / 2;
+  if (kinds > kMaxCodeKind)
+    return fail(ok, phase_name(file, i) + ": " + tx::fmt_i(n_atoms, 0) + " atoms make " + tx::fmt_i(kinds, 0) +
+                        " pair kinds (at most " + tx::fmt_i(kMaxCodeKind, 0) + ")");
+
   // A bound before the memory is asked for: a super-cell of a few million
   // atoms is far beyond any pair sum the program can do.
   const double bound = static_cast<double>(atoms.Num_Atoms) * spg.Multiplicity * ph.Supercell[0] *

@@ -308,6 +308,27 @@ TEST(PairDistributionPhase, SpeciesMismatchAndStructureErrors) {
   }
 }
 
+// Every pair of asymmetric atoms is a kind of its own, and a pair code holds
+// 16383 kinds: 180 atoms (16290 kinds) are read, 181 (16471) refused before
+// the tables of n by n kinds are made. A damaged file repeating one atom line
+// 30,000 times asked those tables for gigabytes.
+TEST(PairDistributionPhase, MorePairKindsThanACodeHoldsRefused) {
+  const auto job = [](int atoms) {
+    std::string text = "Cell 30 30 30 90 90 90\nSpgr P 1\n";
+    for (int k = 0; k < atoms; ++k)
+      text += "Atom Na" + std::to_string(k + 1) + " NA " + std::to_string(0.005 * k) + " 0 0 0.5 1.0\n";
+    return text;
+  };
+  reset_all();
+  const Read_Result fits = read_job(temp_code("kinds180", job(180)));
+  EXPECT_TRUE(fits.ok) << fits.error;
+  reset_all();
+  const Read_Result over = read_job(temp_code("kinds181", job(181)));
+  EXPECT_FALSE(over.ok);
+  EXPECT_EQ(over.error.rfind("Phase 1 of file ", 0), 0u) << over.error;
+  EXPECT_NE(over.error.find(": 181 atoms make 16471 pair kinds (at most 16383)"), std::string::npos) << over.error;
+}
+
 TEST(PairDistributionPhase, OccupanciesDoNotDependOnAtomOrder) {
   const std::string head = "Cell 3.9 3.9 3.9 90 90 90\nSpgr P m -3 m\n";
   const std::string sr = "Atom Sr1 SR 0 0 0 0.5 0.5\n", ti = "Atom Ti1 TI 0.5 0.5 0.5 0.5 1.0\n",
