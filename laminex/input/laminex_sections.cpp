@@ -225,12 +225,17 @@ bool Read_Structural_Section() {
   return true;
 }
 
+// Coordinates, occupancies, probabilities and stacking vectors are all read
+// here, and none of them can be other than finite: a stacking vector of NaN
+// (a denominator damaged to NaN) sent the fit into minutes of work on a
+// pattern it could not form.
 bool Read_Real_Or_Fraction(std::string_view word_in, float& value, std::string& message) {
   const std::string word(word_in.substr(0, std::min<std::size_t>(word_in.size(), 20)));
   const auto p = word.find('/');
   if (p == std::string::npos) {
     const auto v = tavelox::textio::parse_float(trim(word));
     if (!v) { message = " Error reading a real number! "; return false; }
+    if (!std::isfinite(*v)) { message = " Not a finite number! -> " + trim(word); return false; }
     value = *v;
     return true;
   }
@@ -239,7 +244,9 @@ bool Read_Real_Or_Fraction(std::string_view word_in, float& value, std::string& 
   const auto den = tavelox::textio::parse_float(trim(word.substr(p + 1)));
   if (!den) { message = " Error reading the denominator of a fraction! -> " + trim(word.substr(p + 1)); return false; }
   if (*den == 0.0f) { message = " Zero denominator of a fraction! -> " + trim(word); return false; }
-  value = *num / *den;
+  const float q = *num / *den;
+  if (!std::isfinite(q)) { message = " Not a finite number! -> " + trim(word); return false; }
+  value = q;
   return true;
 }
 
