@@ -164,8 +164,8 @@ def refinement(name, vmf, data, extra=(), data_name=None, intact_status=0):
 # holds the arguments after the given ones, one to a line ("args_file"), and
 # the environment it needs ("env", {folder} standing for the run folder);
 # for a job made to fail, the status it ends with as it is ("intact_status",
-# 0 when not given); and for a job whose time grows with its lines, the
-# times a line is repeated ("repeats").
+# 0 when not given); and for a job whose time grows with its lines (each a
+# piece of work of its own), the times a line is repeated ("repeats").
 JOBS = [
     refinement("far_start", "examples/far_start/far_start.vmf", "examples/far_start/far_start.dat"),
     refinement("neutron_orthorhombic", "examples/neutron_orthorhombic/neutron_orthorhombic.vmf",
@@ -197,6 +197,11 @@ JOBS = [
                "examples/xray_hexagonal/xray_hexagonal.dat", intact_status=1),
     refinement("viewer_cycles", "refine/windowed/tests/data/windowed/viewer_cycles.vmf",
                "examples/xray_hexagonal/xray_hexagonal.dat"),
+    # The crystallographic result files, of a nuclear and of a magnetic phase.
+    refinement("cif_corundum", "refine/results/tests/data/results/peer_jobs/cif_corundum.vmf",
+               "examples/xray_hexagonal/xray_hexagonal.dat"),
+    refinement("cif_magnetic", "refine/results/tests/data/results/peer_jobs/cif_magnetic.vmf",
+               "examples/neutron_orthorhombic/neutron_orthorhombic.dat"),
     refinement("neutron_dimensions", "examples/neutron_orthorhombic/neutron_orthorhombic.vmf",
                "examples/neutron_orthorhombic/neutron_orthorhombic.dat", [(None, ("zenthrop.dim", DIMENSIONS))]),
     {"name": "laminex", "program": "laminex/driver/laminex", "args": ["hcp.flts"],
@@ -237,8 +242,10 @@ JOBS = [
     {"name": "thermant", "program": "optimise/program/Thermant", "args": ["recovery"],
      "inputs": [(None, ("recovery.tvl", THERMANT_JOB)), ("examples/thermant/recovery.int", None),
                 ("examples/thermant/recovery.spr", None)]},
+    # Each line of the instruction file is a retrieval of its own.
     {"name": "harvolin_kp4", "program": "reduction/retrieval/harvolin", "args": ["-fil", "commands"],
-     "inputs": [(None, ("commands", HARVOLIN_COMMANDS)), (RETRIEVAL + "/kp4/055001", None)]},
+     "inputs": [(None, ("commands", HARVOLIN_COMMANDS)), (RETRIEVAL + "/kp4/055001", None)],
+     "repeats": (100, 1000, 3000)},
     {"name": "harvolin_kp5", "program": "reduction/retrieval/harvolin",
      "args": ["-ins", "kp5", "-num", "210100", "-cal", "calib_kp5.cal", "-dir", "."],
      "inputs": [(RETRIEVAL + "/kp5/210100", None), (RETRIEVAL + "/kp5/calib_kp5.cal", None)]},
@@ -250,8 +257,9 @@ JOBS = [
     {"name": "harvolin_kx2", "program": "reduction/retrieval/harvolin",
      "args": ["-ins", "kx2", "-num", "600", "-dir", "."],
      "inputs": [(RETRIEVAL + "/kx2/000600", None), (None, ("answers", HARVOLIN_VOLUME))], "stdin": "answers"},
+    # A repeated answer asks for a list of unique reflections again.
     {"name": "cristarno_reflections", "program": "tools/calculator/cristarno", "args": [],
-     "inputs": [(None, ("answers", CRISTARNO_REFLECTIONS))], "stdin": "answers"},
+     "inputs": [(None, ("answers", CRISTARNO_REFLECTIONS))], "stdin": "answers", "repeats": (100, 1000, 3000)},
     {"name": "cristarno_groups", "program": "tools/calculator/cristarno", "args": [],
      "inputs": [(None, ("answers", CRISTARNO_GROUPS))], "stdin": "answers"},
     {"name": "cristarno_geometry", "program": "tools/calculator/cristarno", "args": [],
