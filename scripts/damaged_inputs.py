@@ -252,6 +252,13 @@ JOBS = [
     {"name": "harvolin_kp2", "program": "reduction/retrieval/harvolin",
      "args": ["-ins", "kp2", "-num", "100", "102", "2", "-add", "-dir", "."],
      "inputs": [(RETRIEVAL + "/kp2/000100", None), (RETRIEVAL + "/kp2/000102", None)]},
+    # The same retrieval with its command line damaged, over the options of
+    # the powder retrievals.
+    {"name": "harvolin_kp2_arguments", "program": "reduction/retrieval/harvolin", "args": [],
+     "inputs": [(RETRIEVAL + "/kp2/000100", None), (RETRIEVAL + "/kp2/000102", None),
+                (None, ("arguments", "-ins\nkp2\n-num\n100\n102\n2\n-add\nT\n5\n-dir\n.\n-xmin\n10.5\n-xmax\n"
+                                     "150\n-zer\n0.02\n-dex\n3\n7\n-cod\nsum\n-fmt\n1\n"))],
+     "args_file": "arguments"},
     {"name": "visualiser", "program": "visualiser/visualiser_driver", "args": ["fcubic.tvl", "-cell"],
      "inputs": [("visualiser/tests/data/omnira/fcubic.tvl", None), ("visualiser/tests/data/omnira/fcubic.hkl", None)]},
     {"name": "harvolin_kx2", "program": "reduction/retrieval/harvolin",

@@ -86,6 +86,8 @@ void reset_per_command(Retrieval_Options_Type& o) {
   o.Cell_Excluded.resize(kMaxCells, false);
 }
 
+constexpr int kMaxNumor = 999999;
+
 bool option_num(Retrieval_Options_Type& o, std::string_view arg, std::string_view next_piece) {
   const Numbers n = read_numbers(arg);
   if (too_many(n, "-num")) return false;
@@ -134,9 +136,13 @@ bool option_num(Retrieval_Options_Type& o, std::string_view arg, std::string_vie
     refuse("The number of blocks for Numors are wrong!");
     return false;
   }
+  // A numor's file is named by its number in six digits: one past 999999
+  // has no name (it would be written as six asterisks), and a range up to
+  // 2^31 had the run report some billion absent numors, one by one.
   if (set) {
     for (int j = 0; j < o.N_Blocks; ++j) {
-      if (o.Block_Start[static_cast<std::size_t>(j)] < 1 || o.Block_End[static_cast<std::size_t>(j)] < 1) {
+      if (o.Block_Start[static_cast<std::size_t>(j)] < 1 || o.Block_End[static_cast<std::size_t>(j)] < 1 ||
+          o.Block_End[static_cast<std::size_t>(j)] > kMaxNumor) {
         refuse("Numors numbers are not valid!");
         return false;
       }
