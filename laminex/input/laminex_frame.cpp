@@ -1,6 +1,7 @@
 // The input-file frame of the stacking-fault program: the line store, the
 // eight section headers, the title and the free-format helpers every
 // section reader shares. Errors go to Laminex_Input_Error / _Text.
+#include <cmath>
 #include <fstream>
 #include <string>
 
@@ -204,6 +205,13 @@ bool Read_Input_File(std::string_view file_name) {
     Laminex_Console(" => " + detail::trim(Laminex_Input_Error_Text));
     return false;
   }
+  // A code c names the parameter trunc(|c|/10) with the multiplier left
+  // over; past 327670 (or not a number) it names no parameter the tables
+  // hold, and the multiplier left over was the code itself: a code of -1e38
+  // on a stacking vector's z moved it by 1e38 times each shift.
+  for (const Refine_Code* rc : All_Codes(st.job))
+    if (!(std::fabs(rc->code) < 327670.0f))
+      return detail::fail("ERROR: a refinement code names no parameter (codes must be numbers below 327670)");
   const int n0 = Decode_Refinement_Codes();
   const int n = Number_Bare_Codes(n0);
   if (n > kMaxRefined) {
