@@ -322,7 +322,7 @@ bool Read_Layer_Section() {
       }
       if (a.atom_occ < 0.0f || a.atom_occ > 1.0f)
         return fail_at("ERROR reading atomic parameters. Occupation must be between 0 and 1", w.line_no);
-      if (!num || !biso) return fail_at("ERROR reading atomic parameters", w.line_no);
+      if (!num || !biso || !std::isfinite(*biso)) return fail_at("ERROR reading atomic parameters", w.line_no);
       a.atom_number = *num;
       a.atom_biso = *biso;
       if (ul.layer_atom_count == 0 && ul.atoms.empty()) ul.layer_z_high = ul.layer_z_low = 0.0f;
@@ -583,6 +583,9 @@ bool Read_Calculation_Section() {
         Laminex_Console(text);
         return fail_at(std::string(text.substr(4)), w.line_no);
       };
+      // NaN passes every comparison below as false.
+      if (!(std::isfinite(lo) && std::isfinite(hi) && std::isfinite(dt)))
+        return range_fail(" => ERROR: 2theta min, max and increment must be numbers.");
       if (lo < 0) return range_fail(" => ERROR: 2theta min is negative.");
       if (lo >= 180) return range_fail(" => ERROR: 2theta min exceeds 180 degrees.");
       if (hi <= 0) return range_fail(" => ERROR: Negative (or zero) value for 2theta max.");
