@@ -297,7 +297,11 @@ CHARACTERS = [0, 9, 13, 32, 33, 44, 47, 61, 255, ord("A"), ord("*")]
 BAD_TEXT = re.compile(r"runtime error|ERROR: AddressSanitizer|ERROR: LeakSanitizer|terminate called|Assertion")
 
 
-def damage(data, rng, repeats=(100, 1000, 30000)):
+# How often a repeated line stands, unless a job holds it lower.
+REPEATS = (100, 1000, 30000)
+
+
+def damage(data, rng, repeats=REPEATS):
     """The damaged data and a description of the damage."""
     if not data:
         return data, "empty as it was"
@@ -370,7 +374,7 @@ def run_case(build, job, which, seed, timeout, keep_root):
             path = os.path.join(folder, names[which])
             with open(path, "rb") as f:
                 data = f.read()
-            damaged, what = damage(data, random.Random(seed), job.get("repeats", (100, 1000, 30000)))
+            damaged, what = damage(data, random.Random(seed), job.get("repeats", REPEATS))
             with open(path, "wb") as f:
                 f.write(damaged)
         else:
