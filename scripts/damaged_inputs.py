@@ -60,6 +60,25 @@ with open(os.path.join(ROOT, "tools/propagation_vectors/tests/data/propagation_v
 with open(os.path.join(ROOT, "examples/thermant/recovery.tvl")) as _f:
     THERMANT_JOB = _f.read().replace("TEMPARM 5.0 0.85 40", "TEMPARM 5.0 0.85 3").replace(
         "ALGOR_T 0 1 80 10 0.01", "ALGOR_T 0 1 12 4 0.01")
+# Two more annealing jobs over the cost tests' structures: forsterite by
+# bond valences, their Coulomb term, anti-bump distances and distance and
+# angle restraints, three configurations at once with a local optimisation;
+# and ten atoms of a cubic cell against grouped neutron intensities with a
+# distance restraint, an occupancy and a displacement varied.
+COST = "optimise/cost/tests/data/cost"
+with open(os.path.join(ROOT, COST, "forsterite.tvl")) as _f:
+    THERMANT_BOND_VALENCE = _f.read() + (
+        "OPTI bond-valence 1.0 bvs_coulomb 0.2 anti_bump 0.5 dis-restr 0.5 ang-restr 0.3\nDMAX 3.0\n"
+        "DAMIN Si O 1.4 6\nDAMIN Mg O 1.8 8\nDAMIN O O 2.4 8\nDFIX 1.63 0.02 Si1 O1\nDFIX 1.63 0.02 Si1 O2\n"
+        "DANG 109.5 2.0 O1 Si1 O2\nVARY xyz Si1 0.0 1.0 0.05 1\nVARY xyz O1 0.0 1.0 0.05 1\n"
+        "VARY xyz O3 0.0 1.0 0.05 1\nFIX Y_O1\nLOCAL_OPT\nSIM_ANN\nCOSTNAM Bond valence and geometry\n"
+        "TEMPARM 3.0 0.85 3\nALGOR_T 0 3 12 4 0.01\nSEEDVAL 77\nTHRESHOLD 0.1\n")
+with open(os.path.join(ROOT, COST, "sf_neutron.tvl")) as _f:
+    THERMANT_GROUPS = _f.read() + (
+        "OPTI fofc-powder 1.0 dis-restr 0.3\nRADI NEUTRONS\nWAVE 1.54059\nHKL-OBS obs.hkl\n"
+        "DFIX 2.0 0.05 Fe1 O3\nVARY xyz Fe1 0.0 1.0 0.05 1\nVARY xyz O3 0.0 1.0 0.05 1\n"
+        "VARY Occ_Fe7 0.5 1.0 0.05 0\nVARY B_O4 0.1 2.0 0.1 0\nSIM_ANN\nCOSTNAM Grouped intensities\n"
+        "TEMPARM 2.0 0.9 3\nALGOR_T 0 1 15 4 0.01\nSEEDVAL 5\nINITCON GIVEN\n")
 # The stacking-fault program's fit of two transition probabilities and a
 # stacking vector's z to a simulated powder pattern, by Levenberg-Marquardt
 # (the run tests' fit job with its placeholders filled).
@@ -229,8 +248,20 @@ JOBS = [
      "inputs": [("tools/magnetic_cif/tests/data/magnetic_cif/fe_ho.mcif", None)]},
     {"name": "propamon", "program": "tools/propagation_vectors/propamon", "args": ["hexagonal"],
      "inputs": [(None, ("hexagonal.sat", PROPAMON_JOB))]},
+] + [
+    # Satellites in time of flight (R -3 m) and in d-spacing (P 21/c).
+    {"name": "propamon_" + code, "program": "tools/propagation_vectors/propamon", "args": [code],
+     "inputs": [("tools/propagation_vectors/tests/data/propagation_vectors/%s.sat" % code, None)]}
+    for code in ("rcentred", "monoclinic")
+] + [
     {"name": "lindrath", "program": "tools/rigid_bodies/Lindrath", "args": ["two_molecules"],
      "inputs": [("tools/rigid_bodies/tests/data/rigid_bodies/two_molecules.tvl", None)]},
+] + [
+    # Rigid groups by their descriptions, by their frames, and twelve of them.
+    {"name": "lindrath_" + code, "program": "tools/rigid_bodies/Lindrath", "args": [code],
+     "inputs": [("tools/rigid_bodies/tests/data/rigid_bodies/%s.tvl" % code, None)]}
+    for code in ("descriptions", "frames", "twelve")
+] + [
     {"name": "fourier", "program": "densmap/fourier", "args": ["abc"],
      "inputs": [(None, ("abc.inp", FOURIER_JOB)), ("densmap/tests/data/densmap/centric_p21c.fou", "abc.fou")]},
 ] + [
@@ -242,6 +273,10 @@ JOBS = [
     {"name": "thermant", "program": "optimise/program/Thermant", "args": ["recovery"],
      "inputs": [(None, ("recovery.tvl", THERMANT_JOB)), ("examples/thermant/recovery.int", None),
                 ("examples/thermant/recovery.spr", None)]},
+    {"name": "thermant_bond_valence", "program": "optimise/program/Thermant", "args": ["bvs"],
+     "inputs": [(None, ("bvs.tvl", THERMANT_BOND_VALENCE))]},
+    {"name": "thermant_groups", "program": "optimise/program/Thermant", "args": ["groups"],
+     "inputs": [(None, ("groups.tvl", THERMANT_GROUPS)), (COST + "/sf_neutron_groups.hkl", "obs.hkl")]},
     # Each line of the instruction file is a retrieval of its own.
     {"name": "harvolin_kp4", "program": "reduction/retrieval/harvolin", "args": ["-fil", "commands"],
      "inputs": [(None, ("commands", HARVOLIN_COMMANDS)), (RETRIEVAL + "/kp4/055001", None)],

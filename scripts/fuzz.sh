@@ -47,10 +47,12 @@ run_one() {
   # two inputs, before the harness removes the files of the last one. The
   # folder's name stays short: the readers' messages, which the harnesses
   # check for the file's name, hold 150 characters.
+  # What the code under test prints goes nowhere: some readers write a line
+  # for each input, gigabytes over a long run. libFuzzer reports on stderr.
   scratch="$(mktemp -d "${TMPDIR:-/tmp}/fuzz.XXXXXX")" || return 1
   TMPDIR="$scratch" "$exe" -max_total_time="$seconds" -max_len=16384 -timeout=20 -rss_limit_mb=2048 \
     -artifact_prefix="$build/fuzz-artifacts/$n/" -print_final_stats=1 \
-    "$work" "$root/$folder/fuzz/corpus/$n" 2>"$build/fuzz_$n.log"
+    "$work" "$root/$folder/fuzz/corpus/$n" >/dev/null 2>"$build/fuzz_$n.log"
   status=$?
   rm -rf "$scratch"
   return $status
