@@ -330,6 +330,10 @@ void Apply_Boundary_Conditions(int n, std::span<float> v, std::span<const float>
       v[u] = std::min(high[u], std::max(low[u], v[u]));
     } else {
       const float range = high[u] - low[u];
+      if (range == 0.0f) {  // limits that coincide: no wrap keeps it between them
+        v[u] = low[u];
+        continue;
+      }
       if (v[u] < low[u]) v[u] += range;
       if (v[u] > high[u]) v[u] -= range;
     }
@@ -338,7 +342,10 @@ void Apply_Boundary_Conditions(int n, std::span<float> v, std::span<const float>
 
 float detail::periodic_trial(float v, float low, float high) noexcept {
   const float range = high - low;
-  if (!(range > 0.0f)) return v;  // no turn to reduce by
+  // Limits that coincide hold the parameter where they are; inverted or
+  // unset ones give no turn to reduce by.
+  if (range == 0.0f) return low;
+  if (!(range > 0.0f)) return v;
   if (v < low) v += range;
   if (v > high) v -= range;
   if (v < low || v > high) v = std::clamp(low + modulo(v - low, range), low, high);

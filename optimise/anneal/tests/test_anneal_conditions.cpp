@@ -375,6 +375,22 @@ TEST_P(AnnealBoundary, OneValue) {
 INSTANTIATE_TEST_SUITE_P(Rules, AnnealBoundary, ::testing::ValuesIn(kBoundary_Cases),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
 
+// Limits that coincide leave no turn to wrap by: a periodic parameter is
+// held at them, as a clamped one is, in the boundary rule of the local
+// optimisation and in the annealers' trial moves.
+TEST(AnnealBoundary, CoincidingLimitsHoldTheParameter) {
+  for (const float value : {0.7f, 0.4f, -3.0f, 12.5f}) {
+    SCOPED_TRACE(value);
+    float v[2] = {value, value};
+    const float lo[2] = {0.4f, 0.4f}, hi[2] = {0.4f, 0.4f};
+    const int code[2] = {1, 0};
+    Apply_Boundary_Conditions(2, v, lo, hi, code);
+    EXPECT_EQ(v[0], 0.4f);
+    EXPECT_EQ(v[1], 0.4f);
+    EXPECT_EQ(detail::periodic_trial(value, 0.4f, 0.4f), 0.4f);
+  }
+}
+
 TEST(AnnealSeed, FixedSeedRepeatsClockSeedDiffers) {
   auto draws = [](int seed) {
     const int s[1] = {seed};
