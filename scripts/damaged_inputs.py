@@ -273,8 +273,11 @@ JOBS = [
     {"name": "thermant", "program": "optimise/program/Thermant", "args": ["recovery"],
      "inputs": [(None, ("recovery.tvl", THERMANT_JOB)), ("examples/thermant/recovery.int", None),
                 ("examples/thermant/recovery.spr", None)]},
+    # Each evaluation of its costs goes over every pair of atoms, and the
+    # local optimisation makes thousands: an atom line repeated 1,000 times
+    # takes some 190 s in the Release build.
     {"name": "thermant_bond_valence", "program": "optimise/program/Thermant", "args": ["bvs"],
-     "inputs": [(None, ("bvs.tvl", THERMANT_BOND_VALENCE))]},
+     "inputs": [(None, ("bvs.tvl", THERMANT_BOND_VALENCE))], "repeats": (10, 100, 200)},
     {"name": "thermant_groups", "program": "optimise/program/Thermant", "args": ["groups"],
      "inputs": [(None, ("groups.tvl", THERMANT_GROUPS)), (COST + "/sf_neutron_groups.hkl", "obs.hkl")]},
     # Each line of the instruction file is a retrieval of its own.

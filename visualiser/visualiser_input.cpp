@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <new>
+#include <sstream>
 
 #include "foundations/core_intrinsics.h"
 #include "foundations/textio_format.h"
@@ -332,12 +334,22 @@ bool Load::structure_factors(int last_count) {
   n *= std::max(1, job_.SpG.Centric_Code) * std::max(1, job_.SpG.Num_Reduced_Ops);
   n = std::clamp<long long>(n, 1, 5000000);
   int count = static_cast<int>(n);
-  reflections::Reflection_List_Type list;
-  reflections::Generate_Reflection_List(job_.Cell[0], job_.SpG, 0.0001f, smax, count, list);
-  job_.Reflections = std::move(list);
-  Prepare_SF_Tables(job_.Reflections, job_.Atoms, job_.SpG, code);
-  if (Sfac_Error) return fail(Sfac_Error_Text.trimmed());
-  Compute_SF_Of_List(job_.Atoms, job_.SpG, job_.Reflections, code);
+  // A small D_MIN asks for millions of reflections and their tables, some
+  // gigabytes: where the memory is not there the load fails with a message
+  // (the window stays) rather than ending the program.
+  try {
+    reflections::Reflection_List_Type list;
+    reflections::Generate_Reflection_List(job_.Cell[0], job_.SpG, 0.0001f, smax, count, list);
+    job_.Reflections = std::move(list);
+    Prepare_SF_Tables(job_.Reflections, job_.Atoms, job_.SpG, code);
+    if (Sfac_Error) return fail(Sfac_Error_Text.trimmed());
+    Compute_SF_Of_List(job_.Atoms, job_.SpG, job_.Reflections, code);
+  } catch (const std::bad_alloc&) {
+    job_.Reflections = {};
+    std::ostringstream d_min;
+    d_min << job_.D_Min;
+    return fail("Not enough memory for the reflections up to D_MIN = " + d_min.str() + ": increase D_MIN");
+  }
   if (Sfac_Error) return fail(Sfac_Error_Text.trimmed());
   return true;
 }

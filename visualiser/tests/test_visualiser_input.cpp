@@ -7,6 +7,10 @@
 #include <cmath>
 #include <functional>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "test_visualiser_support.h"
 
 namespace {
@@ -216,6 +220,47 @@ TEST(VisualiserInput, FailedLoadKeepsPreviousJob) {
   EXPECT_FLOAT_EQ(job.Wavelength, 0.9f);
   EXPECT_EQ(job.Cell[0], before.Cell[0]);
   EXPECT_EQ(job.Cell[1], before.Cell[1]);
+}
+
+// The sanitizers reserve far more address space than a limit leaves.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// D_MIN 0.01 in a 4 A cell asks for five million reflections and some 4 GB
+// of tables. Under an address-space limit of 768 MB the load fails with its
+// message instead of ending the program on std::bad_alloc (run in a child
+// process, whose status tells which).
+TEST(VisualiserInput, TooSmallDMinForTheMemoryFailsTheLoad) {
+  if (kSanitized) GTEST_SKIP() << "an address-space limit does not hold under the sanitizers";
+  Scratch dir;
+  const std::string input = dir.write("small_dmin.tvl", "Title refl\nCell 4 4 4 90 90 90\nSpgr P 1\n"
+                                                        "ATOM Fe FE 0 0 0 0.5 1\nD_MIN 0.01\n");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit limit{768L << 20, 768L << 20};
+    ::setrlimit(RLIMIT_AS, &limit);
+    auto& job = Visualiser_Job();
+    job.Input_File = input;
+    Read_Visualiser_Input();
+    const auto& errors = Visualiser_Messages().Errors;
+    const bool refused = job.Read_Error && errors.size() == 1 &&
+                         errors[0] == "Not enough memory for the reflections up to D_MIN = 0.01: increase D_MIN";
+    ::_exit(refused ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the load ended on signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the load did not fail with its message";
 }
 
 TEST(VisualiserInput, BlankInputFileFailsSilently) {
