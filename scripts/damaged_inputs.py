@@ -275,9 +275,10 @@ JOBS = [
                 ("examples/thermant/recovery.spr", None)]},
     # Each evaluation of its costs goes over every pair of atoms, and the
     # local optimisation makes thousands: an atom line repeated 1,000 times
-    # takes some 190 s in the Release build.
+    # takes some 190 s in the Release build, 200 times some 100 s under the
+    # sanitizers.
     {"name": "thermant_bond_valence", "program": "optimise/program/Thermant", "args": ["bvs"],
-     "inputs": [(None, ("bvs.tvl", THERMANT_BOND_VALENCE))], "repeats": (10, 100, 200)},
+     "inputs": [(None, ("bvs.tvl", THERMANT_BOND_VALENCE))], "repeats": (10, 30, 60)},
     {"name": "thermant_groups", "program": "optimise/program/Thermant", "args": ["groups"],
      "inputs": [(None, ("groups.tvl", THERMANT_GROUPS)), (COST + "/sf_neutron_groups.hkl", "obs.hkl")]},
     # Each line of the instruction file is a retrieval of its own.
