@@ -14,6 +14,13 @@ namespace {
 
 int nint(double x) { return static_cast<int>(std::lround(x)); }
 
+// A count of points over a range and a step, held within int before the
+// cast: a tiny step (1e-38) would give a count past any int, which is
+// more than a spectrum holds anyway.
+int point_count(double v) {
+  return v < static_cast<double>(kMaxSpectrum) + 1.0 ? static_cast<int>(v) : kMaxSpectrum + 1;
+}
+
 // A cycle sum of z-components: false (with the two lines) when it is zero.
 bool cycle_test(double t, double& step, bool& resonant, const int* layers, int count) {
   if (t == 0.0) {
@@ -48,7 +55,7 @@ int Spectrum_Points() {
   const Calculation_Settings& c = Laminex_State().calc;
   if (c.n_points > 0) return std::min(c.n_points, kMaxSpectrum);
   if (c.d_theta <= 0.0) return 0;
-  return std::min(static_cast<int>((c.th2_max - c.th2_min) / (2.0 * c.d_theta)) + 1, kMaxSpectrum);
+  return std::min(point_count((c.th2_max - c.th2_min) / (2.0 * c.d_theta)) + 1, kMaxSpectrum);
 }
 
 void L_STEP(bool& ok) {
@@ -164,10 +171,10 @@ bool GETSPC(Row_Integrator integrator) {
   Calculation_Settings& c = Laminex_State().calc;
   Stacking_Calc& st = Stacking_State();
   const double th_min = c.th2_min / 2.0, th_max = c.th2_max / 2.0;
-  int n = static_cast<int>((th_max - th_min) / c.d_theta + 1.0);
+  int n = point_count((th_max - th_min) / c.d_theta + 1.0);
   if (n > kMaxSpectrum) {
     c.d_theta = (th_max - th_min) / 200000.0;
-    n = static_cast<int>((th_max - th_min) / c.d_theta + 1.0);
+    n = point_count((th_max - th_min) / c.d_theta + 1.0);
     Laminex_Console("");
     Laminex_Console("d_theta is too small and has been adjusted to " + fmt_g(2.0 * c.d_theta * d.to_deg, 12, 5));
   }

@@ -1224,6 +1224,25 @@ TEST_F(StackingTest, PowderSpectrumSymmetryAndStructureFactors) {
   EXPECT_GE(checked, 4);
 }
 
+// A step too small for the spectrum is widened to 200,000 steps over the
+// range, with a message; a step of 1e-38 rad gave a count of points past
+// int (a crash of the plain build), and the spectrum's point count read it.
+TEST_F(StackingTest, PowderStepPastTheSpectrumIsWidened) {
+  load_lines(hcp_lines(), 1);
+  auto& c = Laminex_State().calc;
+  const double r = Laminex_State().data.to_rad;
+  c.th2_min = 10 * r;
+  c.th2_max = 11 * r;
+  c.d_theta = 1e-38;
+  c.n_points = 0;
+  EXPECT_EQ(laminex::Spectrum_Points(), laminex::kMaxSpectrum);
+  ASSERT_TRUE(prepare());
+  ASSERT_TRUE(laminex::GETSPC(laminex::AGLQ16)) << all();
+  EXPECT_TRUE(said("d_theta is too small and has been adjusted to")) << all();
+  EXPECT_DOUBLE_EQ(c.d_theta, (c.th2_max - c.th2_min) / 2.0 / 200000.0);
+  EXPECT_EQ(laminex::Spectrum_Points(), laminex::kMaxSpectrum);
+}
+
 TEST_F(StackingTest, EveryWedgeGivesTheFullPlanesSpectrum) {
   // Rows of a wedge times its multiplicity (edges weighted) must give the
   // spectrum of every row of the plane ("-1") for a model that has the
