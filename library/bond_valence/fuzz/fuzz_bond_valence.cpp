@@ -58,9 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!bv::BVS_Error) {
     geo::List_Distances_Angles_Sigma(3.2f, 0.0f, cell, spg, atoms);
     if (!geo::Geometry_Error) {
+      // The sums' summary file goes beside the input, in the temporary
+      // folder, and is taken away with it.
+      const std::string code = file.substr(0, file.size() - 4);
       tx::open_unit_capture(kListing);
-      bv::Calc_BVS(conf, kListing, n_pairs, pairs);
+      bv::Calc_BVS(conf, kListing, n_pairs, pairs, code);
       tx::close_unit(kListing);
+      std::filesystem::remove(code + "_sum.bvs", ec);
       bv::Clear_Error_BVS();
       double cost = 0.0;
       bv::BVS_Discrepancy_Cost(conf, cost);
