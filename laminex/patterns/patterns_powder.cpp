@@ -1,5 +1,6 @@
 // The unbroadened powder spectrum of the faulted crystal and its
 // instrumental broadening.
+#include <algorithm>
 #include <cmath>
 
 #include "foundations/textio_format.h"
@@ -377,13 +378,46 @@ void PV(double& theta_cut) {
       }
     } else {
       const float delta = static_cast<float>(E * std::tan(theta) / lam);
-      for (int m = ic + 1; m <= n; ++m) {
+      const float fs = static_cast<float>(si);
+      double* Bp = B.data();
+      const auto both = [&](int m) {
         const float j = static_cast<float>(m - i);
         const float pj = cG * std::exp(-G * k * j * j) + cL / (1.0f + 4.0f * k * j * j);
         const float x2 = ((j * S - delta) / H) * ((j * S - delta) / H);
         const float pj2 = cG * std::exp(-G * x2) + cL / (1.0f + 4.0f * x2);
-        B[static_cast<std::size_t>(m - 1)] += static_cast<double>(static_cast<float>(si) * (pj + ratio * pj2));
+        Bp[m - 1] += static_cast<double>(fs * (pj + ratio * pj2));
+      };
+      // Far from both lines both Gaussian terms are exactly 0 in single
+      // precision (exp of less than -104 underflows; the bounds below keep
+      // the exponents under -110), so only the Lorentzians are summed there:
+      // the same sums without the exponentials, which at these arguments
+      // take the library's slow path. Every point would otherwise cost
+      // two exponentials per point of the pattern.
+      int lo = ic + 1, hi = n;
+      const double gk = static_cast<double>(G) * static_cast<double>(k);
+      if (gk > 0.0 && std::isfinite(gk) && std::isfinite(cG) && std::isfinite(cL) && std::isfinite(delta) &&
+          std::isfinite(H) && H > 0.0f) {
+        const double j1 = std::sqrt(110.0 / gk) + 1.0;
+        const double centre = static_cast<double>(delta) / static_cast<double>(S),
+                     half = static_cast<double>(H) * std::sqrt(110.0 / static_cast<double>(G)) / static_cast<double>(S) + 1.0;
+        const double far = static_cast<double>(n) + 1.0;
+        const double jlo = std::clamp(std::min(-j1, centre - half), -far, far),
+                     jhi = std::clamp(std::max(j1, centre + half), -far, far);
+        lo = std::max(ic + 1, i + static_cast<int>(std::floor(jlo)));
+        hi = std::min(n, i + static_cast<int>(std::ceil(jhi)));
       }
+      const auto lorentzians = [&](int from, int to) {
+        for (int m = from; m <= to; ++m) {
+          const float j = static_cast<float>(m - i);
+          const float pj = cL / (1.0f + 4.0f * k * j * j);
+          const float x2 = ((j * S - delta) / H) * ((j * S - delta) / H);
+          const float pj2 = cL / (1.0f + 4.0f * x2);
+          Bp[m - 1] += static_cast<double>(fs * (pj + ratio * pj2));
+        }
+      };
+      lorentzians(ic + 1, std::min(lo - 1, n));
+      for (int m = lo; m <= hi; ++m) both(m);
+      lorentzians(std::max(hi + 1, ic + 1), n);
     }
   }
   d.peak_gamma = eta;

@@ -1110,6 +1110,96 @@ TEST_F(StackingTest, FixedWidthKernelsAndSecondWavelength) {
   EXPECT_NEAR(area(second - 25, second + 25), d.ratio, 1e-3);
 }
 
+// The pseudo-Voigt broadening as its formula reads: every point's profile
+// over every point of the pattern, both exponentials always evaluated.
+std::vector<double> plain_pseudo_voigt(const std::vector<double>& P, int n) {
+  const Stacking_Data& d = Laminex_State().data;
+  const auto& c = Laminex_State().calc;
+  const float S = static_cast<float>(2.0 * c.d_theta * d.to_deg), G = 2.7725887f;
+  const float A = static_cast<float>(G * d.lambda * d.lambda * d.to_deg * d.to_deg);
+  const float C = static_cast<float>(2.0 * d.lambda * d.to_deg / d.pi);
+  const double E = 2.0 * d.to_deg * std::fabs(d.lambda2 - d.lambda);
+  const float fpi = static_cast<float>(d.pi), ratio = static_cast<float>(d.ratio);
+  const float u = static_cast<float>(d.peak_u), v = static_cast<float>(d.peak_v), w = static_cast<float>(d.peak_w);
+  std::vector<double> B(static_cast<std::size_t>(n), 0.0);
+  float eta = d.peak_gamma;
+  for (int i = 1; i <= n; ++i) {
+    const double theta = c.th2_min / 2.0 + (i - 1) * c.d_theta;
+    const float t = static_cast<float>(std::tan(theta)), co = static_cast<float>(std::cos(theta));
+    const float hg2 = u * t * t + v * t + w + A / (fpi * d.peak_dg * d.peak_dg * co * co);
+    float H = 0.0f;
+    laminex::TCH_Width(std::sqrt(hg2), d.peak_x * t + C / (d.peak_dl * co), H, eta);
+    const float si = static_cast<float>(P[static_cast<std::size_t>(i - 1)]);
+    if (si == 0.0f) continue;
+    const float k = (S / H) * (S / H), cG = std::sqrt(G / fpi) * (1.0f - eta) * S / H, cL = (2.0f * eta / fpi) * S / H;
+    const float delta = static_cast<float>(E * std::tan(theta) / d.lambda);
+    for (int m = 1; m <= n; ++m) {
+      const float j = static_cast<float>(m - i);
+      const float pj = cG * std::exp(-G * k * j * j) + cL / (1.0f + 4.0f * k * j * j);
+      float term = pj;
+      if (d.lambda2 != 0.0) {
+        const float x2 = ((j * S - delta) / H) * ((j * S - delta) / H);
+        term = pj + ratio * (cG * std::exp(-G * x2) + cL / (1.0f + 4.0f * x2));
+      }
+      B[static_cast<std::size_t>(m - 1)] += static_cast<double>(si * term);
+    }
+  }
+  return B;
+}
+
+TEST_F(StackingTest, PseudoVoigtSumsAsItsFormulaReads) {
+  // Far from its lines a point's Gaussian terms are exactly zero, and the
+  // broadening leaves their exponentials out: the broadened spectrum must
+  // be the formula's to the last bit, for one and two wavelengths, narrow
+  // and broad lines, at low angles and near the back-scattering end.
+  struct Case {
+    const char* name;
+    double from, to, w, x;
+    double lambda2;
+  };
+  const Case cases[] = {
+      {"narrow one line", 10, 100, 0.0004, 0.0, 0.0},      {"narrow two lines", 10, 100, 0.0004, 0.0, 1.5444},
+      {"broad two lines", 10, 100, 0.4, 0.3, 1.5444},      {"back two lines", 130, 175, 0.002, 0.01, 1.5444},
+      {"far second line", 20, 120, 0.001, 0.0, 1.6},      {"Lorentzian two lines", 10, 100, 1e-6, 0.05, 1.5444},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    load_lines(hcp_lines());
+    Stacking_Data& d = Laminex_State().data;
+    auto& c = Laminex_State().calc;
+    c.th2_min = k.from * d.to_rad;
+    c.th2_max = k.to * d.to_rad;
+    c.d_theta = 0.01 * d.to_rad;
+    c.n_points = static_cast<int>(std::lround((k.to - k.from) / 0.02)) + 1;
+    const int n = laminex::Spectrum_Points();
+    ASSERT_GT(n, 2000);
+    d.peak_u = 0.0;
+    d.peak_v = 0.0;
+    d.peak_w = k.w;
+    d.peak_x = static_cast<float>(k.x);
+    d.peak_dg = 1e9f;
+    d.peak_dl = 1e9f;
+    d.lambda = 1.5406;
+    d.lambda2 = k.lambda2;
+    d.ratio = 0.5;
+    d.peak_gamma = 0.5f;
+    auto& P = Stacking_State().Powder_Spectrum;
+    std::fill(P.begin(), P.end(), 0.0);
+    // Lines of several heights, some points between them empty.
+    for (int m = 0; m < n; ++m)
+      if (m % 7 != 3) P[static_cast<std::size_t>(m)] = 1.0 + (m * 37 % 101) / 10.0;
+    const std::vector<double> expected = plain_pseudo_voigt(P, n);
+    double cut = 0.0;
+    laminex::PV(cut);
+    const auto& B = Stacking_State().Broadened_Spectrum;
+    int differing = 0, first = -1;
+    for (int m = 0; m < n; ++m)
+      if (B[static_cast<std::size_t>(m)] != expected[static_cast<std::size_t>(m)] && differing++ == 0) first = m;
+    EXPECT_EQ(differing, 0) << "first at point " << first + 1 << ": " << B[static_cast<std::size_t>(std::max(first, 0))]
+                            << " against " << expected[static_cast<std::size_t>(std::max(first, 0))];
+  }
+}
+
 // ---------------------------------------------------------------- symmetry
 
 std::vector<std::string> ordered_model(double rx) {
