@@ -3,6 +3,10 @@
 // worker taking part has finished before it returns.
 #include "foundations/maths_threads.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -36,8 +40,7 @@ int machine_count() noexcept {
   static const int count = [] {
     const int env = Parse_Thread_Count(std::getenv(kThreadsVariable));
     if (env > 0) return std::min(env, kMaxThreads);
-    const unsigned hw = std::thread::hardware_concurrency();
-    return std::clamp(static_cast<int>(hw), 1, kMaxThreads);
+    return std::min(Processors_Available(), kMaxThreads);
   }();
   return count;
 }
@@ -281,6 +284,23 @@ void run_in_order(int tasks, const std::function<void(int)>& task) {
 }
 
 }  // namespace
+
+int Processors_Available() noexcept {
+#if defined(__linux__)
+  // The processors the calling thread may run on: a batch system's cpuset,
+  // taskset or a container's CPU list leave fewer than the machine has, and
+  // a thread per processor of the machine then shares the few the process
+  // has (each loop's workers taking turns on one processor).
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n >= 1) return n;
+  }
+#endif
+  const unsigned hw = std::thread::hardware_concurrency();
+  return std::max(static_cast<int>(std::min(hw, 1u << 20)), 1);
+}
 
 int Parse_Thread_Count(const char* text) noexcept {
   if (text == nullptr) return 0;

@@ -5,12 +5,12 @@
 // caller in task order. Results are then the same bit for bit for any
 // thread count, one thread included.
 //
-// The thread count is that of the machine (std::thread::hardware_concurrency)
-// unless the environment variable ZENTHROP_THREADS holds a positive integer;
-// Set_Thread_Count overrides both until it is given 0. The workers start on
-// the first loop that needs them and stay for the life of the process. A
-// loop started inside a task (or from a second thread while a loop runs)
-// runs its tasks in the calling thread, in order.
+// The thread count is that of the processors the process may run on
+// (Processors_Available) unless the environment variable ZENTHROP_THREADS
+// holds a positive integer; Set_Thread_Count overrides both until it is
+// given 0. The workers start on the first loop that needs them and stay for
+// the life of the process. A loop started inside a task (or from a second
+// thread while a loop runs) runs its tasks in the calling thread, in order.
 #ifndef TAVELOX_FOUNDATIONS_MATHS_THREADS_H
 #define TAVELOX_FOUNDATIONS_MATHS_THREADS_H
 
@@ -30,6 +30,12 @@ int Thread_Count() noexcept;
 // Values above kMaxThreads are held at kMaxThreads.
 inline constexpr int kMaxThreads = 256;
 void Set_Thread_Count(int n) noexcept;
+
+// The processors the calling thread may run on (at least 1): on Linux those
+// of its affinity mask, which a batch system, taskset or a container may
+// hold to fewer than the machine's; elsewhere
+// std::thread::hardware_concurrency.
+int Processors_Available() noexcept;
 
 // The count read from a text as ZENTHROP_THREADS gives it: a positive
 // decimal integer (blanks around it allowed), else 0.

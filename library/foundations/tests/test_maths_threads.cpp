@@ -18,6 +18,10 @@
 
 #include "foundations/maths_threads.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace {
 
 namespace th = tavelox::maths;
@@ -58,6 +62,35 @@ TEST_F(Threads_Pool, CountIsSetAndReturnsToTheMachine) {
   th::Set_Thread_Count(0);
   EXPECT_EQ(th::Thread_Count(), machine);
 }
+
+#if defined(__linux__)
+TEST_F(Threads_Pool, ProcessorsAreThoseTheThreadMayRunOn) {
+  // A process held to fewer processors than the machine has (a batch
+  // system's cpuset, taskset) counts those it has. Run on a thread of its
+  // own, whose mask the test narrows, the others' left as they are.
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(th::Processors_Available(), CPU_COUNT(&all));
+  std::vector<int> allowed;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &all)) allowed.push_back(c);
+  std::vector<std::pair<int, int>> seen;  // (processors set, processors counted)
+  std::thread narrowed([&] {
+    for (std::size_t take : {std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+      if (take > allowed.size()) break;
+      cpu_set_t some;
+      CPU_ZERO(&some);
+      for (std::size_t k = 0; k < take; ++k) CPU_SET(allowed[k], &some);
+      if (sched_setaffinity(0, sizeof some, &some) != 0) break;
+      seen.emplace_back(static_cast<int>(take), th::Processors_Available());
+    }
+  });
+  narrowed.join();
+  ASSERT_FALSE(seen.empty());
+  for (const auto& [set, counted] : seen) EXPECT_EQ(counted, set);
+}
+#endif
 
 TEST_F(Threads_Pool, TaskCountCoversEveryItem) {
   struct Case {
