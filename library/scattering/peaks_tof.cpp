@@ -74,22 +74,92 @@ float Compl_Error_Fn_sp(float x) noexcept { return erfc_fit(x); }
 double Compl_Error_Fn_Deriv_dp(double x) noexcept { return -kTwoOverSqrtPi * std::exp(-x * x); }
 float Compl_Error_Fn_Deriv_sp(float x) noexcept { return -1.1283792f * std::exp(-x * x); }
 
+namespace {
+
+// a / b as a b* / |b|^2, in line, with one real division: the library's
+// general complex division (a call that scales its operands and handles
+// infinities and NaNs apart) costs twice as much, and the continued
+// fraction below takes 120 divisions at every evaluation. Its callers keep
+// |b| within 1e150, so that |b|^2 cannot overflow.
+std::complex<double> divided(std::complex<double> a, std::complex<double> b) noexcept {
+  const double br = b.real(), bi = b.imag();
+  const double inv = 1.0 / (br * br + bi * bi);
+  return {(a.real() * br + a.imag() * bi) * inv, (a.imag() * br - a.real() * bi) * inv};
+}
+
+// The continued fraction's divisions: in line while every w + k of the
+// fraction stays within 1e150 (|tau| grows no larger than |z| + 120), by
+// the library's division past that.
+template <bool Inline>
+std::complex<double> continued_fraction(std::complex<double> z) noexcept {
+  // tau <- k / (1 + k / (z + tau)), each step as the one division
+  // k w / (w + k) with w = z + tau.
+  std::complex<double> tau = 0.0;
+  for (int k = 120; k >= 1; --k) {
+    const std::complex<double> w = z + tau;
+    tau = Inline ? divided(double(k) * w, w + double(k)) : double(k) * w / (w + double(k));
+  }
+  return Inline ? divided(1.0, z + tau) : 1.0 / (z + tau);
+}
+
+bool by_continued_fraction(std::complex<double> z, double rho) noexcept {
+  const double x = z.real();
+  return (rho > 2.0 && x > 0.0) || rho + x > 10.0 || rho >= 40.0;
+}
+
+// The continued fraction's value with the branch term below the negative
+// real axis.
+std::complex<double> with_branch_term(std::complex<double> z, std::complex<double> r) noexcept {
+  if (z.real() <= 0.0 && std::abs(z.imag()) <= 1.0e-9) r -= std::complex<double>(0.0, std::numbers::pi) * std::exp(z);
+  return r;
+}
+
+// e^z E1(z) of n arguments (n <= 4), as Exp_Times_E1_Complex gives each:
+// the continued fractions of those that take it in line run side by side,
+// each its own sequence of operations, so that the chains of dependent
+// divisions overlap.
+template <int N>
+void exp_times_e1_side_by_side(const std::complex<double>* z, std::complex<double>* out) noexcept {
+  int lane[N];
+  int lanes = 0;
+  for (int i = 0; i < N; ++i) {
+    const double rho = std::abs(z[i]);
+    if (rho != 0.0 && rho < 1.0e150 && by_continued_fraction(z[i], rho))
+      lane[lanes++] = i;
+    else
+      out[i] = Exp_Times_E1_Complex(z[i]);
+  }
+  if (lanes == 1) {
+    out[lane[0]] = Exp_Times_E1_Complex(z[lane[0]]);
+    return;
+  }
+  if (lanes == 0) return;
+  std::complex<double> zl[N], tau[N];
+  for (int l = 0; l < N; ++l) {
+    zl[l] = z[lane[l < lanes ? l : 0]];
+    tau[l] = 0.0;
+  }
+  for (int k = 120; k >= 1; --k)
+    for (int l = 0; l < N; ++l) {
+      const std::complex<double> w = zl[l] + tau[l];
+      tau[l] = divided(double(k) * w, w + double(k));
+    }
+  for (int l = 0; l < lanes; ++l) out[lane[l]] = with_branch_term(zl[l], divided(1.0, zl[l] + tau[l]));
+}
+
+}  // namespace
+
 std::complex<double> Exp_Times_E1_Complex(std::complex<double> z) noexcept {
   const double rho = std::abs(z);
-  const double x = z.real();
   if (rho == 0.0) return {1.0e300, 0.0};
-  if ((rho > 2.0 && x > 0.0) || rho + x > 10.0 || rho >= 40.0) {
-    std::complex<double> tau = 0.0;
-    for (int k = 120; k >= 1; --k) tau = double(k) / (1.0 + double(k) / (z + tau));
-    std::complex<double> r = 1.0 / (z + tau);
-    if (x <= 0.0 && std::abs(z.imag()) <= 1.0e-9) r -= std::complex<double>(0.0, std::numbers::pi) * std::exp(z);
-    return r;
-  }
+  if (by_continued_fraction(z, rho))
+    return with_branch_term(z, rho < 1.0e150 ? continued_fraction<true>(z) : continued_fraction<false>(z));
   std::complex<double> sum = 1.0, term = 1.0;
   for (int k = 1; k <= 150; ++k) {
     term = -term * double(k) * z / (double(k + 1) * double(k + 1));
     sum += term;
-    if (std::abs(term) <= 1.0e-15 * std::abs(sum)) break;
+    // |term| <= 1e-15 |sum|, squared: no square roots in the loop.
+    if (std::norm(term) <= 1.0e-30 * std::norm(sum)) break;
   }
   return std::exp(z) * (-kEuler - std::log(z) + z * sum);
 }
@@ -149,8 +219,8 @@ TofResult moderator(double t, double d, double alpha, double beta, double H, dou
   const std::complex<double> z3(-alpha * t, 0.5 * alpha * H);
   if (lorentzian) {
     const std::complex<double> z[4] = {(1.0 - k) * z3, (1.0 + k) * z3, z3, {-beta * t, 0.5 * beta * H}};
+    exp_times_e1_side_by_side<4>(z, F);
     for (int i = 0; i < 4; ++i) {
-      F[i] = Exp_Times_E1_Complex(z[i]);
       Lw[i] = -kTwoOverPi * F[i].imag();
       L += c[i] * Lw[i];
     }
@@ -274,8 +344,11 @@ TofResult back_to_back_pvoigt(double t, double alpha, double beta, double H, dou
   std::complex<double> F1, F2;
   double L1 = 0.0, L2 = 0.0, L = 0.0;
   if (lorentzian) {
-    F1 = Exp_Times_E1_Complex({alpha * t, 0.5 * alpha * H});
-    F2 = Exp_Times_E1_Complex({-beta * t, 0.5 * beta * H});
+    const std::complex<double> z[2] = {{alpha * t, 0.5 * alpha * H}, {-beta * t, 0.5 * beta * H}};
+    std::complex<double> F[2];
+    exp_times_e1_side_by_side<2>(z, F);
+    F1 = F[0];
+    F2 = F[1];
     L1 = -kTwoOverPi * F1.imag();
     L2 = -kTwoOverPi * F2.imag();
     L = g.N * (L1 + L2);
