@@ -398,8 +398,9 @@ void PV(double& theta_cut) {
       if (gk > 0.0 && std::isfinite(gk) && std::isfinite(cG) && std::isfinite(cL) && std::isfinite(delta) &&
           std::isfinite(H) && H > 0.0f) {
         const double j1 = std::sqrt(110.0 / gk) + 1.0;
-        const double centre = static_cast<double>(delta) / static_cast<double>(S),
-                     half = static_cast<double>(H) * std::sqrt(110.0 / static_cast<double>(G)) / static_cast<double>(S) + 1.0;
+        const double step = static_cast<double>(S);
+        const double centre = static_cast<double>(delta) / step,
+                     half = static_cast<double>(H) * std::sqrt(110.0 / static_cast<double>(G)) / step + 1.0;
         const double far = static_cast<double>(n) + 1.0;
         const double jlo = std::clamp(std::min(-j1, centre - half), -far, far),
                      jhi = std::clamp(std::max(j1, centre + half), -far, far);

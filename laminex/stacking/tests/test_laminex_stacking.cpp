@@ -1158,9 +1158,9 @@ TEST_F(StackingTest, PseudoVoigtSumsAsItsFormulaReads) {
     double lambda2;
   };
   const Case cases[] = {
-      {"narrow one line", 10, 100, 0.0004, 0.0, 0.0},      {"narrow two lines", 10, 100, 0.0004, 0.0, 1.5444},
-      {"broad two lines", 10, 100, 0.4, 0.3, 1.5444},      {"back two lines", 130, 175, 0.002, 0.01, 1.5444},
-      {"far second line", 20, 120, 0.001, 0.0, 1.6},      {"Lorentzian two lines", 10, 100, 1e-6, 0.05, 1.5444},
+      {"narrow one line", 10, 100, 0.0004, 0.0, 0.0}, {"narrow two lines", 10, 100, 0.0004, 0.0, 1.5444},
+      {"broad two lines", 10, 100, 0.4, 0.3, 1.5444}, {"back two lines", 130, 175, 0.002, 0.01, 1.5444},
+      {"far second line", 20, 120, 0.001, 0.0, 1.6},  {"Lorentzian two lines", 10, 100, 1e-6, 0.05, 1.5444},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
