@@ -307,6 +307,13 @@ void Read_Shx_Structure(std::span<const std::string> Lines, int N, Cell_Type& Ce
                          Vec3<float>{sd[0], sd[1], sd[2]}, Vec3<float>{sd[3], sd[4], sd[5]});
   Cell.Cell_Lengths_Std = {sd[0], sd[1], sd[2]};
   Cell.Cell_Angles_Std = {sd[3], sd[4], sd[5]};
+  // Angles that together close no cell (10, 10 and 100 degrees) leave a
+  // record whose volume comes from the absolute value of its radicand.
+  if (cell::Cell_Error) {
+    detail::set_sio_error(" => The CELL line's angles ", textio::fmt_f(par[3], 0, 3), " ", textio::fmt_f(par[4], 0, 3),
+                          " ", textio::fmt_f(par[5], 0, 3), " close no cell");
+    return;
+  }
 
   int latt = 1;
   pos = 1;

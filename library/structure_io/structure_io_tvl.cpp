@@ -335,11 +335,13 @@ void Read_Tvl_Cell(std::span<const std::string> Lines, int N_Ini, int N_End, Cel
   Cell.Cell_Angles_Std = {n.s[3], n.s[4], n.s[5]};
   // Six numbers that make no cell (a length of zero or below, an angle not
   // strictly between 0 and 180 degrees, angles that enclose no volume) would
-  // give every later step a cell of no volume.
+  // give every later step a cell of no volume. Angles that cannot close a
+  // cell at all (9, 99 and 90 degrees) still leave a volume, from the
+  // absolute value of its radicand: the cell's own error tells them.
   const bool lengths_ok = std::all_of(Cell.Cell_Lengths.begin(), Cell.Cell_Lengths.end(),
                                       [](float v) { return v > 0.0f && std::isfinite(v); });
   const bool angles_ok = std::all_of(n.v.begin() + 3, n.v.begin() + 6, [](float v) { return v > 0.0f && v < 180.0f; });
-  if (!lengths_ok || !angles_ok || !(Cell.Cell_Volume > 0.0f) || !std::isfinite(Cell.Cell_Volume))
+  if (!lengths_ok || !angles_ok || cell::Cell_Error || !(Cell.Cell_Volume > 0.0f) || !std::isfinite(Cell.Cell_Volume))
     detail::set_sio_error(" Bad Cell Parameters... (line ", at, ")");
 }
 

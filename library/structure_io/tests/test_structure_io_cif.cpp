@@ -262,6 +262,11 @@ TEST(CifReader, ErrorsNameTheProblem) {
        " => The space group could not be built:"},
       {"data_a\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nA 0 zz 0\n",
        " Error reading atoms: coordinate 'zz' of atom A (line 7)"},
+      // each angle in range, together no cell
+      {"data_a\n_cell_length_a 5\n_cell_angle_alpha 10\n_cell_angle_beta 10\n_cell_angle_gamma 100\n"
+       "_symmetry_space_group_name_H-M 'P 1'\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n"
+       "_atom_site_fract_z\nA 0 0 0\n",
+       " => The cell angles 10.000 10.000 100.000 close no cell (data block 1)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -135,6 +135,20 @@ TEST(ShelxReader, RejectedAtomLeavesTheOthersComplete) {
   }
 }
 
+TEST(ShelxReader, AnglesThatCloseNoCellAreRefused) {
+  // 1 - cos^2 a - cos^2 b - cos^2 c + 2 cos a cos b cos c < 0: no cell,
+  // though each angle lies between 0 and 180 degrees.
+  const auto lines = lines_of("CELL 0.71073 5 6 7 10 10 100\nLATT 1\nSFAC C\nC1 1 0.1 0.2 0.3 11.0 0.02\nHKLF 4\n");
+  Cell_Type cell;
+  SpaceGroup_Type spg;
+  Atom_List_Type atm;
+  Clear_Error_FileFormats();
+  Read_Shx_Structure(lines, static_cast<int>(lines.size()), cell, spg, atm);
+  EXPECT_TRUE(FileFormats_Error);
+  EXPECT_EQ(FileFormats_Error_Text.trimmed(), " => The CELL line's angles 10.000 10.000 100.000 close no cell");
+  EXPECT_EQ(atm.Num_Atoms, 0);
+}
+
 TEST(ShelxReader, LatticeCodesWithoutSymm) {
   // The most negative int: no centre and no centring, as any code out of range.
   const std::vector<std::pair<int, int>> cases = {{1, 2}, {-1, 1}, {4, 8}, {5, 4}, {-7, 2}, {3, 6}, {2, 4},

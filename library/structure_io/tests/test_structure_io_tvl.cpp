@@ -221,7 +221,9 @@ TEST(TvlReader, GroupFromSymmLinesAndErrors) {
 // line, the group and the atoms left empty, instead of a cell of no volume.
 TEST(TvlReader, CellWithoutVolumeIsRefused) {
   for (const char* cell_line :
-       {"CELL 0 0 0 90 90 90", "CELL 5 5 -5 90 90 90", "CELL 5 5 5 90 90 180", "CELL 5 5 5 120 120 120"}) {
+       {"CELL 0 0 0 90 90 90", "CELL 5 5 -5 90 90 90", "CELL 5 5 5 90 90 180", "CELL 5 5 5 120 120 120",
+        // angles that close no cell (1 - cos^2 a - cos^2 b - cos^2 c + 2 cos a cos b cos c < 0)
+        "CELL 5 5 5 10 10 100", "CELL 0.1505 5.2116 5.3173 9.0 99.23 90.0"}) {
     SCOPED_TRACE(cell_line);
     const auto lines = lines_of(std::string("TITLE no cell\n") + cell_line + "\nSPGR P 1\nATOM A1 C 0 0 0\n");
     Cell_Type cell;
