@@ -89,17 +89,25 @@ std::complex<double> divided(std::complex<double> a, std::complex<double> b) noe
 
 // The continued fraction's divisions: in line while every w + k of the
 // fraction stays within 1e150 (|tau| grows no larger than |z| + 120), by
-// the library's division past that.
+// the library's division past that. One step, tau <- k / (1 + k / (z +
+// tau)), as the one division k w / (w + k) with w = z + tau; the value is
+// 1 / (z + tau) after the step k = 1.
+template <bool Inline>
+std::complex<double> fraction_step(std::complex<double> z, std::complex<double> tau, int k) noexcept {
+  const std::complex<double> w = z + tau;
+  return Inline ? divided(double(k) * w, w + double(k)) : double(k) * w / (w + double(k));
+}
+
+template <bool Inline>
+std::complex<double> fraction_value(std::complex<double> z, std::complex<double> tau) noexcept {
+  return Inline ? divided(1.0, z + tau) : 1.0 / (z + tau);
+}
+
 template <bool Inline>
 std::complex<double> continued_fraction(std::complex<double> z) noexcept {
-  // tau <- k / (1 + k / (z + tau)), each step as the one division
-  // k w / (w + k) with w = z + tau.
   std::complex<double> tau = 0.0;
-  for (int k = 120; k >= 1; --k) {
-    const std::complex<double> w = z + tau;
-    tau = Inline ? divided(double(k) * w, w + double(k)) : double(k) * w / (w + double(k));
-  }
-  return Inline ? divided(1.0, z + tau) : 1.0 / (z + tau);
+  for (int k = 120; k >= 1; --k) tau = fraction_step<Inline>(z, tau, k);
+  return fraction_value<Inline>(z, tau);
 }
 
 bool by_continued_fraction(std::complex<double> z, double rho) noexcept {
@@ -130,7 +138,7 @@ void exp_times_e1_side_by_side(const std::complex<double>* z, std::complex<doubl
       out[i] = Exp_Times_E1_Complex(z[i]);
   }
   if (lanes == 1) {
-    out[lane[0]] = Exp_Times_E1_Complex(z[lane[0]]);
+    out[lane[0]] = with_branch_term(z[lane[0]], continued_fraction<true>(z[lane[0]]));
     return;
   }
   if (lanes == 0) return;
@@ -140,11 +148,8 @@ void exp_times_e1_side_by_side(const std::complex<double>* z, std::complex<doubl
     tau[l] = 0.0;
   }
   for (int k = 120; k >= 1; --k)
-    for (int l = 0; l < N; ++l) {
-      const std::complex<double> w = zl[l] + tau[l];
-      tau[l] = divided(double(k) * w, w + double(k));
-    }
-  for (int l = 0; l < lanes; ++l) out[lane[l]] = with_branch_term(zl[l], divided(1.0, zl[l] + tau[l]));
+    for (int l = 0; l < N; ++l) tau[l] = fraction_step<true>(zl[l], tau[l], k);
+  for (int l = 0; l < lanes; ++l) out[lane[l]] = with_branch_term(zl[l], fraction_value<true>(zl[l], tau[l]));
 }
 
 }  // namespace
