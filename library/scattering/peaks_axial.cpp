@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <numbers>
 
 #include "foundations/core_thread_scratch.h"
@@ -33,50 +34,95 @@ struct GaussLegendreTable {
   std::array<float, kStoredNodes> w{};
 };
 
-// P_n(z) and its derivative from the three-term recurrence.
-void legendre(int n, double z, double& p, double& dp) {
-  double p1 = 1.0, p2 = 0.0;
-  for (int j = 1; j <= n; ++j) {
-    const double p3 = p2;
-    p2 = p1;
-    p1 = ((2.0 * j - 1.0) * z * p2 - (j - 1.0) * p3) / j;
-  }
-  p = p1;
-  dp = n * (z * p1 - p2) / (z * z - 1.0);
-}
-
-GaussLegendreTable compute_rules() {
-  GaussLegendreTable t;
-  for (std::size_t k = 0; k < kRulePoints.size(); ++k) {
-    const int n = kRulePoints[k];
-    const int half = n / 2;
-    for (int i = 0; i < half; ++i) {
-      // Newton's method from the usual asymptotic guess; root i counted from x = 1 downwards.
-      double z = std::cos(std::numbers::pi * (i + 0.75) / (n + 0.5));
-      double p = 0.0, dp = 0.0;
-      for (int iter = 0; iter < 100; ++iter) {
-        legendre(n, z, p, dp);
-        const double dz = p / dp;
-        z -= dz;
-        if (std::abs(dz) < 1e-16) break;
+// P_n and P_{n-1} at m arguments z from the three-term recurrence. The
+// arguments go eight at a time through one loop over the degree: each
+// chain takes the very operations it would alone (the same products,
+// difference and division in the same order), and the eight chains'
+// divisions overlap instead of each waiting for the one before.
+void legendre_many(int n, int m, const double* z, double* p, double* p_below) noexcept {
+  constexpr int kChains = 8;
+  for (int r0 = 0; r0 < m; r0 += kChains) {
+    const int g = std::min(kChains, m - r0);
+    double zz[kChains], p1[kChains], p2[kChains];
+    for (int q = 0; q < kChains; ++q) {
+      zz[q] = q < g ? z[r0 + q] : 0.0;
+      p1[q] = 1.0;
+      p2[q] = 0.0;
+    }
+    for (int j = 1; j <= n; ++j) {
+      const double a = 2.0 * j - 1.0, b = j - 1.0, c = j;
+      for (int q = 0; q < kChains; ++q) {
+        const double p3 = p2[q];
+        p2[q] = p1[q];
+        p1[q] = (a * zz[q] * p2[q] - b * p3) / c;
       }
-      legendre(n, z, p, dp);  // the derivative at the converged node gives the weight
-      const std::size_t slot = static_cast<std::size_t>(kRuleOffsets[k] + (half - 1 - i));  // ascending order
-      t.x[slot] = static_cast<float>(z);
-      t.w[slot] = static_cast<float>(2.0 / ((1.0 - z * z) * dp * dp));
+    }
+    for (int q = 0; q < g; ++q) {
+      p[r0 + q] = p1[q];
+      p_below[r0 + q] = p2[q];
     }
   }
-  return t;
 }
 
-const GaussLegendreTable& rules() {
-  static const GaussLegendreTable t = compute_rules();
-  return t;
+// dP_n/dz from P_n and P_{n-1}.
+double legendre_slope(int n, double z, double p, double p_below) noexcept {
+  return n * (z * p - p_below) / (z * z - 1.0);
 }
 
-// The module arrays: zero until Init_Gauss_Legendre_Points copies the rules in.
-std::array<float, kStoredNodes> g_nodes{};
-std::array<float, kStoredNodes> g_weights{};
+// Rule k's nodes and weights into t: Newton's method on each root from the
+// usual asymptotic guess (root i counted from x = 1 downwards), a root left
+// once its step is below 1e-16, the weight from the derivative at the
+// converged node. The roots still moving are stepped together.
+void compute_rule(std::size_t k, GaussLegendreTable& t) noexcept {
+  constexpr int kMostRoots = 500;
+  const int n = kRulePoints[k];
+  const int half = n / 2;
+  std::array<double, kMostRoots> z{}, moving_z{}, p{}, p_below{};
+  std::array<int, kMostRoots> moving{};
+  for (int i = 0; i < half; ++i) {
+    z[static_cast<std::size_t>(i)] = std::cos(std::numbers::pi * (i + 0.75) / (n + 0.5));
+    moving[static_cast<std::size_t>(i)] = i;
+  }
+  int m = half;
+  for (int iter = 0; iter < 100 && m > 0; ++iter) {
+    for (int q = 0; q < m; ++q)
+      moving_z[static_cast<std::size_t>(q)] = z[static_cast<std::size_t>(moving[static_cast<std::size_t>(q)])];
+    legendre_many(n, m, moving_z.data(), p.data(), p_below.data());
+    int kept = 0;
+    for (int q = 0; q < m; ++q) {
+      const auto u = static_cast<std::size_t>(q);
+      const double zq = moving_z[u];
+      const double dz = p[u] / legendre_slope(n, zq, p[u], p_below[u]);
+      z[static_cast<std::size_t>(moving[u])] = zq - dz;
+      if (!(std::abs(dz) < 1e-16)) moving[static_cast<std::size_t>(kept++)] = moving[u];
+    }
+    m = kept;
+  }
+  legendre_many(n, half, z.data(), p.data(), p_below.data());
+  for (int i = 0; i < half; ++i) {
+    const auto u = static_cast<std::size_t>(i);
+    const double dp = legendre_slope(n, z[u], p[u], p_below[u]);
+    const std::size_t slot = static_cast<std::size_t>(kRuleOffsets[k] + (half - 1 - i));  // ascending order
+    t.x[slot] = static_cast<float>(z[u]);
+    t.w[slot] = static_cast<float>(2.0 / ((1.0 - z[u] * z[u]) * dp * dp));
+  }
+}
+
+// The rules, each worked out at its first use (of the fourteen a job
+// mostly takes a few; all of them cost some 20 ms), whichever thread comes
+// first, the others waiting for it.
+GaussLegendreTable g_table;
+std::array<std::once_flag, kRulePoints.size()> g_rule_made;
+const GaussLegendreTable g_empty{};
+// Whether Init_Gauss_Legendre_Points has filled the rules (else they read zero).
+bool g_rules_on = false;
+
+// The table rule k is read from, the rule made if it is to be read.
+const GaussLegendreTable& rules_for(std::size_t k) {
+  if (!g_rules_on) return g_empty;
+  std::call_once(g_rule_made[k], [k] { compute_rule(k, g_table); });
+  return g_table;
+}
 
 struct Pieces {
   float g, dg_dx0, dg_dH, l, dl_dx0, dl_dH;
@@ -155,12 +201,13 @@ unsigned g_rules_fill = 0;
 void fill_nodes(Setup& s, std::array<Node_Terms, 1000>& nodes) noexcept {
   const int offset = kRuleOffsets[static_cast<std::size_t>(s.rule)];
   const int nhalf = kRulePoints[static_cast<std::size_t>(s.rule)] / 2;
+  const GaussLegendreTable& table = rules_for(static_cast<std::size_t>(s.rule));
   const double t0 = s.tth0, c0 = s.c0, c02 = s.c02;
   const double span_infl = std::abs(s.phi_infl - s.phi_min);
   std::size_t n = 0;
   for (int j = 0; j < nhalf; ++j) {
-    const double xi = g_nodes[static_cast<std::size_t>(offset + j)];
-    const double wj = g_weights[static_cast<std::size_t>(offset + j)];
+    const double xi = table.x[static_cast<std::size_t>(offset + j)];
+    const double wj = table.w[static_cast<std::size_t>(offset + j)];
     for (double sgn : {1.0, -1.0}) {
       Node_Terms& t = nodes[n++];
       t.below = s.half * (1.0 - sgn * xi);
@@ -353,15 +400,12 @@ float Axial_Log_Term(float x) noexcept {
 }
 
 void Init_Gauss_Legendre_Points() noexcept {
-  const GaussLegendreTable& t = rules();
-  g_nodes = t.x;
-  g_weights = t.w;
+  g_rules_on = true;
   ++g_rules_fill;
 }
 
 void Reset_Axial_Asymmetry_State() noexcept {
-  g_nodes = {};
-  g_weights = {};
+  g_rules_on = false;
   ++g_rules_fill;
   if (!t_cache.made()) return;  // a thread that never cached a peak has nothing to forget
   Peak_Cache& cache = t_cache.get();
@@ -478,15 +522,15 @@ int last_nodes_below_inflection() noexcept {
 std::span<const float> rule_nodes(int k) noexcept {
   if (k < 0 || k >= static_cast<int>(kRulePoints.size())) return {};
   const auto i = static_cast<std::size_t>(k);
-  return std::span<const float>(g_nodes).subspan(static_cast<std::size_t>(kRuleOffsets[i]),
-                                                 static_cast<std::size_t>(kRulePoints[i] / 2));
+  return std::span<const float>(rules_for(i).x)
+      .subspan(static_cast<std::size_t>(kRuleOffsets[i]), static_cast<std::size_t>(kRulePoints[i] / 2));
 }
 
 std::span<const float> rule_weights(int k) noexcept {
   if (k < 0 || k >= static_cast<int>(kRulePoints.size())) return {};
   const auto i = static_cast<std::size_t>(k);
-  return std::span<const float>(g_weights).subspan(static_cast<std::size_t>(kRuleOffsets[i]),
-                                                   static_cast<std::size_t>(kRulePoints[i] / 2));
+  return std::span<const float>(rules_for(i).w)
+      .subspan(static_cast<std::size_t>(kRuleOffsets[i]), static_cast<std::size_t>(kRulePoints[i] / 2));
 }
 }  // namespace detail
 

@@ -28,8 +28,9 @@ void PVoigt_Norm_Derivs(float x, float x0, float eta, float H, float& dp_dx0, fl
 float Axial_Extreme_Angle(float a, float b) noexcept;
 float Axial_Log_Term(float x) noexcept;
 
-// Fills the Gauss-Legendre nodes and weights (6, 10, 20, 40, 60, 80, 100,
-// 150, 200, 300, 400, 600, 800 and 1000 points). Until it has run, every
+// Makes the Gauss-Legendre nodes and weights available (6, 10, 20, 40, 60,
+// 80, 100, 150, 200, 300, 400, 600, 800 and 1000 points), each rule worked
+// out once per process at its first use. Until it has run, every
 // asymmetric profile is zero.
 void Init_Gauss_Legendre_Points() noexcept;
 // Empties the module arrays of the rules again (as before the first

@@ -1,16 +1,19 @@
-// Axial-divergence asymmetry: the quadrature rules against published nodes
-// and exactness on polynomials, the plain pseudo-Voigt, unit area of the
-// asymmetric profile, derivatives by central differences within one smooth
-// piece of the profile, the reuse of the peak set-up (in the thread's cache
+// Axial-divergence asymmetry: the quadrature rules against published nodes,
+// exactness on polynomials and Newton's method root by root, the plain
+// pseudo-Voigt, unit area of the asymmetric profile, derivatives by central
+// differences within one smooth piece of the profile, the reuse of the peak set-up (in the thread's cache
 // and in one held by the caller) and the choice of the rule.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "scattering/peaks_axial.h"
@@ -59,6 +62,74 @@ TEST(AxialAsymmetry, GaussLegendreRules) {
     }
     for (std::size_t i = 1; i < x.size(); ++i) EXPECT_LT(x[i - 1], x[i]);
   }
+}
+
+// Rule of n points as Newton's method on one root after the other gives
+// it (the nodes ascending, then the weights), rounded to float.
+std::vector<float> newton_rule(int n) {
+  const auto legendre = [n](double z, double& p, double& dp) {
+    double p1 = 1.0, p2 = 0.0;
+    for (int j = 1; j <= n; ++j) {
+      const double p3 = p2;
+      p2 = p1;
+      p1 = ((2.0 * j - 1.0) * z * p2 - (j - 1.0) * p3) / j;
+    }
+    p = p1;
+    dp = n * (z * p1 - p2) / (z * z - 1.0);
+  };
+  const int half = n / 2;
+  std::vector<float> out(static_cast<std::size_t>(2 * half));
+  for (int i = 0; i < half; ++i) {
+    double z = std::cos(std::numbers::pi * (i + 0.75) / (n + 0.5));
+    double p = 0.0, dp = 0.0;
+    for (int iter = 0; iter < 100; ++iter) {
+      legendre(z, p, dp);
+      const double dz = p / dp;
+      z -= dz;
+      if (std::abs(dz) < 1e-16) break;
+    }
+    legendre(z, p, dp);
+    const auto slot = static_cast<std::size_t>(half - 1 - i);
+    out[slot] = static_cast<float>(z);
+    out[static_cast<std::size_t>(half) + slot] = static_cast<float>(2.0 / ((1.0 - z * z) * dp * dp));
+  }
+  return out;
+}
+
+TEST(AxialAsymmetry, RulesAreBitForBitThoseOfNewtonOnEachRootAlone) {
+  // The rules are made at their first use, by whichever thread asks first:
+  // four threads ask for all of them at once, each in its own order.
+  const int points[14] = {6, 10, 20, 40, 60, 80, 100, 150, 200, 300, 400, 600, 800, 1000};
+  tp::Init_Gauss_Legendre_Points();
+  std::array<std::array<std::vector<float>, 14>, 4> seen;
+  std::vector<std::thread> threads;
+  for (int th = 0; th < 4; ++th)
+    threads.emplace_back([th, &seen] {
+      for (int q = 0; q < 14; ++q) {
+        constexpr int kStride[4] = {1, 3, 5, 9};  // each prime to 14: every rule once
+        const int r = (q * kStride[th] + 3 * th) % 14;
+        const auto x = tp::detail::rule_nodes(r);
+        const auto w = tp::detail::rule_weights(r);
+        auto& v = seen[static_cast<std::size_t>(th)][static_cast<std::size_t>(r)];
+        v.assign(x.begin(), x.end());
+        v.insert(v.end(), w.begin(), w.end());
+      }
+    });
+  for (auto& t : threads) t.join();
+  for (int r = 0; r < 14; ++r) {
+    const std::vector<float> want = newton_rule(points[r]);
+    for (int th = 0; th < 4; ++th) {
+      const auto& got = seen[static_cast<std::size_t>(th)][static_cast<std::size_t>(r)];
+      ASSERT_EQ(got.size(), want.size()) << points[r] << " points";
+      for (std::size_t i = 0; i < want.size(); ++i)
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(got[i]), std::bit_cast<std::uint32_t>(want[i]))
+            << points[r] << " points, " << (i < want.size() / 2 ? "node " : "weight ") << i % (want.size() / 2) << ": "
+            << got[i] << " against " << want[i];
+    }
+  }
+  // Emptied again, the rules read zero.
+  tp::Reset_Axial_Asymmetry_State();
+  EXPECT_EQ(tp::detail::rule_weights(13)[0], 0.0f);
 }
 
 TEST(AxialAsymmetry, PseudoVoigtPieces) {
