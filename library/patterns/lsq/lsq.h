@@ -128,7 +128,9 @@ void Write_LSQ_Final_List(float chi2, int unit, const LSQ_Fit_Controls_Type& con
 // ---------------------------------------------------------------------------
 // Levenberg-Marquardt fits. message receives the one-line outcome ("" when
 // none applies). A singular final matrix sets LSQ_Error, converged false and
-// a message naming the parameter.
+// a message naming the parameter. A model that sets iflag negative stops the
+// fit, at the starting values too (a pattern it cannot form there): the fit
+// then takes no step, converged is false and message stays "".
 // ---------------------------------------------------------------------------
 void LM_Der_State(const LSQ_Model_Der& model, int m, LSQ_Fit_Controls_Type& controls,
                   LSQ_Parameter_Vector_Type& params, float& chi2, bool flag, std::string& message,

@@ -212,6 +212,13 @@ detail::Minpack_Settings minpack_settings(float tolerance, int max_evals, int pr
   return s;
 }
 
+// The run of a fit whose model stopped it at the starting values: no step.
+detail::Minpack_Run stopped_at_start(int iflag) {
+  detail::Minpack_Run run;
+  run.info = iflag;
+  return run;
+}
+
 // The closing every fit shares: the outcome message and the residuals.
 void close_fit(int info, float chi2_0, int kind, LSQ_Fit_Controls_Type& controls, std::string& message,
                const std::vector<float>& fvec, std::span<float> residuals) {
@@ -239,7 +246,7 @@ void LM_Der_State(const LSQ_Model_Der& model, int m, LSQ_Fit_Controls_Type& cont
   const float chi2_0 = detail::chi2_of(m, n, fvec);
 
   const detail::Minpack_Settings s = minpack_settings(controls.tolerance, controls.max_evals, controls.print_interval);
-  detail::Minpack_Run run = detail::run_lmder(model, m, n, x, fvec, s);
+  detail::Minpack_Run run = iflag < 0 ? stopped_at_start(iflag) : detail::run_lmder(model, m, n, x, fvec, s);
   chi2 = detail::chi2_of(m, n, fvec);
 
   std::vector<float> sigma(un, 0.0f);
@@ -275,7 +282,7 @@ void LM_Der_Numeric(const LSQ_Model_Dif& model, int m, LSQ_Fit_Controls_Type& co
   if (controls.max_evals < 5 * n) controls.max_evals = 200 * (n + 1);
 
   const detail::Minpack_Settings s = minpack_settings(controls.tolerance, controls.max_evals, controls.print_interval);
-  detail::Minpack_Run run = detail::run_lmdif(model, m, n, x, fvec, s);
+  detail::Minpack_Run run = iflag < 0 ? stopped_at_start(iflag) : detail::run_lmdif(model, m, n, x, fvec, s);
   chi2 = detail::chi2_of(m, n, fvec);
 
   std::vector<float> sigma(un, 0.0f);
@@ -363,7 +370,7 @@ void LM_Der_Arrays(const LSQ_Model_Der& model, int m, LSQ_Fit_Controls_Type& con
   if (controls.max_evals < 5 * n) controls.max_evals = 100 * (n + 1);
 
   const detail::Minpack_Settings s = minpack_settings(controls.tolerance, controls.max_evals, controls.print_interval);
-  detail::Minpack_Run run = detail::run_lmder(model, m, n, x.first(un), fvec, s);
+  detail::Minpack_Run run = iflag < 0 ? stopped_at_start(iflag) : detail::run_lmder(model, m, n, x.first(un), fvec, s);
   chi2 = detail::chi2_of(m, n, fvec);
 
   std::fill(sx.begin(), sx.end(), 0.0f);

@@ -406,6 +406,46 @@ TEST(LsqLevenberg, StopByTheModelBeforeAnyJacobianReadsNoFactor) {
   EXPECT_EQ(LSQ_Curvature()(0, 0), 0.0f);
 }
 
+TEST(LsqLevenberg, StopAtTheStartingValuesTakesNoStep) {
+  // A model that cannot form its residuals at the starting values (they are
+  // not numbers) stops at its first call: each entry point then calls it no
+  // more and leaves the values where they started.
+  int calls = 0;
+  auto der = [&](int, int, std::span<const float>, std::span<float> f, Matrix<float>&, int& iflag) {
+    std::fill(f.begin(), f.end(), std::nanf(""));
+    ++calls;
+    iflag = -1;
+  };
+  auto dif = [&](int, int, std::span<const float>, std::span<float> f, int& iflag) {
+    std::fill(f.begin(), f.end(), std::nanf(""));
+    ++calls;
+    iflag = -1;
+  };
+  const std::vector<float> start = {0.5f, 1.0f, 7.0f};
+  for (const char* entry : {"LM_Der_State", "LM_Der_Numeric", "LM_Der_Arrays"}) {
+    SCOPED_TRACE(entry);
+    calls = 0;
+    LSQ_Fit_Controls_Type controls = lm_controls(3, 1e-6f, 400);
+    LSQ_Parameter_Vector_Type params = flag_parameters(start);
+    std::vector<float> x = start, sx(3, 1.0f);
+    float chi2 = 0;
+    std::string message = "left from before";
+    if (std::string(entry) == "LM_Der_State")
+      LM_Der_State(der, 8, controls, params, chi2, true, message);
+    else if (std::string(entry) == "LM_Der_Numeric")
+      LM_Der_Numeric(dif, 8, controls, params, chi2, message);
+    else
+      LM_Der_Arrays(der, 8, controls, x, sx, chi2, true, message);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(controls.converged);
+    EXPECT_EQ(message, "");
+    for (std::size_t i = 0; i < start.size(); ++i) {
+      EXPECT_EQ(params.values[i], start[i]);
+      EXPECT_EQ(x[i], start[i]);
+    }
+  }
+}
+
 TEST(LsqLevenberg, PrintCallsOnlyWithAPrintInterval) {
   const Line_Data d;
   for (const int interval : {0, 1}) {
