@@ -231,6 +231,20 @@ void LMA_Model_Function(int m, int n, std::span<const float> x, std::span<float>
     } else {
       Laminex_Console(" => Error calculating spectrum, please check the input parameters");
     }
+    // A pattern that is not finite at the starting values (a coefficient of
+    // Inf, a scale that overflows) gives no direction to go: the engine
+    // would spend its whole budget of evaluations on residuals that are
+    // not numbers. The fit is not started.
+    if (ok && iflag == 1 && dr.evaluation_count == 0) {
+      const auto used = fvec.first(static_cast<std::size_t>(std::clamp(m, 0, static_cast<int>(fvec.size()))));
+      if (!std::all_of(used.begin(), used.end(), [](float v) { return std::isfinite(v); })) {
+        Laminex_Console(
+            " => ERROR: the calculated pattern at the starting values is not finite: the fit is not started");
+        ++dr.evaluation_count;
+        iflag = -1;
+        return;
+      }
+    }
     if (iflag == 1) {
       ++dr.evaluation_count;
       if (dr.chi2 < dr.best_chi2) {
@@ -311,7 +325,7 @@ bool Run_LMA() {
                                m, st.calc.lsq, st.lsq_state, chi2, message);
   console_from_unit([&](int u) { tavelox::lsq::Write_LSQ_Final_Model(chi2, u, st.calc.lsq, st.lsq_state); });
   tavelox::lsq::Write_LSQ_Final_Model(chi2, kListingUnit, st.calc.lsq, st.lsq_state);
-  Laminex_Console(" => " + detail::Trim(message));
+  if (!detail::Trim(message).empty()) Laminex_Console(" => " + detail::Trim(message));
   if (m < 1) return true;  // no observed pattern: nothing to compare or write
   Apply_Final_Shifts();
   // The profile file shows the final model: the pattern is computed once
@@ -336,8 +350,11 @@ bool Run_LMA() {
     Laminex_Console(" => ERROR: the file " + prf + " cannot be written");
     return false;
   }
+  // A profile that could not be written leaves the file of its name as it
+  // was (a former run's), not an empty or partial one.
   const bool pok = Write_Prf(dr.pattern, kPrfUnit);
-  if (tx::close_unit(kPrfUnit) != 0 || !pok) {
+  if (!pok) tx::abandon_unit(kPrfUnit);
+  if (!pok || tx::close_unit(kPrfUnit) != 0) {
     Laminex_Console(" => ERROR: the profile file " + prf + " could not be completed");
     return false;
   }

@@ -665,6 +665,27 @@ TEST_F(LaminexRunTest, RefinementOfAModelThatCannotBeCalculatedEndsAbnormally) {
   EXPECT_FALSE(said("LAMINEX ended normally"));
 }
 
+TEST_F(LaminexRunTest, RefinementFromAPatternThatIsNotFiniteIsNotStarted) {
+  // A background coefficient of Inf: the pattern at the starting values is
+  // not a number, and the engine would spend its whole budget of
+  // evaluations on it. The fit stops at its first evaluation; the run then
+  // writes no profile, keeps a former run's as it was and ends abnormally.
+  fs::copy_file(data_path("fit_obs.xys"), dir_ / "obs.xys");
+  write_file(dir_ / "fit.prf", "a former run's profile\n");
+  std::string job = fit_job(0.6, 0.49, "11.0", "21.0", lma_mode());
+  const std::string background = "BGRCHEB 1\n45.0\n";
+  ASSERT_NE(job.find(background), std::string::npos);
+  job.replace(job.find(background), background.size(), "BGRCHEB 1\nInf\n");
+  write_file(dir_ / "fit.flts", job);
+  EXPECT_EQ(run({"laminex", "fit.flts"}), 1) << all();
+  EXPECT_TRUE(said(" => ERROR: the calculated pattern at the starting values is not finite: the fit is not started"))
+      << all();
+  EXPECT_EQ(laminex::Driver().evaluation_count, 1);
+  EXPECT_TRUE(said(" => ERROR: the calculated pattern is not finite: no profile file is written")) << all();
+  EXPECT_TRUE(said(" => LAMINEX was terminated abnormally!")) << all();
+  EXPECT_EQ(read_file(dir_ / "fit.prf"), "a former run's profile\n");
+}
+
 // ---------------------------------------------------------------- stacked crystal
 
 TEST_F(LaminexRunTest, StackedCrystalFilesOfTheViewerCommands) {
