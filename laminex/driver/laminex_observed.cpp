@@ -10,6 +10,7 @@
 namespace laminex {
 
 namespace pt = tavelox::patterns;
+using detail::F;
 using detail::Trim;
 
 void Read_Observed_Data() {
@@ -30,8 +31,38 @@ void Read_Observed_Data() {
                                        : " The pattern file " + file + " holds no point");
     return;
   }
+  // The observed points go up, a powder pattern's no further than 180
+  // degrees, and where no range is given the calculation runs over theirs
+  // at their step: an abscissa damaged to 2147483648 (or out of order) had
+  // the calculation cut at kMaxSpectrum points, short of the range, after
+  // minutes of broadening a spectrum of that size at every evaluation.
+  const double range_points =
+      pat.Step > 0.0f ? std::round((static_cast<double>(pat.X_Max) - pat.X_Min) / pat.Step + 1.0) : 0.0;
+  const auto number = [](float x) { return Trim(F("(g14.6)", {x})); };
+  const int npts = std::min(pat.Npts, static_cast<int>(pat.X.size()));
+  for (int i = 1; i < npts; ++i) {
+    const float x = pat.X[static_cast<std::size_t>(i)], before = pat.X[static_cast<std::size_t>(i - 1)];
+    if (!(x > before)) {
+      Laminex_Console(" => ERROR: the pattern file " + file + " has its abscissae out of order at point " +
+                      std::to_string(i + 1) + ": " + number(x) + " after " + number(before));
+      return;
+    }
+  }
+  if (!c.exp_streak && !(std::isfinite(pat.X_Max) && pat.X_Max <= 180.0f)) {
+    Laminex_Console(" => ERROR: the pattern file " + file + " reaches 2theta = " + number(pat.X_Max) +
+                    " degrees, past 180");
+    return;
+  }
+  const bool range_from_pattern = c.th2_min <= 1.0e-7 && c.th2_max <= 1.0e-7 && c.d_theta <= 1.0e-7;
+  if (range_from_pattern && !(range_points <= kMaxSpectrum)) {
+    Laminex_Console(
+        " => ERROR: the pattern file " + file + " needs " +
+        std::to_string(static_cast<long long>(std::isfinite(range_points) ? std::min(range_points, 1.0e18) : 1.0e18)) +
+        " points at its step, more than the " + std::to_string(kMaxSpectrum) + " the calculation holds");
+    return;
+  }
   dr.pattern_read = true;
-  if (c.th2_min <= 1.0e-7 && c.th2_max <= 1.0e-7 && c.d_theta <= 1.0e-7) {
+  if (range_from_pattern) {
     c.th2_min_deg = pat.X_Min;
     c.th2_max_deg = pat.X_Max;
     c.step_deg = pat.Step;

@@ -620,9 +620,15 @@ TEST_F(LaminexRunTest, RefinementWithoutObservedPatternEndsAbnormally) {
   const std::string good = read_file(data_path("fit_obs.xys"));
   const auto lines = lines_of(good);
   ASSERT_GT(lines.size(), 300u);
-  std::string letter;
-  for (std::size_t i = 0; i < lines.size(); ++i)
+  std::string letter, back, past_180;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
     letter += (i + 1 == 300 ? "   34.6000       5x.0      7.10000" : lines[i]) + "\n";
+    back += (i + 1 == 300 ? "   2147483648       51.0      7.10000" : lines[i]) + "\n";
+    past_180 += (i + 1 == lines.size() ? "   190.0000       69.0      7.91089" : lines[i]) + "\n";
+  }
+  // More points than the calculation holds (200001), at a step of 0.0001.
+  std::string fine = "XYDATA\nTITLE fine\nCOND: none\nFILE: none\nTEMP 295.0 300.0\nINTER 1.0 1.0 0 0.0\n";
+  for (int i = 0; i < 200010; ++i) fine += std::to_string(20.0 + 0.0001 * i) + " 50.0 7.0\n";
   struct Obs_Case {
     const char* name;
     std::optional<std::string> text;  // none: no file
@@ -632,6 +638,12 @@ TEST_F(LaminexRunTest, RefinementWithoutObservedPatternEndsAbnormally) {
       {"no file", std::nullopt, "obs.xys"},
       {"empty file", std::string(), "obs.xys"},
       {"a letter in a number", letter, "(file obs.xys, line 300)"},
+      {"an abscissa out of order", back,
+       " => ERROR: the pattern file obs.xys has its abscissae out of order at point 294: 34.6500 after 0.214748E+10"},
+      {"past 180 degrees", past_180, " => ERROR: the pattern file obs.xys reaches 2theta = 190.000 degrees, past 180"},
+      {"more points than the calculation holds", fine,
+       " => ERROR: the pattern file obs.xys needs 200010 points at its step, more than the 200001 the calculation "
+       "holds"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
