@@ -31,18 +31,19 @@ void Read_Observed_Data() {
                                        : " The pattern file " + file + " holds no point");
     return;
   }
-  // The observed points go up, a powder pattern's no further than 180
-  // degrees, and where no range is given the calculation runs over theirs
-  // at their step: an abscissa damaged to 2147483648 (or out of order) had
-  // the calculation cut at kMaxSpectrum points, short of the range, after
-  // minutes of broadening a spectrum of that size at every evaluation.
+  // The observed points go up (an abscissa repeated, as merged data may
+  // have it, stays), a powder pattern's no further than 180 degrees, and
+  // where no range is given the calculation runs over theirs at their step:
+  // an abscissa damaged to 2147483648 (or out of order) had the calculation
+  // cut at kMaxSpectrum points, short of the range, after minutes of
+  // broadening a spectrum of that size at every evaluation.
   const double range_points =
       pat.Step > 0.0f ? std::round((static_cast<double>(pat.X_Max) - pat.X_Min) / pat.Step + 1.0) : 0.0;
   const auto number = [](float x) { return Trim(F("(g14.6)", {x})); };
   const int npts = std::min(pat.Npts, static_cast<int>(pat.X.size()));
   for (int i = 1; i < npts; ++i) {
     const float x = pat.X[static_cast<std::size_t>(i)], before = pat.X[static_cast<std::size_t>(i - 1)];
-    if (!(x > before)) {
+    if (!(x >= before)) {
       Laminex_Console(" => ERROR: the pattern file " + file + " has its abscissae out of order at point " +
                       std::to_string(i + 1) + ": " + number(x) + " after " + number(before));
       return;

@@ -665,6 +665,19 @@ TEST_F(LaminexRunTest, RefinementWithoutObservedPatternEndsAbnormally) {
   }
 }
 
+TEST_F(LaminexRunTest, RefinementTakesARepeatedAbscissa) {
+  // Merged data may give one abscissa twice: that is no fault, the fit runs.
+  const auto lines = lines_of(read_file(data_path("fit_obs.xys")));
+  ASSERT_GT(lines.size(), 300u);
+  std::string repeated;
+  for (std::size_t i = 0; i < lines.size(); ++i) repeated += (i + 1 == 300 ? lines[i - 1] : lines[i]) + "\n";
+  write_file(dir_ / "obs.xys", repeated);
+  write_file(dir_ / "fit.flts", fit_job(0.6, 0.49, "11.0", "21.0", lma_mode()));
+  EXPECT_EQ(run({"laminex", "fit.flts"}), 0) << all();
+  EXPECT_FALSE(said("out of order")) << all();
+  EXPECT_TRUE(fs::exists(dir_ / "fit.prf"));
+}
+
 TEST_F(LaminexRunTest, RefinementOfAModelThatCannotBeCalculatedEndsAbnormally) {
   // a stacking vector without z: no spectrum at any point of the fit, so
   // the engine sees zero residuals and reports convergence
