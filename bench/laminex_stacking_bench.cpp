@@ -112,12 +112,12 @@ void build_model(int n_types, bool infinite, float l_cnt, bool explicit_sequence
 void run_gospec(benchmark::State& state) {
   long long calls = 0;
   for (auto _ : state) {
-    Stacking_State().intens_calls = 0;
+    Stacking_State().Row.intens_calls = 0;
     Stacking_State().evaluation_count = 0;
     bool ok = true;
     laminex::GOSPEC(ok);
     if (!ok) state.SkipWithError("GOSPEC failed");
-    calls = Stacking_State().intens_calls;
+    calls = Stacking_State().Row.intens_calls;
     benchmark::DoNotOptimize(Stacking_State().Broadened_Spectrum.data());
   }
   state.counters["intens"] = static_cast<double>(calls);

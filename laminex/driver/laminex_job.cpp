@@ -2,6 +2,7 @@
 // calculation data and the names of the result files.
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "foundations/strings_text.h"
 #include "laminex/input/laminex_input.h"
@@ -16,6 +17,7 @@ thread_local std::string Laminex_Input_Error_Text;
 namespace {
 thread_local std::vector<std::string>* console_capture = nullptr;
 thread_local Input_State* the_state = nullptr;
+thread_local Input_State* lent_state = nullptr;
 }  // namespace
 
 void Laminex_Console(std::string_view line) {
@@ -29,7 +31,12 @@ void Laminex_Console(std::string_view line) {
 
 void Set_Console_Capture(std::vector<std::string>* lines) { console_capture = lines; }
 
+std::vector<std::string>* Console_Capture() { return console_capture; }
+
+Input_State* Lend_Laminex_State(Input_State* state) { return std::exchange(lent_state, state); }
+
 Input_State& Laminex_State() {
+  if (lent_state != nullptr) return *lent_state;
   static thread_local Input_State state;
   the_state = &state;
   return state;

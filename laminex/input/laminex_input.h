@@ -35,9 +35,11 @@ inline constexpr int kMaxAverLayers = 32;
 inline constexpr int kLineLength = 132;
 
 // Console lines of the program; with a capture installed they are kept
-// instead of written (tests).
+// instead of written (tests, and the worker threads of the powder spectrum,
+// whose lines the calling thread writes in order). Per thread.
 void Laminex_Console(std::string_view line);
 void Set_Console_Capture(std::vector<std::string>* lines);
+std::vector<std::string>* Console_Capture();
 
 // One refinement code: before decoding the code of the file, after it the
 // multiplier; param is the parameter number (0 = not refined).
@@ -237,7 +239,11 @@ struct Input_State {
   bool random_sequence = false;
 };
 
+// The job of the calling thread; a worker thread that computes part of a
+// job for another thread is lent that thread's job (Lend_Laminex_State,
+// which gives back the loan it replaces; nullptr for none).
 Input_State& Laminex_State();
+Input_State* Lend_Laminex_State(Input_State* state);
 void Reset_Laminex();  // the whole job, error state and console capture
 
 extern thread_local bool Laminex_Input_Error;

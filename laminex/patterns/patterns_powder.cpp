@@ -2,7 +2,10 @@
 // instrumental broadening.
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
+#include "foundations/maths_threads.h"
 #include "foundations/textio_format.h"
 #include "laminex/stacking/laminex_stacking.h"
 
@@ -21,6 +24,38 @@ int nint(double x) { return static_cast<int>(std::lround(x)); }
 int point_count(double v) {
   return v < static_cast<double>(kMaxSpectrum) + 1.0 ? static_cast<int>(v) : kMaxSpectrum + 1;
 }
+
+// One reciprocal row of the powder spectrum: its indices, its start (l and
+// theta), its first point and its count of intervals.
+struct Spectrum_Row {
+  int h = 0, k = 0;
+  bool on_edge = false;
+  double S0 = 0.0, ls = 0.0, ths = 0.0;
+  int i0 = 0, nb = 0;
+};
+
+// A task's hold on a thread while it integrates intervals of a row: the
+// calling thread's job lent, the thread's own row work and the task's own
+// console lines; all returned as they were at the end.
+class Row_Loan {
+ public:
+  Row_Loan(Input_State& job, Row_Work& work, std::vector<std::string>& lines)
+      : job_(Lend_Laminex_State(&job)), work_(Use_Row_Work(&work)), lines_(Console_Capture()) {
+    Set_Console_Capture(&lines);
+  }
+  Row_Loan(const Row_Loan&) = delete;
+  Row_Loan& operator=(const Row_Loan&) = delete;
+  ~Row_Loan() {
+    Set_Console_Capture(lines_);
+    Use_Row_Work(work_);
+    Lend_Laminex_State(job_);
+  }
+
+ private:
+  Input_State* job_;
+  Row_Work* work_;
+  std::vector<std::string>* lines_;
+};
 
 // A cycle sum of z-components: false (with the two lines) when it is zero.
 bool cycle_test(double t, double& step, bool& resonant, const int* layers, int count) {
@@ -205,6 +240,8 @@ bool GETSPC(Row_Integrator integrator) {
   const double t1 = st.Wedge_Start_Angle, t2 = st.Wedge_End_Angle;
   const int pg = d.Point_Group_Code;
   const double f2l = (2.0 / lam) * (2.0 / lam);
+  // The rows to integrate, in the order their intervals join the spectrum.
+  std::vector<Spectrum_Row> rows;
   for (int h = -H; h <= H; ++h)
     for (int k = -K; k <= K; ++k) {
       const double S0 = h * h * st.a0 + k * k * st.b0 + h * k * st.d0;
@@ -217,60 +254,132 @@ bool GETSPC(Row_Integrator integrator) {
       else if (st.No_Vertical_Mirror && t2 - alpha_row <= 0.001) compute = pg == 1;
       else compute = pg == 11 ? (h == 0 && k == 0) : true;
       if (!compute) continue;
-      const bool on_edge = std::fabs(t1 - alpha_row) <= 0.001 || std::fabs(t2 - alpha_row) <= 0.001;
-      Set_Row_Phases(h, k);
-      Set_Row_Transition_Matrix(h, k);
-      if (d.lateral_width_given) {
-        const double g = d.pi - d.cell_gamma;
-        const double a = (h + k * std::cos(g)) / (d.width_a * std::sin(g));
-        st.Lateral_Width_Constant = (lam / 4.0) * std::sqrt(st.b0 * (k / d.width_b) * (k / d.width_b) + st.a0 * a * a);
-      }
-      double ls = 0.0, ths = 0.0;
+      Spectrum_Row r;
+      r.h = h, r.k = k, r.S0 = S0;
+      r.on_edge = std::fabs(t1 - alpha_row) <= 0.001 || std::fabs(t2 - alpha_row) <= 0.001;
       if (h == 0 && k == 0) {
-        ths = std::max(th_min, std::min(dth, th_max));
-        ls = std::sqrt((f2l * std::sin(ths) * std::sin(ths) - S0) / st.c0);
+        r.ths = std::max(th_min, std::min(dth, th_max));
+        r.ls = std::sqrt((f2l * std::sin(r.ths) * std::sin(r.ths) - S0) / st.c0);
       } else {
         const double thk = std::asin(lam * std::sqrt(S0) / 2.0);
         if (th_min > thk) {
-          ls = std::sqrt((f2l * std::sin(th_min) * std::sin(th_min) - S0) / st.c0);
-          ths = std::asin(lam * std::sqrt(S0 + ls * ls * st.c0) / 2.0);
+          r.ls = std::sqrt((f2l * std::sin(th_min) * std::sin(th_min) - S0) / st.c0);
+          r.ths = std::asin(lam * std::sqrt(S0 + r.ls * r.ls * st.c0) / 2.0);
         } else {
-          ls = 0.0;
-          ths = thk;
+          r.ls = 0.0;
+          r.ths = thk;
         }
       }
-      const int i0 = static_cast<int>((ths - th_min) / dth) + 1;
-      const int nb = nint((th_max - 1.0e-10 - ths) / dth + 1.0);
-      double l0 = ls;
-      for (int j = 1; j <= nb; ++j) {
-        const double th0 = ths + (j - 1) * dth;
-        const double delta = std::min(dth, th_max - th0);
-        const double sn = std::sin(th0 + delta);
-        const double l1 = std::sqrt(std::max(0.0, (f2l * sn * sn - S0) / st.c0));
-        bool good = true;
-        double x = st.Sharp_Spots ? AGLQ16(h, k, l0, l1, good) : integrator(h, k, l0, l1, good);
-        if (!good) {
-          Laminex_Console(" GLQ16 returned error in GETSPC.");
-          return false;
-        }
-        const double th = th0 + delta / 2.0;
-        const double c2 = std::cos(2.0 * th);
-        if (d.radiation_kind == 0) x = 2.0 * x * (1.0 + c2 * c2) / (std::sin(th) * std::sin(2.0 * th));
-        else if (d.radiation_kind == 1 || d.radiation_kind == 2) x = 2.0 * x / (std::sin(th) * std::sin(2.0 * th));
-        else {
-          Laminex_Console(" ERROR: Radiation type is undefined in GETSPC");
-          return false;
-        }
-        if (!(h == 0 && k == 0)) {
-          x *= st.Row_Multiplicity;
-          if (on_edge) x *= st.Edge_Weight;
-        }
-        const int idx = i0 + j - 1;
-        if (d.lateral_width_given) Spread_Lateral_Width(h, k, l0, l1, x, idx, n);
+      r.i0 = static_cast<int>((r.ths - th_min) / dth) + 1;
+      r.nb = nint((th_max - 1.0e-10 - r.ths) / dth + 1.0);
+      if (r.nb >= 1) rows.push_back(r);
+    }
+  // The l that ends interval j of a row (1-based; interval j begins at the
+  // end of interval j - 1, the first at the row's own start).
+  const auto l_end = [&](const Spectrum_Row& r, int j) {
+    const double th0 = r.ths + (j - 1) * dth;
+    const double delta = std::min(dth, th_max - th0);
+    const double sn = std::sin(th0 + delta);
+    return std::sqrt(std::max(0.0, (f2l * sn * sn - r.S0) / st.c0));
+  };
+  const auto l_start = [&](const Spectrum_Row& r, int j) { return j == 1 ? r.ls : l_end(r, j - 1); };
+  // The intervals' integrals over the cores, a task a run of intervals of
+  // one row, each thread with its own row work and console lines; then the
+  // spectrum takes them in the order of a single thread, each task's lines
+  // written with them, up to the first interval whose integral fails, so
+  // that spectrum and lines are those of one thread bit for bit. Windows
+  // of some 2^18 intervals (2 MB of integrals) at a time.
+  constexpr int kTaskIntervals = 16;
+  constexpr std::size_t kWindowIntervals = 1u << 18;
+  struct Interval_Task {
+    std::size_t row = 0, first = 0;  // the row, the task's first value in the window
+    int j0 = 0, j1 = 0;              // the task's intervals
+    int failed_at = 0;               // the interval whose integral failed (0: none)
+    bool radiation_fault = false;
+    long long calls = 0;
+    std::vector<std::string> lines;
+  };
+  std::vector<Interval_Task> tasks;
+  std::vector<double> values;
+  Input_State& job = Laminex_State();
+  const bool sharp = st.Sharp_Spots;
+  auto integrate = [&](int t) {
+    Interval_Task& task = tasks[static_cast<std::size_t>(t)];
+    const Spectrum_Row& r = rows[task.row];
+    thread_local Row_Work work;
+    Row_Loan loan(job, work, task.lines);
+    Set_Row_Phases(r.h, r.k);
+    Set_Row_Transition_Matrix(r.h, r.k);
+    const long long calls = work.intens_calls;
+    for (int j = task.j0; j <= task.j1; ++j) {
+      const double l0 = l_start(r, j), l1 = l_end(r, j);
+      bool good = true;
+      double x = sharp ? AGLQ16(r.h, r.k, l0, l1, good) : integrator(r.h, r.k, l0, l1, good);
+      if (!good) {
+        task.failed_at = j;
+        break;
+      }
+      const double th0 = r.ths + (j - 1) * dth;
+      const double th = th0 + std::min(dth, th_max - th0) / 2.0;
+      const double c2 = std::cos(2.0 * th);
+      if (d.radiation_kind == 0)
+        x = 2.0 * x * (1.0 + c2 * c2) / (std::sin(th) * std::sin(2.0 * th));
+      else if (d.radiation_kind == 1 || d.radiation_kind == 2)
+        x = 2.0 * x / (std::sin(th) * std::sin(2.0 * th));
+      else {
+        Laminex_Console(" ERROR: Radiation type is undefined in GETSPC");
+        task.failed_at = j;
+        task.radiation_fault = true;
+        break;
+      }
+      if (!(r.h == 0 && r.k == 0)) {
+        x *= st.Row_Multiplicity;
+        if (r.on_edge) x *= st.Edge_Weight;
+      }
+      values[task.first + static_cast<std::size_t>(j - task.j0)] = x;
+    }
+    task.calls = work.intens_calls - calls;
+  };
+  std::size_t row = 0;
+  int next_j = 1;
+  while (row < rows.size()) {
+    tasks.clear();
+    std::size_t filled = 0;
+    while (row < rows.size() && filled < kWindowIntervals) {
+      Interval_Task task;
+      task.row = row, task.first = filled, task.j0 = next_j;
+      task.j1 = std::min(rows[row].nb, next_j + kTaskIntervals - 1);
+      filled += static_cast<std::size_t>(task.j1 - task.j0 + 1);
+      tasks.push_back(std::move(task));
+      next_j = tasks.back().j1 + 1;
+      if (next_j > rows[row].nb) ++row, next_j = 1;
+    }
+    values.assign(filled, 0.0);
+    tavelox::maths::Parallel_For(static_cast<int>(tasks.size()), integrate);
+    for (Interval_Task& task : tasks) {
+      const Spectrum_Row& r = rows[task.row];
+      for (const std::string& line : task.lines) Laminex_Console(line);
+      Row_State().intens_calls += task.calls;
+      const int last = task.failed_at != 0 ? task.failed_at - 1 : task.j1;
+      if (d.lateral_width_given && task.j0 <= last) {
+        const double g = d.pi - d.cell_gamma;
+        const double a = (r.h + r.k * std::cos(g)) / (d.width_a * std::sin(g));
+        st.Lateral_Width_Constant =
+            (lam / 4.0) * std::sqrt(st.b0 * (r.k / d.width_b) * (r.k / d.width_b) + st.a0 * a * a);
+      }
+      for (int j = task.j0; j <= last; ++j) {
+        const double x = values[task.first + static_cast<std::size_t>(j - task.j0)];
+        const int idx = r.i0 + j - 1;
+        if (d.lateral_width_given)
+          Spread_Lateral_Width(r.h, r.k, l_start(r, j), l_end(r, j), x, idx, n);
         else if (idx >= 1 && idx <= kMaxSpectrum) st.Powder_Spectrum[static_cast<std::size_t>(idx - 1)] += x;
-        l0 = l1;
+      }
+      if (task.failed_at != 0) {
+        if (!task.radiation_fault) Laminex_Console(" GLQ16 returned error in GETSPC.");
+        return false;
       }
     }
+  }
   return true;
 }
 

@@ -32,13 +32,12 @@ inline constexpr std::size_t mat(int i, int j) {  // 1-based row and column
   return static_cast<std::size_t>((i - 1) * kMaxLayerTypes + (j - 1));
 }
 
-struct Stacking_Calc {
-  // existence probabilities
-  std::array<double, kMaxLayerTypes> Layer_Existence{};
-  std::array<double, 100> LU_Row_Scale{};  // kept from one LUDCMP call to the next
-  // reciprocal metric of the layer cell
-  double a0 = 0, b0 = 0, c0 = 0, d0 = 0, ab0 = 0, bc0 = 0, ca0 = 0;
-  std::array<double, kMatrixSize> Transition_Scale{};
+// What the integration along one reciprocal row sets and reads as it goes:
+// the row's phases and transition matrix, the stacking matrix of the point,
+// the scratch of its solves, the layer form factors and the wavefunctions.
+// The module record holds the program's own; the powder spectrum's rows
+// give each thread that integrates them one of its own (Use_Row_Work).
+struct alignas(64) Row_Work {
   Complex_Matrix Row_Transition_Matrix{};
   Complex_Matrix Row_Stacking_Phase{};
   double Common_Row_Damping = 1.0;
@@ -46,6 +45,20 @@ struct Stacking_Calc {
   // scratch of GET_S / GET_S2
   Complex_Matrix Power{}, Square{}, Saved{};
   std::array<int, kMaxLayerTypes> Pivots{};
+  std::vector<double> Row_Atom_Phase = std::vector<double>(kMaxUniqueLayers * kMaxLayerAtoms, 0.0);
+  Complex_Vector Layer_Form_Factor{};
+  Complex_Vector Wave{};  // s handed to GET_S / GET_S2
+  Complex Sequence_Wave_Amplitude{};
+  long long intens_calls = 0;  // INTENS / INTEN2 evaluations (benchmarks)
+};
+
+struct Stacking_Calc {
+  // existence probabilities
+  std::array<double, kMaxLayerTypes> Layer_Existence{};
+  std::array<double, 100> LU_Row_Scale{};  // kept from one LUDCMP call to the next
+  // reciprocal metric of the layer cell
+  double a0 = 0, b0 = 0, c0 = 0, d0 = 0, ab0 = 0, bc0 = 0, ca0 = 0;
+  std::array<double, kMatrixSize> Transition_Scale{};
   // set-up flags and tables
   std::array<bool, kMatrixSize> Transition_Allowed{};
   std::array<bool, kMatrixSize> No_Uncertainty{};
@@ -63,11 +76,8 @@ struct Stacking_Calc {
   double Sample_L_Bound = 0;
   double Threshold_Intensity = 0, Largest_Variation = 0;
   bool first_setup_done = false;
-  // form factors and intensity
-  std::vector<double> Row_Atom_Phase = std::vector<double>(kMaxUniqueLayers * kMaxLayerAtoms, 0.0);
-  Complex_Vector Layer_Form_Factor{};
-  Complex_Vector Wave{};  // s handed to GET_S / GET_S2
-  Complex Sequence_Wave_Amplitude{};
+  // the program's own row work (Row_State() outside the spectrum's rows)
+  Row_Work Row;
   // symmetry
   bool Mirror_HL = false, Mirror_KL = false, Has_L_Mirror = false, No_Vertical_Mirror = true;
   double Wedge_Start_Angle = 0, Wedge_End_Angle = 0, Row_Multiplicity = 1, Edge_Weight = 1;
@@ -85,7 +95,6 @@ struct Stacking_Calc {
   int structure_refined = 1;   // set by the driver
   int evaluation_count = 0;    // cost-function evaluations of a refinement
   double fixed_fwhm = 0;       // of the fixed-width kinds; no input sets it
-  long long intens_calls = 0;  // INTENS / INTEN2 evaluations (benchmarks)
   // selected-area image
   int sadp_height = 256, sadp_row_limit = 0, sadp_stored = 0;
   double sadp_scale = 0;
@@ -94,6 +103,11 @@ struct Stacking_Calc {
 
 Stacking_Calc& Stacking_State();
 void Reset_Stacking();
+// The row work of the calling thread: the one Use_Row_Work gave it, else
+// Stacking_State().Row. Use_Row_Work gives back the work it replaces
+// (nullptr: the module record's).
+Row_Work& Row_State();
+Row_Work* Use_Row_Work(Row_Work* work);
 
 // ---- existence probabilities and sequences
 bool GET_G();

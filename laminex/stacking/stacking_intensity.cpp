@@ -28,18 +28,19 @@ double Inverse_D2(int h, int k, double l) {
 
 void Set_Row_Phases(int h, int k) {
   const Stacking_Data& d = Laminex_State().data;
-  Stacking_Calc& st = Stacking_State();
+  Row_Work& rw = Row_State();
   for (int m = 1; m <= d.unique_layer_count; ++m)
     for (int n = 1; n <= d.layer_atom_count[static_cast<std::size_t>(m - 1)]; ++n) {
       const std::size_t a = Stacking_Data::at(m, n);
-      st.Row_Atom_Phase[a] = h * d.atom_pos[a][0] + k * d.atom_pos[a][1];
+      rw.Row_Atom_Phase[a] = h * d.atom_pos[a][0] + k * d.atom_pos[a][1];
     }
 }
 
 void Layer_Form_Factors(double S, double l, Complex* f) {
   const Stacking_Data& d = Laminex_State().data;
   Stacking_Calc& st = Stacking_State();
-  if (f == nullptr) f = st.Layer_Form_Factor.data();
+  Row_Work& rw = Row_State();
+  if (f == nullptr) f = rw.Layer_Form_Factor.data();
   const double s2 = S / 4.0;
   std::array<double, kMaxAtomTypes> F{};
   for (int t = 0; t < d.n_atom_types; ++t) {
@@ -63,7 +64,7 @@ void Layer_Form_Factors(double S, double l, Complex* f) {
     std::array<Complex, kMaxAtomTypes> C{};
     for (int n = 1; n <= na; ++n) {
       const std::size_t a = Stacking_Data::at(m, n);
-      const double phi = st.Row_Atom_Phase[a] + l * d.atom_pos[a][2];
+      const double phi = rw.Row_Atom_Phase[a] + l * d.atom_pos[a][2];
       const std::size_t t = static_cast<std::size_t>(d.atom_type_index[a] - 1);
       double o = d.atom_occ[a];
       if (!uniform) o *= std::exp(-d.atom_biso[a] * s2);
@@ -88,10 +89,11 @@ void Layer_Form_Factors(double S, double l, Complex* f) {
 double INTENS(const Complex* f, int h, int k, double l, bool& ok) {
   const Stacking_Data& d = Laminex_State().data;
   Stacking_Calc& st = Stacking_State();
-  ++st.intens_calls;
+  Row_Work& rw = Row_State();
+  ++rw.intens_calls;
   const int n = d.layer_type_count;
   Set_Stacking_Matrix(h, k, l);
-  Complex* s = st.Wave.data();
+  Complex* s = rw.Wave.data();
   if (!d.infinite_thickness && !(d.l_cnt > 0.0f)) {
     // a finite crystal without layers scatters nothing
     ok = GET_S2(f, s, h, k, l);
@@ -118,7 +120,8 @@ double INTENS(const Complex* f, int h, int k, double l, bool& ok) {
 double INTEN2(const Complex* f, int h, int k, double l, bool& ok) {
   const Stacking_Data& d = Laminex_State().data;
   Stacking_Calc& st = Stacking_State();
-  ++st.intens_calls;
+  Row_Work& rw = Row_State();
+  ++rw.intens_calls;
   ok = true;
   const int N = static_cast<int>(std::lround(static_cast<double>(d.l_cnt)));
   const double lc = static_cast<double>(d.l_cnt);
@@ -126,7 +129,7 @@ double INTEN2(const Complex* f, int h, int k, double l, bool& ok) {
   Complex a;
   if (N < 1 || L[0] < 1) {
     // no layer: nothing scatters
-    st.Sequence_Wave_Amplitude = 0.0;
+    rw.Sequence_Wave_Amplitude = 0.0;
     return 0.0;
   }
   if (N == 1) {
@@ -149,7 +152,7 @@ double INTEN2(const Complex* f, int h, int k, double l, bool& ok) {
     for (int i = 1; i <= n; ++i)
       for (int j = 1; j <= n; ++j) {
         const double phi = d.two_pi * l * d.Stacking_Vector[Stacking_Data::pair(i, j)][2];
-        P[mat(i, j)] = st.Row_Stacking_Phase[mat(i, j)] * Complex(std::cos(phi), std::sin(phi));
+        P[mat(i, j)] = rw.Row_Stacking_Phase[mat(i, j)] * Complex(std::cos(phi), std::sin(phi));
       }
     a = f[L[static_cast<std::size_t>(N - 1)] - 1];
     for (int p = N - 1; p >= 1; --p) {
@@ -158,19 +161,19 @@ double INTEN2(const Complex* f, int h, int k, double l, bool& ok) {
       a = f[lp - 1] + Complex(a.real() * q.real() - a.imag() * q.imag(), a.real() * q.imag() + a.imag() * q.real());
     }
   }
-  st.Sequence_Wave_Amplitude = a;
+  rw.Sequence_Wave_Amplitude = a;
   return std::norm(a) / lc;
 }
 
 double PNTINT(int h, int k, double l, bool& ok) {
   const Stacking_Data& d = Laminex_State().data;
-  Stacking_Calc& st = Stacking_State();
+  Row_Work& rw = Row_State();
   Set_Row_Phases(h, k);
   Set_Row_Transition_Matrix(h, k);
   const double S = Inverse_D2(h, k, l);
   Layer_Form_Factors(S, l);
-  double x = d.recursive ? INTENS(st.Layer_Form_Factor.data(), h, k, l, ok)
-                         : INTEN2(st.Layer_Form_Factor.data(), h, k, l, ok);
+  double x =
+      d.recursive ? INTENS(rw.Layer_Form_Factor.data(), h, k, l, ok) : INTEN2(rw.Layer_Form_Factor.data(), h, k, l, ok);
   if (!ok) {
     Laminex_Console(" ERROR returned from INTENS in subroutine PNTINT");
     Laminex_Console(" h,k,l = " + fmt_i(h, 3) + "," + fmt_i(k, 3) + "," + fmt_g(l, 12, 5));
@@ -357,7 +360,7 @@ double AGLQ16(int h, int k, double a, double b, bool& ok) {
 
 void POINT(bool& ok, std::istream& in) {
   const Stacking_Data& d = Laminex_State().data;
-  Stacking_Calc& st = Stacking_State();
+  Row_Work& rw = Row_State();
   const int n = d.layer_type_count;
   auto cfmt = [](Complex z) { return "(" + fmt_f(z.real(), 14, 7) + "," + fmt_f(z.imag(), 14, 7) + ")"; };
   for (;;) {
@@ -393,13 +396,13 @@ void POINT(bool& ok, std::istream& in) {
     Set_Row_Phases(h, k);
     Set_Row_Transition_Matrix(h, k);
     Layer_Form_Factors(q, l);
-    const Complex* f = st.Layer_Form_Factor.data();
+    const Complex* f = rw.Layer_Form_Factor.data();
     Complex_Vector psi{};
     double x = 0.0;
     bool good = true;
     if (d.recursive) {
       x = INTENS(f, h, k, l, good);
-      psi = st.Wave;
+      psi = rw.Wave;
     } else {
       x = INTEN2(f, h, k, l, good);
     }
@@ -420,7 +423,7 @@ void POINT(bool& ok, std::istream& in) {
       Laminex_Console(" Average scattered wavefunctions");
       for (int i = 1; i <= n; ++i) Laminex_Console(" psi(" + fmt_i(i, 2) + ") = " + cfmt(psi[static_cast<std::size_t>(i - 1)]));
     } else {
-      Laminex_Console(" Crystal wavefunction psi = " + cfmt(st.Sequence_Wave_Amplitude));
+      Laminex_Console(" Crystal wavefunction psi = " + cfmt(rw.Sequence_Wave_Amplitude));
     }
     Laminex_Console(" Intensity at " + hkl + " = " + fmt_f(x, 14, 7));
     Laminex_Console(" Another point? (y/n)");

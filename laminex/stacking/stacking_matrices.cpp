@@ -72,71 +72,73 @@ void Scale_Atom_Positions() {
 void Set_Row_Transition_Matrix(int h, int k) {
   const Stacking_Data& d = Laminex_State().data;
   Stacking_Calc& st = Stacking_State();
+  Row_Work& rw = Row_State();
   const int n = d.layer_type_count;
   const double hh = h, kk = k;
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= n; ++j) {
       const std::size_t p = mat(i, j), q = Stacking_Data::pair(i, j);
       if (!st.Transition_Allowed[p]) {
-        st.Row_Transition_Matrix[p] = 0.0;
+        rw.Row_Transition_Matrix[p] = 0.0;
         continue;
       }
       const auto& R = d.Stacking_Vector[q];
       const Complex e = cexp_i(d.two_pi * (hh * R[0] + kk * R[1]));
-      st.Row_Stacking_Phase[p] = e;
+      rw.Row_Stacking_Phase[p] = e;
       const double base = st.Transition_Scale[p] * d.Transition_Probability[q];
       if (st.Same_Uncertainty || st.No_Uncertainty[p]) {
-        st.Row_Transition_Matrix[p] = base * e;
+        rw.Row_Transition_Matrix[p] = base * e;
       } else {
         const auto& C = d.Uncertainty_Factors[q];
         const double damp =
             std::exp(-(0.25 * (C[0] * st.a0 * hh * hh + C[1] * st.b0 * kk * kk) + 0.5 * C[3] * st.ab0 * hh * kk));
-        st.Row_Transition_Matrix[p] = damp * base * e;
+        rw.Row_Transition_Matrix[p] = damp * base * e;
       }
     }
   if (st.Same_Uncertainty) {
     const auto& C = st.Common_Uncertainty;
-    st.Common_Row_Damping = st.All_Uncertainty_Zero
-                                ? 1.0
-                                : std::exp(-(0.25 * (C[0] * st.a0 * hh * hh + C[1] * st.b0 * kk * kk) +
-                                             0.5 * C[3] * st.ab0 * hh * kk));
+    rw.Common_Row_Damping =
+        st.All_Uncertainty_Zero
+            ? 1.0
+            : std::exp(-(0.25 * (C[0] * st.a0 * hh * hh + C[1] * st.b0 * kk * kk) + 0.5 * C[3] * st.ab0 * hh * kk));
   }
 }
 
 void Set_Stacking_Matrix(int h, int k, double l) {
   const Stacking_Data& d = Laminex_State().data;
   Stacking_Calc& st = Stacking_State();
+  Row_Work& rw = Row_State();
   const int n = d.layer_type_count;
   double D = 1.0;
   if (st.Same_Uncertainty && !st.All_Uncertainty_Zero) {
     const auto& C = st.Common_Uncertainty;  // C11, C22, C33, C12, C23, C13
-    D = st.Common_Row_Damping *
+    D = rw.Common_Row_Damping *
         std::exp(-l * (0.5 * (C[5] * st.ca0 * h + C[4] * st.bc0 * k) + 0.25 * C[2] * st.c0 * l));
   }
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= n; ++j) {
       const std::size_t p = mat(i, j), q = Stacking_Data::pair(i, j);
       if (!st.Transition_Allowed[p]) {
-        st.Stacking_Matrix[p] = 0.0;
+        rw.Stacking_Matrix[p] = 0.0;
         continue;
       }
-      const Complex e = cexp_i(d.two_pi * l * d.Stacking_Vector[q][2]) * st.Row_Transition_Matrix[p];
+      const Complex e = cexp_i(d.two_pi * l * d.Stacking_Vector[q][2]) * rw.Row_Transition_Matrix[p];
       if (st.Same_Uncertainty) {
-        st.Stacking_Matrix[p] = st.All_Uncertainty_Zero ? e : D * e;
+        rw.Stacking_Matrix[p] = st.All_Uncertainty_Zero ? e : D * e;
       } else if (st.No_Uncertainty[p]) {
-        st.Stacking_Matrix[p] = e;
+        rw.Stacking_Matrix[p] = e;
       } else {
         const auto& C = d.Uncertainty_Factors[q];
-        st.Stacking_Matrix[p] =
+        rw.Stacking_Matrix[p] =
             std::exp(-l * (0.25 * C[2] * st.c0 * l + 0.5 * (C[4] * st.bc0 * k + C[5] * st.ca0 * h))) * e;
       }
     }
 }
 
 bool GET_S(const Complex* f, Complex* s, int h, int k, double l) {
-  Stacking_Calc& st = Stacking_State();
+  Row_Work& rw = Row_State();
   const int n = Laminex_State().data.layer_type_count;
-  Complex* A = st.Stacking_Matrix.data();
+  Complex* A = rw.Stacking_Matrix.data();
   for (int i = 1; i <= n; ++i) A[mat(i, i)] -= 1.0;
   if (n == 0) return true;
   bool singular = false;
@@ -156,9 +158,10 @@ bool GET_S(const Complex* f, Complex* s, int h, int k, double l) {
     }
   } else {
     int info = 0;
-    Complex_LU_Factor(A, n, st.Pivots.data(), info);
+    Complex_LU_Factor(A, n, rw.Pivots.data(), info);
     if (info != 0) singular = true;
-    else Complex_LU_Solve(A, n, st.Pivots.data(), s, 0);
+    else
+      Complex_LU_Solve(A, n, rw.Pivots.data(), s, 0);
   }
   if (singular) {
     singular_lines("GET_S: Solving for sequence produces a singular matrix.", f, h, k, l);
@@ -168,7 +171,7 @@ bool GET_S(const Complex* f, Complex* s, int h, int k, double l) {
 }
 
 bool GET_S2(const Complex* f, Complex* s, int h, int k, double l) {
-  Stacking_Calc& st = Stacking_State();
+  Row_Work& rw = Row_State();
   const Stacking_Data& d = Laminex_State().data;
   const int n = d.layer_type_count;
   if (!(d.l_cnt > 0.0f)) {
@@ -176,20 +179,20 @@ bool GET_S2(const Complex* f, Complex* s, int h, int k, double l) {
     for (int i = 0; i < n; ++i) s[i] = 0.0;
     return true;
   }
-  Complex_Matrix_Power(st.Power.data());
-  for (int i = 1; i <= n; ++i) st.Power[mat(i, i)] -= 1.0;
+  Complex_Matrix_Power(rw.Power.data());
+  for (int i = 1; i <= n; ++i) rw.Power[mat(i, i)] -= 1.0;
   for (int i = 1; i <= n; ++i) {
     Complex sum = 0.0;
-    for (int j = 1; j <= n; ++j) sum += cmul(st.Power[mat(i, j)], f[j - 1]);
+    for (int j = 1; j <= n; ++j) sum += cmul(rw.Power[mat(i, j)], f[j - 1]);
     s[i - 1] = sum;
   }
-  st.Saved = st.Stacking_Matrix;
+  rw.Saved = rw.Stacking_Matrix;
   bool good = GET_S(f, s, h, k, l);
   if (good) {
     const double np1 = static_cast<double>(d.l_cnt + 1.0f);
     const double nn = static_cast<double>(d.l_cnt);
     for (int i = 0; i < n; ++i) s[i] = (s[i] - np1 * f[i]) / nn;
-    st.Stacking_Matrix = st.Saved;
+    rw.Stacking_Matrix = rw.Saved;
     good = GET_S(f, s, h, k, l);
   }
   if (!good) singular_lines("GET_S2:Solving for sequence produces a singular matrix.", f, h, k, l);
@@ -316,11 +319,12 @@ void Complex_Matrix_Square(Complex* c, const Complex* a, int n) {
 
 void Complex_Matrix_Power(Complex* result) {
   Stacking_Calc& st = Stacking_State();
+  Row_Work& rw = Row_State();
   const int n = Laminex_State().data.layer_type_count;
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= n; ++j) result[mat(i, j)] = i == j ? 1.0 : 0.0;
-  Complex_Matrix& W = st.Square;
-  W = st.Stacking_Matrix;
+  Complex_Matrix& W = rw.Square;
+  W = rw.Stacking_Matrix;
   const int m = st.Power_Top_Digit;
   Complex_Matrix tmp;
   for (int j = 1; j < m; ++j) {

@@ -2,6 +2,7 @@
 // layer-to-layer transitions) and the drawing of layer sequences.
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "foundations/random_continuous.h"
 #include "foundations/textio_format.h"
@@ -18,6 +19,14 @@ Stacking_Calc& Stacking_State() {
 }
 
 void Reset_Stacking() { Stacking_State() = Stacking_Calc{}; }
+
+namespace {
+thread_local Row_Work* row_work = nullptr;
+}  // namespace
+
+Row_Work& Row_State() { return row_work != nullptr ? *row_work : Stacking_State().Row; }
+
+Row_Work* Use_Row_Work(Row_Work* work) { return std::exchange(row_work, work); }
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "foundations/maths_threads.h"
 #include "foundations/random_continuous.h"
 #include "laminex/stacking/laminex_stacking.h"
 #include "platform/os/os_clock.h"
@@ -199,7 +201,7 @@ double intensity_at(int h, int k, double l, bool& ok) {
   laminex::Set_Row_Phases(h, k);
   laminex::Set_Row_Transition_Matrix(h, k);
   laminex::Layer_Form_Factors(laminex::Inverse_D2(h, k, l), l);
-  const Complex* f = Stacking_State().Layer_Form_Factor.data();
+  const Complex* f = Stacking_State().Row.Layer_Form_Factor.data();
   return Laminex_State().data.recursive ? laminex::INTENS(f, h, k, l, ok) : laminex::INTEN2(f, h, k, l, ok);
 }
 
@@ -243,7 +245,7 @@ TEST_P(StackingRecursion, MatchesIndependentSums) {
     ASSERT_TRUE(ok);
     EXPECT_NEAR(I, m.I[p], 1e-6 * std::fabs(m.I[p]));
     for (std::size_t i = 0; i < m.psi[p].size(); ++i)  // GET_S2's averaged wavefunctions
-      EXPECT_NEAR(std::abs(Stacking_State().Wave[i] - m.psi[p][i]), 0.0, 1e-6 * std::abs(m.psi[p][i]));
+      EXPECT_NEAR(std::abs(Stacking_State().Row.Wave[i] - m.psi[p][i]), 0.0, 1e-6 * std::abs(m.psi[p][i]));
   }
   for (std::size_t i = 0; i < m.g.size(); ++i) EXPECT_NEAR(Stacking_State().Layer_Existence[i], m.g[i], 1e-12);
 }
@@ -315,7 +317,7 @@ TEST_F(StackingTest, FullyRandomStackingOfOneLayerKind) {
     SCOPED_TRACE("l = " + std::to_string(l));
     bool ok = true;
     const double I = intensity_at(1, 0, l, ok);
-    const Complex f = Stacking_State().Layer_Form_Factor[0];
+    const Complex f = Stacking_State().Row.Layer_Form_Factor[0];
     Complex z = 0.0;
     for (int j = 1; j <= 3; ++j) {
       const auto& r = d.Stacking_Vector[Stacking_Data::pair(1, j)];
@@ -772,7 +774,7 @@ TEST_F(StackingTest, FiniteCrystalEdges) {
   laminex::Set_Row_Phases(1, 0);
   laminex::Set_Row_Transition_Matrix(1, 0);
   laminex::Layer_Form_Factors(laminex::Inverse_D2(1, 0, 0.37), 0.37);
-  const auto f = Stacking_State().Layer_Form_Factor;
+  const auto f = Stacking_State().Row.Layer_Form_Factor;
   laminex::Set_Stacking_Matrix(1, 0, 0.37);
   std::array<Complex, 20> s{};
   ASSERT_TRUE(laminex::GET_S2(f.data(), s.data(), 1, 0, 0.37));
@@ -852,7 +854,7 @@ TEST_F(StackingTest, SingularSolvesAreReportedAndLeaveTheRightHandSide) {
     console.clear();
     laminex::Reset_Stacking();
     Laminex_State().data.layer_type_count = n;
-    auto& T = Stacking_State().Stacking_Matrix;
+    auto& T = Stacking_State().Row.Stacking_Matrix;
     T.fill(Complex(0, 0));
     for (int i = 1; i <= n; ++i) T[laminex::mat(i, i)] = 1.0;  // T - I = 0
     T[laminex::mat(1, 2)] = Complex(0.5, 0.25);
@@ -985,7 +987,7 @@ TEST_F(StackingTest, GaussNodesMetricAndElectronFactors) {
       const double s = std::stod(e[2]);
       laminex::Set_Row_Phases(0, 0);
       laminex::Layer_Form_Factors(4.0 * s * s, 0.0);
-      const double f = Stacking_State().Layer_Form_Factor[0].real();
+      const double f = Stacking_State().Row.Layer_Form_Factor[0].real();
       EXPECT_NEAR(f, std::stod(e[3]), 0.005 * std::stod(e[3]));
     }
   }
@@ -1384,6 +1386,106 @@ TEST_F(StackingTest, EveryWedgeGivesTheFullPlanesSpectrum) {
       double worst = 0;
       for (std::size_t i = 0; i < full.size(); ++i) worst = std::max(worst, std::fabs(full[i] - wedge[i]));
       EXPECT_LE(worst, 1e-6 * top);
+    }
+  }
+}
+
+// The spectrum's intervals are integrated over the cores; the spectrum, the
+// console lines and the count of intensities must be those of one thread
+// bit for bit, with lateral widths spread and with an integral that fails
+// part of the way: the lines of every interval before it, its own, then the
+// failure's, and nothing of the intervals after it.
+namespace spread {
+int failing_row_h = 99;  // the row (h, 0) whose interval past failing_l fails
+double failing_l = 0.0;
+double Integrator(int h, int k, double a, double b, bool& ok) {
+  const double x = laminex::GLQ16(h, k, a, b, ok);
+  if (k == 0 && std::fmod(a, 0.25) < 0.002)
+    laminex::Laminex_Console(" interval of row " + std::to_string(h) + " at " + std::to_string(a));
+  if (h == failing_row_h && k == 0 && a > failing_l) {
+    laminex::Laminex_Console(" this interval fails");
+    ok = false;
+  }
+  return x;
+}
+}  // namespace spread
+
+TEST_F(StackingTest, SpectrumOverTheCoresIsThatOfOneThread) {
+  struct Outcome {
+    bool ok = false;
+    std::vector<double> spectrum;
+    std::vector<std::string> lines;
+    long long calls = 0;
+  };
+  struct Case {
+    const char* name;
+    bool lateral, faulted;  // faulted: spots that are not sharp, integrated by the integrator given
+    int failing_row_h;
+  };
+  const std::vector<Case> cases = {{"sharp spots", false, false, 99},
+                                   {"sharp spots, lateral widths", true, false, 99},
+                                   {"faults", false, true, 99},
+                                   {"faults, a later row fails", false, true, 1},
+                                   {"faults, lateral widths, a row fails", true, true, 1}};
+  // hcp with one fault in ten, whose faults' spacings are not commensurate
+  // with one another (its spots not sharp)
+  std::vector<std::string> faulted = hcp_lines();
+  faulted.insert(faulted.end(), {"alpha 1 2 0.9", "alpha 2 1 0.9", "alpha 1 1 0.1", "alpha 2 2 0.1", "vec 1 1 0 0 1.3",
+                                 "vec 2 2 0 0 0.9"});
+  const auto run = [&](const Case& c, int threads) {
+    load_lines(c.faulted ? faulted : hcp_lines(), 1);
+    auto& d = Laminex_State().data;
+    auto& cs = Laminex_State().calc;
+    const double r = d.to_rad;
+    cs.th2_min = 20 * r;
+    cs.th2_max = 100 * r;
+    cs.d_theta = 0.02 * r;
+    cs.n_points = 2001;
+    d.lateral_width_given = c.lateral;
+    d.width_a = d.width_b = 300.0;
+    EXPECT_TRUE(prepare()) << all();
+    spread::failing_row_h = c.failing_row_h;
+    spread::failing_l = 0.7;
+    console.clear();
+    tavelox::maths::Set_Thread_Count(threads);
+    Outcome o;
+    o.ok = laminex::GETSPC(&spread::Integrator);
+    tavelox::maths::Set_Thread_Count(0);
+    const auto& P = Stacking_State().Powder_Spectrum;
+    o.spectrum.assign(P.begin(), P.begin() + 2001);
+    o.lines = console;
+    o.calls = Stacking_State().Row.intens_calls;
+    return o;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome one = run(c, 1);
+    EXPECT_EQ(one.ok, c.failing_row_h == 99);
+    EXPECT_GT(*std::max_element(one.spectrum.begin(), one.spectrum.end()), 0.0);
+    if (c.failing_row_h != 99) {
+      // The failing row's lines come last, after those of the rows before it.
+      ASSERT_GE(one.lines.size(), 3u);
+      EXPECT_EQ(one.lines.back(), " GLQ16 returned error in GETSPC.");
+      EXPECT_EQ(one.lines[one.lines.size() - 2], " this interval fails");
+      // rows -2 to 2 of k = 0 in the order of the sum, row 1 failing part
+      // of the way along, row 2 never begun
+      const auto first_of = [&](const std::string& part) {
+        for (std::size_t i = 0; i < one.lines.size(); ++i)
+          if (one.lines[i].find(part) != std::string::npos) return static_cast<int>(i);
+        return -1;
+      };
+      EXPECT_EQ(first_of(" interval of row -2 at 0.000000"), 0);
+      EXPECT_LT(first_of(" interval of row -1 "), first_of(" interval of row 0 "));
+      EXPECT_LT(first_of(" interval of row 0 "), first_of(" interval of row 1 at 0.000000"));
+      EXPECT_EQ(first_of(" interval of row 2 "), -1);
+    }
+    for (int threads : {2, 5, 8}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads");
+      const Outcome many = run(c, threads);
+      EXPECT_EQ(many.ok, one.ok);
+      EXPECT_EQ(many.lines, one.lines);
+      EXPECT_EQ(many.calls, one.calls);
+      for (std::size_t i = 0; i < one.spectrum.size(); ++i) ASSERT_EQ(many.spectrum[i], one.spectrum[i]) << i;
     }
   }
 }
