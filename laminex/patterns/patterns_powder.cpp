@@ -34,29 +34,6 @@ struct Spectrum_Row {
   int i0 = 0, nb = 0;
 };
 
-// A task's hold on a thread while it integrates intervals of a row: the
-// calling thread's job lent, the thread's own row work and the task's own
-// console lines; all returned as they were at the end.
-class Row_Loan {
- public:
-  Row_Loan(Input_State& job, Row_Work& work, std::vector<std::string>& lines)
-      : job_(Lend_Laminex_State(&job)), work_(Use_Row_Work(&work)), lines_(Console_Capture()) {
-    Set_Console_Capture(&lines);
-  }
-  Row_Loan(const Row_Loan&) = delete;
-  Row_Loan& operator=(const Row_Loan&) = delete;
-  ~Row_Loan() {
-    Set_Console_Capture(lines_);
-    Use_Row_Work(work_);
-    Lend_Laminex_State(job_);
-  }
-
- private:
-  Input_State* job_;
-  Row_Work* work_;
-  std::vector<std::string>* lines_;
-};
-
 // A cycle sum of z-components: false (with the two lines) when it is zero.
 bool cycle_test(double t, double& step, bool& resonant, const int* layers, int count) {
   if (t == 0.0) {

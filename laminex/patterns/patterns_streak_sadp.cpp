@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <span>
 
+#include "foundations/maths_threads.h"
 #include "foundations/textio_format.h"
 #include "laminex/stacking/laminex_stacking.h"
 #include "peak_profiles/peak_profiles.h"
@@ -63,28 +64,70 @@ void Integrate_Streak(Row_Integrator integrator, bool& ok) {
   if (n <= 0) return;
   int r = nint((l1 - l0) / (20.0 * dl));
   if (r <= 0) r = 10;
-  for (int i = 1; i <= n; ++i) {
-    const double l = l0 + (i - 1) * dl;
-    if (i % r == 0) Laminex_Console(" => Reached l = " + fmt_f(l, 10, 5));
-    // the origin of an electron streak has no finite intensity
-    double x = 0.0;
-    const bool skip = d.radiation_kind == 2 && h == 0 && k == 0 && std::min(l, l + dl) <= 0.0 && std::max(l, l + dl) >= 0.0;
-    if (!skip) {
-      x = dl > 0 ? integrator(h, k, l, l + dl, ok) : integrator(h, k, l + dl, l, ok);
-      if (!ok) {
-        Laminex_Console(" => ERROR encountered in streak integration at l = " + fmt_f(l, 10, 5));
-        return;
+  // The points over the cores, a task a run of points, each thread with its
+  // own row work and console lines; then the streak takes them in order,
+  // each task's lines written with them, up to the first point whose
+  // integral fails: streak and lines are those of one thread.
+  struct Point_Task {
+    int i0 = 0, i1 = 0;
+    int failed_at = 0;  // the point whose integral failed (0: none)
+    bool integrated = false;
+    std::vector<std::string> lines;
+  };
+  constexpr int kTaskPoints = 16;
+  std::vector<Point_Task> tasks(
+      static_cast<std::size_t>(tavelox::maths::Task_Count(static_cast<std::size_t>(n), kTaskPoints)));
+  for (std::size_t t = 0; t < tasks.size(); ++t) {
+    tasks[t].i0 = 1 + static_cast<int>(t) * kTaskPoints;
+    tasks[t].i1 = std::min(n, tasks[t].i0 + kTaskPoints - 1);
+  }
+  std::vector<double> values(static_cast<std::size_t>(n));
+  std::vector<float> angles(static_cast<std::size_t>(n));
+  Input_State& job = Laminex_State();
+  tavelox::maths::Parallel_For(static_cast<int>(tasks.size()), [&](int t) {
+    Point_Task& task = tasks[static_cast<std::size_t>(t)];
+    thread_local Row_Work work;
+    Row_Loan loan(job, work, task.lines);
+    Set_Row_Phases(h, k);
+    Set_Row_Transition_Matrix(h, k);
+    for (int i = task.i0; i <= task.i1; ++i) {
+      const double l = l0 + (i - 1) * dl;
+      if (i % r == 0) Laminex_Console(" => Reached l = " + fmt_f(l, 10, 5));
+      // the origin of an electron streak has no finite intensity
+      double x = 0.0;
+      const bool skip =
+          d.radiation_kind == 2 && h == 0 && k == 0 && std::min(l, l + dl) <= 0.0 && std::max(l, l + dl) >= 0.0;
+      if (!skip) {
+        bool good = true;
+        x = dl > 0 ? integrator(h, k, l, l + dl, good) : integrator(h, k, l + dl, l, good);
+        task.integrated = true;
+        if (!good) {
+          Laminex_Console(" => ERROR encountered in streak integration at l = " + fmt_f(l, 10, 5));
+          task.failed_at = i;
+          return;
+        }
       }
+      const double q = Inverse_D2(h, k, l + dl / 2.0);
+      const double theta = std::asin(std::min(1.0, d.lambda / 2.0 * std::sqrt(q)));
+      if (d.radiation_kind == 0) {
+        const double c2 = std::cos(2.0 * theta);
+        x *= (1.0 + c2 * c2) / 2.0;
+      }
+      values[static_cast<std::size_t>(i - 1)] = x;
+      angles[static_cast<std::size_t>(i - 1)] = static_cast<float>(2.0 * theta * d.to_deg);
     }
-    const double q = Inverse_D2(h, k, l + dl / 2.0);
-    const double theta = std::asin(std::min(1.0, d.lambda / 2.0 * std::sqrt(q)));
-    if (d.radiation_kind == 0) {
-      const double c2 = std::cos(2.0 * theta);
-      x *= (1.0 + c2 * c2) / 2.0;
+  });
+  for (const Point_Task& task : tasks) {
+    for (const std::string& line : task.lines) Laminex_Console(line);
+    // ok is the last integral's, as the integrators give it.
+    if (task.integrated) ok = task.failed_at == 0;
+    const int last = task.failed_at != 0 ? task.failed_at - 1 : task.i1;
+    for (int i = task.i0; i <= last; ++i) {
+      st.Powder_Spectrum[static_cast<std::size_t>(i - 1)] = values[static_cast<std::size_t>(i - 1)];
+      st.Point_Angle[static_cast<std::size_t>(i - 1)] = angles[static_cast<std::size_t>(i - 1)];
+      streak_points = i;
     }
-    st.Powder_Spectrum[static_cast<std::size_t>(i - 1)] = x;
-    st.Point_Angle[static_cast<std::size_t>(i - 1)] = static_cast<float>(2.0 * theta * d.to_deg);
-    streak_points = i;
+    if (task.failed_at != 0) return;
   }
 }
 
@@ -233,24 +276,55 @@ bool GETSAD(Row_Integrator integrator, int i_plane, double& l_upper, int& row_li
   std::vector<double>& P = st.Powder_Spectrum;
   int origin = -1;
   int stored = 0;
+  // The image's points over the cores, a task a run of points of one row,
+  // each thread with its own row work and console lines; then the image
+  // takes them in the order of one thread, each task's lines written with
+  // them, up to the first point that fails: image and lines are those of
+  // one thread.
+  struct Image_Task {
+    int i = 0, h = 0, k = 0, j0 = 0, j1 = 0;
+    int failed_at = 0;  // the point that failed (0: none)
+    bool integrated = false;
+    std::vector<std::string> lines;
+  };
+  constexpr int kTaskPoints = 16;
+  std::vector<Image_Task> tasks;
   for (int i = 0; i <= row_limit; ++i) {
     int h = 0, k = 0;
     plane_hk(i_plane, i, h, k);
-    Laminex_Console(" h = " + fmt_i(h, 3) + " k = " + fmt_i(k, 3) + "          '" + upto_blank(input_name) + "'");
+    for (int j0 = 1; j0 <= std::max(steps, 1); j0 += kTaskPoints) {
+      Image_Task task;
+      task.i = i, task.h = h, task.k = k, task.j0 = j0, task.j1 = std::min(steps, j0 + kTaskPoints - 1);
+      tasks.push_back(std::move(task));
+    }
+  }
+  const std::size_t per_row = static_cast<std::size_t>(std::max(steps, 0)) + 1;
+  std::vector<double> values(static_cast<std::size_t>(row_limit + 1) * per_row);
+  Input_State& job = Laminex_State();
+  tavelox::maths::Parallel_For(static_cast<int>(tasks.size()), [&](int t) {
+    Image_Task& task = tasks[static_cast<std::size_t>(t)];
+    const int i = task.i, h = task.h, k = task.k;
+    thread_local Row_Work work;
+    Row_Loan loan(job, work, task.lines);
+    if (task.j0 == 1)
+      Laminex_Console(" h = " + fmt_i(h, 3) + " k = " + fmt_i(k, 3) + "          '" + upto_blank(input_name) + "'");
     Set_Row_Phases(h, k);
     Set_Row_Transition_Matrix(h, k);
-    for (int j = 1; j <= steps; ++j) {
+    for (int j = task.j0; j <= task.j1; ++j) {
       const double l = l_start + (j - 1) * dl;
       double x = 0.0;
       if (i == 0 && std::fabs(l) <= dl + 1e-10) {
-        origin = i * height + (j - 1);
+        // the origin, set from its neighbours below
       } else if (Inverse_D2(h, k, l + dl) > Q) {
         x = 0.0;
       } else {
-        x = integrator(h, k, l, l + dl, ok);
-        if (!ok) {
+        bool good = true;
+        x = integrator(h, k, l, l + dl, good);
+        task.integrated = true;
+        if (!good) {
           Laminex_Console(" ERROR in GETSAD at h = " + fmt_i(h, 3) + ", k = " + fmt_i(k, 3) + ", l = " + fmt_f(l, 10, 5));
-          return false;
+          task.failed_at = j;
+          return;
         }
         if (d.radiation_kind == 0) {
           const double th = std::asin(std::min(1.0, lam / 2.0 * std::sqrt(Inverse_D2(h, k, l + dl / 2.0))));
@@ -263,17 +337,35 @@ bool GETSAD(Row_Integrator integrator, int i_plane, double& l_upper, int& row_li
       if (at >= kMaxSpectrum) {
         Laminex_Console(" ERROR in GETSAD: spectrum array overflow at h = " + fmt_i(h, 3) + ", k = " + fmt_i(k, 3) +
                         ", l = " + fmt_f(l, 10, 5));
-        ok = false;
-        return false;
+        task.failed_at = j;
+        return;
       }
-      P[static_cast<std::size_t>(at)] = x;
-      stored = std::max(stored, at + 1);
+      values[static_cast<std::size_t>(i) * per_row + static_cast<std::size_t>(j)] = x;
       if ((j - 1) % m == 0) {
         if (c.loglin == 0)
           Laminex_Console(" l = " + fmt_f(l, 10, 5) + " log(intensity) = " + fmt_g(1.0 + x > 0.0 ? std::log(1.0 + x) : 0.0, 12, 5));
         else
           Laminex_Console(" l = " + fmt_f(l, 10, 5) + " intensity = " + fmt_g(x, 12, 5));
       }
+    }
+  });
+  for (const Image_Task& task : tasks) {
+    for (const std::string& line : task.lines) Laminex_Console(line);
+    // ok is the last integral's, as the integrators give it.
+    if (task.integrated) ok = task.failed_at == 0;
+    const int last = task.failed_at != 0 ? task.failed_at - 1 : task.j1;
+    for (int j = task.j0; j <= last; ++j) {
+      const double l = l_start + (j - 1) * dl;
+      if (task.i == 0 && std::fabs(l) <= dl + 1e-10) origin = task.i * height + (j - 1);
+      if (j > height) continue;
+      const int at = task.i * height + (j - 1);
+      P[static_cast<std::size_t>(at)] =
+          values[static_cast<std::size_t>(task.i) * per_row + static_cast<std::size_t>(j)];
+      stored = std::max(stored, at + 1);
+    }
+    if (task.failed_at != 0) {
+      ok = false;
+      return false;
     }
   }
   st.sadp_stored = stored;

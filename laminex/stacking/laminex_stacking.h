@@ -109,6 +109,29 @@ void Reset_Stacking();
 Row_Work& Row_State();
 Row_Work* Use_Row_Work(Row_Work* work);
 
+// A task's hold on a thread while it integrates points of a row over the
+// cores: the calling thread's job lent, the thread's own row work and the
+// task's own console lines; all returned as they were at the end.
+class Row_Loan {
+ public:
+  Row_Loan(Input_State& job, Row_Work& work, std::vector<std::string>& lines)
+      : job_(Lend_Laminex_State(&job)), work_(Use_Row_Work(&work)), lines_(Console_Capture()) {
+    Set_Console_Capture(&lines);
+  }
+  Row_Loan(const Row_Loan&) = delete;
+  Row_Loan& operator=(const Row_Loan&) = delete;
+  ~Row_Loan() {
+    Set_Console_Capture(lines_);
+    Use_Row_Work(work_);
+    Lend_Laminex_State(job_);
+  }
+
+ private:
+  Input_State* job_;
+  Row_Work* work_;
+  std::vector<std::string>* lines_;
+};
+
 // ---- existence probabilities and sequences
 bool GET_G();
 bool LUDCMP(double* a, int n, int np, int* indx, double& d);

@@ -1572,6 +1572,88 @@ TEST_F(StackingTest, SelectedAreaImageGeometry) {
   std::filesystem::remove(root + ".sadp");
 }
 
+// The streak's points and the image's over the cores, as one thread gives
+// them: values, lines, the count of points and the outcome, with every
+// point integrated and with one failing part of the way along.
+TEST_F(StackingTest, StreakAndImageOverTheCoresAreThoseOfOneThread) {
+  struct Outcome {
+    bool ok = false, returned = false;
+    int points = 0;
+    std::vector<double> values;
+    std::vector<float> angles;
+    std::vector<std::string> lines;
+  };
+  const auto streak = [&](int failing_row_h, int threads) {
+    load_lines(hcp_lines(), 10);
+    EXPECT_TRUE(prepare()) << all();
+    auto& c = Laminex_State().calc;
+    c.h_streak = 1;
+    c.k_streak = 0;
+    c.l0_streak = 0;
+    c.l1_streak = 2;
+    c.dl_streak = 0.005;
+    spread::failing_row_h = failing_row_h;
+    spread::failing_l = 1.3;
+    console.clear();
+    tavelox::maths::Set_Thread_Count(threads);
+    Outcome o;
+    o.ok = true;
+    laminex::Integrate_Streak(&spread::Integrator, o.ok);
+    tavelox::maths::Set_Thread_Count(0);
+    o.points = laminex::Streak_Points();
+    const auto& st = Stacking_State();
+    o.values.assign(st.Powder_Spectrum.begin(), st.Powder_Spectrum.begin() + 401);
+    o.angles.assign(st.Point_Angle.begin(), st.Point_Angle.begin() + 401);
+    o.lines = console;
+    return o;
+  };
+  const auto image = [&](int failing_row_h, int threads) {
+    load_lines(hcp_lines(), 1);
+    EXPECT_TRUE(prepare()) << all();
+    spread::failing_row_h = failing_row_h;
+    spread::failing_l = 0.7;
+    console.clear();
+    tavelox::maths::Set_Thread_Count(threads);
+    Outcome o;
+    o.ok = true;
+    double l_upper = 2.0;
+    int row_limit = 0;
+    o.returned = laminex::GETSAD(&spread::Integrator, 1, l_upper, row_limit, "hcp.flts", o.ok);
+    tavelox::maths::Set_Thread_Count(0);
+    const auto& st = Stacking_State();
+    o.points = st.sadp_stored;
+    o.values.assign(st.Powder_Spectrum.begin(), st.Powder_Spectrum.begin() + 4 * 256);
+    o.lines = console;
+    return o;
+  };
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "a point fails" : "every point integrated");
+    const Outcome s1 = streak(fails ? 1 : 99, 1), i1 = image(fails ? 1 : 99, 1);
+    EXPECT_EQ(s1.ok, !fails);
+    EXPECT_EQ(s1.points, fails ? 261 : 401);  // the first point past l = 1.3 fails
+    EXPECT_EQ(i1.returned, !fails);
+    EXPECT_EQ(i1.ok, !fails);
+    if (fails) {
+      EXPECT_EQ(s1.lines.back(), " => ERROR encountered in streak integration at l =    1.30500");
+      EXPECT_EQ(i1.lines.back().rfind(" ERROR in GETSAD at h =   1, k =   0, l = ", 0), 0u) << i1.lines.back();
+    }
+    for (int threads : {2, 5, 8}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads");
+      const Outcome s = streak(fails ? 1 : 99, threads), i = image(fails ? 1 : 99, threads);
+      EXPECT_EQ(s.ok, s1.ok);
+      EXPECT_EQ(s.points, s1.points);
+      EXPECT_EQ(s.lines, s1.lines);
+      EXPECT_EQ(s.values, s1.values);
+      EXPECT_EQ(s.angles, s1.angles);
+      EXPECT_EQ(i.returned, i1.returned);
+      EXPECT_EQ(i.ok, i1.ok);
+      EXPECT_EQ(i.points, i1.points);
+      EXPECT_EQ(i.lines, i1.lines);
+      EXPECT_EQ(i.values, i1.values);
+    }
+  }
+}
+
 TEST_F(StackingTest, PointListingFromScriptedInput) {
   load_lines(reference().models.at("two_types").lines);
   ASSERT_TRUE(prepare());
