@@ -41,6 +41,13 @@ struct alignas(64) Row_Work {
   Complex_Matrix Row_Transition_Matrix{};
   Complex_Matrix Row_Stacking_Phase{};
   double Common_Row_Damping = 1.0;
+  // The distinct z-components of the allowed transitions' stacking vectors
+  // (pair p's is Phase_Rz[Phase_Class[p]]), set with the row: the stacking
+  // matrix forms each one's phase once a point (into Phase_Value).
+  int Phase_Count = 0;
+  std::array<int, kMatrixSize> Phase_Class{};
+  std::array<double, kMatrixSize> Phase_Rz{};
+  std::array<Complex, kMatrixSize> Phase_Value{};
   Complex_Matrix Stacking_Matrix{};
   // scratch of GET_S / GET_S2
   Complex_Matrix Power{}, Square{}, Saved{};

@@ -75,6 +75,7 @@ void Set_Row_Transition_Matrix(int h, int k) {
   Row_Work& rw = Row_State();
   const int n = d.layer_type_count;
   const double hh = h, kk = k;
+  rw.Phase_Count = 0;
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= n; ++j) {
       const std::size_t p = mat(i, j), q = Stacking_Data::pair(i, j);
@@ -83,6 +84,11 @@ void Set_Row_Transition_Matrix(int h, int k) {
         continue;
       }
       const auto& R = d.Stacking_Vector[q];
+      // Layers of one spacing share it (a z that is not a number has its own).
+      int c = 0;
+      while (c < rw.Phase_Count && !(rw.Phase_Rz[static_cast<std::size_t>(c)] == R[2])) ++c;
+      if (c == rw.Phase_Count) rw.Phase_Rz[static_cast<std::size_t>(rw.Phase_Count++)] = R[2];
+      rw.Phase_Class[p] = c;
       const Complex e = cexp_i(d.two_pi * (hh * R[0] + kk * R[1]));
       rw.Row_Stacking_Phase[p] = e;
       const double base = st.Transition_Scale[p] * d.Transition_Probability[q];
@@ -115,6 +121,9 @@ void Set_Stacking_Matrix(int h, int k, double l) {
     D = rw.Common_Row_Damping *
         std::exp(-l * (0.5 * (C[5] * st.ca0 * h + C[4] * st.bc0 * k) + 0.25 * C[2] * st.c0 * l));
   }
+  // Each distinct z-component's phase once (the row's set-up listed them).
+  for (int c = 0; c < rw.Phase_Count; ++c)
+    rw.Phase_Value[static_cast<std::size_t>(c)] = cexp_i(d.two_pi * l * rw.Phase_Rz[static_cast<std::size_t>(c)]);
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= n; ++j) {
       const std::size_t p = mat(i, j), q = Stacking_Data::pair(i, j);
@@ -122,7 +131,7 @@ void Set_Stacking_Matrix(int h, int k, double l) {
         rw.Stacking_Matrix[p] = 0.0;
         continue;
       }
-      const Complex e = cexp_i(d.two_pi * l * d.Stacking_Vector[q][2]) * rw.Row_Transition_Matrix[p];
+      const Complex e = rw.Phase_Value[static_cast<std::size_t>(rw.Phase_Class[p])] * rw.Row_Transition_Matrix[p];
       if (st.Same_Uncertainty) {
         rw.Stacking_Matrix[p] = st.All_Uncertainty_Zero ? e : D * e;
       } else if (st.No_Uncertainty[p]) {

@@ -789,6 +789,49 @@ TEST_F(StackingTest, FiniteCrystalEdges) {
   EXPECT_TRUE(ok);
 }
 
+// The stacking matrix of three layer types whose transitions have three
+// spacings, two of them shared by several pairs and one forbidden pair:
+// each allowed entry is its transition's probability times the phase of its
+// own stacking vector, the forbidden one zero, as the definition gives them.
+TEST_F(StackingTest, StackingMatrixTakesEachTransitionsOwnSpacing) {
+  std::vector<std::string> lines = hcp_lines();
+  lines.erase(std::remove_if(lines.begin(), lines.end(),
+                             [](const std::string& l) {
+                               return l.rfind("alpha", 0) == 0 || l.rfind("vec", 0) == 0 || l.rfind("layer_of", 0) == 0;
+                             }),
+              lines.end());
+  struct Pair {
+    int i, j;
+    double alpha, x, y, z;
+  };
+  const std::vector<Pair> pairs = {{1, 1, 0.2, 0.0, 0.0, 1.0},          {1, 2, 0.5, 1.0 / 3, 2.0 / 3, 1.0},
+                                   {1, 3, 0.3, 2.0 / 3, 1.0 / 3, 0.75}, {2, 1, 0.6, 2.0 / 3, 1.0 / 3, 1.0},
+                                   {2, 3, 0.4, 0.0, 0.0, 1.25},         {3, 1, 1.0, 1.0 / 3, 2.0 / 3, 0.75}};
+  lines.push_back("layer_of 1 1 1");
+  for (const Pair& p : pairs) {
+    lines.push_back("alpha " + std::to_string(p.i) + " " + std::to_string(p.j) + " " + std::to_string(p.alpha));
+    char v[160];
+    std::snprintf(v, sizeof v, "vec %d %d %.17g %.17g %.17g", p.i, p.j, p.x, p.y, p.z);
+    lines.push_back(v);
+  }
+  load_lines(lines, 1);
+  ASSERT_TRUE(prepare()) << all();
+  const int h = 2, k = -1;
+  const double l = 0.37;
+  laminex::Set_Row_Transition_Matrix(h, k);
+  laminex::Set_Stacking_Matrix(h, k, l);
+  const auto& T = Stacking_State().Row.Stacking_Matrix;
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) {
+      SCOPED_TRACE(std::to_string(i) + " " + std::to_string(j));
+      Complex want = 0.0;
+      for (const Pair& p : pairs)
+        if (p.i == i && p.j == j)
+          want = 0.999 * p.alpha * std::polar(1.0, 2 * std::numbers::pi * (h * p.x + k * p.y + l * p.z));
+      EXPECT_NEAR(std::abs(T[laminex::mat(i, j)] - want), 0.0, 1e-12);
+    }
+}
+
 TEST_F(StackingTest, BinpowLimits) {
   struct Case {
     float l_cnt;
