@@ -56,6 +56,10 @@ struct alignas(64) Row_Work {
   Complex_Vector Layer_Form_Factor{};
   Complex_Vector Wave{};  // s handed to GET_S / GET_S2
   Complex Sequence_Wave_Amplitude{};
+  // room for the integrators: the form factors of GLQ16's nodes and of
+  // APPR_F's samples
+  std::array<Complex, 16 * kMaxLayerTypes> Node_Form_Factors{};
+  std::array<Complex_Vector, 16> Sample_Form_Factors{};
   long long intens_calls = 0;  // INTENS / INTEN2 evaluations (benchmarks)
 };
 

@@ -1,6 +1,7 @@
 // Layer form factors, the intensity of a recursively stacked or an explicit
 // crystal, the intensity at one point, the row integrators and the listing
 // of single points.
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -188,7 +189,11 @@ double PNTINT(int h, int k, double l, bool& ok) {
 }
 
 void POLINT(const double* xa, const Complex* ya, int n, double x, Complex& y, Complex& dy, bool& ok) {
-  std::array<Complex, 16> c{}, d{};
+  // Neville's tableau in real and imaginary parts (the complex arithmetic
+  // here is part by part), in arrays left unset: only the first n entries
+  // are read, each after it is written. At most 16 points.
+  n = std::min(n, 16);
+  double cr[16], ci[16], dr[16], di[16];
   int ns = 1;
   double dif = std::fabs(x - xa[0]);
   for (int p = 1; p <= n; ++p) {
@@ -197,8 +202,8 @@ void POLINT(const double* xa, const Complex* ya, int n, double x, Complex& y, Co
       ns = p;
       dif = dift;
     }
-    c[static_cast<std::size_t>(p - 1)] = ya[p - 1];
-    d[static_cast<std::size_t>(p - 1)] = ya[p - 1];
+    cr[p - 1] = dr[p - 1] = ya[p - 1].real();
+    ci[p - 1] = di[p - 1] = ya[p - 1].imag();
   }
   y = ya[ns - 1];
   ns -= 1;
@@ -211,14 +216,14 @@ void POLINT(const double* xa, const Complex* ya, int n, double x, Complex& y, Co
         ok = false;
         return;
       }
-      const Complex w = (c[static_cast<std::size_t>(p)] - d[static_cast<std::size_t>(p - 1)]) / den;
-      d[static_cast<std::size_t>(p - 1)] = hp * w;
-      c[static_cast<std::size_t>(p - 1)] = ho * w;
+      const double wr = (cr[p] - dr[p - 1]) / den, wi = (ci[p] - di[p - 1]) / den;
+      dr[p - 1] = hp * wr, di[p - 1] = hp * wi;
+      cr[p - 1] = ho * wr, ci[p - 1] = ho * wi;
     }
     if (2 * ns < n - m) {
-      dy = c[static_cast<std::size_t>(ns)];
+      dy = Complex(cr[ns], ci[ns]);
     } else {
-      dy = d[static_cast<std::size_t>(ns - 1)];
+      dy = Complex(dr[ns - 1], di[ns - 1]);
       ns -= 1;
     }
     y += dy;
@@ -228,7 +233,9 @@ void POLINT(const double* xa, const Complex* ya, int n, double x, Complex& y, Co
 void APPR_F(Complex* f, int h, int k, const double* samples, const double* targets, int n, const int* list,
             bool& ok) {
   const int nt = Laminex_State().data.layer_type_count;
-  std::array<Complex_Vector, 16> sample{};
+  // The samples' form factors, in the row work's room: each entry read is
+  // written first.
+  std::array<Complex_Vector, 16>& sample = Row_State().Sample_Form_Factors;
   for (int p = 0; p < n; ++p) {
     const double l = samples[p];
     Layer_Form_Factors(Inverse_D2(h, k, l), l, sample[static_cast<std::size_t>(p)].data());
@@ -280,7 +287,9 @@ double GLQ16(int h, int k, double a, double b, bool& ok) {
     x[static_cast<std::size_t>(7 - j)] = c2 - c1 * kGaussNodes[static_cast<std::size_t>(j)];
     x[static_cast<std::size_t>(8 + j)] = c2 + c1 * kGaussNodes[static_cast<std::size_t>(j)];
   }
-  std::array<Complex, 16 * kMaxLayerTypes> f;
+  // The nodes' form factors, in the row work's room (each entry read is
+  // written first): zeroing 16 x 20 of them took a tenth of the time.
+  std::array<Complex, 16 * kMaxLayerTypes>& f = Row_State().Node_Form_Factors;
   const int n = d.layer_type_count;
   if (std::fabs(x[0] - x[7]) >= 1.0e-14 && std::fabs(x[7] - x[15]) >= 1.0e-14 && std::fabs(x[0] - x[15]) >= 1.0e-14) {
     const std::array<double, 3> samples = {x[0], x[7], x[15]};
