@@ -43,8 +43,13 @@ void Layer_Form_Factors(double S, double l, Complex* f) {
   Row_Work& rw = Row_State();
   if (f == nullptr) f = rw.Layer_Form_Factor.data();
   const double s2 = S / 4.0;
-  std::array<double, kMaxAtomTypes> F{};
-  for (int t = 0; t < d.n_atom_types; ++t) {
+  // Per atom type, only the job's types set and read: the arrays are left
+  // unset beyond them (zeroing them all at every call cost a tenth of the
+  // time), and the complex sums go part by part, as complex arithmetic
+  // takes them.
+  const int types = std::clamp(d.n_atom_types, 0, kMaxAtomTypes);
+  double F[kMaxAtomTypes];
+  for (int t = 0; t < types; ++t) {
     const std::size_t ti = static_cast<std::size_t>(t);
     if (d.radiation_kind == 1) {
       F[ti] = d.neutron_length[ti];
@@ -61,25 +66,39 @@ void Layer_Form_Factors(double S, double l, Complex* f) {
     const bool centro = d.layer_symmetry[mi] == 1;
     const bool uniform = st.Uniform_Layer_B[mi];
     const int na = d.layer_atom_count[mi];
-    std::array<double, kMaxAtomTypes> A{};
-    std::array<Complex, kMaxAtomTypes> C{};
+    double A[kMaxAtomTypes], Cr[kMaxAtomTypes], Ci[kMaxAtomTypes];
+    std::fill_n(A, types, 0.0);
+    std::fill_n(Cr, types, 0.0);
+    std::fill_n(Ci, types, 0.0);
     for (int n = 1; n <= na; ++n) {
       const std::size_t a = Stacking_Data::at(m, n);
       const double phi = rw.Row_Atom_Phase[a] + l * d.atom_pos[a][2];
-      const std::size_t t = static_cast<std::size_t>(d.atom_type_index[a] - 1);
+      // an atom of a type past the job's adds to no sum that is read
+      const int t = d.atom_type_index[a] - 1;
+      if (t < 0 || t >= types) continue;
       double o = d.atom_occ[a];
       if (!uniform) o *= std::exp(-d.atom_biso[a] * s2);
-      if (centro) A[t] += o * std::cos(phi);
-      else C[t] += o * Complex(std::cos(phi), std::sin(phi));
+      if (centro) {
+        A[t] += o * std::cos(phi);
+      } else {
+        const double c = std::cos(phi), s = std::sin(phi);
+        Cr[t] += o * c;
+        Ci[t] += o * s;
+      }
     }
     const double w1 = na > 0 ? std::exp(-d.atom_biso[Stacking_Data::at(m, 1)] * s2) : 1.0;
     Complex sum = 0.0;
     if (centro) {
       double r = 0.0;
-      for (int t = 0; t < d.n_atom_types; ++t) r += A[static_cast<std::size_t>(t)] * F[static_cast<std::size_t>(t)];
+      for (int t = 0; t < types; ++t) r += A[t] * F[t];
       sum = 2.0 * r;
     } else {
-      for (int t = 0; t < d.n_atom_types; ++t) sum += C[static_cast<std::size_t>(t)] * F[static_cast<std::size_t>(t)];
+      double sr = 0.0, si = 0.0;
+      for (int t = 0; t < types; ++t) {
+        sr += Cr[t] * F[t];
+        si += Ci[t] * F[t];
+      }
+      sum = Complex(sr, si);
     }
     FM[mi] = uniform ? w1 * sum : sum;
   }
