@@ -1535,16 +1535,22 @@ TEST_F(StackingTest, SpectrumOverTheCoresIsThatOfOneThread) {
 
 // ---------------------------------------------------------------- streak and image
 
+// The streak of row (1, 0) from l = 0 to 2 in steps of dl.
+void set_streak(double dl) {
+  auto& c = Laminex_State().calc;
+  c.h_streak = 1;
+  c.k_streak = 0;
+  c.l0_streak = 0;
+  c.l1_streak = 2;
+  c.dl_streak = dl;
+}
+
 TEST_F(StackingTest, StreakPeaksAndTwoLines) {
   load_lines(hcp_lines(), 10);
   ASSERT_TRUE(prepare());
   auto& c = Laminex_State().calc;
   Stacking_Data& d = Laminex_State().data;
-  c.h_streak = 1;
-  c.k_streak = 0;
-  c.l0_streak = 0;
-  c.l1_streak = 2;
-  c.dl_streak = 0.01;
+  set_streak(0.01);
   c.adapt_quad = 1;
   c.n_points = 201;
   d.peak_u = 0.01;
@@ -1629,12 +1635,7 @@ TEST_F(StackingTest, StreakAndImageOverTheCoresAreThoseOfOneThread) {
   const auto streak = [&](int failing_row_h, int threads) {
     load_lines(hcp_lines(), 10);
     EXPECT_TRUE(prepare()) << all();
-    auto& c = Laminex_State().calc;
-    c.h_streak = 1;
-    c.k_streak = 0;
-    c.l0_streak = 0;
-    c.l1_streak = 2;
-    c.dl_streak = 0.005;
+    set_streak(0.005);
     spread::failing_row_h = failing_row_h;
     spread::failing_l = 1.3;
     console.clear();
