@@ -419,6 +419,16 @@ void PV(double& theta_cut) {
   const std::vector<double>& P = st.Powder_Spectrum;
   std::fill(B.begin(), B.begin() + n, 0.0);
   float eta = d.peak_gamma;
+  // Each point's spread first, in order, up to the first whose width is
+  // complex; then the broadened spectrum over the cores, a task a run of
+  // its points, each of which takes the points' contributions in order: the
+  // sums of one thread bit for bit.
+  struct Point_Spread {
+    int i = 0, lo = 0, hi = 0;  // the point, and where its Gaussian terms may not vanish
+    float fs = 0.0f, k = 0.0f, cG = 0.0f, cL = 0.0f, H = 0.0f, delta = 0.0f;
+  };
+  std::vector<Point_Spread> spreads;
+  int complex_at = 0;  // the point whose spread is complex (0: none)
   for (int i = ic + 1; i <= n; ++i) {
     const double si = P[static_cast<std::size_t>(i - 1)];
     // The point's own angle: point i lies i - 1 steps above the start.
@@ -429,83 +439,102 @@ void PV(double& theta_cut) {
     float H = 0.0f;
     if (hg2 >= 0.0f) TCH_Width(std::sqrt(hg2), hl, H, eta);
     if (hg2 < 0.0f || H == 0.0f) {
-      Laminex_Console(" ERROR: pseudo-Voigt spread function is complex at theta = " + fmt_g((i - 1) * c.d_theta, 12, 5));
-      Laminex_Console("   u, v, w parameters are illegal.");
-      Laminex_Console("   pseudo-Voigt instrumental broadening not added");
-      d.peak_gamma = eta;
-      d.peak_shape_kind = 0;
-      return;
+      complex_at = i;
+      break;
     }
     if (si == 0.0) continue;
-    const float k = (S / H) * (S / H);
-    const float cG = cg_norm * (1.0f - eta) * S / H;
-    const float cL = (2.0f * eta / fpi) * S / H;
+    Point_Spread p;
+    p.i = i, p.H = H;
+    p.k = (S / H) * (S / H);
+    p.cG = cg_norm * (1.0f - eta) * S / H;
+    p.cL = (2.0f * eta / fpi) * S / H;
+    p.fs = static_cast<float>(si);
+    const double gk = static_cast<double>(G) * static_cast<double>(p.k);
     if (!two) {
       // Beyond |j| = jg the Gaussian term is exactly 0 in single precision
       // (exp of less than -104 underflows), so only the Lorentzian is summed
       // there: the same sum, without the exponentials.
-      const float fs = static_cast<float>(si);
-      const double gk = static_cast<double>(G) * static_cast<double>(k);
       const int jg = gk > 0.0 ? static_cast<int>(std::min(std::sqrt(104.0 / gk) + 1.0, 1.0e9)) : n;
-      const int lo = std::max(ic + 1, i - jg), hi = std::min(n, i + jg);
-      double* Bp = B.data();
-      for (int m = ic + 1; m < lo; ++m) {
-        const float j = static_cast<float>(m - i);
-        Bp[m - 1] += static_cast<double>((cL / (1.0f + 4.0f * k * j * j)) * fs);
-      }
-      for (int m = lo; m <= hi; ++m) {
-        const float j = static_cast<float>(m - i);
-        const float pj = cG * std::exp(-G * k * j * j) + cL / (1.0f + 4.0f * k * j * j);
-        Bp[m - 1] += static_cast<double>(pj * fs);
-      }
-      for (int m = std::max(hi + 1, ic + 1); m <= n; ++m) {
-        const float j = static_cast<float>(m - i);
-        Bp[m - 1] += static_cast<double>((cL / (1.0f + 4.0f * k * j * j)) * fs);
-      }
+      p.lo = std::max(ic + 1, i - jg), p.hi = std::min(n, i + jg);
     } else {
-      const float delta = static_cast<float>(E * std::tan(theta) / lam);
-      const float fs = static_cast<float>(si);
-      double* Bp = B.data();
-      const auto both = [&](int m) {
-        const float j = static_cast<float>(m - i);
-        const float pj = cG * std::exp(-G * k * j * j) + cL / (1.0f + 4.0f * k * j * j);
-        const float x2 = ((j * S - delta) / H) * ((j * S - delta) / H);
-        const float pj2 = cG * std::exp(-G * x2) + cL / (1.0f + 4.0f * x2);
-        Bp[m - 1] += static_cast<double>(fs * (pj + ratio * pj2));
-      };
+      p.delta = static_cast<float>(E * std::tan(theta) / lam);
       // Far from both lines both Gaussian terms are exactly 0 in single
       // precision (exp of less than -104 underflows; the bounds below keep
       // the exponents under -110), so only the Lorentzians are summed there:
       // the same sums without the exponentials, which at these arguments
       // take the library's slow path. Every point would otherwise cost
       // two exponentials per point of the pattern.
-      int lo = ic + 1, hi = n;
-      const double gk = static_cast<double>(G) * static_cast<double>(k);
-      if (gk > 0.0 && std::isfinite(gk) && std::isfinite(cG) && std::isfinite(cL) && std::isfinite(delta) &&
+      p.lo = ic + 1, p.hi = n;
+      if (gk > 0.0 && std::isfinite(gk) && std::isfinite(p.cG) && std::isfinite(p.cL) && std::isfinite(p.delta) &&
           std::isfinite(H) && H > 0.0f) {
         const double j1 = std::sqrt(110.0 / gk) + 1.0;
         const double step = static_cast<double>(S);
-        const double centre = static_cast<double>(delta) / step,
+        const double centre = static_cast<double>(p.delta) / step,
                      half = static_cast<double>(H) * std::sqrt(110.0 / static_cast<double>(G)) / step + 1.0;
         const double far = static_cast<double>(n) + 1.0;
         const double jlo = std::clamp(std::min(-j1, centre - half), -far, far),
                      jhi = std::clamp(std::max(j1, centre + half), -far, far);
-        lo = std::max(ic + 1, i + static_cast<int>(std::floor(jlo)));
-        hi = std::min(n, i + static_cast<int>(std::ceil(jhi)));
+        p.lo = std::max(ic + 1, i + static_cast<int>(std::floor(jlo)));
+        p.hi = std::min(n, i + static_cast<int>(std::ceil(jhi)));
       }
-      const auto lorentzians = [&](int from, int to) {
-        for (int m = from; m <= to; ++m) {
-          const float j = static_cast<float>(m - i);
-          const float pj = cL / (1.0f + 4.0f * k * j * j);
-          const float x2 = ((j * S - delta) / H) * ((j * S - delta) / H);
-          const float pj2 = cL / (1.0f + 4.0f * x2);
-          Bp[m - 1] += static_cast<double>(fs * (pj + ratio * pj2));
-        }
-      };
-      lorentzians(ic + 1, std::min(lo - 1, n));
-      for (int m = lo; m <= hi; ++m) both(m);
-      lorentzians(std::max(hi + 1, ic + 1), n);
     }
+    spreads.push_back(p);
+  }
+  constexpr int kTaskPoints = 256;
+  const int first = ic + 1;
+  const int points = std::max(n - ic, 0);
+  double* const Bp = B.data();
+  tavelox::maths::Parallel_For(
+      tavelox::maths::Task_Count(static_cast<std::size_t>(points), kTaskPoints), [&](int task) {
+        const int m0 = first + task * kTaskPoints, m1 = std::min(n, m0 + kTaskPoints - 1);
+        for (const Point_Spread& p : spreads) {
+          const int i = p.i;
+          const float k = p.k, cG = p.cG, cL = p.cL, fs = p.fs, H = p.H, delta = p.delta;
+          const int below = std::min(m1, p.lo - 1), top = std::min(m1, p.hi), above = std::max(m0, p.hi + 1);
+          if (!two) {
+            for (int m = m0; m <= below; ++m) {
+              const float j = static_cast<float>(m - i);
+              Bp[m - 1] += static_cast<double>((cL / (1.0f + 4.0f * k * j * j)) * fs);
+            }
+            for (int m = std::max(m0, p.lo); m <= top; ++m) {
+              const float j = static_cast<float>(m - i);
+              const float pj = cG * std::exp(-G * k * j * j) + cL / (1.0f + 4.0f * k * j * j);
+              Bp[m - 1] += static_cast<double>(pj * fs);
+            }
+            for (int m = above; m <= m1; ++m) {
+              const float j = static_cast<float>(m - i);
+              Bp[m - 1] += static_cast<double>((cL / (1.0f + 4.0f * k * j * j)) * fs);
+            }
+          } else {
+            const auto lorentzians = [&](int from, int to) {
+              for (int m = from; m <= to; ++m) {
+                const float j = static_cast<float>(m - i);
+                const float pj = cL / (1.0f + 4.0f * k * j * j);
+                const float x2 = ((j * S - delta) / H) * ((j * S - delta) / H);
+                const float pj2 = cL / (1.0f + 4.0f * x2);
+                Bp[m - 1] += static_cast<double>(fs * (pj + ratio * pj2));
+              }
+            };
+            lorentzians(m0, below);
+            for (int m = std::max(m0, p.lo); m <= top; ++m) {
+              const float j = static_cast<float>(m - i);
+              const float pj = cG * std::exp(-G * k * j * j) + cL / (1.0f + 4.0f * k * j * j);
+              const float x2 = ((j * S - delta) / H) * ((j * S - delta) / H);
+              const float pj2 = cG * std::exp(-G * x2) + cL / (1.0f + 4.0f * x2);
+              Bp[m - 1] += static_cast<double>(fs * (pj + ratio * pj2));
+            }
+            lorentzians(above, m1);
+          }
+        }
+      });
+  if (complex_at != 0) {
+    Laminex_Console(" ERROR: pseudo-Voigt spread function is complex at theta = " +
+                    fmt_g((complex_at - 1) * c.d_theta, 12, 5));
+    Laminex_Console("   u, v, w parameters are illegal.");
+    Laminex_Console("   pseudo-Voigt instrumental broadening not added");
+    d.peak_gamma = eta;
+    d.peak_shape_kind = 0;
+    return;
   }
   d.peak_gamma = eta;
 }

@@ -15,6 +15,7 @@
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "foundations/maths_threads.h"
@@ -1234,14 +1235,69 @@ TEST_F(StackingTest, PseudoVoigtSumsAsItsFormulaReads) {
     for (int m = 0; m < n; ++m)
       if (m % 7 != 3) P[static_cast<std::size_t>(m)] = 1.0 + (m * 37 % 101) / 10.0;
     const std::vector<double> expected = plain_pseudo_voigt(P, n);
+    // The broadened spectrum's points go over the cores: any thread count.
+    for (int threads : {1, 3, 8}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads");
+      double cut = 0.0;
+      tavelox::maths::Set_Thread_Count(threads);
+      laminex::PV(cut);
+      tavelox::maths::Set_Thread_Count(0);
+      const auto& B = Stacking_State().Broadened_Spectrum;
+      int differing = 0, first = -1;
+      for (int m = 0; m < n; ++m)
+        if (B[static_cast<std::size_t>(m)] != expected[static_cast<std::size_t>(m)] && differing++ == 0) first = m;
+      EXPECT_EQ(differing, 0) << "first at point " << first + 1 << ": "
+                              << B[static_cast<std::size_t>(std::max(first, 0))] << " against "
+                              << expected[static_cast<std::size_t>(std::max(first, 0))];
+    }
+  }
+}
+
+// Widths that turn complex part of the way along (u, v, w with
+// u tan^2 + v tan + w < 0 from 2 theta = 43.6 degrees on): the broadening is
+// not added past that point, the lines say so, and what the points before
+// it gave is the same for any thread count.
+TEST_F(StackingTest, PseudoVoigtWidthsTurningComplexStopTheSameOnAnyThreads) {
+  const auto run = [&](int threads) {
+    load_lines(hcp_lines());
+    Stacking_Data& d = Laminex_State().data;
+    auto& c = Laminex_State().calc;
+    c.th2_min = 10 * d.to_rad;
+    c.th2_max = 100 * d.to_rad;
+    c.d_theta = 0.01 * d.to_rad;
+    c.n_points = 4501;
+    d.peak_u = 0.0;
+    d.peak_v = -0.01;
+    d.peak_w = 0.004;
+    d.peak_dg = 1e9f;
+    d.peak_dl = 1e9f;
+    d.lambda = 1.5406;
+    d.peak_gamma = 0.5f;
+    d.peak_shape_kind = 1;
+    auto& P = Stacking_State().Powder_Spectrum;
+    std::fill(P.begin(), P.end(), 0.0);
+    for (int m = 0; m < 4501; ++m) P[static_cast<std::size_t>(m)] = 1.0 + (m * 37 % 101) / 10.0;
+    console.clear();
     double cut = 0.0;
+    tavelox::maths::Set_Thread_Count(threads);
     laminex::PV(cut);
+    tavelox::maths::Set_Thread_Count(0);
     const auto& B = Stacking_State().Broadened_Spectrum;
-    int differing = 0, first = -1;
-    for (int m = 0; m < n; ++m)
-      if (B[static_cast<std::size_t>(m)] != expected[static_cast<std::size_t>(m)] && differing++ == 0) first = m;
-    EXPECT_EQ(differing, 0) << "first at point " << first + 1 << ": " << B[static_cast<std::size_t>(std::max(first, 0))]
-                            << " against " << expected[static_cast<std::size_t>(std::max(first, 0))];
+    return std::make_tuple(std::vector<double>(B.begin(), B.begin() + 4501), console, d.peak_gamma, d.peak_shape_kind);
+  };
+  const auto [B1, lines1, gamma1, kind1] = run(1);
+  ASSERT_GE(lines1.size(), 3u);
+  EXPECT_EQ(lines1[lines1.size() - 3].rfind(" ERROR: pseudo-Voigt spread function is complex at theta = ", 0), 0u);
+  EXPECT_EQ(lines1.back(), "   pseudo-Voigt instrumental broadening not added");
+  EXPECT_EQ(kind1, 0);
+  EXPECT_GT(*std::max_element(B1.begin(), B1.end()), 0.0);
+  for (int threads : {2, 8}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    const auto [B, lines, gamma, kind] = run(threads);
+    EXPECT_EQ(B, B1);
+    EXPECT_EQ(lines, lines1);
+    EXPECT_EQ(gamma, gamma1);
+    EXPECT_EQ(kind, kind1);
   }
 }
 
