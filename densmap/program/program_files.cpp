@@ -358,7 +358,11 @@ class Lenient_Reader {
     std::string after;
     std::string label = first_word(rest, &after);
     if (label.empty() || numbers_of(label).n > 0) return false;
+    // The label is kept to four characters, which must not read as a number
+    // either ("12345x" would be kept as "1234"): the file written from it
+    // would not read back.
     label = label.substr(0, std::min<std::size_t>(4, label.size()));
+    if (numbers_of(label).n > 0) return false;
     const std::size_t mark = after.find('!');
     const std::string comment = mark == std::string::npos ? std::string() : after.substr(mark + 1);
     const Numbers v = numbers_of(after.substr(0, mark == std::string::npos ? after.size() : mark));

@@ -352,6 +352,8 @@ TEST_F(LenientReader, PassesOverWhatTheDialogsCannotEditAndStopsAtFatalLines) {
       {"MatrixFirstRowOnLine", "tran matrix 1 0 0\n0 1 0\n0 0 1\natom C1 0 0 0\n", true, 1},
       {"ShortMatrixRow", "tran matrix\n1 0\n0 1 0\n0 0 1\n", false, 0},
       {"NumericLabel", "atom C1 0 0 0\natom 12 0 0 0\natom C2 0 0 0\n", false, 1},
+      // kept as "1234", which would not read back
+      {"LabelKeptAsANumber", "atom C1 0 0 0\natom 12345x 0 0 0\n", false, 1},
       {"TwoCoordinates", "atom C1 0 0\n", false, 0},
       {"GridTwoNumbers", "grid 10 10\n", false, 0},
       {"ScanNoNumber", "scan\n", false, 0},
