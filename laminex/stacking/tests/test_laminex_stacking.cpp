@@ -1037,6 +1037,23 @@ TEST_F(StackingTest, GaussNodesMetricAndElectronFactors) {
   }
 }
 
+// A spectrum from 2 theta = from to to degrees in steps of 0.02 degrees
+// (points of them) and a pseudo-Voigt broadening of u, v and w, without
+// size broadening.
+void set_pseudo_voigt(double from, double to, int points, double u, double v, double w) {
+  Stacking_Data& d = Laminex_State().data;
+  auto& c = Laminex_State().calc;
+  c.th2_min = from * d.to_rad;
+  c.th2_max = to * d.to_rad;
+  c.d_theta = 0.01 * d.to_rad;
+  c.n_points = points;
+  d.peak_u = u;
+  d.peak_v = v;
+  d.peak_w = w;
+  d.peak_dg = 1e9f;
+  d.peak_dl = 1e9f;
+}
+
 TEST_F(StackingTest, PseudoVoigtWidthAndArea) {
   for (const auto& w : other_lines("voigt")) {
     SCOPED_TRACE(w[1] + " " + w[2]);
@@ -1049,16 +1066,8 @@ TEST_F(StackingTest, PseudoVoigtWidthAndArea) {
   load_lines(hcp_lines());
   Stacking_Data& d = Laminex_State().data;
   auto& c = Laminex_State().calc;
-  c.th2_min = 130 * d.to_rad;
-  c.th2_max = 170 * d.to_rad;
-  c.d_theta = 0.01 * d.to_rad;
-  c.n_points = 2001;
-  d.peak_u = 0.02;
-  d.peak_v = -0.01;
-  d.peak_w = 0.01;
+  set_pseudo_voigt(130, 170, 2001, 0.02, -0.01, 0.01);
   d.peak_x = 0.01f;
-  d.peak_dg = 1e9f;
-  d.peak_dl = 1e9f;
   auto& P = Stacking_State().Powder_Spectrum;
   std::fill(P.begin(), P.end(), 0.0);
   const int i = 1001;
@@ -1261,16 +1270,7 @@ TEST_F(StackingTest, PseudoVoigtWidthsTurningComplexStopTheSameOnAnyThreads) {
   const auto run = [&](int threads) {
     load_lines(hcp_lines());
     Stacking_Data& d = Laminex_State().data;
-    auto& c = Laminex_State().calc;
-    c.th2_min = 10 * d.to_rad;
-    c.th2_max = 100 * d.to_rad;
-    c.d_theta = 0.01 * d.to_rad;
-    c.n_points = 4501;
-    d.peak_u = 0.0;
-    d.peak_v = -0.01;
-    d.peak_w = 0.004;
-    d.peak_dg = 1e9f;
-    d.peak_dl = 1e9f;
+    set_pseudo_voigt(10, 100, 4501, 0.0, -0.01, 0.004);
     d.lambda = 1.5406;
     d.peak_gamma = 0.5f;
     d.peak_shape_kind = 1;
