@@ -58,8 +58,6 @@ void Integrate_Streak(Row_Integrator integrator, bool& ok) {
   const double Q = 4.0 / (d.lambda * d.lambda);
   if (Inverse_D2(h, k, l0) > Q) Laminex_Console(" " + fmt_i(h, 3) + fmt_i(k, 3) + fmt_f(l0, 10, 5) + " exceeds 180 degree scattering angle!");
   if (Inverse_D2(h, k, l1) > Q) Laminex_Console(" " + fmt_i(h, 3) + fmt_i(k, 3) + fmt_f(l1, 10, 5) + " exceeds 180 degree scattering angle!");
-  Set_Row_Phases(h, k);
-  Set_Row_Transition_Matrix(h, k);
   const int n = std::min(nint((l1 - l0) / dl + 1.0), kMaxSpectrum);
   if (n <= 0) return;
   int r = nint((l1 - l0) / (20.0 * dl));
