@@ -12,6 +12,7 @@
 #include "refine/job/job_front_end.h"
 #include "refine/profiles/profiles_pearson_tables.h"
 #include "scattering/peaks.h"
+#include "scattering/peaks_tof.h"
 
 namespace refine::profiles {
 namespace {
@@ -178,6 +179,12 @@ void local_values(const float* x, float* out, int n, float eta, float h) noexcep
     local_values_baseline<F>(x, out, n, eta, h);
 }
 
+// A time-of-flight peak's Lorentzian part is on where its width gave it a
+// mixing: the reflection stage leaves eta at 0 where gamma is 0.001 or less
+// (where the part is off the kernel gives the same value). The switch the
+// point stage leaves on a thread is that of its own last reflection.
+bool tof_lorentzian(const job::Current_Profile_Values_Type& cp) noexcept { return cp.Tof_Eta != 0.0f; }
+
 }  // namespace
 
 void Local_Profile_Values(int ifun, const float* x, float* out, int n, float eta, float h) noexcept {
@@ -283,6 +290,7 @@ float Profile_Function_Value(int n, int ifun, float x, float key, job::Current_P
     case 9:
     case 10: {
       float value = 0.0f;
+      tavelox::peaks::Tof_Lorentzian_Flag = tof_lorentzian(cp);
       tavelox::peaks::Tof_BackToBack_PVoigt(cp.Delta, cp.Tof_Alpha, cp.Tof_Beta, cp.Tof_Fwhm, cp.Tof_Eta, value);
       return value;
     }
@@ -302,6 +310,7 @@ float Profile_Function_Value(int n, int ifun, float x, float key, job::Current_P
     case 13: {
       float value = 0.0f;
       const float tof_2theta = job::Global_Slot(n, job::global_slot::kLambda).Value;
+      tavelox::peaks::Tof_Lorentzian_Flag = tof_lorentzian(cp);
       tavelox::peaks::Tof_Moderator_PVoigt(cp.Delta, cp.Tof_Lambda_Factor, cp.Tof_Alpha, cp.Tof_Beta, cp.Tof_Fwhm,
                                            cp.Tof_Eta, cp.Tof_Temperature, tof_2theta, value);
       return value;

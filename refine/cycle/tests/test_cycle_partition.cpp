@@ -20,6 +20,7 @@
 #include "refine/cycle/cycle.h"
 #include "refine/cycle/tests/test_cycle_support.h"
 #include "scattering/peaks.h"
+#include "scattering/peaks_tof.h"
 #include "testing/test_support_fixture_table.h"
 #include "testing/test_support_resets.h"
 
@@ -367,6 +368,25 @@ const Route_Case kRouteCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Routes, PhaseRFactorsOverCores, ::testing::ValuesIn(kRouteCases),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// A time-of-flight reflection's Lorentzian part follows its own mixing
+// (eta 0.3 here), not the switch the point stage last left on the thread,
+// which belongs to some other reflection: on one thread and over the cores
+// the R-factors are the same whichever switch was left.
+TEST(PhaseRFactors, TimeOfFlightLorentzianPartIsTheReflectionsOwn) {
+  for (const Route_Case& c : {Route_Case{"TofBackToBack", 1, 9, 0.0f}, Route_Case{"TofModerator", 1, 13, 0.0f}}) {
+    SCOPED_TRACE(c.name);
+    for (const int threads : {1, 4}) {
+      SCOPED_TRACE("threads " + std::to_string(threads));
+      tavelox::peaks::Tof_Lorentzian_Flag = true;
+      const R_Factor_Bits on = r_factor_bits(c, false, threads);
+      tavelox::peaks::Tof_Lorentzian_Flag = false;
+      const R_Factor_Bits off = r_factor_bits(c, false, threads);
+      EXPECT_TRUE(on == off);
+    }
+  }
+  tavelox::peaks::Reset_Tof_State();
+}
 
 TEST(PhaseRFactors, PearsonSevenExponentOutsideItsRangeStops) {
   for (const float m : {0.5f, 2.0e36f, std::nanf("")}) {
