@@ -10,6 +10,9 @@
 // continued fraction and series of E1 from Abramowitz & Stegun 5.1.
 #include "scattering/peaks_tof.h"
 
+#include <immintrin.h>
+
+#include <atomic>
 #include <cmath>
 #include <numbers>
 
@@ -152,6 +155,156 @@ void exp_times_e1_side_by_side(const std::complex<double>* z, std::complex<doubl
   for (int l = 0; l < lanes; ++l) out[lane[l]] = with_branch_term(zl[l], fraction_value<true>(zl[l], tau[l]));
 }
 
+// Many arguments side by side: eight lanes of one method in vectors, every
+// lane the operations of the one-argument form in its order (the file is
+// built without fused multiply-adds), so that each value is that form's
+// bit for bit. A lane left over in a group repeats the group's first
+// argument.
+constexpr int kE1Lanes = 8;
+using Lanes = double __attribute__((vector_size(kE1Lanes * sizeof(double))));
+using Lane_Mask = long long __attribute__((vector_size(kE1Lanes * sizeof(long long))));
+
+// The continued fractions of eight arguments a group, every |w + k| within
+// 1e150; two groups side by side, their chains of divisions overlapping.
+template <int Groups>
+__attribute__((always_inline)) inline void fraction_groups(const double* zr_in, const double* zi_in, double* re,
+                                                           double* im) noexcept {
+  Lanes zr[Groups], zi[Groups], tr[Groups], ti[Groups];
+  const Lanes zero = {};
+  for (int g = 0; g < Groups; ++g) {
+    for (int l = 0; l < kE1Lanes; ++l) zr[g][l] = zr_in[g * kE1Lanes + l], zi[g][l] = zi_in[g * kE1Lanes + l];
+    tr[g] = zero, ti[g] = zero;
+  }
+  for (int k = 120; k >= 1; --k) {
+    const double kd = double(k);
+    for (int g = 0; g < Groups; ++g) {
+      const Lanes wr = zr[g] + tr[g], wi = zi[g] + ti[g];
+      const Lanes ar = kd * wr, ai = kd * wi;
+      const Lanes br = wr + kd, bi = wi;
+      const Lanes inv = 1.0 / (br * br + bi * bi);
+      tr[g] = (ar * br + ai * bi) * inv;
+      ti[g] = (ai * br - ar * bi) * inv;
+    }
+  }
+  for (int g = 0; g < Groups; ++g) {
+    const Lanes br = zr[g] + tr[g], bi = zi[g] + ti[g];
+    const Lanes inv = 1.0 / (br * br + bi * bi);
+    const Lanes vr = (1.0 * br + 0.0 * bi) * inv, vi = (0.0 * br - 1.0 * bi) * inv;
+    for (int l = 0; l < kE1Lanes; ++l) re[g * kE1Lanes + l] = vr[l], im[g * kE1Lanes + l] = vi[l];
+  }
+}
+
+__attribute__((target_clones("avx512f", "avx2", "default"))) void fraction_lanes(int groups, const double* zr,
+                                                                                 const double* zi, double* re,
+                                                                                 double* im) noexcept {
+  if (groups == 2)
+    fraction_groups<2>(zr, zi, re, im);
+  else
+    fraction_groups<1>(zr, zi, re, im);
+}
+
+// The series' test, std::norm(term) <= 1e-30 std::norm(sum), std::norm
+// being the square of std::abs: decided from the squares of the parts where
+// both lie in the range of normal numbers and far enough from the test's
+// bound that rounding cannot turn it (std::abs is within an ulp or two of
+// the root of that sum), by the test itself elsewhere.
+bool series_converged(double tr, double ti, double sr, double si) noexcept {
+  const double na = tr * tr + ti * ti, nb = sr * sr + si * si;
+  if (na > 1.0e-280 && na < 1.0e280 && nb > 1.0e-250 && nb < 1.0e280) {
+    const double bound = 1.0e-30 * nb;
+    if (na < bound * (1.0 - 1.0e-12)) return true;
+    if (na > bound * (1.0 + 1.0e-12)) return false;
+  }
+  return std::norm(std::complex<double>(tr, ti)) <= 1.0e-30 * std::norm(std::complex<double>(sr, si));
+}
+
+// The series' sums of eight arguments, each lane ending at its own term:
+// with AVX-512, the test decided in the vector's masks (as series_converged
+// decides it, by the test itself in the rare lane that is not plainly on
+// one side of it); elsewhere lane by lane.
+template <int Groups>
+__attribute__((target("avx512f"), always_inline)) inline void series_groups_avx512(const double* zr_in,
+                                                                                   const double* zi_in, double* sr_out,
+                                                                                   double* si_out) noexcept {
+  const __m512d tiny_term = _mm512_set1_pd(1.0e-280), tiny_sum = _mm512_set1_pd(1.0e-250),
+                big = _mm512_set1_pd(1.0e280);
+  __m512d zr[Groups], zi[Groups], sr[Groups], si[Groups], tr[Groups], ti[Groups];
+  __mmask8 open[Groups];
+  for (int g = 0; g < Groups; ++g) {
+    zr[g] = _mm512_loadu_pd(zr_in + g * kE1Lanes), zi[g] = _mm512_loadu_pd(zi_in + g * kE1Lanes);
+    sr[g] = _mm512_set1_pd(1.0), si[g] = _mm512_setzero_pd(), tr[g] = sr[g], ti[g] = si[g];
+    open[g] = 0xff;
+  }
+  for (int k = 1; k <= 150; ++k) {
+    const double kd = double(k), d = double(k + 1) * double(k + 1);
+    const __m512d vd = _mm512_set1_pd(d);
+    int still = 0;
+    for (int g = 0; g < Groups; ++g) {
+      const __m512d nr = -tr[g] * kd, ni = -ti[g] * kd;
+      const __m512d pr = nr * zr[g] - ni * zi[g], pi = nr * zi[g] + ni * zr[g];
+      tr[g] = _mm512_mask_div_pd(tr[g], open[g], pr, vd);
+      ti[g] = _mm512_mask_div_pd(ti[g], open[g], pi, vd);
+      sr[g] = _mm512_mask_add_pd(sr[g], open[g], sr[g], tr[g]);
+      si[g] = _mm512_mask_add_pd(si[g], open[g], si[g], ti[g]);
+      const __m512d na = tr[g] * tr[g] + ti[g] * ti[g], nb = sr[g] * sr[g] + si[g] * si[g];
+      const __m512d bound = 1.0e-30 * nb;
+      const __mmask8 normal = _mm512_cmp_pd_mask(na, tiny_term, _CMP_GT_OQ) & _mm512_cmp_pd_mask(na, big, _CMP_LT_OQ) &
+                              _mm512_cmp_pd_mask(nb, tiny_sum, _CMP_GT_OQ) & _mm512_cmp_pd_mask(nb, big, _CMP_LT_OQ);
+      const __mmask8 below = normal & _mm512_cmp_pd_mask(na, bound * (1.0 - 1.0e-12), _CMP_LT_OQ);
+      const __mmask8 above = normal & _mm512_cmp_pd_mask(na, bound * (1.0 + 1.0e-12), _CMP_GT_OQ);
+      const auto unsure = static_cast<__mmask8>(open[g] & ~(below | above));
+      open[g] = static_cast<__mmask8>(open[g] & ~below);
+      if (unsure != 0) {
+        alignas(64) double t_r[kE1Lanes], t_i[kE1Lanes], s_r[kE1Lanes], s_i[kE1Lanes];
+        _mm512_store_pd(t_r, tr[g]), _mm512_store_pd(t_i, ti[g]);
+        _mm512_store_pd(s_r, sr[g]), _mm512_store_pd(s_i, si[g]);
+        for (int l = 0; l < kE1Lanes; ++l)
+          if ((unsure >> l & 1) != 0 && series_converged(t_r[l], t_i[l], s_r[l], s_i[l]))
+            open[g] = static_cast<__mmask8>(open[g] & ~(1u << l));
+      }
+      still |= open[g];
+    }
+    if (still == 0) break;
+  }
+  for (int g = 0; g < Groups; ++g)
+    _mm512_storeu_pd(sr_out + g * kE1Lanes, sr[g]), _mm512_storeu_pd(si_out + g * kE1Lanes, si[g]);
+}
+
+__attribute__((target("avx512f"))) void series_lanes_avx512(int groups, const double* zr, const double* zi, double* sr,
+                                                            double* si) noexcept {
+  if (groups == 2)
+    series_groups_avx512<2>(zr, zi, sr, si);
+  else
+    series_groups_avx512<1>(zr, zi, sr, si);
+}
+
+__attribute__((target_clones("avx2", "default"))) void series_lanes_by_lane(const double* zr_in, const double* zi_in,
+                                                                            double* sr_out, double* si_out) noexcept {
+  Lanes zr, zi;
+  for (int l = 0; l < kE1Lanes; ++l) zr[l] = zr_in[l], zi[l] = zi_in[l];
+  const Lanes zero = {}, one = zero + 1.0;
+  Lanes sr = one, si = zero, tr = one, ti = zero;
+  Lane_Mask open = ~Lane_Mask{};
+  int open_count = kE1Lanes;
+  for (int k = 1; k <= 150 && open_count > 0; ++k) {
+    // term = -term * k * z / ((k + 1) (k + 1)), as complex times real,
+    // complex times complex and complex over real.
+    const double kd = double(k), d = double(k + 1) * double(k + 1);
+    const Lanes nr = -tr * kd, ni = -ti * kd;
+    const Lanes pr = nr * zr - ni * zi, pi = nr * zi + ni * zr;
+    tr = open ? pr / d : tr;
+    ti = open ? pi / d : ti;
+    sr = open ? sr + tr : sr;
+    si = open ? si + ti : si;
+    for (int l = 0; l < kE1Lanes; ++l)
+      if (open[l] != 0 && series_converged(tr[l], ti[l], sr[l], si[l])) {
+        open[l] = 0;
+        --open_count;
+      }
+  }
+  for (int l = 0; l < kE1Lanes; ++l) sr_out[l] = sr[l], si_out[l] = si[l];
+}
+
 }  // namespace
 
 std::complex<double> Exp_Times_E1_Complex(std::complex<double> z) noexcept {
@@ -167,6 +320,69 @@ std::complex<double> Exp_Times_E1_Complex(std::complex<double> z) noexcept {
     if (std::norm(term) <= 1.0e-30 * std::norm(sum)) break;
   }
   return std::exp(z) * (-kEuler - std::log(z) + z * sum);
+}
+
+namespace {
+
+std::atomic<bool> g_wide_lanes_allowed{true};
+
+bool wide_series_lanes() noexcept {
+  static const bool has = __builtin_cpu_supports("avx512f");
+  return has && g_wide_lanes_allowed.load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
+void detail::Allow_Wide_E1_Lanes(bool on) noexcept { g_wide_lanes_allowed.store(on, std::memory_order_relaxed); }
+
+void Exp_Times_E1_Complex_Many(const std::complex<double>* z, std::complex<double>* out, int n) noexcept {
+  // Each argument's method as the one-argument form chooses it: the lanes
+  // of the in-line continued fraction and of the series, the rest alone.
+  enum Method : unsigned char { kAlone, kFraction, kSeries };
+  // Both flush at two groups of lanes.
+  constexpr int kMost[2] = {2 * kE1Lanes, 2 * kE1Lanes};
+  int index[2][2 * kE1Lanes];
+  int count[2] = {0, 0};
+  auto flush = [&](int m) {
+    double zr[2 * kE1Lanes], zi[2 * kE1Lanes], vr[2 * kE1Lanes], vi[2 * kE1Lanes];
+    const int groups = count[m] > kE1Lanes ? 2 : 1;
+    for (int l = 0; l < groups * kE1Lanes; ++l) {
+      const std::complex<double> a = z[index[m][l < count[m] ? l : 0]];
+      zr[l] = a.real(), zi[l] = a.imag();
+    }
+    if (m == 0)
+      fraction_lanes(groups, zr, zi, vr, vi);
+    else if (wide_series_lanes())
+      series_lanes_avx512(groups, zr, zi, vr, vi);
+    else
+      for (int g = 0; g < groups; ++g)
+        series_lanes_by_lane(zr + g * kE1Lanes, zi + g * kE1Lanes, vr + g * kE1Lanes, vi + g * kE1Lanes);
+    for (int l = 0; l < count[m]; ++l) {
+      const int i = index[m][l];
+      const std::complex<double> v(vr[l], vi[l]);
+      out[i] = m == 0 ? with_branch_term(z[i], v) : std::exp(z[i]) * (-kEuler - std::log(z[i]) + z[i] * v);
+    }
+    count[m] = 0;
+  };
+  for (int i = 0; i < n; ++i) {
+    const double rho = std::abs(z[i]);
+    Method method = kAlone;
+    if (rho != 0.0 && std::isfinite(rho))
+      method = by_continued_fraction(z[i], rho) ? (rho < 1.0e150 ? kFraction : kAlone) : kSeries;
+    if (method == kAlone) {
+      out[i] = Exp_Times_E1_Complex(z[i]);
+      continue;
+    }
+    const int m = method == kFraction ? 0 : 1;
+    index[m][count[m]++] = i;
+    if (count[m] == kMost[m]) flush(m);
+  }
+  for (int m = 0; m < 2; ++m)
+    if (count[m] == 1) {
+      out[index[m][0]] = Exp_Times_E1_Complex(z[index[m][0]]);
+    } else if (count[m] > 1) {
+      flush(m);
+    }
 }
 
 namespace detail {
@@ -196,8 +412,17 @@ double exp_erfc(double u, double y) noexcept {
   return r;
 }
 
+void moderator_arguments(double t, double alpha, double beta, double H, std::complex<double>* z) noexcept {
+  const std::complex<double> z3(-alpha * t, 0.5 * alpha * H);
+  z[0] = (1.0 - kSplit) * z3, z[1] = (1.0 + kSplit) * z3, z[2] = z3, z[3] = {-beta * t, 0.5 * beta * H};
+}
+
+void back_to_back_arguments(double t, double alpha, double beta, double H, std::complex<double>* z) noexcept {
+  z[0] = {alpha * t, 0.5 * alpha * H}, z[1] = {-beta * t, 0.5 * beta * H};
+}
+
 TofResult moderator(double t, double d, double alpha, double beta, double H, double eta, double Tm, double f,
-                    bool lorentzian, bool derivatives) noexcept {
+                    bool lorentzian, bool derivatives, const std::complex<double>* e1) noexcept {
   TofResult out;
   const double s2 = kSigmaFromFwhm * H * H;
   const double s = std::sqrt(2.0 * s2);
@@ -223,8 +448,13 @@ TofResult moderator(double t, double d, double alpha, double beta, double H, dou
   double L = 0.0;
   const std::complex<double> z3(-alpha * t, 0.5 * alpha * H);
   if (lorentzian) {
-    const std::complex<double> z[4] = {(1.0 - k) * z3, (1.0 + k) * z3, z3, {-beta * t, 0.5 * beta * H}};
-    exp_times_e1_side_by_side<4>(z, F);
+    if (e1 != nullptr) {
+      for (int i = 0; i < 4; ++i) F[i] = e1[i];
+    } else {
+      std::complex<double> z[4];
+      moderator_arguments(t, alpha, beta, H, z);
+      exp_times_e1_side_by_side<4>(z, F);
+    }
     for (int i = 0; i < 4; ++i) {
       Lw[i] = -kTwoOverPi * F[i].imag();
       L += c[i] * Lw[i];
@@ -343,17 +573,22 @@ void b2b_gauss_partials(const B2BGauss& g, double t, double alpha, double beta, 
 }  // namespace
 
 TofResult back_to_back_pvoigt(double t, double alpha, double beta, double H, double eta, bool lorentzian,
-                              bool derivatives) noexcept {
+                              bool derivatives, const std::complex<double>* e1) noexcept {
   TofResult out;
   const B2BGauss g = b2b_gauss(t, alpha, beta, kSigmaFromFwhm * H * H);
   std::complex<double> F1, F2;
   double L1 = 0.0, L2 = 0.0, L = 0.0;
   if (lorentzian) {
-    const std::complex<double> z[2] = {{alpha * t, 0.5 * alpha * H}, {-beta * t, 0.5 * beta * H}};
-    std::complex<double> F[2];
-    exp_times_e1_side_by_side<2>(z, F);
-    F1 = F[0];
-    F2 = F[1];
+    if (e1 != nullptr) {
+      F1 = e1[0];
+      F2 = e1[1];
+    } else {
+      std::complex<double> z[2], F[2];
+      back_to_back_arguments(t, alpha, beta, H, z);
+      exp_times_e1_side_by_side<2>(z, F);
+      F1 = F[0];
+      F2 = F[1];
+    }
     L1 = -kTwoOverPi * F1.imag();
     L2 = -kTwoOverPi * F2.imag();
     L = g.N * (L1 + L2);
@@ -400,13 +635,21 @@ TofResult back_to_back_gauss(double t, double alpha, double beta, double sigma2,
 }  // namespace detail
 
 void Tof_Moderator_PVoigt(float t, float d, float alpha, float beta, float H, float eta, float Tm, float f, float& V,
-                          Deriv_TOF_Type* deriv) noexcept {
-  store(detail::moderator(t, d, alpha, beta, H, eta, Tm, f, Tof_Lorentzian_Flag, deriv != nullptr), V, deriv, 7);
+                          Deriv_TOF_Type* deriv, const std::complex<double>* e1) noexcept {
+  store(detail::moderator(t, d, alpha, beta, H, eta, Tm, f, Tof_Lorentzian_Flag, deriv != nullptr, e1), V, deriv, 7);
 }
 
-void Tof_BackToBack_PVoigt(float t, float alpha, float beta, float H, float eta, float& V,
-                           Deriv_TOF_Type* deriv) noexcept {
-  store(detail::back_to_back_pvoigt(t, alpha, beta, H, eta, Tof_Lorentzian_Flag, deriv != nullptr), V, deriv, 6);
+void Tof_BackToBack_PVoigt(float t, float alpha, float beta, float H, float eta, float& V, Deriv_TOF_Type* deriv,
+                           const std::complex<double>* e1) noexcept {
+  store(detail::back_to_back_pvoigt(t, alpha, beta, H, eta, Tof_Lorentzian_Flag, deriv != nullptr, e1), V, deriv, 6);
+}
+
+void Tof_Moderator_E1_Arguments(float t, float alpha, float beta, float H, std::complex<double>* z) noexcept {
+  detail::moderator_arguments(t, alpha, beta, H, z);
+}
+
+void Tof_BackToBack_E1_Arguments(float t, float alpha, float beta, float H, std::complex<double>* z) noexcept {
+  detail::back_to_back_arguments(t, alpha, beta, H, z);
 }
 
 void Tof_BackToBack_Gauss(float t, float alpha, float beta, float sigma2, float& V, Deriv_TOF_Type* deriv) noexcept {

@@ -42,15 +42,30 @@ float Compl_Error_Fn_Deriv_sp(float x) noexcept;
 // power series otherwise; (1e300, 0) at z = 0.
 std::complex<double> Exp_Times_E1_Complex(std::complex<double> z) noexcept;
 
+// Exp_Times_E1_Complex of n arguments into out, each value that function's
+// bit for bit, those of one method taken side by side in vectors.
+void Exp_Times_E1_Complex_Many(const std::complex<double>* z, std::complex<double>* out, int n) noexcept;
+
 // Moderator pulse (fast rate alpha split into alpha(1 -+ 0.05), slow rate
 // beta, Maxwellian weight exp(-81.799/(Tm lambda^2)) with lambda = d f).
-// Writes all seven derivatives when deriv is given.
-void Tof_Moderator_PVoigt(float t, float d, float alpha, float beta, float H, float eta, float Tm, float f,
-                          float& V, Deriv_TOF_Type* deriv = nullptr) noexcept;
+// Writes all seven derivatives when deriv is given. The Lorentzian part's
+// four values e^z E1(z) are formed here, or taken from e1 when given (see
+// Tof_Moderator_E1_Arguments).
+void Tof_Moderator_PVoigt(float t, float d, float alpha, float beta, float H, float eta, float Tm, float f, float& V,
+                          Deriv_TOF_Type* deriv = nullptr, const std::complex<double>* e1 = nullptr) noexcept;
 
-// Back-to-back exponentials with a Gaussian or pseudo-Voigt of FWHM H; leaves D_Tm alone.
+// Back-to-back exponentials with a Gaussian or pseudo-Voigt of FWHM H; leaves
+// D_Tm alone. The Lorentzian part's two values e^z E1(z) as above.
 void Tof_BackToBack_PVoigt(float t, float alpha, float beta, float H, float eta, float& V,
-                           Deriv_TOF_Type* deriv = nullptr) noexcept;
+                           Deriv_TOF_Type* deriv = nullptr, const std::complex<double>* e1 = nullptr) noexcept;
+
+// The arguments z of the values e^z E1(z) the kernels above take at (t,
+// alpha, beta, H): four for the moderator, two for back-to-back. Their
+// values from Exp_Times_E1_Complex_Many, passed as e1, give a kernel its own
+// results bit for bit, so that the values of many peaks can be formed side
+// by side first.
+void Tof_Moderator_E1_Arguments(float t, float alpha, float beta, float H, std::complex<double>* z) noexcept;
+void Tof_BackToBack_E1_Arguments(float t, float alpha, float beta, float H, std::complex<double>* z) noexcept;
 
 // Back-to-back exponentials with a Gaussian of variance sigma2; leaves D_Eta and D_Tm alone.
 void Tof_BackToBack_Gauss(float t, float alpha, float beta, float sigma2, float& V,
@@ -73,9 +88,14 @@ struct TofResult {
   double d_alpha = 0.0, d_beta = 0.0, d_dt = 0.0, d_sigma2 = 0.0, d_fwhm = 0.0, d_eta = 0.0, d_tm = 0.0;
 };
 TofResult moderator(double t, double d, double alpha, double beta, double H, double eta, double Tm, double f,
-                    bool lorentzian, bool derivatives) noexcept;
+                    bool lorentzian, bool derivatives, const std::complex<double>* e1 = nullptr) noexcept;
 TofResult back_to_back_pvoigt(double t, double alpha, double beta, double H, double eta, bool lorentzian,
-                              bool derivatives) noexcept;
+                              bool derivatives, const std::complex<double>* e1 = nullptr) noexcept;
+// Exp_Times_E1_Complex_Many's series in AVX-512 masks where the processor
+// has them (the default), or lane by lane as elsewhere: for tests.
+void Allow_Wide_E1_Lanes(bool on) noexcept;
+void moderator_arguments(double t, double alpha, double beta, double H, std::complex<double>* z) noexcept;
+void back_to_back_arguments(double t, double alpha, double beta, double H, std::complex<double>* z) noexcept;
 TofResult back_to_back_gauss(double t, double alpha, double beta, double sigma2, bool derivatives) noexcept;
 
 }  // namespace detail

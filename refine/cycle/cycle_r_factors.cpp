@@ -170,6 +170,7 @@ void reduced_distances(const float* xs, int m, float x, float h2, float* red) no
 // A thread's room for the reduced distances and values of one extent.
 struct Extent_Scratch {
   std::vector<float> Reduced, Values;
+  std::vector<int> Points;
 };
 Extent_Scratch& extent_scratch(int m) {
   thread_local Extent_Scratch sc;
@@ -177,6 +178,7 @@ Extent_Scratch& extent_scratch(int m) {
   if (sc.Reduced.size() < n) {
     sc.Reduced.resize(n);
     sc.Values.resize(n);
+    sc.Points.resize(n);
   }
   return sc;
 }
@@ -333,6 +335,9 @@ void Phase_R_Factors(bool to_out, int cycle) {
         // A local function's value needs only the width and eta: the peak
         // state is not written point by point.
         const bool local = own && pattern::Profile_Function_Is_Local(npr);
+        // The time-of-flight kernels' values of a reflection's points side by
+        // side, but in the plain loop (the reference the tests compare).
+        const bool tof_values = pat.Uni == 1 && (npr == 9 || npr == 10 || npr == 13) && !Plain_R_Factor_Loop();
         const float eta = local ? tab.Shape_Parameter : 0.0f;
         const float wdt2 = pat.Wdt * pat.Wdt;
         // The low-angle asymmetry's factor of a point at delta from the peak.
@@ -358,6 +363,38 @@ void Phase_R_Factors(bool to_out, int cycle) {
             float omega = sc.Values[static_cast<std::size_t>(q)];
             if (asym_term) omega *= asymmetry(txv_col[i1 + q - 1] - x);
             const float si = omega * r.Step;
+            Scalc += si;
+            if (r.Divided)
+              Sobs += si * r.Net / r.Yc;
+            else
+              Sobs += si;
+          }
+        } else if (tof_values) {
+          // The points the loop below would take, then their values side by
+          // side (each as the single value gives it), then the sums in point
+          // order; the peak state left as the loop leaves it.
+          Extent_Scratch& sc = extent_scratch(npts > 0 ? std::max(i2 - i1 + 1, 0) : 0);
+          int m = 0;
+          for (int i = i1; i <= i2 && npts > 0; ++i) {
+            const Point_Row& r = pr[i];
+            if (!r.Used) continue;
+            const float delta = txv_col[i - 1] - x;
+            if (safe_div(delta * delta, H * H) > wdt2) continue;
+            sc.Reduced[static_cast<std::size_t>(m)] = delta;
+            sc.Points[static_cast<std::size_t>(m)] = i;
+            ++m;
+          }
+          if (m > 0) {
+            const int last_point = sc.Points[static_cast<std::size_t>(m - 1)];
+            pk.Delta = sc.Reduced[static_cast<std::size_t>(m - 1)];
+            pk.Point_Position = txv_col[last_point - 1];
+            pk.Peak_Position = x;
+            pk.Fwhm = H;
+            profiles::Tof_Profile_Values(g, npr, sc.Reduced.data(), sc.Values.data(), m, pk);
+          }
+          for (int q = 0; q < m; ++q) {
+            const Point_Row& r = pr[sc.Points[static_cast<std::size_t>(q)]];
+            const float si = sc.Values[static_cast<std::size_t>(q)] * r.Step;
             Scalc += si;
             if (r.Divided)
               Sobs += si * r.Net / r.Yc;

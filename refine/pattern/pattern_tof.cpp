@@ -10,7 +10,9 @@
 // epithermal/thermal cross-over, 13 moderator pulse with a Maxwellian term.
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <string>
+#include <vector>
 
 #include "foundations/core_intrinsics.h"
 #include "foundations/textio_format.h"
@@ -485,19 +487,62 @@ void TOF_Model::width_entries(const Reflection_Frame& f) const {
   }
 }
 
+// The values e^z E1(z) of the Lorentzian parts of a point's pulse kernels,
+// formed side by side before its peaks (their chains of divisions are most
+// of a kernel's time): a slot's first value at At[slot], -1 for a slot
+// whose kernel takes none. A thread's own; it grows, never shrinks.
+struct TOF_Point_Values {
+  std::vector<int> At;
+  std::vector<std::complex<double>> Z, E1;
+};
+
+const TOF_Point_Values& tof_point_values(const Point_Frame& f) {
+  thread_local TOF_Point_Values v;
+  const int first = f.First, last = f.Last;
+  if (first <= 0 || last < first) return v;
+  const int overlap = job::Job().Sizes.MaxOVERL;
+  if (v.At.size() < static_cast<std::size_t>(overlap)) v.At.resize(static_cast<std::size_t>(overlap));
+  const auto most = 4 * static_cast<std::size_t>(last - first + 1);
+  if (v.Z.size() < most) v.Z.resize(most), v.E1.resize(most);
+  const Slot_Terms* slots = f.St.Slots.data();
+  int n = 0;
+  for (int k = first, slot = Slot_Of(first); k <= last; ++k, slot = slot + 1 == overlap ? 0 : slot + 1) {
+    const Slot_Terms& sl = slots[static_cast<std::size_t>(slot)];
+    int& at = v.At[static_cast<std::size_t>(slot)];
+    at = -1;
+    // As the peak below calls its kernel.
+    if (!sl.Active || sl.Function == 7 || !(sl.Fwhm > 0.0f) || !sl.Lorentzian) continue;
+    const float dt = f.X - sl.Position;
+    at = n;
+    if (sl.Function == 13) {
+      tavelox::peaks::Tof_Moderator_E1_Arguments(dt, sl.Alpha, sl.Beta, sl.Fwhm, v.Z.data() + n);
+      n += 4;
+    } else {
+      tavelox::peaks::Tof_BackToBack_E1_Arguments(dt, sl.Alpha, sl.Beta, sl.Fwhm, v.Z.data() + n);
+      n += 2;
+    }
+  }
+  tavelox::peaks::Exp_Times_E1_Complex_Many(v.Z.data(), v.E1.data(), n);
+  return v;
+}
+
 // The point stage: the pulse kernels (functions 9, 10, 13) or a plain
 // pseudo-Voigt (function 7) at the point.
 struct TOF_Peak {
   explicit TOF_Peak(const Point_Frame& f)
-      : X(f.X), Want(f.Want), F_Bank(job::Global_Slot(f.N, job::global_slot::kTwoThetaBank).Value) {}
-  Peak_Result operator()(int, int, const Slot_Terms& sl, float& y, std::array<float, kKindCount>& phi,
+      : X(f.X),
+        Want(f.Want),
+        F_Bank(job::Global_Slot(f.N, job::global_slot::kTwoThetaBank).Value),
+        Values(tof_point_values(f)) {}
+  Peak_Result operator()(int, int slot, const Slot_Terms& sl, float& y, std::array<float, kKindCount>& phi,
                          float& value) const;
   float X;
   bool Want;
   float F_Bank;
+  const TOF_Point_Values& Values;
 };
 
-Peak_Result TOF_Peak::operator()(int, int, const Slot_Terms& sl, float& y, std::array<float, kKindCount>& phi,
+Peak_Result TOF_Peak::operator()(int, int slot, const Slot_Terms& sl, float& y, std::array<float, kKindCount>& phi,
                                  float& value) const {
   const bool want = Want;
   const int fn = sl.Function;
@@ -526,11 +571,13 @@ Peak_Result TOF_Peak::operator()(int, int, const Slot_Terms& sl, float& y, std::
     }
   } else {
     tavelox::peaks::Deriv_TOF_Type dv;
+    const int at = Values.At[static_cast<std::size_t>(slot)];
+    const std::complex<double>* e1 = at >= 0 ? Values.E1.data() + at : nullptr;
     if (fn == 13)
       tavelox::peaks::Tof_Moderator_PVoigt(dt, sl.D, sl.Alpha, sl.Beta, H, eta, sl.Kappa, F_Bank, omega,
-                                           want ? &dv : nullptr);
+                                           want ? &dv : nullptr, e1);
     else
-      tavelox::peaks::Tof_BackToBack_PVoigt(dt, sl.Alpha, sl.Beta, H, eta, omega, want ? &dv : nullptr);
+      tavelox::peaks::Tof_BackToBack_PVoigt(dt, sl.Alpha, sl.Beta, H, eta, omega, want ? &dv : nullptr, e1);
     dO_a = dv.D_Alpha, dO_b = dv.D_Beta, dO_T = -dv.D_Dt, dO_H = dv.D_Fwhm, dO_e = dv.D_Eta;
     dO_k = fn == 13 ? dv.D_Tm : 0.0f;
   }

@@ -1,7 +1,9 @@
 #include "refine/profiles/profiles_functions.h"
 
 #include <cmath>
+#include <complex>
 #include <string>
+#include <vector>
 
 #include "foundations/maths_exp.h"
 #include "foundations/maths_matrix.h"
@@ -195,6 +197,46 @@ void Local_Profile_Values(int ifun, const float* x, float* out, int n, float eta
     case 5: return local_values<5>(x, out, n, eta, h);
     default:
       for (int q = 0; q < n; ++q) out[q] = Local_Profile_Value(ifun, x[q], eta, h);
+  }
+}
+
+void Tof_Profile_Values(int n, int ifun, const float* delta, float* out, int count,
+                        job::Current_Profile_Values_Type& cp) {
+  cp.Shape_Slope = 0.0f;
+  if (count <= 0) return;
+  if (ifun != 9 && ifun != 10 && ifun != 13) {
+    for (int q = 0; q < count; ++q) out[q] = 0.0f;
+    return;
+  }
+  const bool lorentzian = tof_lorentzian(cp);
+  tavelox::peaks::Tof_Lorentzian_Flag = lorentzian;
+  const bool moderator = ifun == 13;
+  const int per_point = moderator ? 4 : 2;
+  thread_local std::vector<std::complex<double>> z, e1;
+  if (lorentzian) {
+    const auto most = static_cast<std::size_t>(count) * static_cast<std::size_t>(per_point);
+    if (z.size() < most) z.resize(most), e1.resize(most);
+    for (int q = 0; q < count; ++q) {
+      std::complex<double>* at = z.data() + static_cast<std::size_t>(q) * static_cast<std::size_t>(per_point);
+      if (moderator)
+        tavelox::peaks::Tof_Moderator_E1_Arguments(delta[q], cp.Tof_Alpha, cp.Tof_Beta, cp.Tof_Fwhm, at);
+      else
+        tavelox::peaks::Tof_BackToBack_E1_Arguments(delta[q], cp.Tof_Alpha, cp.Tof_Beta, cp.Tof_Fwhm, at);
+    }
+    tavelox::peaks::Exp_Times_E1_Complex_Many(z.data(), e1.data(), static_cast<int>(most));
+  }
+  const float tof_2theta = moderator ? job::Global_Slot(n, job::global_slot::kLambda).Value : 0.0f;
+  for (int q = 0; q < count; ++q) {
+    const std::complex<double>* v =
+        lorentzian ? e1.data() + static_cast<std::size_t>(q) * static_cast<std::size_t>(per_point) : nullptr;
+    float value = 0.0f;
+    if (moderator)
+      tavelox::peaks::Tof_Moderator_PVoigt(delta[q], cp.Tof_Lambda_Factor, cp.Tof_Alpha, cp.Tof_Beta, cp.Tof_Fwhm,
+                                           cp.Tof_Eta, cp.Tof_Temperature, tof_2theta, value, nullptr, v);
+    else
+      tavelox::peaks::Tof_BackToBack_PVoigt(delta[q], cp.Tof_Alpha, cp.Tof_Beta, cp.Tof_Fwhm, cp.Tof_Eta, value,
+                                            nullptr, v);
+    out[q] = value;
   }
 }
 

@@ -46,6 +46,14 @@ float Local_Profile_Value(int ifun, float x, float eta, float h) noexcept;
 // the operations of the single value.
 void Local_Profile_Values(int ifun, const float* x, float* out, int n, float eta, float h) noexcept;
 
+// The time-of-flight functions (9, 10 and 13) at count points of one peak,
+// whose state cp holds but for Delta, each point's own in delta[0 ..
+// count): into out, each value Profile_Function_Value gives at that Delta,
+// bit for bit, the values e^z E1(z) of the Lorentzian parts formed side by
+// side first. Any other function gives 0.
+void Tof_Profile_Values(int n, int ifun, const float* delta, float* out, int count,
+                        job::Current_Profile_Values_Type& cp);
+
 // The pseudo-Voigt of function 5 at the reduced squared distance x, of width
 // h and Lorentzian fraction eta: its value, the unit Gaussian and Lorentzian
 // it mixes (Gauss_Part and Lorentz_Part) and their mix of unit area; then,

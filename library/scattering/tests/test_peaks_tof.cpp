@@ -3,10 +3,13 @@
 // unit area, every derivative against central differences.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -114,6 +117,59 @@ TEST(TofSpecialFunctions, ScaledExponentialIntegralIsContinuousAcrossItsSwitches
     const auto a = tp::Exp_Times_E1_Complex(z - dz), b = tp::Exp_Times_E1_Complex(z + dz);
     EXPECT_LT(std::abs(a - b), 1e-12 * std::abs(b));
   }
+}
+
+TEST(TofSpecialFunctions, ManyArgumentsGiveEachOneItsOwnBits) {
+  // Both methods and their switches (|z| = 2 on the right, |z| + Re z = 10
+  // and |z| = 40 on the left), the negative real axis and its branch term,
+  // the series' many terms at |z| near 40, zero, arguments too large for the
+  // fraction in line, and values that are not numbers, in an order that
+  // mixes the methods within a group of lanes.
+  std::vector<std::complex<double>> z;
+  for (double x = -44.0; x <= 44.0; x += 1.37)
+    for (double y = -43.0; y <= 43.0; y += 2.11) z.emplace_back(x, y);
+  for (double a = 0.0; a < 6.3; a += 0.05)
+    for (const double r : {2.0, 2.0 + 1e-12, 5.0, 39.999999, 40.0, 0.3}) z.push_back(std::polar(r, a));
+  for (double x = -60.0; x < 0.0; x += 0.7)
+    for (const double y : {0.0, -0.0, 1.0e-10, -1.0e-10, 1.0e-9, 1.0e-300}) z.emplace_back(x, y);
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  for (const std::complex<double> w : std::initializer_list<std::complex<double>>{{0.0, 0.0},
+                                                                                  {1.0e200, 1.0},
+                                                                                  {-1.0e200, 3.0},
+                                                                                  {1.0e149, 1.0e149},
+                                                                                  {nan, 1.0},
+                                                                                  {1.0, nan},
+                                                                                  {inf, 0.0},
+                                                                                  {-inf, 1.0},
+                                                                                  {0.0, inf},
+                                                                                  {1.0e-300, 1.0e-300},
+                                                                                  {3.0, 4.0},
+                                                                                  {-6.0, 8.0}})
+    z.push_back(w);
+  std::mt19937 rng(20270102);
+  std::shuffle(z.begin(), z.end(), rng);
+  const auto same = [](std::complex<double> a, std::complex<double> b) {
+    return std::memcmp(&a, &b, sizeof a) == 0 ||
+           (std::isnan(a.real()) && std::isnan(b.real()) && (std::isnan(a.imag()) == std::isnan(b.imag())));
+  };
+  // Whole sets and short ones, so that every group size has its turn; the
+  // series in vector masks (where the processor has them) and lane by lane.
+  for (const bool wide : {true, false})
+    for (const std::size_t n : {z.size(), std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{7},
+                                std::size_t{8}, std::size_t{9}, std::size_t{17}}) {
+      SCOPED_TRACE(wide ? "wide lanes" : "lane by lane");
+      td::Allow_Wide_E1_Lanes(wide);
+      std::vector<std::complex<double>> got(n, {-1.0, -1.0});
+      tp::Exp_Times_E1_Complex_Many(z.data(), got.data(), static_cast<int>(n));
+      int differ = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::complex<double> want = tp::Exp_Times_E1_Complex(z[i]);
+        if (!same(got[i], want) && ++differ <= 5)
+          ADD_FAILURE() << "z = " << z[i] << ": " << std::hexfloat << got[i] << " against " << want;
+      }
+      EXPECT_EQ(differ, 0) << "of " << n;
+    }
+  td::Allow_Wide_E1_Lanes(true);
 }
 
 // Back-to-back exponential convoluted with a Gaussian, by Simpson's rule.
