@@ -12,6 +12,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <numbers>
@@ -157,8 +158,8 @@ void exp_times_e1_side_by_side(const std::complex<double>* z, std::complex<doubl
 
 // Many arguments side by side: eight lanes of one method in vectors, every
 // lane the operations of the one-argument form in its order (the file is
-// built without fused multiply-adds), so that each value is that form's
-// bit for bit. A lane left over in a group repeats the group's first
+// built without fused multiply-adds, in every processor's form), so that
+// each value is that form's bit for bit. A lane left over in a group repeats the group's first
 // argument.
 constexpr int kE1Lanes = 8;
 using Lanes = double __attribute__((vector_size(kE1Lanes * sizeof(double))));
@@ -194,13 +195,37 @@ __attribute__((always_inline)) inline void fraction_groups(const double* zr_in, 
   }
 }
 
-__attribute__((target_clones("avx512f", "avx2", "default"))) void fraction_lanes(int groups, const double* zr,
-                                                                                 const double* zi, double* re,
-                                                                                 double* im) noexcept {
-  if (groups == 2)
-    fraction_groups<2>(zr, zi, re, im);
-  else
-    fraction_groups<1>(zr, zi, re, im);
+// The processor's widest form of the lanes, found once at the first call
+// (not by the loader: resolvers it runs before a sanitizer's runtime is up
+// end the program there), within the limit the tests may set. The forms
+// differ only in their instructions.
+enum class Lane_Form { Baseline, Avx2, Avx512 };
+std::atomic<int> g_lane_limit{2};
+Lane_Form lane_form() noexcept {
+  static const int widest = __builtin_cpu_supports("avx512f") ? 2 : __builtin_cpu_supports("avx2") ? 1 : 0;
+  return static_cast<Lane_Form>(std::min(widest, g_lane_limit.load(std::memory_order_relaxed)));
+}
+
+template <int Groups>
+[[gnu::target("avx512f")]] void fraction_groups_avx512(const double* zr, const double* zi, double* re,
+                                                       double* im) noexcept {
+  fraction_groups<Groups>(zr, zi, re, im);
+}
+template <int Groups>
+[[gnu::target("avx2")]] void fraction_groups_avx2(const double* zr, const double* zi, double* re, double* im) noexcept {
+  fraction_groups<Groups>(zr, zi, re, im);
+}
+
+void fraction_lanes(int groups, const double* zr, const double* zi, double* re, double* im) noexcept {
+  const Lane_Form form = lane_form();
+  if (groups == 2) {
+    if (form == Lane_Form::Avx512) return fraction_groups_avx512<2>(zr, zi, re, im);
+    if (form == Lane_Form::Avx2) return fraction_groups_avx2<2>(zr, zi, re, im);
+    return fraction_groups<2>(zr, zi, re, im);
+  }
+  if (form == Lane_Form::Avx512) return fraction_groups_avx512<1>(zr, zi, re, im);
+  if (form == Lane_Form::Avx2) return fraction_groups_avx2<1>(zr, zi, re, im);
+  fraction_groups<1>(zr, zi, re, im);
 }
 
 // The series' test, std::norm(term) <= 1e-30 std::norm(sum), std::norm
@@ -278,8 +303,8 @@ __attribute__((target("avx512f"))) void series_lanes_avx512(int groups, const do
     series_groups_avx512<1>(zr, zi, sr, si);
 }
 
-__attribute__((target_clones("avx2", "default"))) void series_lanes_by_lane(const double* zr_in, const double* zi_in,
-                                                                            double* sr_out, double* si_out) noexcept {
+__attribute__((always_inline)) inline void series_by_lane(const double* zr_in, const double* zi_in, double* sr_out,
+                                                          double* si_out) noexcept {
   Lanes zr, zi;
   for (int l = 0; l < kE1Lanes; ++l) zr[l] = zr_in[l], zi[l] = zi_in[l];
   const Lanes zero = {}, one = zero + 1.0;
@@ -305,6 +330,15 @@ __attribute__((target_clones("avx2", "default"))) void series_lanes_by_lane(cons
   for (int l = 0; l < kE1Lanes; ++l) sr_out[l] = sr[l], si_out[l] = si[l];
 }
 
+[[gnu::target("avx2")]] void series_by_lane_avx2(const double* zr, const double* zi, double* sr, double* si) noexcept {
+  series_by_lane(zr, zi, sr, si);
+}
+
+void series_lanes_by_lane(const double* zr, const double* zi, double* sr, double* si) noexcept {
+  if (lane_form() != Lane_Form::Baseline) return series_by_lane_avx2(zr, zi, sr, si);
+  series_by_lane(zr, zi, sr, si);
+}
+
 }  // namespace
 
 std::complex<double> Exp_Times_E1_Complex(std::complex<double> z) noexcept {
@@ -322,18 +356,9 @@ std::complex<double> Exp_Times_E1_Complex(std::complex<double> z) noexcept {
   return std::exp(z) * (-kEuler - std::log(z) + z * sum);
 }
 
-namespace {
-
-std::atomic<bool> g_wide_lanes_allowed{true};
-
-bool wide_series_lanes() noexcept {
-  static const bool has = __builtin_cpu_supports("avx512f");
-  return has && g_wide_lanes_allowed.load(std::memory_order_relaxed);
+void detail::Limit_E1_Lanes(int level) noexcept {
+  g_lane_limit.store(std::clamp(level, 0, 2), std::memory_order_relaxed);
 }
-
-}  // namespace
-
-void detail::Allow_Wide_E1_Lanes(bool on) noexcept { g_wide_lanes_allowed.store(on, std::memory_order_relaxed); }
 
 void Exp_Times_E1_Complex_Many(const std::complex<double>* z, std::complex<double>* out, int n) noexcept {
   // Each argument's method as the one-argument form chooses it: the lanes
@@ -352,7 +377,7 @@ void Exp_Times_E1_Complex_Many(const std::complex<double>* z, std::complex<doubl
     }
     if (m == 0)
       fraction_lanes(groups, zr, zi, vr, vi);
-    else if (wide_series_lanes())
+    else if (lane_form() == Lane_Form::Avx512)
       series_lanes_avx512(groups, zr, zi, vr, vi);
     else
       for (int g = 0; g < groups; ++g)

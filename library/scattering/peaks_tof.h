@@ -91,9 +91,10 @@ TofResult moderator(double t, double d, double alpha, double beta, double H, dou
                     bool lorentzian, bool derivatives, const std::complex<double>* e1 = nullptr) noexcept;
 TofResult back_to_back_pvoigt(double t, double alpha, double beta, double H, double eta, bool lorentzian,
                               bool derivatives, const std::complex<double>* e1 = nullptr) noexcept;
-// Exp_Times_E1_Complex_Many's series in AVX-512 masks where the processor
-// has them (the default), or lane by lane as elsewhere: for tests.
-void Allow_Wide_E1_Lanes(bool on) noexcept;
+// The widest form of Exp_Times_E1_Complex_Many's lanes that it may use
+// where the processor has it: 2 AVX-512 (the default), 1 AVX2, 0 the
+// baseline (for tests; every form gives the same bits).
+void Limit_E1_Lanes(int level) noexcept;
 void moderator_arguments(double t, double alpha, double beta, double H, std::complex<double>* z) noexcept;
 void back_to_back_arguments(double t, double alpha, double beta, double H, std::complex<double>* z) noexcept;
 TofResult back_to_back_gauss(double t, double alpha, double beta, double sigma2, bool derivatives) noexcept;

@@ -152,13 +152,13 @@ TEST(TofSpecialFunctions, ManyArgumentsGiveEachOneItsOwnBits) {
     return std::memcmp(&a, &b, sizeof a) == 0 ||
            (std::isnan(a.real()) && std::isnan(b.real()) && (std::isnan(a.imag()) == std::isnan(b.imag())));
   };
-  // Whole sets and short ones, so that every group size has its turn; the
-  // series in vector masks (where the processor has them) and lane by lane.
-  for (const bool wide : {true, false})
+  // Whole sets and short ones, so that every group size has its turn; in
+  // each form of the lanes the processor has.
+  for (const int level : {2, 1, 0})
     for (const std::size_t n : {z.size(), std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{7},
                                 std::size_t{8}, std::size_t{9}, std::size_t{17}}) {
-      SCOPED_TRACE(wide ? "wide lanes" : "lane by lane");
-      td::Allow_Wide_E1_Lanes(wide);
+      SCOPED_TRACE("lane form " + std::to_string(level));
+      td::Limit_E1_Lanes(level);
       std::vector<std::complex<double>> got(n, {-1.0, -1.0});
       tp::Exp_Times_E1_Complex_Many(z.data(), got.data(), static_cast<int>(n));
       int differ = 0;
@@ -169,7 +169,7 @@ TEST(TofSpecialFunctions, ManyArgumentsGiveEachOneItsOwnBits) {
       }
       EXPECT_EQ(differ, 0) << "of " << n;
     }
-  td::Allow_Wide_E1_Lanes(true);
+  td::Limit_E1_Lanes(2);
 }
 
 // Back-to-back exponential convoluted with a Gaussian, by Simpson's rule.
