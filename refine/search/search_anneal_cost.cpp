@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "foundations/maths_threads.h"
 #include "refine/codes/codes_areas.h"
 #include "refine/integrated/integrated.h"
 #include "refine/job/job_front_end.h"
@@ -52,7 +53,6 @@ struct Row_Terms_Cache {
   std::vector<std::uint32_t> stamp;        // version of atom j the sums were made with (0: none)
   std::vector<Atom_Snapshot> snapshot;
   std::vector<std::uint32_t> version;
-  std::vector<float> tc, ts;  // one atom's terms over the operators
   std::vector<float> fpp;     // f'' of each atom's species
   int checked_cycle = -1;  // the cycle counter at the last check of the atoms
 };
@@ -131,8 +131,6 @@ void prepare_cache(int p, int k, int last, int nsym, int nat, int off) {
   c.fpp.assign(static_cast<std::size_t>(nat), 0.0f);
   for (auto& s : c.snapshot) s.v[0] = std::numeric_limits<float>::quiet_NaN();  // differs from any atom
   c.checked_cycle = -1;
-  c.tc.assign(static_cast<std::size_t>(stride), 0.0f);
-  c.ts.assign(static_cast<std::size_t>(stride), 0.0f);
 }
 
 // Grows the cache to hold row index i (allocation only on growth).
@@ -145,6 +143,11 @@ void ensure_row(std::size_t i) {
   c.terms.resize(n * 10 * static_cast<std::size_t>(c.stride));
   c.sums.resize(n * static_cast<std::size_t>(c.nat) * 2);
   c.stamp.resize(n * static_cast<std::size_t>(c.nat), 0u);
+}
+
+// Room for rows 0 .. i, made before the rows are computed over the cores.
+void reserve_rows(std::size_t i) {
+  if (state().cache.stride > 0) ensure_row(i);
 }
 
 float* row_terms(std::size_t i, const std::array<float, 3>& h) {
@@ -179,13 +182,10 @@ float* row_terms(std::size_t i, const std::array<float, 3>& h) {
 // without a reduction, so it vectorises), then their sums in eight lanes of
 // partial sums added in a fixed order.
 constexpr int kLanes = 8;
-// Versions for processors with AVX2 and for those with FMA, chosen at load
-// time (as before: a comma inside one string named two versions as well).
-__attribute__((target_clones("avx2", "fma", "default"))) void operator_sums(const float* __restrict__ t, int stride,
-                                                                            int o0, int o1, const Atom_Snapshot& s,
-                                                                            bool acentric, float* __restrict__ tc,
-                                                                            float* __restrict__ ts, float& a,
-                                                                            float& b) noexcept {
+__attribute__((always_inline)) inline void operator_sums_body(const float* __restrict__ t, int stride, int o0, int o1,
+                                                              const Atom_Snapshot& s, bool acentric,
+                                                              float* __restrict__ tc, float* __restrict__ ts, float& a,
+                                                              float& b) noexcept {
   const auto st = static_cast<std::size_t>(stride);
   const float* __restrict__ h0 = t;
   const float* __restrict__ h1 = t + st;
@@ -231,6 +231,23 @@ __attribute__((target_clones("avx2", "fma", "default"))) void operator_sums(cons
   b = acentric ? sb : 0.0f;
 }
 
+// A form for processors with AVX2 (without fused multiply-adds: the same
+// values as the baseline's), chosen at the first call rather than by the
+// loader, whose resolvers run before a sanitizer's runtime is up.
+[[gnu::target("avx2")]] void operator_sums_avx2(const float* t, int stride, int o0, int o1, const Atom_Snapshot& s,
+                                                bool acentric, float* tc, float* ts, float& a, float& b) noexcept {
+  operator_sums_body(t, stride, o0, o1, s, acentric, tc, ts, a, b);
+}
+
+void operator_sums(const float* t, int stride, int o0, int o1, const Atom_Snapshot& s, bool acentric, float* tc,
+                   float* ts, float& a, float& b) noexcept {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2)
+    operator_sums_avx2(t, stride, o0, o1, s, acentric, tc, ts, a, b);
+  else
+    operator_sums_body(t, stride, o0, o1, s, acentric, tc, ts, a, b);
+}
+
 // The shared body of the crystal and mode sums; pos(j) gives atom j's position.
 template <class Pos>
 void nuclear_sum(int p, int last, int r, int k, int nsym, int nat, int off, int cen, const std::array<float, 3>& h,
@@ -267,6 +284,12 @@ void nuclear_sum(int p, int last, int r, int k, int nsym, int nat, int off, int 
     }
     c.checked_cycle = jd.Cycle.Cycle_Number;
   }
+  // One atom's terms over the operators: the thread's own room.
+  thread_local std::vector<float> tc, ts;
+  if (tc.size() < static_cast<std::size_t>(c.stride)) {
+    tc.resize(static_cast<std::size_t>(c.stride));
+    ts.resize(static_cast<std::size_t>(c.stride));
+  }
   const std::size_t row0 = i * static_cast<std::size_t>(nat);
   const bool table_ok = tab.Columns.allocated() && row0 + static_cast<std::size_t>(nat) <= tab.Columns.extent(0);
   const float* fr = table_ok && nat > 0 ? &tab.Columns(row0, 0) : nullptr;
@@ -286,7 +309,7 @@ void nuclear_sum(int p, int last, int r, int k, int nsym, int nat, int off, int 
         o1 = std::min(s.fin, nsym);
       }
       float a = 0.0f, b = 0.0f;
-      operator_sums(t, c.stride, o0, o1, s, acentric, c.tc.data(), c.ts.data(), a, b);
+      operator_sums(t, c.stride, o0, o1, s, acentric, tc.data(), ts.data(), a, b);
       const float w = s.v[4] * std::exp(-s.v[3] * s2);
       aw = a * w, bw = b * w;
       if (keep) {
@@ -620,9 +643,26 @@ void Annealing_Cost(int pattern, int phase, int atom_offset, int last, int first
   detail::Clear_Evaluation_Flags();
   const int nat = std::max(0, job::Phase(k).Nat);
   const std::array<float, 6> metric = detail::Phase_Metric(p, k);
-  for (int r = last; r >= first; --r) {
+  auto structure_factor = [&](int r) {
     const detail::Row_Indices ri = detail::Indices_Of_Row(p, k, r, metric);
     a.FF(reflections::Row_Index(r, p)) = detail::Annealing_Structure_Factor(p, last, r, k, nat, atom_offset, ri);
+  };
+  // A crystal phase's reflections over the cores: each writes its own
+  // squared structure factor, A and B, and its own row of the kept terms
+  // and atom sums, whose value does not depend on the order. The first row
+  // alone before them sets the evaluation up (the cache's phase, the atoms
+  // read once per evaluation); the room of every row is made before too.
+  constexpr int kTaskRows = 32;
+  const int rows = last - first + 1;
+  if (job::Phase(k).Jbt == 0 && rows > kTaskRows && tavelox::maths::Thread_Count() > 1) {
+    structure_factor(last);
+    reserve_rows(static_cast<std::size_t>(rows - 1));
+    tavelox::maths::Parallel_For(tavelox::maths::Task_Count(static_cast<std::size_t>(rows - 1), kTaskRows), [&](int t) {
+      const int r0 = last - 1 - t * kTaskRows, r1 = std::max(first, r0 - kTaskRows + 1);
+      for (int r = r0; r >= r1; --r) structure_factor(r);
+    });
+  } else {
+    for (int r = last; r >= first; --r) structure_factor(r);
   }
   const job::Pattern_Control& pat = job::Pattern(p);
   const bool chi2 = jd.Control.Chi2_Cost;

@@ -7,10 +7,13 @@
 // kept apart from VAR and its allocation failure; the simulation (Cry = 4).
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "foundations/maths_threads.h"
 #include "refine/integrated/integrated.h"
 #include "refine/scattering/scattering.h"
 #include "refine/scattering/scattering_modes.h"
@@ -229,6 +232,47 @@ TEST_F(Anneal_Test, MovedAtomUpdateEqualsTheFullSum) {
     Annealing_Options().Moved_Atom_Update = false;
     const auto full = all_f2();
     for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i], full[i]) << i;
+  }
+}
+
+// The reflections of a crystal phase over the cores: after every move
+// (one atom at a time, the counter raised, with the kept atom sums and
+// without), the cost and every reflection's squared structure factor, A
+// and B are those of one thread, bit for bit.
+TEST_F(Anneal_Test, CostOverTheCoresIsThatOfOneThread) {
+  for (const char* name : {"p212121_anom", "p21c_beta", "p1_anom"}) {
+    SCOPED_TRACE(name);
+    const Anneal_Structure& st = anneal_structure(name);
+    const auto run = [&](int threads, bool kept) {
+      Reset_Annealing();
+      set_up_structure(st);
+      EXPECT_TRUE(Form_Factor_Tables(kPattern, kPhase, 0, last(), first(), detail_metric()));
+      Annealing_Options().Moved_Atom_Update = kept;
+      tavelox::maths::Set_Thread_Count(threads);
+      std::vector<std::uint32_t> bits;
+      const auto& a = job::Job().Arrays;
+      for (int move = 0; move < 8; ++move) {
+        if (move > 0) {
+          const int atom = 1 + move % ps_.nat;
+          job::Atom(atom).P[static_cast<std::size_t>(move % 3)] += 0.037f * static_cast<float>(move);
+        }
+        ++job::Job().Cycle.Cycle_Number;
+        float c = 0.0f;
+        Annealing_Cost(kPattern, kPhase, 0, last(), first(), 1.0, c);
+        bits.push_back(std::bit_cast<std::uint32_t>(c));
+        for (int r = first(); r <= last(); ++r) {
+          const std::size_t ri = reflections::Row_Index(r, kPattern);
+          for (const float v : {a.FF(ri), a.ASFA(ri), a.BSFA(ri)}) bits.push_back(std::bit_cast<std::uint32_t>(v));
+        }
+      }
+      tavelox::maths::Set_Thread_Count(0);
+      return bits;
+    };
+    for (const bool kept : {true, false}) {
+      SCOPED_TRACE(kept ? "kept atom sums" : "full sums");
+      const std::vector<std::uint32_t> one = run(1, kept);
+      for (const int threads : {2, 8}) EXPECT_EQ(run(threads, kept), one) << threads << " threads";
+    }
   }
 }
 
