@@ -53,6 +53,7 @@ struct Row_Terms_Cache {
   std::vector<std::uint32_t> stamp;        // version of atom j the sums were made with (0: none)
   std::vector<Atom_Snapshot> snapshot;
   std::vector<std::uint32_t> version;
+  std::vector<float> tc, ts;  // one atom's terms over the operators (the calling thread's)
   std::vector<float> fpp;     // f'' of each atom's species
   int checked_cycle = -1;  // the cycle counter at the last check of the atoms
 };
@@ -131,6 +132,8 @@ void prepare_cache(int p, int k, int last, int nsym, int nat, int off) {
   c.fpp.assign(static_cast<std::size_t>(nat), 0.0f);
   for (auto& s : c.snapshot) s.v[0] = std::numeric_limits<float>::quiet_NaN();  // differs from any atom
   c.checked_cycle = -1;
+  c.tc.assign(static_cast<std::size_t>(stride), 0.0f);
+  c.ts.assign(static_cast<std::size_t>(stride), 0.0f);
 }
 
 // Grows the cache to hold row index i (allocation only on growth).
@@ -234,18 +237,23 @@ __attribute__((always_inline)) inline void operator_sums_body(const float* __res
 // A form for processors with AVX2 (without fused multiply-adds: the same
 // values as the baseline's), chosen at the first call rather than by the
 // loader, whose resolvers run before a sanitizer's runtime is up.
-[[gnu::target("avx2")]] void operator_sums_avx2(const float* t, int stride, int o0, int o1, const Atom_Snapshot& s,
-                                                bool acentric, float* tc, float* ts, float& a, float& b) noexcept {
+[[gnu::target("avx2")]] void operator_sums_avx2(const float* __restrict__ t, int stride, int o0, int o1,
+                                                const Atom_Snapshot& s, bool acentric, float* __restrict__ tc,
+                                                float* __restrict__ ts, float& a, float& b) noexcept {
   operator_sums_body(t, stride, o0, o1, s, acentric, tc, ts, a, b);
 }
 
-void operator_sums(const float* t, int stride, int o0, int o1, const Atom_Snapshot& s, bool acentric, float* tc,
-                   float* ts, float& a, float& b) noexcept {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2)
-    operator_sums_avx2(t, stride, o0, o1, s, acentric, tc, ts, a, b);
-  else
-    operator_sums_body(t, stride, o0, o1, s, acentric, tc, ts, a, b);
+[[gnu::noinline]] void operator_sums_baseline(const float* __restrict__ t, int stride, int o0, int o1,
+                                              const Atom_Snapshot& s, bool acentric, float* __restrict__ tc,
+                                              float* __restrict__ ts, float& a, float& b) noexcept {
+  operator_sums_body(t, stride, o0, o1, s, acentric, tc, ts, a, b);
+}
+
+using Operator_Sums = void (*)(const float*, int, int, int, const Atom_Snapshot&, bool, float*, float*, float&,
+                               float&) noexcept;
+Operator_Sums operator_sums_form() noexcept {
+  static const Operator_Sums form = __builtin_cpu_supports("avx2") ? &operator_sums_avx2 : &operator_sums_baseline;
+  return form;
 }
 
 // The shared body of the crystal and mode sums; pos(j) gives atom j's position.
@@ -284,11 +292,17 @@ void nuclear_sum(int p, int last, int r, int k, int nsym, int nat, int off, int 
     }
     c.checked_cycle = jd.Cycle.Cycle_Number;
   }
-  // One atom's terms over the operators: the thread's own room.
-  thread_local std::vector<float> tc, ts;
-  if (tc.size() < static_cast<std::size_t>(c.stride)) {
-    tc.resize(static_cast<std::size_t>(c.stride));
-    ts.resize(static_cast<std::size_t>(c.stride));
+  // One atom's terms over the operators: the cache's room on the calling
+  // thread, a worker's own in a task over the cores.
+  float* tc = c.tc.data();
+  float* ts = c.ts.data();
+  if (tavelox::maths::In_Worker()) {
+    thread_local std::vector<float> tc_own, ts_own;
+    if (tc_own.size() < static_cast<std::size_t>(c.stride)) {
+      tc_own.resize(static_cast<std::size_t>(c.stride));
+      ts_own.resize(static_cast<std::size_t>(c.stride));
+    }
+    tc = tc_own.data(), ts = ts_own.data();
   }
   const std::size_t row0 = i * static_cast<std::size_t>(nat);
   const bool table_ok = tab.Columns.allocated() && row0 + static_cast<std::size_t>(nat) <= tab.Columns.extent(0);
@@ -296,6 +310,7 @@ void nuclear_sum(int p, int last, int r, int k, int nsym, int nat, int off, int 
   float* kept = c.sums.data() + 2 * row0;
   std::uint32_t* stamp = c.stamp.data() + row0;
   float sum1 = 0.0f, sum2 = 0.0f, sum3 = 0.0f, sum4 = 0.0f;
+  const Operator_Sums operator_sums = operator_sums_form();
   for (int j = 0; j < nat; ++j) {
     const auto ju = static_cast<std::size_t>(j);
     float aw = 0.0f, bw = 0.0f;
@@ -309,7 +324,7 @@ void nuclear_sum(int p, int last, int r, int k, int nsym, int nat, int off, int 
         o1 = std::min(s.fin, nsym);
       }
       float a = 0.0f, b = 0.0f;
-      operator_sums(t, c.stride, o0, o1, s, acentric, tc.data(), ts.data(), a, b);
+      operator_sums(t, c.stride, o0, o1, s, acentric, tc, ts, a, b);
       const float w = s.v[4] * std::exp(-s.v[3] * s2);
       aw = a * w, bw = b * w;
       if (keep) {
@@ -635,6 +650,35 @@ void Nuclear_SF_Symmetry_Modes_SA(int pattern, int last, int r, int phase, int n
               [&](int j, const job::Atom_Record&) { return pos[static_cast<std::size_t>(off + j)].data(); });
 }
 
+namespace {
+
+// A crystal phase's reflections over the cores, or false where they go on
+// one thread: each writes its own squared structure factor, A and B, and
+// its own row of the kept terms and atom sums, whose value does not depend
+// on the order. The first row alone before them sets the evaluation up (the
+// cache's phase, the atoms read once per evaluation); the room of every
+// row is made before too.
+[[gnu::noinline]] bool structure_factors_over_cores(int p, int k, int atom_offset, int last, int first, int nat,
+                                                    const std::array<float, 6>& metric) {
+  constexpr int kTaskRows = 32;
+  const int rows = last - first + 1;
+  if (job::Phase(k).Jbt != 0 || rows <= kTaskRows || tavelox::maths::Thread_Count() <= 1) return false;
+  auto& a = job::Job().Arrays;
+  const auto structure_factor = [&](int r) {
+    const detail::Row_Indices ri = detail::Indices_Of_Row(p, k, r, metric);
+    a.FF(reflections::Row_Index(r, p)) = detail::Annealing_Structure_Factor(p, last, r, k, nat, atom_offset, ri);
+  };
+  structure_factor(last);
+  reserve_rows(static_cast<std::size_t>(rows - 1));
+  tavelox::maths::Parallel_For(tavelox::maths::Task_Count(static_cast<std::size_t>(rows - 1), kTaskRows), [&](int t) {
+    const int r0 = last - 1 - t * kTaskRows, r1 = std::max(first, r0 - kTaskRows + 1);
+    for (int r = r0; r >= r1; --r) structure_factor(r);
+  });
+  return true;
+}
+
+}  // namespace
+
 void Annealing_Cost(int pattern, int phase, int atom_offset, int last, int first, double observed_sum, float& cost,
                     bool plot) {
   auto& jd = job::Job();
@@ -643,27 +687,11 @@ void Annealing_Cost(int pattern, int phase, int atom_offset, int last, int first
   detail::Clear_Evaluation_Flags();
   const int nat = std::max(0, job::Phase(k).Nat);
   const std::array<float, 6> metric = detail::Phase_Metric(p, k);
-  auto structure_factor = [&](int r) {
-    const detail::Row_Indices ri = detail::Indices_Of_Row(p, k, r, metric);
-    a.FF(reflections::Row_Index(r, p)) = detail::Annealing_Structure_Factor(p, last, r, k, nat, atom_offset, ri);
-  };
-  // A crystal phase's reflections over the cores: each writes its own
-  // squared structure factor, A and B, and its own row of the kept terms
-  // and atom sums, whose value does not depend on the order. The first row
-  // alone before them sets the evaluation up (the cache's phase, the atoms
-  // read once per evaluation); the room of every row is made before too.
-  constexpr int kTaskRows = 32;
-  const int rows = last - first + 1;
-  if (job::Phase(k).Jbt == 0 && rows > kTaskRows && tavelox::maths::Thread_Count() > 1) {
-    structure_factor(last);
-    reserve_rows(static_cast<std::size_t>(rows - 1));
-    tavelox::maths::Parallel_For(tavelox::maths::Task_Count(static_cast<std::size_t>(rows - 1), kTaskRows), [&](int t) {
-      const int r0 = last - 1 - t * kTaskRows, r1 = std::max(first, r0 - kTaskRows + 1);
-      for (int r = r0; r >= r1; --r) structure_factor(r);
-    });
-  } else {
-    for (int r = last; r >= first; --r) structure_factor(r);
-  }
+  if (!structure_factors_over_cores(p, k, atom_offset, last, first, nat, metric))
+    for (int r = last; r >= first; --r) {
+      const detail::Row_Indices ri = detail::Indices_Of_Row(p, k, r, metric);
+      a.FF(reflections::Row_Index(r, p)) = detail::Annealing_Structure_Factor(p, last, r, k, nat, atom_offset, ri);
+    }
   const job::Pattern_Control& pat = job::Pattern(p);
   const bool chi2 = jd.Control.Chi2_Cost;
   const int nre = std::max(0, jd.Control.Nre);
