@@ -4,9 +4,11 @@
 // of Hill and Howard and the reflection listing in its twelve layouts. One
 // visit of each reflection's window; the listing line is built in one reused
 // buffer (no allocation per reflection).
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "foundations/maths_matrix.h"
 #include "foundations/textio_format.h"
@@ -449,20 +451,13 @@ void partition_observed(const Phase_Pass& c, const Line_Items& it, int first, in
   float a6 = 0.0f, a7 = 0.0f, a8 = 0.0f;
   cp.Peak_Position = v.x;
   cp.Fwhm = it.H;
-  for (int i = first; i <= last; ++i) {
-    const int kr = col(a.KR, i, n);
-    if (kr == 0 || kr == c.maxreflx) continue;
-    const float xi = c.txv[static_cast<std::size_t>(i - 1)];
-    const float dx = xi - v.x;
-    const float W = npr == 11 && dx > 0.0f ? it.HalfL : it.H;
-    const float red = safe_div(dx * dx, W * W);
-    if (red > c.wdt2) continue;
-    cp.Delta = dx;
-    cp.Point_Position = xi;
+  // A point's share: the profile's value there (omega) by its step, the
+  // asymmetry, then the sums.
+  const auto add_point = [&](int i, float xi, float dx, float omega) {
     // The last point takes the step before it.
     const float step = i < npts ? c.txv[static_cast<std::size_t>(i)] - xi
                                 : (npts > 1 ? xi - c.txv[static_cast<std::size_t>(i - 2)] : 0.0f);
-    float p = profiles::Profile_Function_Value(n, npr, red, v.x) * step;
+    float p = omega * step;
     if (asym) {
       float Fa = 0.0f, Fb = 0.0f;
       profiles::Gauss_Deriv_Terms(safe_div(dx, it.H), Fa, Fb);
@@ -486,6 +481,52 @@ void partition_observed(const Phase_Pass& c, const Line_Items& it, int first, in
     a6 += p * u;
     a7 += p;
     a8 += w * w * col(a.VAR, i, n);
+  };
+  // The points the window takes.
+  const auto taken = [&](int i, float& xi, float& dx, float& red) {
+    const int kr = col(a.KR, i, n);
+    if (kr == 0 || kr == c.maxreflx) return false;
+    xi = c.txv[static_cast<std::size_t>(i - 1)];
+    dx = xi - v.x;
+    const float W = npr == 11 && dx > 0.0f ? it.HalfL : it.H;
+    red = safe_div(dx * dx, W * W);
+    return !(red > c.wdt2);
+  };
+  if (c.pat.Uni == 1 && (npr == 9 || npr == 10 || npr == 13)) {
+    // The time-of-flight kernels' values of the window's points side by
+    // side (each as the single value gives it), then the shares in point
+    // order; the peak state left as one point after another leaves it.
+    thread_local std::vector<float> deltas, values;
+    thread_local std::vector<int> points;
+    const auto room = static_cast<std::size_t>(std::max(last - first + 1, 0));
+    if (deltas.size() < room) deltas.resize(room), values.resize(room), points.resize(room);
+    int m = 0;
+    for (int i = first; i <= last; ++i) {
+      float xi = 0.0f, dx = 0.0f, red = 0.0f;
+      if (!taken(i, xi, dx, red)) continue;
+      deltas[static_cast<std::size_t>(m)] = dx;
+      points[static_cast<std::size_t>(m)] = i;
+      ++m;
+    }
+    if (m > 0) {
+      const int i_last = points[static_cast<std::size_t>(m - 1)];
+      cp.Delta = deltas[static_cast<std::size_t>(m - 1)];
+      cp.Point_Position = c.txv[static_cast<std::size_t>(i_last - 1)];
+      profiles::Tof_Profile_Values(n, npr, deltas.data(), values.data(), m, cp);
+    }
+    for (int q = 0; q < m; ++q) {
+      const int i = points[static_cast<std::size_t>(q)];
+      add_point(i, c.txv[static_cast<std::size_t>(i - 1)], deltas[static_cast<std::size_t>(q)],
+                values[static_cast<std::size_t>(q)]);
+    }
+  } else {
+    for (int i = first; i <= last; ++i) {
+      float xi = 0.0f, dx = 0.0f, red = 0.0f;
+      if (!taken(i, xi, dx, red)) continue;
+      cp.Delta = dx;
+      cp.Point_Position = xi;
+      add_point(i, xi, dx, profiles::Profile_Function_Value(n, npr, red, v.x));
+    }
   }
   a7 = std::max(a7, 1.0e-8f);
   a8 = std::fabs(a8);

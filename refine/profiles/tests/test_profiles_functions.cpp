@@ -20,6 +20,7 @@
 #include "refine/profiles/profiles_functions.h"
 #include "refine/profiles/profiles_pearson_tables.h"
 #include "scattering/peaks.h"
+#include "scattering/peaks_tof.h"
 #include "testing/test_support_fixture_table.h"
 #include "testing/test_support_resets.h"
 
@@ -187,6 +188,43 @@ TEST(Profile_Function_Value_Test, LocalValuesInVectorsAreTheSingleValuesBitForBi
       }
     }
   }
+}
+
+// The time-of-flight functions at many points of one peak (their values
+// e^z E1(z) formed side by side) are the single values at each point, bit
+// for bit, with the Lorentzian part on (eta 0.3) and off (eta 0), whichever
+// switch another peak left on the thread; nothing is written past the count.
+TEST(Profile_Function_Value_Test, TimeOfFlightValuesAtManyPointsAreTheSingleValuesBitForBit) {
+  std::vector<float> delta;
+  for (int q = -60; q <= 90; ++q) delta.push_back(0.37f * static_cast<float>(q));
+  delta.push_back(0.0f);
+  delta.push_back(-1.0e4f);
+  auto& cp = job::Current_Profile();
+  job::Global_Slot(kPattern, job::global_slot::kLambda).Value = 145.0f;
+  for (const int ifun : {9, 10, 13}) {
+    for (const float eta : {0.3f, 0.0f}) {
+      for (const bool left : {true, false}) {
+        SCOPED_TRACE("ifun " + std::to_string(ifun) + " eta " + std::to_string(eta) + (left ? " on" : " off"));
+        cp.Phase = kPhase;
+        cp.Tof_Fwhm = 2.5f, cp.Tof_Alpha = 0.4f, cp.Tof_Beta = 0.05f, cp.Tof_Eta = eta;
+        cp.Tof_Temperature = 300.0f, cp.Tof_Lambda_Factor = 1.3f;
+        std::vector<float> out(delta.size() + 1, -7.0f);
+        tavelox::peaks::Tof_Lorentzian_Flag = left;
+        Tof_Profile_Values(kPattern, ifun, delta.data(), out.data(), static_cast<int>(delta.size()), cp);
+        EXPECT_EQ(out[delta.size()], -7.0f);
+        for (std::size_t q = 0; q < delta.size(); ++q) {
+          tavelox::peaks::Tof_Lorentzian_Flag = !left;
+          cp.Delta = delta[q];
+          const float single = Profile_Function_Value(kPattern, ifun, 0.0f, 0.0f);
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(out[q]), std::bit_cast<std::uint32_t>(single)) << "delta " << delta[q];
+        }
+        if (eta != 0.0f) {
+          EXPECT_NE(out[60], 0.0f);
+        }
+      }
+    }
+  }
+  tavelox::peaks::Reset_Tof_State();
 }
 
 TEST(Profile_Function_Value_Test, UnitAreaOverDelta) {
