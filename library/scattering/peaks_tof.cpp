@@ -159,8 +159,8 @@ void exp_times_e1_side_by_side(const std::complex<double>* z, std::complex<doubl
 // Many arguments side by side: eight lanes of one method in vectors, every
 // lane the operations of the one-argument form in its order (the file is
 // built without fused multiply-adds, in every processor's form), so that
-// each value is that form's bit for bit. A lane left over in a group repeats the group's first
-// argument.
+// each value is that form's bit for bit. A lane left over in a group
+// repeats the group's first argument.
 constexpr int kE1Lanes = 8;
 using Lanes = double __attribute__((vector_size(kE1Lanes * sizeof(double))));
 using Lane_Mask = long long __attribute__((vector_size(kE1Lanes * sizeof(long long))));
