@@ -126,36 +126,6 @@ std::complex<double> with_branch_term(std::complex<double> z, std::complex<doubl
   return r;
 }
 
-// e^z E1(z) of n arguments (n <= 4), as Exp_Times_E1_Complex gives each:
-// the continued fractions of those that take it in line run side by side,
-// each its own sequence of operations, so that the chains of dependent
-// divisions overlap.
-template <int N>
-void exp_times_e1_side_by_side(const std::complex<double>* z, std::complex<double>* out) noexcept {
-  int lane[N];
-  int lanes = 0;
-  for (int i = 0; i < N; ++i) {
-    const double rho = std::abs(z[i]);
-    if (rho != 0.0 && rho < 1.0e150 && by_continued_fraction(z[i], rho))
-      lane[lanes++] = i;
-    else
-      out[i] = Exp_Times_E1_Complex(z[i]);
-  }
-  if (lanes == 1) {
-    out[lane[0]] = with_branch_term(z[lane[0]], continued_fraction<true>(z[lane[0]]));
-    return;
-  }
-  if (lanes == 0) return;
-  std::complex<double> zl[N], tau[N];
-  for (int l = 0; l < N; ++l) {
-    zl[l] = z[lane[l < lanes ? l : 0]];
-    tau[l] = 0.0;
-  }
-  for (int k = 120; k >= 1; --k)
-    for (int l = 0; l < N; ++l) tau[l] = fraction_step<true>(zl[l], tau[l], k);
-  for (int l = 0; l < lanes; ++l) out[lane[l]] = with_branch_term(zl[l], fraction_value<true>(zl[l], tau[l]));
-}
-
 // Many arguments side by side: eight lanes of one method in vectors, every
 // lane the operations of the one-argument form in its order (the file is
 // built without fused multiply-adds, in every processor's form), so that
@@ -478,7 +448,7 @@ TofResult moderator(double t, double d, double alpha, double beta, double H, dou
     } else {
       std::complex<double> z[4];
       moderator_arguments(t, alpha, beta, H, z);
-      exp_times_e1_side_by_side<4>(z, F);
+      Exp_Times_E1_Complex_Many(z, F, 4);
     }
     for (int i = 0; i < 4; ++i) {
       Lw[i] = -kTwoOverPi * F[i].imag();
@@ -610,7 +580,7 @@ TofResult back_to_back_pvoigt(double t, double alpha, double beta, double H, dou
     } else {
       std::complex<double> z[2], F[2];
       back_to_back_arguments(t, alpha, beta, H, z);
-      exp_times_e1_side_by_side<2>(z, F);
+      Exp_Times_E1_Complex_Many(z, F, 2);
       F1 = F[0];
       F2 = F[1];
     }

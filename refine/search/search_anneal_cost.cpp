@@ -148,11 +148,6 @@ void ensure_row(std::size_t i) {
   c.stamp.resize(n * static_cast<std::size_t>(c.nat), 0u);
 }
 
-// Room for rows 0 .. i, made before the rows are computed over the cores.
-void reserve_rows(std::size_t i) {
-  if (state().cache.stride > 0) ensure_row(i);
-}
-
 float* row_terms(std::size_t i, const std::array<float, 3>& h) {
   Row_Terms_Cache& c = state().cache;
   ensure_row(i);
@@ -669,7 +664,7 @@ namespace {
     a.FF(reflections::Row_Index(r, p)) = detail::Annealing_Structure_Factor(p, last, r, k, nat, atom_offset, ri);
   };
   structure_factor(last);
-  reserve_rows(static_cast<std::size_t>(rows - 1));
+  ensure_row(static_cast<std::size_t>(rows - 1));
   tavelox::maths::Parallel_For(tavelox::maths::Task_Count(static_cast<std::size_t>(rows - 1), kTaskRows), [&](int t) {
     const int r0 = last - 1 - t * kTaskRows, r1 = std::max(first, r0 - kTaskRows + 1);
     for (int r = r0; r >= r1; --r) structure_factor(r);
