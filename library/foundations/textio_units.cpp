@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct Unit {
   std::vector<std::size_t> starts;  // ReadText: starts of the records read so far
   bool at_end = false;    // ReadText: the end of file was met
   std::FILE* fp = nullptr;
+  bool failed = false;             // WriteFile: a write was refused (a full disk, a size limit)
+  std::unique_ptr<char[]> buffer;  // WriteFile: the stream's buffer, freed after its close
 };
 
 class UnitTable {
@@ -46,6 +49,9 @@ class UnitTable {
     if (u == nullptr) return kIoBadUnit;
     int status = 0;
     if (u->kind == Kind::WriteFile) {
+      // A refused write leaves a file with a piece missing, whatever the
+      // last flush does: it does not replace the file of its name.
+      if (u->failed || std::ferror(u->fp) != 0) status = kIoWriteFailed;
       if (std::fclose(u->fp) != 0) status = kIoWriteFailed;
       if (!u->temp_path.empty()) {
         if (status == 0 && std::rename(u->temp_path.c_str(), u->path.c_str()) != 0) status = kIoCloseFailed;
@@ -125,8 +131,11 @@ int open_unit(int unit, std::string_view path, OpenMode mode) {
       if (fp == nullptr) return kIoOpenFailed;
       // Nothing reads the temporary file before the unit closes: a buffer
       // of 64 KiB (the default is a block) writes a listing in a sixteenth
-      // of the calls.
-      std::setvbuf(fp, nullptr, _IOFBF, std::size_t{1} << 16);
+      // of the calls. The buffer is the unit's own: the C library takes a
+      // size only with the memory.
+      constexpr std::size_t kBuffer = std::size_t{1} << 16;
+      u->buffer = std::make_unique<char[]>(kBuffer);
+      std::setvbuf(fp, u->buffer.get(), _IOFBF, kBuffer);
       u->kind = Kind::WriteFile;
       u->fp = fp;
       u->temp_path = std::move(temp);
@@ -238,8 +247,12 @@ int put_text(int unit, std::string_view text, bool line_end) {
     case Kind::WriteFile:
     case Kind::WriteStdout: {
       std::FILE* fp = u->kind == Kind::WriteFile ? u->fp : stdout;
-      if (std::fwrite(text.data(), 1, text.size(), fp) != text.size()) return kIoWriteFailed;
-      if (line_end && std::fputc('\n', fp) == EOF) return kIoWriteFailed;
+      const bool written =
+          std::fwrite(text.data(), 1, text.size(), fp) == text.size() && (!line_end || std::fputc('\n', fp) != EOF);
+      if (!written) {
+        if (u->kind == Kind::WriteFile) u->failed = true;
+        return kIoWriteFailed;
+      }
       if (!line_end && fp == stdout) std::fflush(stdout);
       return 0;
     }

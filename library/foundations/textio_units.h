@@ -48,8 +48,11 @@ int open_unit_text(int unit, std::string text);
 int open_unit_capture(int unit);
 std::string captured_text(int unit);
 
-// Closes the unit; a Write file then replaces the file of its name. Closing 5
-// or 6 reconnects the standard stream.
+// Closes the unit; a Write file then replaces the file of its name, unless
+// one of its writes was refused (a full disk): its temporary then goes, the
+// file of its name stays as it was and the status is kIoWriteFailed (an
+// Append file keeps what it added). Closing 5 or 6 reconnects the standard
+// stream.
 int close_unit(int unit);
 
 // Closes a unit writing a file without keeping what it wrote: a Write

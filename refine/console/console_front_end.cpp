@@ -85,8 +85,9 @@ void Console_Stop(std::optional<std::string_view> text, int status) {
   // The program ends here, so the job driver does not come back to close
   // the run's listing and summary: they take their own names now if the
   // job had read its input, else their staged files go and an earlier
-  // run's stay (the driver's own close then finds nothing left to do).
-  job::Close_Run_Listing();
+  // run's stay (the driver's own close then finds nothing left to do). A
+  // listing that could not be written in full fails the program.
+  if (!job::Close_Run_Listing() && status == 0) s.Exit_Status = status = 1;
   platform::os::stop_program(status);
 }
 

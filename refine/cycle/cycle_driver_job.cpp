@@ -153,7 +153,8 @@ void Run_Job(int start_mode, std::optional<int> plot_request) {
   both(" => Run finished at: " + std::string(j.Files.Date_Line.view()));
   job::Write_Screen_Line(" ");
   job::Write_Screen_Line(end);
-  job::Close_Run_Listing();
+  // A listing or summary that could not be written in full fails the job.
+  if (!job::Close_Run_Listing()) Stop_Job(job::Job().Front_End.Run_Error_Text.view());
 }
 
 }  // namespace refine::cycle

@@ -10,6 +10,7 @@
 #include "foundations/textio_units.h"
 #include "platform/os/os_files.h"
 #include "refine/job/job_data.h"
+#include "refine/job/job_front_end.h"
 
 namespace refine::job {
 
@@ -289,25 +290,41 @@ void Open_Run_File(int option, int d, int q) {
 
 void Keep_Run_Listing(bool keep) { run_listing().kept = keep; }
 
-void Close_Run_Listing() {
+bool Close_Run_Listing() {
   Run_Listing_State& rl = run_listing();
-  for (const int unit : {kListingUnit, kSummaryUnit})
-    if (tio::unit_is_open(unit)) tio::close_unit(unit);
+  // A unit whose writes were refused (a full disk) drops its staged file.
+  bool written[2] = {true, true};
+  for (int f = 0; f < 2; ++f) {
+    const int unit = f == 0 ? kListingUnit : kSummaryUnit;
+    if (tio::unit_is_open(unit)) written[f] = tio::close_unit(unit) == 0;
+  }
   // A job that did not read its input cut short every file it was still
   // writing (a set-up that stops leaves its .sym half written): they go, and
   // an earlier run's stay, as its listing does.
   if (!rl.kept && !rl.listing.empty())
     for (const int unit : kRunUnits)
       if (unit != kListingUnit && unit != kSummaryUnit) tio::abandon_unit(unit);
-  for (const std::string* name : {&rl.listing, &rl.summary}) {
-    if (name->empty()) continue;
+  bool good = true;
+  for (int f = 0; f < 2; ++f) {
+    const std::string& name = f == 0 ? rl.listing : rl.summary;
+    if (name.empty()) continue;
     std::error_code ec;
-    if (rl.kept)
-      std::filesystem::rename(staged(*name), *name, ec);
-    else
-      std::filesystem::remove(staged(*name), ec);
+    if (!rl.kept) {
+      std::filesystem::remove(staged(name), ec);
+      continue;
+    }
+    if (written[f]) std::filesystem::rename(staged(name), name, ec);
+    if (!written[f] || ec) {
+      // The earlier run's file stays; the run says so and fails.
+      std::filesystem::remove(staged(name), ec);
+      const std::string text = " => Error writing file: " + name;
+      Write_Screen_Line(text);
+      if (!Job().Front_End.Run_Error_Flag) Set_Run_Error(text);
+      good = false;
+    }
   }
   rl = {};
+  return good;
 }
 
 void Reset_Run_Files() {

@@ -54,8 +54,10 @@ void Keep_Run_Listing(bool keep);
 // Closes units 7 and 8 and renames their files onto the .out and .sum when
 // kept, else deletes them, and then drops what the run's other units were
 // still writing (their earlier files stay); then forgets them (a second
-// call does nothing).
-void Close_Run_Listing();
+// call does nothing). False when a kept listing or summary could not be
+// written in full (a full disk): its earlier file stays, and the screen line
+// " => Error writing file: NAME" and the run's error say so.
+bool Close_Run_Listing();
 
 // Closes every unit of the opener (the job's data areas are reset apart); a
 // listing not yet kept is dropped.

@@ -51,7 +51,12 @@ void note_write_failure(std::string_view text) {
 
 void close_result_file(int unit) {
   const std::string name = tavelox::textio::unit_name(unit);
-  if (tavelox::textio::close_unit(unit) != 0) note_write_failure(" => Error writing file: " + name);
+  if (tavelox::textio::close_unit(unit) == 0) return;
+  const std::string text = " => Error writing file: " + name;
+  // The profile file's writer has told of its refused write already.
+  const job::Front_End_State& fe = job::Job().Front_End;
+  if (fe.Run_Error_Flag && tavelox::textio::trim_right(fe.Run_Error_Text.view()) == text) return;
+  note_write_failure(text);
 }
 
 }  // namespace detail

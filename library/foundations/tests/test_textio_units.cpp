@@ -5,10 +5,14 @@
 
 #include <filesystem>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -167,6 +171,86 @@ TEST_F(UnitsTest, AbandonedWriteLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(abandon_unit(0), kIoBadUnit);
   close_unit(31);
   close_unit(36);
+}
+
+// Files past a size the system refuses (as a full disk refuses a write):
+// the process limit lowered, its signal ignored so that the write fails
+// instead, both as they were at the end.
+class Refused_Writes {
+ public:
+  explicit Refused_Writes(rlim_t bytes) {
+    previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit lowered = previous_;
+    lowered.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~Refused_Writes() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previous_handler_);
+  }
+  Refused_Writes(const Refused_Writes&) = delete;
+  Refused_Writes& operator=(const Refused_Writes&) = delete;
+
+ private:
+  rlimit previous_{};
+  void (*previous_handler_)(int) = SIG_DFL;
+};
+
+// A file the system stops taking part way: the close tells of it and the
+// file of its name stays as it was, without a temporary, whether the
+// refusal came at a write, only at the close's last flush (the records
+// still in the unit's buffer), or at a write with room again by the close
+// (a full disk that another file's removal freed: the last flush would
+// succeed on a file with a piece missing); an appended file keeps what it
+// took and its close tells of the refusal too.
+TEST_F(UnitsTest, RefusedWriteKeepsTheOldFile) {
+  const std::string record(99, 'x');
+  struct Case {
+    const char* name;
+    int records;  // of 100 bytes with the line end
+    bool room_at_close;
+  };
+  for (const Case c : {Case{"at a write", 2000, false}, Case{"at the close", 300, false},
+                       Case{"at a write, room again at the close", 2000, true}}) {
+    SCOPED_TRACE(c.name);
+    put("old contents\n");
+    int refused = 0;
+    {
+      std::optional<Refused_Writes> limit(std::in_place, 16384);
+      ASSERT_EQ(open_unit(32, path(), OpenMode::Write), 0);
+      for (int k = 0; k < c.records; ++k)
+        if (write_record(32, record) != 0) ++refused;
+      if (c.room_at_close) limit.reset();
+      EXPECT_EQ(close_unit(32), kIoWriteFailed);
+    }
+    if (c.records == 300) {
+      EXPECT_EQ(refused, 0);
+    } else {
+      EXPECT_GT(refused, 0);
+    }
+    EXPECT_FALSE(unit_is_open(32));
+    EXPECT_EQ(get(), "old contents\n");
+    const std::filesystem::path own(path());
+    const std::string temporary = own.filename().string() + ".tmp";
+    for (const auto& e : std::filesystem::directory_iterator(own.parent_path()))
+      EXPECT_NE(e.path().filename().string().rfind(temporary, 0), 0u) << e.path();
+  }
+  put("old contents\n");
+  {
+    const Refused_Writes limit(16384);
+    ASSERT_EQ(open_unit(35, path(), OpenMode::Append), 0);
+    for (int k = 0; k < 2000; ++k) write_record(35, record);
+    EXPECT_EQ(close_unit(35), kIoWriteFailed);
+  }
+  const std::string kept = get();
+  EXPECT_EQ(kept.rfind("old contents\n", 0), 0u);
+  EXPECT_LE(kept.size(), 16384u);
+  // Once the limit is gone the unit writes as before.
+  ASSERT_EQ(open_unit(32, path(), OpenMode::Write), 0);
+  EXPECT_EQ(write_record(32, "new"), 0);
+  EXPECT_EQ(close_unit(32), 0);
+  EXPECT_EQ(get(), "new\n");
 }
 
 TEST_F(UnitsTest, TwoUnitsWritingOneNameDoNotShareATemporary) {

@@ -456,6 +456,40 @@ TEST_F(Console_Examples, ResultFileThatCannotBeWrittenFailsTheRun) {
     EXPECT_TRUE(fs::is_regular_file(f)) << f;
 }
 
+// A run on a disk that stops taking its files part way (the files past 48
+// KiB refused, as a full disk refuses them; the listing of this job is 66
+// KB and its profile file 311 KB): the run fails naming each file it could
+// not write, those keep the earlier run's contents, and no temporary or
+// staged file is left; the files that fit take the new run's.
+TEST_F(Console_Examples, FullDiskKeepsTheEarlierRunsFiles) {
+  copy_example("xray_hexagonal");
+  ASSERT_EQ(run_zt2k({"xray_hexagonal"}).status, 0);
+  const std::string listing = read_file("xray_hexagonal.out"), profile = read_file("xray_hexagonal.prf");
+  ASSERT_GT(listing.size(), 49152u);
+  fs::remove("xray_hexagonal.new");
+  // The shell ignores the signal of a refused size, and the program started
+  // in its place keeps it ignored, so that its writes fail instead.
+  Job_Run run;
+  run.status = refine::testkit::run_program(
+      "/bin/bash", {"-c", "trap '' XFSZ; ulimit -f 48; exec \"$0\" \"$@\"", ZT2K_PATH, "xray_hexagonal"});
+  run.console = read_file("console.txt");
+  EXPECT_NE(run.status, 0) << run.console;
+  EXPECT_NE(run.last_line(), " => END");
+  for (const char* f : {"xray_hexagonal.out", "xray_hexagonal.prf"})
+    EXPECT_TRUE(run.says(std::string(" => Error writing file: ") + f)) << f << "\n" << run.console;
+  for (const auto& [name, earlier] : {std::pair{"xray_hexagonal.out", &listing}, {"xray_hexagonal.prf", &profile}}) {
+    const std::string now = read_file(name);
+    EXPECT_TRUE(now == *earlier) << name << ": " << now.size() << " bytes, the earlier run's " << earlier->size();
+  }
+  EXPECT_TRUE(fs::is_regular_file("xray_hexagonal.new"));
+  EXPECT_TRUE(fs::is_regular_file("xray_hexagonal.sum"));
+  for (const auto& e : fs::directory_iterator(".")) {
+    const std::string name = e.path().filename().string();
+    EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The sequential mode against single jobs: a series of three patterns (the
 // example's counts, then 1.1 times them 0.004 degrees higher, then 0.9 times
