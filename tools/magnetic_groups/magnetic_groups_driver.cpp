@@ -1,11 +1,15 @@
 // Oddira's console driver: the banner, the 0-8 menu, the lookups, the
 // setting dialogue and the listings. Answers come one line each from the
 // input; the end of the input is an empty answer.
+#include <unistd.h>
+
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <istream>
 #include <ostream>
+#include <string>
 
 #include "foundations/core_version.h"
 #include "foundations/small_geometry_vectors.h"
@@ -302,12 +306,28 @@ int oddira_main(std::istream& in, std::ostream& out, const Driver_Options& optio
     return 1;
   }
   out << " ... done ....\n";
-  std::ofstream debug("oddira_debug.txt", std::ios::trunc);
+  // The debug file is written under a name of its own and takes its name at
+  // the exit, so that a disk that refuses part of it leaves an earlier run's
+  // file as it was.
+  const std::string name = "oddira_debug.txt";
+  const std::string temporary = name + ".tmp" + std::to_string(static_cast<long>(::getpid()));
+  std::ofstream debug(temporary, std::ios::trunc);
   if (!debug) {
     out << " => Error creating the file: oddira_debug.txt\n";
     return 1;
   }
-  return run_oddira(db, in, out, debug, options);
+  const int status = run_oddira(db, in, out, debug, options);
+  debug.close();
+  std::error_code ec;
+  if (debug.fail()) {
+    std::filesystem::remove(temporary, ec);
+  } else {
+    std::filesystem::rename(temporary, name, ec);
+    if (!ec) return status;
+    std::filesystem::remove(temporary, ec);
+  }
+  out << " => Error writing the file: oddira_debug.txt\n" << std::flush;
+  return status != 0 ? status : 1;
 }
 
 }  // namespace tools::magnetic_groups

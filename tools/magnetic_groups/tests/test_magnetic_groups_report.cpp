@@ -3,11 +3,18 @@
 // once by scripts/magnetic_groups/make_setting_reference.py), the packing of
 // the console layout, the summaries and the menu driven from an input text.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <zlib.h>
+
+#include <csignal>
+#include <filesystem>
 
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "foundations/strings_matrices.h"
 #include "platform/os/os.h"
@@ -419,6 +426,72 @@ TEST(MagneticDriver, MissingDatabaseGivesItsMessageAndNonZeroStatus) {
   EXPECT_NE(out.str().find(" ... Press <cr> to finish"), std::string::npos);
   platform::os::set_env("ZENTHROP", saved);
   tavelox::symmetry::Hexagonal_Setting_Flag = false;
+}
+
+// A disk that stops taking the debug file part way (files past 4 KiB
+// refused, the signal of a refused size ignored so that the write fails
+// instead; a full description writes some 6 KB there): the program says so
+// and fails, an earlier run's debug file stays as it was and no temporary is
+// left; with room, the file is the run's own.
+TEST(MagneticDriver, RefusedDebugFileKeepsTheEarlierOne) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(platform::os::temporary_folder()) / ("mg_refused_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "Docs");
+  fs::create_directories(root / "work");
+  {
+    std::string text;
+    gzFile f = gzopen((std::string(TAVELOX_TEST_DATA) + "/magnetic_data.txt.gz").c_str(), "rb");
+    char buf[65536];
+    int n = 0;
+    while (f && (n = gzread(f, buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+    if (f) gzclose(f);
+    std::ofstream(root / "Docs" / "magnetic_data.txt", std::ios::binary) << text;
+  }
+  const auto saved_env = platform::os::get_env("ZENTHROP");
+  const fs::path saved_dir = fs::current_path();
+  ASSERT_TRUE(platform::os::set_env("ZENTHROP", root.string()));
+  fs::current_path(root / "work");
+  const std::string answers = "1\n5\n47.249\n\n\n0\n";
+  auto debug_file = [] {
+    std::ifstream in("oddira_debug.txt", std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  std::ofstream("oddira_debug.txt", std::ios::binary) << "an earlier run's file\n";
+  std::string refused_console;
+  int refused_status = 0;
+  {
+    const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit lowered = previous;
+    lowered.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+    std::istringstream in(answers);
+    std::ostringstream out;
+    refused_status = mg::oddira_main(in, out);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previous_handler);
+    refused_console = out.str();
+  }
+  EXPECT_NE(refused_status, 0);
+  EXPECT_NE(refused_console.find(" => Error writing the file: oddira_debug.txt\n"), std::string::npos);
+  EXPECT_EQ(debug_file(), "an earlier run's file\n");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"oddira_debug.txt"});
+  std::istringstream in(answers);
+  std::ostringstream out;
+  EXPECT_EQ(mg::oddira_main(in, out), 0);
+  EXPECT_EQ(out.str().find("Error writing"), std::string::npos);
+  EXPECT_GT(debug_file().size(), 4096u);
+  EXPECT_NE(debug_file().find("47.249"), std::string::npos);
+  fs::current_path(saved_dir);
+  platform::os::set_env("ZENTHROP", saved_env);
+  tavelox::symmetry::Hexagonal_Setting_Flag = false;
+  fs::remove_all(root);
 }
 
 TEST(MagneticReportLayout, GoldenConsoleAndDebugReportsOfTwoGroups) {
