@@ -3,9 +3,12 @@
 // The 3-D model window draws on a GL canvas of the kit when one is built in.
 #include <cstdio>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "foundations/textio_units.h"
 #include "platform/os/os_args.h"
 #include "platform/ui/ui_backend.h"
 #include "platform/ui/ui_wx_backend.h"
@@ -56,7 +59,7 @@ void release_model_canvas(int) { g_canvas.reset(); }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   platform::os::set_arguments(argc, argv);
   // The toolkit sees the program name only: the arguments are the program's.
   char* toolkit_argv[] = {argv[0], nullptr};
@@ -77,4 +80,10 @@ int main(int argc, char** argv) {
 #endif
   g_backend = nullptr;
   return status;
+} catch (const std::bad_alloc&) {
+  // Memory ran out, or a size past what memory holds was asked for, where
+  // no part of the program could handle it.
+  return tavelox::textio::out_of_memory_stop("vellumar");
+} catch (const std::length_error&) {
+  return tavelox::textio::out_of_memory_stop("vellumar");
 }

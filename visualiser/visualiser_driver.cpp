@@ -2,11 +2,14 @@
 // the points of the view as the main program does after a load, optionally
 // determines the cell from them ("-cell"), and prints the listing and errors.
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 #include <string>
 
+#include "foundations/textio_units.h"
 #include "visualiser/visualiser.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   using namespace tavelox::visualiser;
   if (argc < 2) {
     std::fputs("usage: visualiser_driver <input file> [-cell]\n", stderr);
@@ -33,4 +36,10 @@ int main(int argc, char** argv) {
     if (!found) std::puts(" => No cell found");
   }
   return job.Read_Error ? 1 : 0;
+} catch (const std::bad_alloc&) {
+  // Memory ran out, or a size past what memory holds was asked for, where
+  // no part of the program could handle it.
+  return tavelox::textio::out_of_memory_stop("visualiser_driver");
+} catch (const std::length_error&) {
+  return tavelox::textio::out_of_memory_stop("visualiser_driver");
 }

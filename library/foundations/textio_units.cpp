@@ -175,6 +175,16 @@ std::string captured_text(int unit) {
   return (u != nullptr && u->kind == Kind::WriteCapture) ? u->text : std::string();
 }
 
+int out_of_memory_stop(std::string_view program) noexcept {
+  for (int u = kMinUnit; u <= kMaxUnit; ++u) abandon_unit(u);
+  std::fflush(stdout);
+  // No allocation: the memory is gone.
+  std::fputs(" => Not enough memory: ", stderr);
+  std::fwrite(program.data(), 1, program.size(), stderr);
+  std::fputs(" stops\n", stderr);
+  return 1;
+}
+
 int close_unit(int unit) { return table().close(unit); }
 
 int abandon_unit(int unit) { return table().abandon(unit); }

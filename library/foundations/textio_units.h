@@ -66,6 +66,13 @@ int abandon_unit(int unit);
 // streams): the table as at program start.
 void Reset_Units();
 
+// The last stop of a program whose memory ran out (a std::bad_alloc that no
+// part of it handled, caught by its main): every unit writing a file is
+// abandoned, so that the earlier files stay as they were, standard output is
+// flushed, and standard error says " => Not enough memory: PROGRAM stops".
+// Returns 1, the program's exit status.
+int out_of_memory_stop(std::string_view program) noexcept;
+
 bool unit_is_open(int unit) noexcept;
 // The file name the unit is attached to ("" for memory texts and closed units).
 std::string unit_name(int unit);

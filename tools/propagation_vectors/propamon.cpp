@@ -1,11 +1,20 @@
 // propamon: the propagation-vector search (see propagation_vectors.h).
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "foundations/textio_units.h"
 #include "tools/propagation_vectors/propagation_vectors.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   return tools::propagation_vectors::Run_Propamon(args);
+} catch (const std::bad_alloc&) {
+  // Memory ran out, or a size past what memory holds was asked for, where
+  // no part of the program could handle it.
+  return tavelox::textio::out_of_memory_stop("propamon");
+} catch (const std::length_error&) {
+  return tavelox::textio::out_of_memory_stop("propamon");
 }

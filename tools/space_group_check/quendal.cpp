@@ -1,14 +1,17 @@
 // quendal over the wxWidgets backend: the first argument names the keyword
 // input file (or the job code).
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "foundations/textio_units.h"
 #include "platform/ui/ui_backend.h"
 #include "platform/ui/ui_wx_backend.h"
 #include "tools/space_group_check/quendal.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   char* toolkit_argv[] = {argv[0], nullptr};
   if (!platform::ui::wx::start_toolkit(1, toolkit_argv)) {
     std::fputs("quendal: the window toolkit cannot start (no display?)\n", stderr);
@@ -20,4 +23,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   return quendal::Quendal_Main(arguments);
+} catch (const std::bad_alloc&) {
+  // Memory ran out, or a size past what memory holds was asked for, where
+  // no part of the program could handle it.
+  return tavelox::textio::out_of_memory_stop("quendal");
+} catch (const std::length_error&) {
+  return tavelox::textio::out_of_memory_stop("quendal");
 }

@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
+#include "foundations/textio_units.h"
 #include "platform/gl/gl_context.h"
 #include "platform/os/os_args.h"
 #include "platform/ui/ui_backend.h"
@@ -37,7 +40,7 @@ int run_headless(const char* argument) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   platform::os::set_arguments(argc, argv);
   const char* argument = argc > 1 ? argv[1] : "";
 #ifdef ZT_STUDIO_WX
@@ -76,4 +79,10 @@ int main(int argc, char** argv) {
   }
 #endif
   return run_headless(argument);
+} catch (const std::bad_alloc&) {
+  // Memory ran out, or a size past what memory holds was asked for, where
+  // no part of the program could handle it.
+  return tavelox::textio::out_of_memory_stop("zt_studio");
+} catch (const std::length_error&) {
+  return tavelox::textio::out_of_memory_stop("zt_studio");
 }

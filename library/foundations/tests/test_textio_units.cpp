@@ -253,6 +253,34 @@ TEST_F(UnitsTest, RefusedWriteKeepsTheOldFile) {
   EXPECT_EQ(get(), "new\n");
 }
 
+// A program whose memory ran out stops with every file it was writing
+// dropped: the earlier file stays, no temporary is left, an appended file
+// keeps what it took; the message names the program and the status is 1.
+TEST_F(UnitsTest, OutOfMemoryStopDropsTheFilesBeingWritten) {
+  put("old contents\n");
+  ASSERT_EQ(open_unit(32, path(), OpenMode::Write), 0);
+  EXPECT_EQ(write_record(32, "half"), 0);
+  const std::string appended = path() + ".log";
+  std::remove(appended.c_str());
+  ASSERT_EQ(open_unit(35, appended, OpenMode::Append), 0);
+  EXPECT_EQ(write_record(35, "added"), 0);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(out_of_memory_stop("zt2k"), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), " => Not enough memory: zt2k stops\n");
+  EXPECT_FALSE(unit_is_open(32));
+  EXPECT_FALSE(unit_is_open(35));
+  EXPECT_EQ(get(), "old contents\n");
+  const std::filesystem::path own(path());
+  const std::string temporary = own.filename().string() + ".tmp";
+  for (const auto& e : std::filesystem::directory_iterator(own.parent_path()))
+    EXPECT_NE(e.path().filename().string().rfind(temporary, 0), 0u) << e.path();
+  std::ifstream in(appended, std::ios::binary);
+  std::stringstream kept;
+  kept << in.rdbuf();
+  EXPECT_EQ(kept.str(), "added\n");
+  std::remove(appended.c_str());
+}
+
 TEST_F(UnitsTest, TwoUnitsWritingOneNameDoNotShareATemporary) {
   ASSERT_EQ(open_unit(33, path(), OpenMode::Write), 0);
   ASSERT_EQ(open_unit(34, path(), OpenMode::Write), 0);
