@@ -37,6 +37,13 @@ class UnitsTest : public ::testing::Test {
   void put(const std::string& text) const {
     std::ofstream(path(), std::ios::binary) << text;
   }
+  // No temporary of the file's own name is left beside it.
+  void expect_no_temporary() const {
+    const std::filesystem::path own(path());
+    const std::string temporary = own.filename().string() + ".tmp";
+    for (const auto& e : std::filesystem::directory_iterator(own.parent_path()))
+      EXPECT_NE(e.path().filename().string().rfind(temporary, 0), 0u) << e.path();
+  }
   std::string get() const {
     std::ifstream in(path(), std::ios::binary);
     std::stringstream s;
@@ -152,10 +159,7 @@ TEST_F(UnitsTest, AbandonedWriteLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(abandon_unit(32), 0);
   EXPECT_FALSE(unit_is_open(32));
   EXPECT_EQ(get(), "old contents\n");
-  const std::filesystem::path own(path());
-  const std::string temporary = own.filename().string() + ".tmp";
-  for (const auto& e : std::filesystem::directory_iterator(own.parent_path()))
-    EXPECT_NE(e.path().filename().string().rfind(temporary, 0), 0u) << e.path();
+  expect_no_temporary();
   ASSERT_EQ(open_unit(35, path(), OpenMode::Append), 0);
   EXPECT_EQ(write_record(35, "added"), 0);
   EXPECT_EQ(abandon_unit(35), 0);
@@ -231,10 +235,7 @@ TEST_F(UnitsTest, RefusedWriteKeepsTheOldFile) {
     }
     EXPECT_FALSE(unit_is_open(32));
     EXPECT_EQ(get(), "old contents\n");
-    const std::filesystem::path own(path());
-    const std::string temporary = own.filename().string() + ".tmp";
-    for (const auto& e : std::filesystem::directory_iterator(own.parent_path()))
-      EXPECT_NE(e.path().filename().string().rfind(temporary, 0), 0u) << e.path();
+    expect_no_temporary();
   }
   put("old contents\n");
   {
@@ -270,10 +271,7 @@ TEST_F(UnitsTest, OutOfMemoryStopDropsTheFilesBeingWritten) {
   EXPECT_FALSE(unit_is_open(32));
   EXPECT_FALSE(unit_is_open(35));
   EXPECT_EQ(get(), "old contents\n");
-  const std::filesystem::path own(path());
-  const std::string temporary = own.filename().string() + ".tmp";
-  for (const auto& e : std::filesystem::directory_iterator(own.parent_path()))
-    EXPECT_NE(e.path().filename().string().rfind(temporary, 0), 0u) << e.path();
+  expect_no_temporary();
   std::ifstream in(appended, std::ios::binary);
   std::stringstream kept;
   kept << in.rdbuf();

@@ -34,16 +34,22 @@ std::string data_file(const std::string& name) {
   return s.str();
 }
 
+// The whole table as the installation's text file holds it (from the
+// committed gzip copy).
+std::string whole_table_text() {
+  std::string text;
+  gzFile f = gzopen((std::string(TAVELOX_TEST_DATA) + "/magnetic_data.txt.gz").c_str(), "rb");
+  char buf[65536];
+  int n = 0;
+  while (f && (n = gzread(f, buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+  if (f) gzclose(f);
+  return text;
+}
+
 const mg::Magnetic_Group_Database& whole_db() {
   static const mg::Magnetic_Group_Database db = [] {
-    std::string text;
-    gzFile f = gzopen((std::string(TAVELOX_TEST_DATA) + "/magnetic_data.txt.gz").c_str(), "rb");
-    char buf[65536];
-    int n = 0;
-    while (f && (n = gzread(f, buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
-    if (f) gzclose(f);
     mg::Magnetic_Group_Database d;
-    std::istringstream in(text);
+    std::istringstream in(whole_table_text());
     const auto r = mg::read_magnetic_text(in, "magnetic_data.txt", d, true);
     EXPECT_TRUE(r.ok) << r.message;
     return d;
@@ -439,15 +445,7 @@ TEST(MagneticDriver, RefusedDebugFileKeepsTheEarlierOne) {
   fs::remove_all(root);
   fs::create_directories(root / "Docs");
   fs::create_directories(root / "work");
-  {
-    std::string text;
-    gzFile f = gzopen((std::string(TAVELOX_TEST_DATA) + "/magnetic_data.txt.gz").c_str(), "rb");
-    char buf[65536];
-    int n = 0;
-    while (f && (n = gzread(f, buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
-    if (f) gzclose(f);
-    std::ofstream(root / "Docs" / "magnetic_data.txt", std::ios::binary) << text;
-  }
+  std::ofstream(root / "Docs" / "magnetic_data.txt", std::ios::binary) << whole_table_text();
   const auto saved_env = platform::os::get_env("ZENTHROP");
   const fs::path saved_dir = fs::current_path();
   ASSERT_TRUE(platform::os::set_env("ZENTHROP", root.string()));
