@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +32,53 @@ struct Unit {
   bool failed = false;             // WriteFile: a write was refused (a full disk, a size limit)
   std::unique_ptr<char[]> buffer;  // WriteFile: the stream's buffer, freed after its close
 };
+
+// The temporaries of the units writing files, where a signal that ends the
+// program (an interrupt from the keyboard, a termination, a hang-up) takes
+// them away before the program goes: fixed memory the handler reads without
+// a lock or an allocation. A name is marked in use only once written whole,
+// and unmarked before its file is renamed or removed.
+constexpr std::size_t kTemporaryNameMax = 4096;
+struct Temporary_Name {
+  volatile std::sig_atomic_t used = 0;
+  char path[kTemporaryNameMax];
+};
+Temporary_Name temporaries[kMaxUnit + 1];
+
+extern "C" void drop_temporaries_and_end(int signal_number) {
+  for (Temporary_Name& t : temporaries)
+    if (t.used != 0) ::unlink(t.path);
+  // The program then ends by the signal, as it would have without us.
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+// At the first file written: the handler for each ending signal the program
+// leaves at its default (one it handles itself or ignores stays its own).
+void watch_ending_signals() {
+  static bool watched = false;
+  if (watched) return;
+  watched = true;
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction current {};
+    if (::sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+    struct sigaction drop {};
+    drop.sa_handler = &drop_temporaries_and_end;
+    sigemptyset(&drop.sa_mask);
+    ::sigaction(signal_number, &drop, nullptr);
+  }
+}
+
+void note_temporary(int unit, const std::string& path) {
+  Temporary_Name& t = temporaries[static_cast<std::size_t>(unit)];
+  t.used = 0;
+  if (path.size() >= kTemporaryNameMax) return;
+  std::memcpy(t.path, path.c_str(), path.size() + 1);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  t.used = 1;
+}
+
+void forget_temporary(int unit) { temporaries[static_cast<std::size_t>(unit)].used = 0; }
 
 class UnitTable {
  public:
@@ -54,6 +104,7 @@ class UnitTable {
       if (u->failed || std::ferror(u->fp) != 0) status = kIoWriteFailed;
       if (std::fclose(u->fp) != 0) status = kIoWriteFailed;
       if (!u->temp_path.empty()) {
+        forget_temporary(unit);
         if (status == 0 && std::rename(u->temp_path.c_str(), u->path.c_str()) != 0) status = kIoCloseFailed;
         if (status != 0) std::remove(u->temp_path.c_str());
       }
@@ -70,6 +121,7 @@ class UnitTable {
     Unit* u = get(unit);
     if (u == nullptr) return kIoBadUnit;
     if (u->kind == Kind::WriteFile && !u->temp_path.empty()) {
+      forget_temporary(unit);
       std::fclose(u->fp);
       std::remove(u->temp_path.c_str());
       *u = Unit{};
@@ -139,6 +191,8 @@ int open_unit(int unit, std::string_view path, OpenMode mode) {
       u->kind = Kind::WriteFile;
       u->fp = fp;
       u->temp_path = std::move(temp);
+      watch_ending_signals();
+      note_temporary(unit, u->temp_path);
       break;
     }
     case OpenMode::Append: {

@@ -5,7 +5,9 @@
 // 0 success, kIostatEnd (-1) end of file, a positive code for an error.
 // A file opened with OpenMode::Write is written under a temporary name and
 // renamed onto its own name when the unit is closed (or the program exits), so
-// an interrupted run never leaves a half-written file in place of a good one.
+// an interrupted run never leaves a half-written file in place of a good one;
+// a program ended by an interrupt, a termination or a hang-up that it leaves
+// at their default takes its temporaries away as it goes.
 #ifndef TAVELOX_FOUNDATIONS_UNITS_H
 #define TAVELOX_FOUNDATIONS_UNITS_H
 

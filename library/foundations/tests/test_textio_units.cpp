@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -277,6 +278,48 @@ TEST_F(UnitsTest, OutOfMemoryStopDropsTheFilesBeingWritten) {
   kept << in.rdbuf();
   EXPECT_EQ(kept.str(), "added\n");
   std::remove(appended.c_str());
+}
+
+// A program ended by an interrupt, a termination or a hang-up while it
+// writes a file (here a child process of the test): it ends by that signal,
+// the earlier file stays and no temporary is left; a program that handles
+// the signal itself keeps its own handler.
+TEST_F(UnitsTest, EndingSignalTakesTheTemporariesAway) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    put("old contents\n");
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (open_unit(32, path(), OpenMode::Write) != 0) ::_exit(3);
+      write_record(32, "half");
+      std::raise(signal_number);
+      ::_exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), signal_number);
+    EXPECT_EQ(get(), "old contents\n");
+    expect_no_temporary();
+  }
+  put("old contents\n");
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    static volatile std::sig_atomic_t seen = 0;
+    std::signal(SIGTERM, [](int) { seen = 1; });
+    if (open_unit(33, path(), OpenMode::Write) != 0) ::_exit(3);
+    write_record(33, "own");
+    std::raise(SIGTERM);
+    ::_exit(seen == 1 && close_unit(33) == 0 ? 0 : 5);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(get(), "own\n");
 }
 
 TEST_F(UnitsTest, TwoUnitsWritingOneNameDoNotShareATemporary) {
