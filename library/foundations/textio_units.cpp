@@ -11,8 +11,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace tavelox::textio {
@@ -69,11 +71,16 @@ void watch_ending_signals() {
   }
 }
 
+// The name is kept whole from the root, so that a program that changes its
+// folder while it writes still finds its temporaries.
 void note_temporary(int unit, const std::string& path) {
   Temporary_Name& t = temporaries[static_cast<std::size_t>(unit)];
   t.used = 0;
-  if (path.size() >= kTemporaryNameMax) return;
-  std::memcpy(t.path, path.c_str(), path.size() + 1);
+  std::error_code ec;
+  std::string whole = std::filesystem::absolute(path, ec).string();
+  if (ec) whole = path;
+  if (whole.size() >= kTemporaryNameMax) return;
+  std::memcpy(t.path, whole.c_str(), whole.size() + 1);
   std::atomic_signal_fence(std::memory_order_seq_cst);
   t.used = 1;
 }

@@ -292,8 +292,13 @@ TEST_F(UnitsTest, EndingSignalTakesTheTemporariesAway) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      if (open_unit(32, path(), OpenMode::Write) != 0) ::_exit(3);
+      // The file named from its folder, and the folder changed while the
+      // file is written: its temporary is still found.
+      const std::filesystem::path own(path());
+      if (::chdir(own.parent_path().c_str()) != 0) ::_exit(6);
+      if (open_unit(32, own.filename().string(), OpenMode::Write) != 0) ::_exit(3);
       write_record(32, "half");
+      if (::chdir("/") != 0) ::_exit(6);
       std::raise(signal_number);
       ::_exit(4);
     }
