@@ -283,10 +283,15 @@ TEST_F(UnitsTest, OutOfMemoryStopDropsTheFilesBeingWritten) {
 // A program ended by an interrupt, a termination or a hang-up while it
 // writes a file (here a child process of the test): it ends by that signal,
 // the earlier file stays and no temporary is left; a program that handles
-// the signal itself keeps its own handler.
+// the signal itself keeps its own handler. A signal this test program was
+// started ignoring (an interrupt, for a program started in the background
+// of a shell) stays ignored, as is the program's own way: it is not tried.
 TEST_F(UnitsTest, EndingSignalTakesTheTemporariesAway) {
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal_number);
+    struct sigaction now {};
+    ASSERT_EQ(::sigaction(signal_number, nullptr, &now), 0);
+    if (now.sa_handler == SIG_IGN) continue;
     put("old contents\n");
     std::fflush(nullptr);
     const pid_t child = ::fork();
@@ -300,6 +305,7 @@ TEST_F(UnitsTest, EndingSignalTakesTheTemporariesAway) {
       write_record(32, "half");
       if (::chdir("/") != 0) ::_exit(6);
       std::raise(signal_number);
+      abandon_unit(32);
       ::_exit(4);
     }
     int status = 0;
