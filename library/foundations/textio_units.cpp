@@ -31,7 +31,6 @@ struct Unit {
   std::vector<std::size_t> starts;  // ReadText: starts of the records read so far
   bool at_end = false;    // ReadText: the end of file was met
   std::FILE* fp = nullptr;
-  bool failed = false;             // WriteFile: a write was refused (a full disk, a size limit)
   std::unique_ptr<char[]> buffer;  // WriteFile: the stream's buffer, freed after its close
 };
 
@@ -106,9 +105,10 @@ class UnitTable {
     if (u == nullptr) return kIoBadUnit;
     int status = 0;
     if (u->kind == Kind::WriteFile) {
-      // A refused write leaves a file with a piece missing, whatever the
-      // last flush does: it does not replace the file of its name.
-      if (u->failed || std::ferror(u->fp) != 0) status = kIoWriteFailed;
+      // A refused write (the stream keeps its error) leaves a file with a
+      // piece missing, whatever the last flush does: it does not replace
+      // the file of its name.
+      if (std::ferror(u->fp) != 0) status = kIoWriteFailed;
       if (std::fclose(u->fp) != 0) status = kIoWriteFailed;
       if (!u->temp_path.empty()) {
         forget_temporary(unit);
@@ -318,12 +318,8 @@ int put_text(int unit, std::string_view text, bool line_end) {
     case Kind::WriteFile:
     case Kind::WriteStdout: {
       std::FILE* fp = u->kind == Kind::WriteFile ? u->fp : stdout;
-      const bool written =
-          std::fwrite(text.data(), 1, text.size(), fp) == text.size() && (!line_end || std::fputc('\n', fp) != EOF);
-      if (!written) {
-        if (u->kind == Kind::WriteFile) u->failed = true;
-        return kIoWriteFailed;
-      }
+      if (std::fwrite(text.data(), 1, text.size(), fp) != text.size()) return kIoWriteFailed;
+      if (line_end && std::fputc('\n', fp) == EOF) return kIoWriteFailed;
       if (!line_end && fp == stdout) std::fflush(stdout);
       return 0;
     }
