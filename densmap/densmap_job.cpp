@@ -8,6 +8,7 @@
 #include "foundations/core_version.h"
 #include "foundations/messages.h"
 #include "foundations/textio_units.h"
+#include "platform/os/os_files.h"
 
 namespace densmap {
 
@@ -67,7 +68,7 @@ int write_file_atomically(const std::string& path, const std::vector<std::uint8_
   bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   ok = (std::fflush(f) == 0) && ok;
   ok = (std::fclose(f) == 0) && ok;
-  if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
+  if (ok) ok = platform::os::replace_file(temp, path);
   if (!ok) std::remove(temp.c_str());
   return ok ? 0 : 2;
 }

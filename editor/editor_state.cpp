@@ -140,7 +140,7 @@ bool write_file_whole(const std::string& path, std::string_view text) {
   if (f == nullptr) return false;
   const bool wrote = std::fwrite(text.data(), 1, text.size(), f) == text.size();
   const bool closed = std::fclose(f) == 0;
-  if (!wrote || !closed || std::rename(staging.c_str(), path.c_str()) != 0) {
+  if (!wrote || !closed || !platform::os::replace_file(staging, path)) {
     std::remove(staging.c_str());
     return false;
   }

@@ -229,7 +229,7 @@ bool Write_Text_Lines(std::string_view path, const std::vector<std::string>& lin
       if (std::fputs(l.c_str(), f) < 0 || std::fputc('\n', f) == EOF) ok = false;
     }
     if (std::fclose(f) != 0) ok = false;
-    if (ok && std::rename(temp.c_str(), target.c_str()) != 0) ok = false;
+    if (ok && !platform::os::replace_file(temp, target)) ok = false;
     if (!ok) std::remove(temp.c_str());
   }
   if (!ok) Error_Stop_Message("The file " + target + " cannot be written");

@@ -95,7 +95,7 @@ bool Write_Settings() {
       ok = static_cast<bool>(out);
     }
   }
-  if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
+  if (ok) ok = platform::os::replace_file(tmp, path);
   if (!ok) {
     std::remove(tmp.c_str());
     ui::WMessageBox(ui::kButtonsOk, ui::kIconExclamation, 1, "The settings file " + path + " could not be written",

@@ -189,7 +189,7 @@ std::string tool_picture(const std::string& folder, int command) {
   c.text(11.5, 7.0, std::to_string(command % 1000), gfx::Align::Centre);
   const std::string tmp = path + ".tmp" + std::to_string(::getpid());
   if (!gfx::write_png(r, tmp)) return {};
-  std::rename(tmp.c_str(), path.c_str());
+  platform::os::replace_file(tmp, path);
   return path;
 }
 

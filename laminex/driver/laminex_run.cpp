@@ -141,8 +141,7 @@ bool Copy_Updated_Input(const std::string& input_name, const std::string& code) 
       return false;
     }
   }
-  if (std::rename(tmp.c_str(), target.c_str()) != 0) {
-    std::remove(tmp.c_str());
+  if (!platform::os::replace_file(tmp, target)) {
     Laminex_Console(" => ERROR: the copy " + target + " of the updated input file cannot be written");
     return false;
   }

@@ -8,6 +8,7 @@
 
 #include "foundations/textio_format.h"
 #include "laminex/input/laminex_input.h"
+#include "platform/os/os_files.h"
 
 namespace laminex {
 
@@ -230,7 +231,7 @@ bool Write_Updated_Input_File(Faulted_Crystal_Type& job, const std::string& file
   }
   const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
   const bool closed = std::fclose(f) == 0;
-  if (!ok || !closed || std::rename(tmp.c_str(), file_name.c_str()) != 0) {
+  if (!ok || !closed || !platform::os::replace_file(tmp, file_name)) {
     std::remove(tmp.c_str());
     Laminex_Console(" => ERROR: writing the updated input file " + file_name + " failed");
     return false;

@@ -9,6 +9,7 @@
 #include "foundations/textio_format.h"
 #include "laminex/stacking/laminex_stacking.h"
 #include "peak_profiles/peak_profiles.h"
+#include "platform/os/os_files.h"
 
 namespace laminex {
 
@@ -460,11 +461,8 @@ bool WRTSAD(const std::string& file_name, int i_plane, double l_upper, int row_l
     ok = false;
     return false;
   }
-  std::error_code ec;
-  std::filesystem::rename(tmp, name, ec);
-  if (ec) {
+  if (!platform::os::replace_file(tmp, name)) {
     Laminex_Console(" ERROR: problems closing binary SADP file.");
-    std::remove(tmp.c_str());
     ok = false;
     return false;
   }

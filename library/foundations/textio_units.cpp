@@ -17,6 +17,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/os/os_files.h"
+
 namespace tavelox::textio {
 namespace {
 
@@ -112,8 +114,11 @@ class UnitTable {
       if (std::fclose(u->fp) != 0) status = kIoWriteFailed;
       if (!u->temp_path.empty()) {
         forget_temporary(unit);
-        if (status == 0 && std::rename(u->temp_path.c_str(), u->path.c_str()) != 0) status = kIoCloseFailed;
-        if (status != 0) std::remove(u->temp_path.c_str());
+        if (status != 0) {
+          std::remove(u->temp_path.c_str());
+        } else if (!platform::os::replace_file(u->temp_path, u->path)) {
+          status = kIoCloseFailed;
+        }
       }
     } else if (u->kind == Kind::WriteStdout) {
       std::fflush(stdout);
@@ -184,6 +189,16 @@ int open_unit(int unit, std::string_view path, OpenMode mode) {
       break;
     }
     case OpenMode::Write: {
+      // A device or a pipe is written as it stands. A file the program may
+      // not write in place (or a folder) is refused at the close, as a
+      // refused write is: the program writes its other files first.
+      if (platform::os::write_access(name) == platform::os::Write_Access::In_Place) {
+        std::FILE* fp = std::fopen(name.c_str(), "wb");
+        if (fp == nullptr) return kIoOpenFailed;
+        u->kind = Kind::WriteFile;
+        u->fp = fp;
+        break;
+      }
       // The unit number keeps two units writing the same name apart.
       std::string temp = name + ".tmp" + std::to_string(static_cast<long>(::getpid())) + "_" + std::to_string(unit);
       std::FILE* fp = std::fopen(temp.c_str(), "wb");

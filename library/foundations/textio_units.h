@@ -7,7 +7,11 @@
 // renamed onto its own name when the unit is closed (or the program exits), so
 // an interrupted run never leaves a half-written file in place of a good one;
 // a program ended by an interrupt, a termination or a hang-up that it leaves
-// at their default takes its temporaries away as it goes.
+// at their default takes its temporaries away as it goes. The file keeps
+// what writing in place would have kept: a file the program may not write
+// is not replaced (the close fails), a rewritten file keeps its
+// permissions, a symbolic link stays one, and a device or a pipe is written
+// as it stands.
 #ifndef TAVELOX_FOUNDATIONS_UNITS_H
 #define TAVELOX_FOUNDATIONS_UNITS_H
 

@@ -14,6 +14,7 @@
 #include "foundations/textio_format.h"
 #include "foundations/textio_numparse.h"
 #include "foundations/textio_units.h"
+#include "platform/os/os_files.h"
 #include "rawdata/rawdata_geometry.h"
 #include "rawdata/rawdata_geometry_internal.h"
 
@@ -647,10 +648,7 @@ void Update_Current_Instrm_File(std::string_view file_name, const Mat3<float>& u
       return;
     }
   }
-  std::error_code ec;
-  std::filesystem::rename(tmp, std::string(file_name), ec);
-  if (ec) {
-    std::filesystem::remove(tmp, ec);
+  if (!platform::os::replace_file(tmp, file_name)) {
     set_error(Numor_Error, Numor_Error_Text, "Error updating the file: ", name);
     return;
   }

@@ -19,6 +19,7 @@
 #include "foundations/strings_text.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
+#include "platform/os/os_files.h"
 #include "spacegroups/symmetry_primitives.h"
 #include "structure_io/structure_io_export.h"
 
@@ -107,9 +108,7 @@ class Binary_File {
     if (std::fclose(file_) != 0) ok_ = false;
     file_ = nullptr;
     if (!ok_) return false;
-    std::error_code ec;
-    std::filesystem::rename(temp_, name_, ec);
-    if (ec) return false;
+    if (!platform::os::replace_file(temp_, name_)) return false;
     committed_ = true;
     return true;
   }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "foundations/random_continuous.h"
 #include "foundations/textio_format.h"
 #include "optimise/anneal/anneal.h"
+#include "platform/os/os_files.h"
 
 namespace tavelox::anneal {
 
@@ -59,10 +61,13 @@ void create_multi_log(std::string_view base, const SimAnn_Conditions_Type& c, co
       << "! NT    Temp  <Cost-val>   %Accpt     <Step>     Cp   ";
     for (int i = 0; i < std::min(vs.npar, kLogParameters); ++i) f << "  " << vs.names[static_cast<std::size_t>(i)];
     f << '\n';
-    if (!f) return;
+    f.close();
+    if (!f) {
+      std::remove(tmp.c_str());
+      return;
+    }
   }
-  std::error_code ec;
-  std::filesystem::rename(tmp, name, ec);
+  platform::os::replace_file(tmp, name);
 }
 
 void run_multi(Cost_Ref cost_routine, SimAnn_Conditions_Type& c, MultiState_Vector_Type& vs, std::ostream& listing,

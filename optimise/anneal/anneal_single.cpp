@@ -15,6 +15,7 @@
 #include "foundations/random_continuous.h"
 #include "foundations/textio_format.h"
 #include "optimise/anneal/anneal.h"
+#include "platform/os/os_files.h"
 
 namespace tavelox::anneal {
 
@@ -44,10 +45,13 @@ void create_log(std::string_view base, const SimAnn_Conditions_Type& c, const St
       << "! NT    Temp  <Cost-val>   %Accpt     <Step>     Cp   ";
     for (int i = 0; i < std::min(vs.npar, kLogParameters); ++i) f << "  " << vs.names[static_cast<std::size_t>(i)];
     f << '\n';
-    if (!f) return;
+    f.close();
+    if (!f) {
+      std::remove(tmp.c_str());
+      return;
+    }
   }
-  std::error_code ec;
-  std::filesystem::rename(tmp, name, ec);
+  platform::os::replace_file(tmp, name);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "foundations/strings_text.h"
 #include "foundations/textio_format.h"
 #include "optimise/refcodes/refcodes.h"
+#include "platform/os/os_files.h"
 
 namespace tavelox::anneal {
 
@@ -45,9 +46,7 @@ bool write_file(const std::string& name, Body&& body) {
       return false;
     }
   }
-  std::error_code ec;
-  std::filesystem::rename(tmp, name, ec);
-  return !ec;
+  return platform::os::replace_file(tmp, name);
 }
 
 // The text after the first occurrence of key in the upper-case copy; npos

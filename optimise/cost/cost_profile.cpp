@@ -13,6 +13,7 @@
 #include "optimise/cost/cost.h"
 #include "optimise/cost/cost_internal.h"
 #include "optimise/refcodes/refcodes.h"
+#include "platform/os/os_files.h"
 
 namespace tavelox::cost {
 
@@ -240,7 +241,7 @@ bool Write_Profile_File(std::string_view code, const reflections::Reflection_Lis
       return false;
     }
   }
-  return std::rename(temp.c_str(), name.c_str()) == 0;
+  return platform::os::replace_file(temp, name);
 }
 
 }  // namespace tavelox::cost

@@ -1,5 +1,6 @@
 // Temporary name, write, flush, close, rename.
 #include "platform/gfx/gfx_file.h"
+#include "platform/os/os_files.h"
 
 #include <unistd.h>
 
@@ -30,7 +31,7 @@ WriteOutcome write_file_replacing(std::string_view path, std::span<const std::ui
   const bool closed = std::fclose(f) == 0;
   if (wrote && flushed && !closed) err = errno;
   if (!(wrote && flushed && closed)) return failed("the write failed", err);
-  if (std::rename(temp.c_str(), final_name.c_str()) != 0) return failed("cannot rename the written file", errno);
+  if (!platform::os::replace_file(temp, final_name)) return failed("cannot rename the written file", errno);
   return {true, {}};
 }
 

@@ -167,6 +167,89 @@ bool copy_file(std::string_view source, std::string_view target) {
   return ok;
 }
 
+namespace {
+
+// The file a name stands for: the name itself, or the end of its chain of
+// symbolic links (a link's relative text read from the link's folder).
+std::string link_end(std::string name) {
+  constexpr int kMaxHops = 40;
+  for (int hop = 0; hop < kMaxHops; ++hop) {
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
+    std::string text(4096, '\0');
+    const ssize_t n = ::readlink(name.c_str(), text.data(), text.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= text.size()) return name;
+    text.resize(static_cast<std::size_t>(n));
+    const std::size_t slash = name.rfind('/');
+    if (text.front() != '/' && slash != std::string::npos) text.insert(0, name, 0, slash + 1);
+    name = std::move(text);
+  }
+  return name;
+}
+
+Write_Access access_of(const std::string& name) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0) return errno == ENOENT ? Write_Access::Replace : Write_Access::Refused;
+  if (S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return Write_Access::Refused;
+  }
+  // The program's effective rights, as an open in place checks them.
+  if (::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0) return Write_Access::Refused;
+  return S_ISREG(st.st_mode) ? Write_Access::Replace : Write_Access::In_Place;
+}
+
+}  // namespace
+
+Write_Access write_access(std::string_view target) {
+  if (target.empty()) return Write_Access::Refused;
+  return access_of(link_end(std::string(target)));
+}
+
+bool replace_file(std::string_view written, std::string_view target) {
+  const std::string from(written);
+  const std::string name = link_end(std::string(target));
+  // The written file goes on a failure, errno telling the failure's cause.
+  const auto drop = [&from] {
+    const int cause = errno;
+    ::unlink(from.c_str());
+    errno = cause;
+    return false;
+  };
+  if (from.empty() || name.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  const Write_Access access = access_of(name);
+  if (access == Write_Access::Refused) return drop();
+  if (access == Write_Access::In_Place) {
+    // A device or a pipe takes the contents as they stand.
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = in < 0 ? -1 : ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+    bool ok = out >= 0 && copy_contents(in, out);
+    if (out >= 0) ok = ::close(out) == 0 && ok;
+    if (in >= 0) ::close(in);
+    if (!ok) return drop();
+    ::unlink(from.c_str());
+    return true;
+  }
+  struct stat old {};
+  if (::stat(name.c_str(), &old) == 0) {
+    struct stat now {};
+    if (::stat(from.c_str(), &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+        ::chown(from.c_str(), old.st_uid, old.st_gid) != 0 && now.st_gid != old.st_gid) {
+      // Not the owner's to give: the group alone where the program is one of it.
+      if (::chown(from.c_str(), static_cast<uid_t>(-1), old.st_gid) != 0) errno = 0;
+    }
+    if (::chmod(from.c_str(), old.st_mode & 0777) != 0) return drop();
+  }
+  if (::rename(from.c_str(), name.c_str()) == 0) return true;
+  // A link's file on another file system takes a copy, itself renamed there.
+  if (errno != EXDEV || !copy_file(from, name)) return drop();
+  ::unlink(from.c_str());
+  return true;
+}
+
 bool delete_file(std::string_view path) {
   if (path.empty()) return false;
   const std::string p(path);

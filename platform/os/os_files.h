@@ -36,6 +36,25 @@ bool set_env(std::string_view name, const std::optional<std::string>& value);
 // never left half written; copying a file onto itself succeeds untouched.
 bool copy_file(std::string_view source, std::string_view target);
 
+// How a file may be written as writing it in place would: Replace when no
+// file has the name yet or it is a regular file the program may write (the
+// file is written under a temporary name and given the name by
+// replace_file); In_Place for a device or a pipe (written as it stands);
+// Refused for a folder or a file the program may not write. A symbolic link
+// stands for the file at the end of its chain.
+enum class Write_Access { Replace, In_Place, Refused };
+Write_Access write_access(std::string_view target);
+
+// Gives a file written under a temporary name (beside target) the name
+// target, leaving target as writing it in place would have: a target that
+// write_access refuses stays as it is; a device or a pipe takes the written
+// contents (the written file then goes); the new file takes
+// an existing target's permissions (and its owner and group where the
+// program may give them), so a file kept from others stays kept; a symbolic
+// link stays a link and the file at its end takes the new contents. The
+// written file is removed when it does not take the name (false).
+bool replace_file(std::string_view written, std::string_view target);
+
 // Deletes a file (not a directory); false when nothing was deleted.
 bool delete_file(std::string_view path);
 

@@ -225,7 +225,7 @@ EditorOutcome run_text_editor(std::string_view path, std::string_view title) {
         ok = !o.fail();
       }
     }
-    if (ok && std::rename(temp.c_str(), name.c_str()) == 0) {
+    if (ok && platform::os::replace_file(temp, name)) {
       ++out.saves;
     } else {
       std::remove(temp.c_str());

@@ -120,11 +120,7 @@ bool write_replacing(const std::string& path, const std::string& text) {
       return false;
     }
   }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  return platform::os::replace_file(temp, path);
 }
 
 bool admit_entry(int n) {

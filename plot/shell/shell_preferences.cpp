@@ -323,8 +323,7 @@ void Write_Preferences_File_To(std::string_view path, int& status, std::string& 
       return;
     }
   }
-  if (std::rename(temp.c_str(), target.c_str()) != 0) {
-    std::remove(temp.c_str());
+  if (!platform::os::replace_file(temp, target)) {
     message = "Unable to write setting file";
     return;
   }

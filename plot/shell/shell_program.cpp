@@ -84,11 +84,7 @@ bool write_lines_replacing(const std::string& path, std::span<const std::string>
       return false;
     }
   }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  return platform::os::replace_file(temp, path);
 }
 
 // The reader's message about a profile file that failed to open, headed by

@@ -11,6 +11,7 @@
 #include "foundations/strings_words.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_list_directed.h"
+#include "platform/os/os_files.h"
 #include "reduction/front_end/gsiftona.h"
 
 namespace gsiftona {
@@ -262,10 +263,7 @@ bool Write_Reduction_File() {
     }
   }
   std::error_code ec;
-  if (ok) {
-    fs::rename(temporary, s.File_Name, ec);
-    ok = !ec;
-  }
+  if (ok) ok = platform::os::replace_file(temporary, s.File_Name);
   if (!ok) {
     fs::remove(temporary, ec);
     tavelox::messages::Error_Stop_Message("Save procedure was impossible for the Input Siftona File! (" + s.File_Name +

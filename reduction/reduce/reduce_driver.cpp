@@ -12,6 +12,7 @@
 #include "foundations/textio_format.h"
 #include "foundations/textio_list_directed.h"
 #include "foundations/textio_units.h"
+#include "platform/os/os_files.h"
 #include "reduction/reduce/reduce.h"
 
 namespace reduction::reduce {
@@ -89,11 +90,8 @@ struct Temp_Outputs {
     for (const auto& n : names) fs::remove(n.first, ec);
   }
   bool commit() {
-    std::error_code ec;
-    for (const auto& n : names) {
-      fs::rename(n.first, n.second, ec);
-      if (ec) return false;
-    }
+    for (const auto& n : names)
+      if (!platform::os::replace_file(n.first, n.second)) return false;
     names.clear();
     return true;
   }

@@ -14,6 +14,7 @@
 #include "foundations/textio_fixed_text.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
+#include "platform/os/os_files.h"
 #include "reduction/retrieval/retrieval.h"
 #include "reduction/retrieval/retrieval_internal.h"
 
@@ -43,7 +44,7 @@ bool Binary_File::write(std::string_view file_name) const {
   if (f == nullptr) return false;
   const bool ok = std::fwrite(bytes_.data(), 1, bytes_.size(), f) == bytes_.size();
   const bool closed = std::fclose(f) == 0;
-  if (!ok || !closed || std::rename(tmp.c_str(), name.c_str()) != 0) {
+  if (!ok || !closed || !platform::os::replace_file(tmp, name)) {
     std::remove(tmp.c_str());
     return false;
   }

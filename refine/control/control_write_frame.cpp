@@ -11,6 +11,7 @@
 #include "foundations/strings_scanner.h"
 #include "foundations/textio_fixed_text.h"
 #include "foundations/textio_units.h"
+#include "platform/os/os_files.h"
 #include "refine/codes/codes.h"
 #include "refine/control/control_write.h"
 #include "refine/control/control_write_detail.h"
@@ -240,8 +241,7 @@ void Write_Control_File() {
     fail("Error writing file: " + target);
     return;
   }
-  if (std::rename(staging.c_str(), target.c_str()) != 0) {
-    std::remove(staging.c_str());
+  if (!platform::os::replace_file(staging, target)) {
     fail("Error writing file: " + target);
   }
 }

@@ -134,11 +134,20 @@ void Open_Run_File(int option, int d, int q) {
     case 2: {
       Run_Listing_State& rl = run_listing();
       rl = {};
-      fe.Run_File_Unit = 7;
-      if (!open_first(7, {staged(c + ".out")}, Mode::Create)) return;
+      // A listing or summary the program may not write in place (one made
+      // read-only) is refused now, as its open would have been, not after
+      // the run.
+      const auto open_staged = [&fe](int unit, const std::string& name) {
+        fe.Run_File_Unit = unit;
+        if (platform::os::write_access(name) != platform::os::Write_Access::Refused)
+          return open_first(unit, {staged(name)}, Mode::Create);
+        fe.Run_File_Name = name;
+        Open_File_Error(unit);
+        return false;
+      };
+      if (!open_staged(7, c + ".out")) return;
       rl.listing = c + ".out";
-      fe.Run_File_Unit = 8;
-      if (!open_first(8, {staged(c + ".sum")}, Mode::Create)) return;
+      if (!open_staged(8, c + ".sum")) return;
       rl.summary = c + ".sum";
       return;
     }
@@ -313,8 +322,7 @@ bool Close_Run_Listing() {
       std::filesystem::remove(staged(name), ec);
       continue;
     }
-    if (written[f]) std::filesystem::rename(staged(name), name, ec);
-    if (!written[f] || ec) {
+    if (!written[f] || !platform::os::replace_file(staged(name), name)) {
       // The earlier run's file stays; the run says so and fails.
       std::filesystem::remove(staged(name), ec);
       const std::string text = " => Error writing file: " + name;

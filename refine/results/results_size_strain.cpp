@@ -22,6 +22,7 @@
 #include "foundations/strings_text.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
+#include "platform/os/os_files.h"
 #include "refine/codes/codes_areas.h"
 #include "refine/job/job_front_end.h"
 #include "refine/profiles/profiles_broadening.h"
@@ -187,10 +188,7 @@ bool write_file(const std::string& name, const std::vector<std::uint8_t>& bytes)
     std::remove(tmp.c_str());
     return false;
   }
-  std::error_code ec;
-  std::filesystem::rename(tmp, name, ec);
-  if (ec) std::remove(tmp.c_str());
-  return !ec;
+  return platform::os::replace_file(tmp, name);
 }
 
 void cannot_write(const std::string& name) { job::Write_Screen_Line(" => The file " + name + " could not be written"); }

@@ -314,8 +314,7 @@ bool Write_Directory_File() {
       return false;
     }
   }
-  if (std::rename(temp.c_str(), s.Directory_File.c_str()) != 0) {
-    std::remove(temp.c_str());
+  if (!platform::os::replace_file(temp, s.Directory_File)) {
     return false;
   }
   return true;

@@ -166,10 +166,7 @@ bool write_lines(const std::string& path, const std::vector<std::string>& lines)
       return false;
     }
   }
-  std::error_code ec;
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) std::remove(temporary.c_str());
-  return !ec;
+  return platform::os::replace_file(temporary, path);
 }
 
 }  // namespace

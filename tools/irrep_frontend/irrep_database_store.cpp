@@ -14,6 +14,7 @@
 #include "foundations/textio_format.h"
 #include "irrep_frontend/irrep_database.h"
 #include "platform/os/os.h"
+#include "platform/os/os_files.h"
 
 namespace tools::irrep_database {
 
@@ -431,10 +432,7 @@ bool pir_data_write(std::string_view path) {
       return false;
     }
   }
-  std::error_code ec;
-  std::filesystem::rename(temporary, target, ec);
-  if (ec) {
-    std::remove(temporary.c_str());
+  if (!platform::os::replace_file(temporary, target)) {
     fail("Error in pir_data_write: cannot rename " + temporary + " to " + target);
     return false;
   }

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "foundations/strings_text.h"
+#include "platform/os/os_files.h"
 #include "tools/magnetic_cif/magnetic_cif.h"
 
 namespace tools::magnetic_cif {
@@ -61,10 +62,7 @@ bool write_template(const Names& n, std::ostream& console, const tavelox::cell::
       return false;
     }
   }
-  std::error_code ec;
-  std::filesystem::rename(tmp, n.vmf, ec);
-  if (ec) {
-    std::remove(tmp.c_str());
+  if (!platform::os::replace_file(tmp, n.vmf)) {
     console << " => The control file cannot be created: " << n.vmf << '\n';
     return false;
   }

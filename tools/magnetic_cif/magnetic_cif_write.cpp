@@ -16,6 +16,7 @@
 #include "foundations/messages.h"
 #include "foundations/strings_numtext.h"
 #include "foundations/textio_format.h"
+#include "platform/os/os_files.h"
 #include "tools/magnetic_cif/magnetic_cif.h"
 
 namespace tools::magnetic_cif {
@@ -224,10 +225,7 @@ bool Write_Magnetic_Cif_File(std::string_view path, const tavelox::cell::Cell_Ty
       return false;
     }
   }
-  std::error_code ec;
-  std::filesystem::rename(temporary, name, ec);
-  if (ec) std::remove(temporary.c_str());
-  return !ec;
+  return platform::os::replace_file(temporary, name);
 }
 
 }  // namespace tools::magnetic_cif

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "magnetic_groups.h"
+#include "platform/os/os_files.h"
 
 namespace tools::magnetic_groups {
 namespace {
@@ -180,8 +181,7 @@ Read_Result write_magnetic_binary(const Magnetic_Group_Database& db, const std::
       return {false, "Error writing the binary data base: " + path};
     }
   }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
+  if (!platform::os::replace_file(tmp, path)) {
     return {false, "Error writing the binary data base: " + path};
   }
   return {true, {}};

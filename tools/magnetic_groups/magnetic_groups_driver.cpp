@@ -14,6 +14,7 @@
 #include "foundations/core_version.h"
 #include "foundations/small_geometry_vectors.h"
 #include "foundations/strings_matrices.h"
+#include "platform/os/os_files.h"
 #include "spacegroups/symmetry_optext.h"
 #include "spacegroups/symmetry_record.h"
 #include "tools/magnetic_groups/magnetic_groups_report.h"
@@ -318,13 +319,11 @@ int oddira_main(std::istream& in, std::ostream& out, const Driver_Options& optio
   }
   const int status = run_oddira(db, in, out, debug, options);
   debug.close();
-  std::error_code ec;
   if (debug.fail()) {
+    std::error_code ec;
     std::filesystem::remove(temporary, ec);
-  } else {
-    std::filesystem::rename(temporary, name, ec);
-    if (!ec) return status;
-    std::filesystem::remove(temporary, ec);
+  } else if (platform::os::replace_file(temporary, name)) {
+    return status;
   }
   out << " => Error writing the file: oddira_debug.txt\n" << std::flush;
   return status != 0 ? status : 1;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "foundations/small_geometry_eigen3.h"
+#include "platform/os/os_files.h"
 #include "spacegroups/symmetry_optext.h"
 #include "spacegroups/symmetry_record.h"
 #include "spacegroups/symmetry_rotations.h"
@@ -441,8 +442,7 @@ bool write_summary_file(const Magnetic_Group_Database& db, int g, const std::str
       return false;
     }
   }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
+  if (!platform::os::replace_file(tmp, path)) {
     message = "Error writing the file: " + path;
     return false;
   }

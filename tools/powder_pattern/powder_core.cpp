@@ -5,6 +5,7 @@
 #include "powder_pattern/powder_core.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "foundations/textio_format.h"
 #include "foundations/textio_numparse.h"
 #include "peak_profiles/peak_profiles.h"
+#include "platform/os/os_files.h"
 #include "structure_io/structure_io.h"
 
 namespace tavelox::powder_pattern {
@@ -289,11 +291,8 @@ bool Write_Text_File(const std::string& path, std::span<const std::string> lines
       return false;
     }
   }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) {
-    message = "Cannot replace the file " + path + ": " + ec.message();
-    std::filesystem::remove(tmp, ec);
+  if (!platform::os::replace_file(tmp, path)) {
+    message = "Cannot replace the file " + path + ": " + std::generic_category().message(errno);
     return false;
   }
   return true;

@@ -209,12 +209,7 @@ bool write_report_file(const std::string& name, const std::vector<std::string>& 
       return false;
     }
   }
-  std::error_code ec;
-  std::filesystem::rename(temporary, name, ec);
-  if (ec) {
-    std::remove(temporary.c_str());
-    return false;
-  }
+  if (!platform::os::replace_file(temporary, name)) return false;
   return true;
 }
 

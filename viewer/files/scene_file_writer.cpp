@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "foundations/strings_text.h"
+#include "platform/os/os_files.h"
 #include "viewer/files/scene_file.h"
 #include "viewer/scene/scene_text.h"
 
@@ -76,10 +77,7 @@ bool Scene_File::Save_Scene_File(const std::string& name, const Quaternion& orie
       return fail(" Error opening the file " + Trimmed(name));
     }
   }
-  std::error_code ec;
-  fs::rename(temp, name, ec);
-  if (ec) {
-    fs::remove(temp, ec);
+  if (!platform::os::replace_file(temp.native(), name)) {
     return fail(" Error opening the file " + Trimmed(name));
   }
   return true;

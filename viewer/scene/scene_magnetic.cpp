@@ -1,11 +1,14 @@
 // Magnetic symmetry of the scene, the magnetic atoms with their images and
 // image coefficients, their arrows, envelopes and rims, the magnetic block of
 // the structure-viewer file and the moment report.
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 
+#include "platform/os/os_files.h"
 #include "spacegroups/symmetry_optext.h"
 #include "viewer/scene/scene_objects.h"
 #include "viewer/scene/scene_text.h"
@@ -484,11 +487,8 @@ bool Scene_Objects::Write_Moment_File(const std::string& path, std::string& mess
       return false;
     }
   }
-  std::error_code ec;
-  fs::rename(temp, target, ec);
-  if (ec) {
-    message = "Error renaming " + temp.string() + " to " + path + ": " + ec.message();
-    fs::remove(temp, ec);
+  if (!platform::os::replace_file(temp.native(), target.native())) {
+    message = "Error renaming " + temp.string() + " to " + path + ": " + std::generic_category().message(errno);
     return false;
   }
   return true;

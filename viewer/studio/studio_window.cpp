@@ -132,7 +132,7 @@ static std::vector<ui::ToolButton> tool_buttons(int bar, const fs::path& dir) {
           for (int x = x0; x < x0 + 3; ++x) r.set(x, y, frame);
       }
       const fs::path part = dir / (std::to_string(b.command) + ".png.part");
-      if (gfx::write_png(r, part.string())) fs::rename(part, path, ec);
+      if (gfx::write_png(r, part.string())) platform::os::replace_file(part.native(), path.native());
     }
     b.bitmap = path.string();
   }

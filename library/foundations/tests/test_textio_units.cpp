@@ -5,10 +5,13 @@
 
 #include <filesystem>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include <cstdio>
@@ -16,9 +19,12 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "foundations/tests/test_textio_support.h"
 #include "foundations/textio_units.h"
+#include "testing/test_support_other_user.h"
+#include "testing/test_support_temp_folder.h"
 
 namespace tavelox::textio {
 namespace {
@@ -148,6 +154,62 @@ TEST_F(UnitsTest, WriteReplacesTheOldFileOnlyAtClose) {
   EXPECT_EQ(get(), "new 1\nnew 2\n");
   EXPECT_FALSE(unit_is_open(32));
   EXPECT_EQ(write_record(32, "x"), kIoNotOpen);
+}
+
+// A rewritten file keeps what writing it in place would have kept: its
+// permissions (here closer than the process's default), a symbolic link
+// still a link with its file rewritten, a pipe written as it stands; a
+// file the program may not write is not replaced (its close fails) and no
+// temporary is left.
+TEST_F(UnitsTest, RewrittenFileKeepsWhatWritingInPlaceKeeps) {
+  namespace fs = std::filesystem;
+  const test_support::Temp_Folder folder(test_support::run_folder_name("textio_units_in_place_"));
+  const auto rewrite = [](const std::string& name) {
+    if (open_unit(32, name, OpenMode::Write) != 0) return false;
+    write_record(32, "new");
+    return close_unit(32) == 0;
+  };
+  const auto text_of = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  std::ofstream(folder.path() / "job.sum") << "old\n";
+  fs::permissions(folder.path() / "job.sum", fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(rewrite(folder.file("job.sum")));
+  EXPECT_EQ(text_of(folder.path() / "job.sum"), "new\n");
+  EXPECT_TRUE((fs::status(folder.path() / "job.sum").permissions() & fs::perms::all) ==
+              (fs::perms::owner_read | fs::perms::owner_write))
+      << std::oct << static_cast<unsigned>(fs::status(folder.path() / "job.sum").permissions());
+  fs::create_directory(folder.path() / "shared");
+  std::ofstream(folder.path() / "shared" / "job.vmf") << "old\n";
+  fs::create_symlink("shared/job.vmf", folder.path() / "job.vmf");
+  ASSERT_TRUE(rewrite(folder.file("job.vmf")));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder.path() / "job.vmf")));
+  EXPECT_EQ(text_of(folder.path() / "shared" / "job.vmf"), "new\n");
+  // A pipe whose reader is already there: the unit's records arrive through it.
+  ASSERT_EQ(::mkfifo(folder.file("pipe").c_str(), 0644), 0);
+  const int reader = ::open(folder.file("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_TRUE(rewrite(folder.file("pipe")));
+  char got[16] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got - 1), 4);
+  ::close(reader);
+  EXPECT_STREQ(got, "new\n");
+  EXPECT_TRUE(fs::is_fifo(folder.path() / "pipe"));
+  std::ofstream(folder.path() / "kept.txt") << "kept\n";
+  fs::permissions(folder.path() / "kept.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_TRUE(test_support::run_as_other_user(folder.path(), [] {
+    if (open_unit(33, "kept.txt", OpenMode::Write) != 0) return false;
+    write_record(33, "new");
+    return close_unit(33) == kIoCloseFailed;
+  }));
+  EXPECT_EQ(text_of(folder.path() / "kept.txt"), "kept\n");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder.path())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"job.sum", "job.vmf", "kept.txt", "pipe", "shared"}));
 }
 
 // A file whose writing was cut short: abandoned, its old file stays and no

@@ -1,17 +1,21 @@
 // Copying, deleting, listing files and making directories: the native forms
 // of the shell built-ins.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/os/os_files.h"
+#include "testing/test_support_other_user.h"
 
 namespace {
 
@@ -59,6 +63,95 @@ TEST_F(OsFileOps, CopyFailsWithoutASourceAndLeavesTheTarget) {
   EXPECT_FALSE(platform::os::copy_file(dir_.string(), path("t.txt")));  // a directory is no file
   EXPECT_FALSE(platform::os::copy_file(path("t.txt"), path("no/such/dir/t.txt")));
   EXPECT_EQ(slurp(dir_ / "t.txt"), "keep");
+}
+
+// A file's permissions in octal ("640"), readable when a test fails.
+std::string mode_of(const fs::path& p) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%o", static_cast<unsigned>(fs::status(p).permissions() & fs::perms::all));
+  return text;
+}
+
+}  // namespace
+
+namespace platform::os {
+// Access kinds by name when a test fails.
+void PrintTo(Write_Access a, std::ostream* os) {
+  *os << (a == Write_Access::Replace ? "Replace" : a == Write_Access::In_Place ? "In_Place" : "Refused");
+}
+}  // namespace platform::os
+
+namespace {
+
+// A file written under a temporary name takes its name as writing it in
+// place would have left it: an existing file's permissions (here closer and
+// wider than the process's default), a symbolic link still a link with its
+// file rewritten (also one whose file is yet to be made), a pipe taking the
+// contents through it, and a folder or a missing folder left as they are,
+// the written file removed.
+TEST_F(OsFileOps, ReplacingKeepsWhatWritingInPlaceKeeps) {
+  using platform::os::replace_file;
+  using platform::os::Write_Access;
+  // The files made here get the common 0644; the process's mask goes back after.
+  struct Mask {
+    mode_t before = ::umask(022);
+    ~Mask() { ::umask(before); }
+  } const mask;
+  const auto replace = [this](const std::string& target, const std::string& text) {
+    write("job.tmp", text);
+    return replace_file(path("job.tmp"), path(target));
+  };
+  for (const char* mode : {"600", "664"}) {
+    write("job.sum", "old");
+    ::chmod(path("job.sum").c_str(), static_cast<mode_t>(std::stoi(mode, nullptr, 8)));
+    ASSERT_TRUE(replace("job.sum", "new"));
+    EXPECT_EQ(slurp(dir_ / "job.sum"), "new");
+    EXPECT_EQ(mode_of(dir_ / "job.sum"), mode);
+  }
+  fs::create_directory(dir_ / "shared");
+  write("shared/job.vmf", "old");
+  fs::create_symlink("shared/job.vmf", dir_ / "job.vmf");
+  fs::create_symlink("shared/later.out", dir_ / "later.out");
+  ASSERT_TRUE(replace("job.vmf", "new"));
+  ASSERT_TRUE(replace("later.out", "made"));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir_ / "job.vmf")));
+  EXPECT_EQ(slurp(dir_ / "shared/job.vmf"), "new");
+  EXPECT_EQ(slurp(dir_ / "shared/later.out"), "made");
+  EXPECT_EQ(platform::os::write_access(path("job.vmf")), Write_Access::Replace);
+  EXPECT_EQ(platform::os::write_access(path("none.out")), Write_Access::Replace);
+  ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0644), 0);
+  EXPECT_EQ(platform::os::write_access(path("pipe")), Write_Access::In_Place);
+  EXPECT_EQ(platform::os::write_access(path("shared")), Write_Access::Refused);
+  EXPECT_FALSE(replace("shared", "x"));
+  EXPECT_FALSE(replace("no/such/folder/f.out", "x"));
+  {
+    // A pipe whose reader is already there takes the contents through it.
+    const int reader = ::open(path("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_TRUE(replace("pipe", "piped"));
+    char got[16] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got - 1), 5);
+    ::close(reader);
+    EXPECT_STREQ(got, "piped");
+  }
+  EXPECT_TRUE(fs::is_directory(dir_ / "shared"));
+  EXPECT_TRUE(fs::is_fifo(dir_ / "pipe"));
+  EXPECT_EQ(platform::os::list_files(dir_.string()), (std::vector<std::string>{"job.sum", "job.vmf", "later.out"}));
+}
+
+// A file the program may not write (made read-only for the test's user, or
+// another user's) is not replaced, though its folder lets the program make
+// and rename files: the written file goes, the file stays.
+TEST_F(OsFileOps, AFileTheProgramMayNotWriteIsNotReplaced) {
+  write("kept.vmf", "kept");
+  fs::permissions(dir_ / "kept.vmf", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_TRUE(tavelox::test_support::run_as_other_user(dir_, [] {
+    std::ofstream("job.tmp") << "new";
+    return platform::os::write_access("kept.vmf") == platform::os::Write_Access::Refused &&
+           !platform::os::replace_file("job.tmp", "kept.vmf") && !fs::exists("job.tmp");
+  }));
+  EXPECT_EQ(slurp(dir_ / "kept.vmf"), "kept");
+  EXPECT_EQ(platform::os::list_files(dir_.string()), std::vector<std::string>{"kept.vmf"});
 }
 
 TEST_F(OsFileOps, DeleteRemovesFilesOnly) {

@@ -14,6 +14,7 @@
 
 #include "foundations/textio_format.h"
 #include "foundations/textio_numparse.h"
+#include "platform/os/os_files.h"
 #include "profile_tools/operations/profile_operations_kernels.h"
 
 namespace plot::profile_tools {
@@ -296,10 +297,7 @@ bool Write_Efficiency_File(std::string_view path, std::span<const float> shift, 
       return false;
     }
   }
-  std::error_code ec;
-  std::filesystem::rename(temp, target, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
+  if (!platform::os::replace_file(temp.native(), target.native())) {
     message = "ERROR writing the file " + std::string(path);
     return false;
   }

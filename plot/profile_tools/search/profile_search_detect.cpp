@@ -14,6 +14,7 @@
 #include "foundations/maths_spline.h"
 #include "foundations/maths_state.h"
 #include "foundations/textio_format.h"
+#include "platform/os/os_files.h"
 #include "plot/profile_tools/search/profile_search.h"
 
 namespace plot::profile_tools {
@@ -75,11 +76,7 @@ int write_marks_file(const std::string& name, const Diffraction_Pattern_Type& pa
     std::filesystem::remove(temp, ec);
     return 2;
   }
-  std::filesystem::rename(temp, name, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    return 2;
-  }
+  if (!platform::os::replace_file(temp, name)) return 2;
   return 0;
 }
 

@@ -1,11 +1,12 @@
 // The generic-graphics window: its loop, commands, printing and export.
+#include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <utility>
-#include <unistd.h>
 
 #include "foundations/core_version.h"
 #include "foundations/messages.h"
@@ -179,11 +180,8 @@ bool Export_Generic_Graphics(std::string_view kind, std::string& message) {
     std::filesystem::remove(temp, ec);
     return false;
   }
-  std::error_code ec;
-  std::filesystem::rename(temp, name, ec);
-  if (ec) {
-    message = "Unable to write " + name + ": " + ec.message();
-    std::filesystem::remove(temp, ec);
+  if (!platform::os::replace_file(temp, name)) {
+    message = "Unable to write " + name + ": " + std::generic_category().message(errno);
     return false;
   }
   return true;
@@ -416,10 +414,7 @@ std::string button_picture(int command, std::string& message) {
     message = "Unable to write the tool-bar picture " + path;
     return {};
   }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) {
-    std::filesystem::remove(tmp, ec);
+  if (!platform::os::replace_file(tmp, path)) {
     message = "Unable to write the tool-bar picture " + path;
     return {};
   }

@@ -1,6 +1,8 @@
 // The model of the contour matrix, its model file and the window's state
 // and handlers.
+#include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -9,9 +11,9 @@
 #include <sstream>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 
 #include "platform/gl/gl_context.h"
+#include "platform/os/os_files.h"
 #include "plot/profile_tools/operations/profile_operations_kernels.h"
 #include "plot/profile_tools/records/profile_tools_records.h"
 #include "plot/views/contour/contour_data.h"
@@ -308,11 +310,8 @@ bool Save_W3D(const Model3D_Mesh& m, std::string_view path, std::string& message
       return false;
     }
   }
-  std::error_code ec;
-  std::filesystem::rename(temp, final_name, ec);
-  if (ec) {
-    message = "Unable to write the model file " + final_name + ": " + ec.message();
-    std::filesystem::remove(temp, ec);
+  if (!platform::os::replace_file(temp, final_name)) {
+    message = "Unable to write the model file " + final_name + ": " + std::generic_category().message(errno);
     return false;
   }
   return true;

@@ -248,12 +248,7 @@ void show_position_picture(bool view) {
   const std::string path = position_picture_file(view);
   const std::string tmp = path + ".tmp";
   if (!gfx::write_png(Model3D_Position_Picture(view), tmp)) return;
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) {
-    std::filesystem::remove(tmp, ec);
-    return;
-  }
+  if (!platform::os::replace_file(tmp, path)) return;
   ui::WPictureLoad(picture, path);
 }
 

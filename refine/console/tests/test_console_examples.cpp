@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -37,6 +38,7 @@
 #include <vector>
 
 #include "refine/testing/testing_job_runs.h"
+#include "testing/test_support_other_user.h"
 
 namespace {
 
@@ -488,6 +490,37 @@ TEST_F(Console_Examples, FullDiskKeepsTheEarlierRunsFiles) {
     EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
     EXPECT_EQ(name.find(".part"), std::string::npos) << name;
   }
+}
+
+// Files the user protected stay as the user left them, run as a user who may
+// not write a read-only file: a summary made read-only stops the run at its
+// start, as opening it in place would have, every earlier file kept; a
+// listing kept from others (0600) is rewritten keeping its permissions.
+TEST_F(Console_Examples, ProtectedFilesStayAsTheUserLeftThem) {
+  using tavelox::test_support::run_as_other_user;
+  copy_example("xray_hexagonal");
+  ASSERT_EQ(run_zt2k({"xray_hexagonal"}).status, 0);
+  if (!run_as_other_user(folder_, [] { return ::access(ZT2K_PATH, X_OK) == 0; }))
+    GTEST_SKIP() << "the other user may not run " << ZT2K_PATH;
+  fs::permissions("xray_hexagonal.sum", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions("xray_hexagonal.out", fs::perms::owner_read | fs::perms::owner_write);
+  tavelox::test_support::hand_over_to_other_user(folder_);
+  std::map<std::string, std::string> earlier;
+  for (const auto& e : fs::directory_iterator(".")) earlier[e.path().filename().string()] = read_file(e.path());
+  EXPECT_TRUE(run_as_other_user(folder_, [] {
+    const Job_Run run = run_zt2k({"xray_hexagonal"});
+    return run.status != 0 && run.says(" => Error opening file: xray_hexagonal.sum Unit: 8");
+  }));
+  std::map<std::string, std::string> now;
+  for (const auto& e : fs::directory_iterator(".")) now[e.path().filename().string()] = read_file(e.path());
+  earlier.erase("console.txt");
+  now.erase("console.txt");
+  EXPECT_TRUE(now == earlier) << now.size() << " files, " << earlier.size() << " before";
+  fs::permissions("xray_hexagonal.sum", fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_TRUE(run_as_other_user(folder_, [] { return run_zt2k({"xray_hexagonal"}).status == 0; }));
+  EXPECT_TRUE((fs::status("xray_hexagonal.out").permissions() & fs::perms::all) ==
+              (fs::perms::owner_read | fs::perms::owner_write));
+  EXPECT_NE(read_file("xray_hexagonal.out"), earlier["xray_hexagonal.out"]);
 }
 
 // ---------------------------------------------------------------------------
