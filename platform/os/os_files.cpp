@@ -236,10 +236,13 @@ bool replace_file(std::string_view written, std::string_view target) {
   struct stat old {};
   if (::stat(name.c_str(), &old) == 0) {
     struct stat now {};
-    if (::stat(from.c_str(), &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
-        ::chown(from.c_str(), old.st_uid, old.st_gid) != 0 && now.st_gid != old.st_gid) {
-      // Not the owner's to give: the group alone where the program is one of it.
-      if (::chown(from.c_str(), static_cast<uid_t>(-1), old.st_gid) != 0) errno = 0;
+    if (::stat(from.c_str(), &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
+      // The owner and group where the program may give them (the
+      // superuser), else the group alone where the program is one of it,
+      // else the file stays the program's own, as one it made.
+      const bool given = ::chown(from.c_str(), old.st_uid, old.st_gid) == 0 ||
+                         ::chown(from.c_str(), static_cast<uid_t>(-1), old.st_gid) == 0;
+      static_cast<void>(given);
     }
     if (::chmod(from.c_str(), old.st_mode & 0777) != 0) return drop();
   }

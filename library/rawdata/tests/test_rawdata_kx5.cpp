@@ -14,6 +14,7 @@
 
 #include "rawdata/rawdata_sxtal.h"
 #include "rawdata/tests/test_rawdata_sxtal_support.h"
+#include "testing/test_support_other_user.h"
 
 namespace tavelox::rawdata {
 namespace {
@@ -285,16 +286,18 @@ TEST_F(KX5Reader, AHeaderOfAnotherInstrumentIsRefusedAndReadAgainLater) {
   EXPECT_EQ(KX5_Streams().Header_Reads, 2);
 }
 
+// Read by a user who may not read the file (the superuser reads every
+// file), named from its folder.
 TEST_F(KX5Reader, AnUnreadableFileIsReportedNotRead) {
-  if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads every file";
   const std::string file = copy_of("kx5_008001", "unreadable");
   std::filesystem::permissions(file, std::filesystem::perms::none);
-  SXTAL_Numor_Type numor;
-  read(file, numor, {1});
+  EXPECT_TRUE(tavelox::test_support::run_as_other_user(std::filesystem::path(file).parent_path(), [] {
+    SXTAL_Numor_Type numor;
+    read("unreadable", numor, {1});
+    return Numor_Error && error_text() == " The file unreadable could not be opened for reading." &&
+           KX5_Open_Streams() == 0;
+  }));
   std::filesystem::permissions(file, std::filesystem::perms::owner_all);
-  ASSERT_TRUE(Numor_Error);
-  EXPECT_EQ(error_text(), " The file " + file + " could not be opened for reading.");
-  EXPECT_EQ(KX5_Open_Streams(), 0);
 }
 
 TEST_F(KX5Reader, AFrameWithWrongCountsNamesTheFrame) {

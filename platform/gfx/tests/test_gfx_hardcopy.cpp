@@ -27,6 +27,7 @@
 #include "platform/gfx/gfx_raster.h"
 #include "platform/os/os_process.h"
 #include "test_gfx_support.h"
+#include "testing/test_support_other_user.h"
 
 namespace platform::gfx {
 namespace {
@@ -215,9 +216,7 @@ TEST_F(HardCopy, AFolderThatCannotBeWrittenReportsTheFailureAndLeavesNoFile) {
   const fs::path locked = dir_ / "locked";
   fs::create_directories(locked);
   fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-  std::vector<Case> cases = {{"missing_folder", path("no/such/folder/p.ps")}, {"proc", "/proc/zenthrop_p.ps"}};
-  // Permissions do not stop the superuser.
-  if (::geteuid() != 0) cases.push_back({"read_only_folder", (locked / "p.ps").string()});
+  const std::vector<Case> cases = {{"missing_folder", path("no/such/folder/p.ps")}, {"proc", "/proc/zenthrop_p.ps"}};
   for (const Case& c : cases) {
     for (PictureKind kind : {PictureKind::PostScript, PictureKind::Svg, PictureKind::Png}) {
       SCOPED_TRACE(c.name + " " + std::string(picture_kind_name(kind)));
@@ -227,6 +226,14 @@ TEST_F(HardCopy, AFolderThatCannotBeWrittenReportsTheFailureAndLeavesNoFile) {
       EXPECT_FALSE(fs::exists(c.target));
     }
   }
+  // A folder the program may not write, by a user it stops (not the superuser).
+  EXPECT_TRUE(tavelox::test_support::run_as_other_user(dir_, [] {
+    for (PictureKind kind : {PictureKind::PostScript, PictureKind::Svg, PictureKind::Png}) {
+      const WriteOutcome w = export_picture(kind, "locked/p.ps", kW, kH, test_picture);
+      if (w.ok || w.message.find("locked/p.ps") == std::string::npos) return false;
+    }
+    return true;
+  }));
   EXPECT_TRUE(fs::is_empty(locked));
 }
 
