@@ -37,8 +37,9 @@ struct Unit {
 };
 
 // The temporaries of the units writing files, where a signal that ends the
-// program (an interrupt from the keyboard, a termination, a hang-up) takes
-// them away before the program goes: fixed memory the handler reads without
+// program (an interrupt or a quit from the keyboard, a termination, a
+// hang-up, a pipe whose reader went, a file past the size limit) takes them
+// away before the program goes: fixed memory the handler reads without
 // a lock or an allocation. A name is marked in use only once written whole,
 // and unmarked before its file is renamed or removed.
 constexpr std::size_t kTemporaryNameMax = 4096;
@@ -62,7 +63,7 @@ void watch_ending_signals() {
   static bool watched = false;
   if (watched) return;
   watched = true;
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int signal_number : kEndingSignals) {
     struct sigaction current {};
     if (::sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
     struct sigaction drop {};

@@ -6,8 +6,8 @@
 // A file opened with OpenMode::Write is written under a temporary name and
 // renamed onto its own name when the unit is closed (or the program exits), so
 // an interrupted run never leaves a half-written file in place of a good one;
-// a program ended by an interrupt, a termination or a hang-up that it leaves
-// at their default takes its temporaries away as it goes. The file keeps
+// a program ended by one of kEndingSignals that it leaves at its default
+// takes its temporaries away as it goes. The file keeps
 // what writing in place would have kept: a file the program may not write
 // is not replaced (the close fails), a rewritten file keeps its
 // permissions, a symbolic link stays one, and a device or a pipe is written
@@ -15,10 +15,17 @@
 #ifndef TAVELOX_FOUNDATIONS_UNITS_H
 #define TAVELOX_FOUNDATIONS_UNITS_H
 
+#include <csignal>
 #include <string>
 #include <string_view>
 
 namespace tavelox::textio {
+
+// The signals whose default ends the program and after which the units take
+// their temporaries away: an interrupt and a quit from the keyboard, a
+// termination, a hang-up, a pipe whose reader went (a listing piped into a
+// pager that was left), a file past the size limit.
+inline constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ};
 
 inline constexpr int kMinUnit = 1;
 inline constexpr int kMaxUnit = 499;

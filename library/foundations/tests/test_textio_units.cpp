@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 
 #include <cstdio>
 #include <fstream>
@@ -342,15 +343,15 @@ TEST_F(UnitsTest, OutOfMemoryStopDropsTheFilesBeingWritten) {
   std::remove(appended.c_str());
 }
 
-// A program ended by an interrupt, a termination or a hang-up while it
-// writes a file (here a child process of the test): it ends by that signal,
+// A program ended by one of the ending signals while it writes a file (here
+// a child process of the test, which leaves no core): it ends by that signal,
 // the earlier file stays and no temporary is left; a program that handles
 // the signal itself keeps its own handler. A signal this test program was
 // started ignoring (an interrupt, for a program started in the background
 // of a shell) stays ignored, as is the program's own way: it is not tried.
 TEST_F(UnitsTest, EndingSignalTakesTheTemporariesAway) {
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(signal_number);
+  for (const int signal_number : kEndingSignals) {
+    SCOPED_TRACE(strsignal(signal_number));
     struct sigaction now {};
     ASSERT_EQ(::sigaction(signal_number, nullptr, &now), 0);
     if (now.sa_handler == SIG_IGN) continue;
@@ -362,6 +363,8 @@ TEST_F(UnitsTest, EndingSignalTakesTheTemporariesAway) {
       // The file named from its folder, and the folder changed while the
       // file is written: its temporary is still found.
       const std::filesystem::path own(path());
+      const rlimit no_core{0, 0};
+      if (::setrlimit(RLIMIT_CORE, &no_core) != 0) ::_exit(7);
       if (::chdir(own.parent_path().c_str()) != 0) ::_exit(6);
       if (open_unit(32, own.filename().string(), OpenMode::Write) != 0) ::_exit(3);
       write_record(32, "half");
