@@ -341,6 +341,7 @@ int WxBackend::message_box(int buttons, int icon, int default_button, std::strin
   if (buttons == kButtonsOkCancel && default_button == kAnswerCancel) style |= wxCANCEL_DEFAULT;
   wxMessageDialog box(impl_->frame, to_wx(message), to_wx(title), style);
   const int r = box.ShowModal();
+  raise_modeless_dialogs();
   if (r == wxID_NO) return kAnswerNo;
   if (r == wxID_CANCEL) return kAnswerCancel;
   return kAnswerYes;
@@ -2103,6 +2104,11 @@ void WxBackend::modeless_field_updated(const Dialog& dialog, int control) {
     w->Enable(c.enabled);
     return;
   }
+}
+
+void WxBackend::raise_modeless_dialogs() {
+  for (const auto& [n, w] : widgets_->modeless)
+    if (w->IsTopLevel() && w->IsShown()) w->Raise();
 }
 
 void WxBackend::close_modeless(int dialog) {

@@ -182,6 +182,11 @@ class WxBackend final : public Backend, public WidgetBackend {
   // Closes the modeless dialogs and the widgets' own frames (children of
   // the main window, which would take them along unseen).
   void release_child_windows();
+  // Puts the modeless dialogs of their own back above the main window: a
+  // message box's end raises its parent, and a display whose window manager
+  // does not keep a dialog above its parent (or that has none) left them
+  // under it, out of sight.
+  void raise_modeless_dialogs();
   std::unique_ptr<Impl> impl_;
   std::unique_ptr<Widgets> widgets_;
 };
