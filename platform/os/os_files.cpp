@@ -140,35 +140,6 @@ std::vector<std::string> list_entries(std::string_view directory, std::string_vi
   return out;
 }
 
-}  // namespace
-
-bool copy_file(std::string_view source, std::string_view target) {
-  if (source.empty() || target.empty()) return false;
-  const std::string src(source);
-  const std::string dst(target);
-  struct stat s {};
-  if (::stat(src.c_str(), &s) != 0 || !S_ISREG(s.st_mode)) return false;
-  struct stat t {};
-  if (::stat(dst.c_str(), &t) == 0 && t.st_dev == s.st_dev && t.st_ino == s.st_ino) return true;
-  const int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
-  std::string tmp = dst + ".XXXXXX";
-  const int out = ::mkostemp(tmp.data(), O_CLOEXEC);
-  if (out < 0) {
-    ::close(in);
-    return false;
-  }
-  bool ok = copy_contents(in, out);
-  ::fchmod(out, s.st_mode & 07777);
-  ok = (::close(out) == 0) && ok;
-  ::close(in);
-  if (ok) ok = ::rename(tmp.c_str(), dst.c_str()) == 0;
-  if (!ok) ::unlink(tmp.c_str());
-  return ok;
-}
-
-namespace {
-
 // The file a name stands for: the name itself, or the end of its chain of
 // symbolic links (a link's relative text read from the link's folder).
 std::string link_end(std::string name) {
@@ -199,7 +170,48 @@ Write_Access access_of(const std::string& name) {
   return S_ISREG(st.st_mode) ? Write_Access::Replace : Write_Access::In_Place;
 }
 
+// A file's contents into a device or a pipe, as they stand.
+bool write_through(const std::string& from, const std::string& to) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  const int out = ::open(to.c_str(), O_WRONLY | O_CLOEXEC);
+  bool ok = out >= 0 && copy_contents(in, out);
+  if (out >= 0) ok = ::close(out) == 0 && ok;
+  ::close(in);
+  return ok;
+}
+
 }  // namespace
+
+bool copy_file(std::string_view source, std::string_view target) {
+  if (source.empty() || target.empty()) return false;
+  const std::string src(source);
+  // The copy goes where writing the target in place would: through a link
+  // to its file, never over a file the program may not write.
+  const std::string dst = link_end(std::string(target));
+  struct stat s {};
+  if (::stat(src.c_str(), &s) != 0 || !S_ISREG(s.st_mode)) return false;
+  struct stat t {};
+  if (::stat(dst.c_str(), &t) == 0 && t.st_dev == s.st_dev && t.st_ino == s.st_ino) return true;
+  const Write_Access access = access_of(dst);
+  if (access == Write_Access::Refused) return false;
+  if (access == Write_Access::In_Place) return write_through(src, dst);
+  const int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  std::string tmp = dst + ".XXXXXX";
+  const int out = ::mkostemp(tmp.data(), O_CLOEXEC);
+  if (out < 0) {
+    ::close(in);
+    return false;
+  }
+  bool ok = copy_contents(in, out);
+  ::fchmod(out, s.st_mode & 07777);
+  ok = (::close(out) == 0) && ok;
+  ::close(in);
+  if (ok) ok = ::rename(tmp.c_str(), dst.c_str()) == 0;
+  if (!ok) ::unlink(tmp.c_str());
+  return ok;
+}
 
 Write_Access write_access(std::string_view target) {
   if (target.empty()) return Write_Access::Refused;
@@ -223,13 +235,7 @@ bool replace_file(std::string_view written, std::string_view target) {
   const Write_Access access = access_of(name);
   if (access == Write_Access::Refused) return drop();
   if (access == Write_Access::In_Place) {
-    // A device or a pipe takes the contents as they stand.
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    const int out = in < 0 ? -1 : ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
-    bool ok = out >= 0 && copy_contents(in, out);
-    if (out >= 0) ok = ::close(out) == 0 && ok;
-    if (in >= 0) ::close(in);
-    if (!ok) return drop();
+    if (!write_through(from, name)) return drop();
     ::unlink(from.c_str());
     return true;
   }

@@ -31,9 +31,13 @@ bool change_directory(std::string_view path);
 // Sets (or, with nothing, removes) an environment variable; false on failure.
 bool set_env(std::string_view name, const std::optional<std::string>& value);
 
-// Copies a regular file over target (replaced when it exists). The copy is
-// written under a temporary name beside target and renamed, so target is
-// never left half written; copying a file onto itself succeeds untouched.
+// Copies a regular file over target (replaced when it exists), with the
+// source's permissions. The copy is written under a temporary name beside
+// target and renamed, so target is never left half written; copying a file
+// onto itself succeeds untouched. As writing target in place would: a link
+// stays a link and its file takes the copy, a device or a pipe takes the
+// contents, and a file the program may not write (or a folder) is left as
+// it is (false).
 bool copy_file(std::string_view source, std::string_view target);
 
 // How a file may be written as writing it in place would: Replace when no

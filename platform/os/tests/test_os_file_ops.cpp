@@ -57,6 +57,25 @@ TEST_F(OsFileOps, CopyReplacesTheTargetWithTheSourceBytes) {
   EXPECT_EQ(platform::os::list_files(dir_.string()), (std::vector<std::string>{"a.vmf", "b.vmf"}));
 }
 
+// A copy goes where writing the target in place would: through a link to
+// its file (the link stays), and not over a file the program may not write.
+TEST_F(OsFileOps, CopyFollowsLinksAndKeepsWhatItMayNotWrite) {
+  write("job.new", "new");
+  fs::create_directory(dir_ / "shared");
+  write("shared/job.vmf", "old");
+  fs::create_symlink("shared/job.vmf", dir_ / "job.vmf");
+  ASSERT_TRUE(platform::os::copy_file(path("job.new"), path("job.vmf")));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir_ / "job.vmf")));
+  EXPECT_EQ(slurp(dir_ / "shared/job.vmf"), "new");
+  write("kept.vmf", "kept");
+  fs::permissions(dir_ / "kept.vmf", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_TRUE(tavelox::test_support::run_as_other_user(dir_, [] {
+    return !platform::os::copy_file("job.new", "kept.vmf") && !platform::os::copy_file("job.new", "shared");
+  }));
+  EXPECT_EQ(slurp(dir_ / "kept.vmf"), "kept");
+  EXPECT_EQ(platform::os::list_files(dir_.string()), (std::vector<std::string>{"job.new", "job.vmf", "kept.vmf"}));
+}
+
 TEST_F(OsFileOps, CopyFailsWithoutASourceAndLeavesTheTarget) {
   write("t.txt", "keep");
   EXPECT_FALSE(platform::os::copy_file(path("missing"), path("t.txt")));
