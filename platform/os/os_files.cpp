@@ -141,7 +141,10 @@ std::vector<std::string> list_entries(std::string_view directory, std::string_vi
 }
 
 // The file a name stands for: the name itself, or the end of its chain of
-// symbolic links (a link's relative text read from the link's folder).
+// symbolic links (a link's relative text read from the link's folder): where
+// a regular file behind links is renamed. Devices and pipes are told by the
+// kernel's own walk (stat), which also follows the system's links of open
+// files (/dev/stdout, /proc/self/fd/N) that have no path of text to read.
 std::string link_end(std::string name) {
   constexpr int kMaxHops = 40;
   for (int hop = 0; hop < kMaxHops; ++hop) {
@@ -188,14 +191,15 @@ bool copy_file(std::string_view source, std::string_view target) {
   const std::string src(source);
   // The copy goes where writing the target in place would: through a link
   // to its file, never over a file the program may not write.
-  const std::string dst = link_end(std::string(target));
+  const std::string given(target);
   struct stat s {};
   if (::stat(src.c_str(), &s) != 0 || !S_ISREG(s.st_mode)) return false;
   struct stat t {};
-  if (::stat(dst.c_str(), &t) == 0 && t.st_dev == s.st_dev && t.st_ino == s.st_ino) return true;
-  const Write_Access access = access_of(dst);
+  if (::stat(given.c_str(), &t) == 0 && t.st_dev == s.st_dev && t.st_ino == s.st_ino) return true;
+  const Write_Access access = access_of(given);
   if (access == Write_Access::Refused) return false;
-  if (access == Write_Access::In_Place) return write_through(src, dst);
+  if (access == Write_Access::In_Place) return write_through(src, given);
+  const std::string dst = link_end(given);
   const int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
   std::string tmp = dst + ".XXXXXX";
@@ -215,12 +219,12 @@ bool copy_file(std::string_view source, std::string_view target) {
 
 Write_Access write_access(std::string_view target) {
   if (target.empty()) return Write_Access::Refused;
-  return access_of(link_end(std::string(target)));
+  return access_of(std::string(target));
 }
 
 bool replace_file(std::string_view written, std::string_view target) {
   const std::string from(written);
-  const std::string name = link_end(std::string(target));
+  const std::string given(target);
   // The written file goes on a failure, errno telling the failure's cause.
   const auto drop = [&from] {
     const int cause = errno;
@@ -228,17 +232,18 @@ bool replace_file(std::string_view written, std::string_view target) {
     errno = cause;
     return false;
   };
-  if (from.empty() || name.empty()) {
+  if (from.empty() || given.empty()) {
     errno = ENOENT;
     return false;
   }
-  const Write_Access access = access_of(name);
+  const Write_Access access = access_of(given);
   if (access == Write_Access::Refused) return drop();
   if (access == Write_Access::In_Place) {
-    if (!write_through(from, name)) return drop();
+    if (!write_through(from, given)) return drop();
     ::unlink(from.c_str());
     return true;
   }
+  const std::string name = link_end(given);
   struct stat old {};
   if (::stat(name.c_str(), &old) == 0) {
     struct stat now {};
@@ -246,9 +251,9 @@ bool replace_file(std::string_view written, std::string_view target) {
       // The owner and group where the program may give them (the
       // superuser), else the group alone where the program is one of it,
       // else the file stays the program's own, as one it made.
-      const bool given = ::chown(from.c_str(), old.st_uid, old.st_gid) == 0 ||
-                         ::chown(from.c_str(), static_cast<uid_t>(-1), old.st_gid) == 0;
-      static_cast<void>(given);
+      const bool handed = ::chown(from.c_str(), old.st_uid, old.st_gid) == 0 ||
+                          ::chown(from.c_str(), static_cast<uid_t>(-1), old.st_gid) == 0;
+      static_cast<void>(handed);
     }
     if (::chmod(from.c_str(), old.st_mode & 0777) != 0) return drop();
   }

@@ -199,6 +199,15 @@ TEST_F(UnitsTest, RewrittenFileKeepsWhatWritingInPlaceKeeps) {
   ::close(reader);
   EXPECT_STREQ(got, "new\n");
   EXPECT_TRUE(fs::is_fifo(folder.path() / "pipe"));
+  // A pipe named by the system's link of its open end, as /dev/stdout is.
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  EXPECT_TRUE(rewrite("/proc/self/fd/" + std::to_string(ends[1])));
+  ::close(ends[1]);
+  char through[16] = {};
+  EXPECT_EQ(::read(ends[0], through, sizeof through - 1), 4);
+  ::close(ends[0]);
+  EXPECT_STREQ(through, "new\n");
   std::ofstream(folder.path() / "kept.txt") << "kept\n";
   fs::permissions(folder.path() / "kept.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   EXPECT_TRUE(test_support::run_as_other_user(folder.path(), [] {

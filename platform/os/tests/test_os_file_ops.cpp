@@ -141,6 +141,21 @@ TEST_F(OsFileOps, ReplacingKeepsWhatWritingInPlaceKeeps) {
   ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0644), 0);
   EXPECT_EQ(platform::os::write_access(path("pipe")), Write_Access::In_Place);
   EXPECT_EQ(platform::os::write_access(path("shared")), Write_Access::Refused);
+  {
+    // A pipe named by the system's link of its open end (as /dev/stdout
+    // names standard output) takes the contents through it.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const std::string name = "/proc/self/fd/" + std::to_string(ends[1]);
+    EXPECT_EQ(platform::os::write_access(name), Write_Access::In_Place);
+    write("job.tmp", "through");
+    EXPECT_TRUE(replace_file(path("job.tmp"), name));
+    ::close(ends[1]);
+    char got[16] = {};
+    EXPECT_EQ(::read(ends[0], got, sizeof got - 1), 7);
+    ::close(ends[0]);
+    EXPECT_STREQ(got, "through");
+  }
   EXPECT_FALSE(replace("shared", "x"));
   EXPECT_FALSE(replace("no/such/folder/f.out", "x"));
   {
