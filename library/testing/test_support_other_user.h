@@ -25,6 +25,25 @@ inline void hand_over_to_other_user(const std::filesystem::path& folder) {
     if (::lchown(e.path().c_str(), kOtherUser, kOtherUser) != 0) std::perror(e.path().c_str());
 }
 
+// In a child process: the other user's rights taken where the process is
+// the superuser's (another user's process is already one that may not
+// write the test's read-only files).
+inline bool become_other_user() {
+  return ::geteuid() != 0 || (::setgroups(0, nullptr) == 0 && ::setgid(kOtherUser) == 0 && ::setuid(kOtherUser) == 0);
+}
+
+// Whether a child process may take the other user's rights: a superuser
+// kept from changing its user (in some containers) may not, and a test of
+// those rights is then left out.
+inline bool other_user_available() {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) ::_exit(become_other_user() ? 0 : 3);
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // Runs check in folder (opened to every user and entered before the rights
 // are dropped, so that the folders above it may stay closed) and tells
 // whether it returned true. What the test made before stays the test's
@@ -37,8 +56,7 @@ bool run_as_other_user(const std::filesystem::path& folder, Check check) {
   if (child < 0) return false;
   if (child == 0) {
     if (::chdir(folder.c_str()) != 0) ::_exit(2);
-    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0))
-      ::_exit(3);
+    if (!become_other_user()) ::_exit(3);
     ::_exit(check() ? 0 : 1);
   }
   int status = 0;

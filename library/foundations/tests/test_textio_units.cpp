@@ -210,11 +210,13 @@ TEST_F(UnitsTest, RewrittenFileKeepsWhatWritingInPlaceKeeps) {
   EXPECT_STREQ(through, "new\n");
   std::ofstream(folder.path() / "kept.txt") << "kept\n";
   fs::permissions(folder.path() / "kept.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  EXPECT_TRUE(test_support::run_as_other_user(folder.path(), [] {
-    if (open_unit(33, "kept.txt", OpenMode::Write) != 0) return false;
-    write_record(33, "new");
-    return close_unit(33) == kIoCloseFailed;
-  }));
+  if (test_support::other_user_available()) {
+    EXPECT_TRUE(test_support::run_as_other_user(folder.path(), [] {
+      if (open_unit(33, "kept.txt", OpenMode::Write) != 0) return false;
+      write_record(33, "new");
+      return close_unit(33) == kIoCloseFailed;
+    }));
+  }
   EXPECT_EQ(text_of(folder.path() / "kept.txt"), "kept\n");
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(folder.path())) names.push_back(e.path().filename().string());

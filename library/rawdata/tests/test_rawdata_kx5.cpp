@@ -289,6 +289,7 @@ TEST_F(KX5Reader, AHeaderOfAnotherInstrumentIsRefusedAndReadAgainLater) {
 // Read by a user who may not read the file (the superuser reads every
 // file), named from its folder.
 TEST_F(KX5Reader, AnUnreadableFileIsReportedNotRead) {
+  if (!tavelox::test_support::other_user_available()) GTEST_SKIP() << "no other user to read as";
   const std::string file = copy_of("kx5_008001", "unreadable");
   std::filesystem::permissions(file, std::filesystem::perms::none);
   EXPECT_TRUE(tavelox::test_support::run_as_other_user(std::filesystem::path(file).parent_path(), [] {

@@ -227,13 +227,15 @@ TEST_F(HardCopy, AFolderThatCannotBeWrittenReportsTheFailureAndLeavesNoFile) {
     }
   }
   // A folder the program may not write, by a user it stops (not the superuser).
-  EXPECT_TRUE(tavelox::test_support::run_as_other_user(dir_, [] {
-    for (PictureKind kind : {PictureKind::PostScript, PictureKind::Svg, PictureKind::Png}) {
-      const WriteOutcome w = export_picture(kind, "locked/p.ps", kW, kH, test_picture);
-      if (w.ok || w.message.find("locked/p.ps") == std::string::npos) return false;
-    }
-    return true;
-  }));
+  if (tavelox::test_support::other_user_available()) {
+    EXPECT_TRUE(tavelox::test_support::run_as_other_user(dir_, [] {
+      for (PictureKind kind : {PictureKind::PostScript, PictureKind::Svg, PictureKind::Png}) {
+        const WriteOutcome w = export_picture(kind, "locked/p.ps", kW, kH, test_picture);
+        if (w.ok || w.message.find("locked/p.ps") == std::string::npos) return false;
+      }
+      return true;
+    }));
+  }
   EXPECT_TRUE(fs::is_empty(locked));
 }
 

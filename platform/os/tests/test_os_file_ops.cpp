@@ -69,9 +69,11 @@ TEST_F(OsFileOps, CopyFollowsLinksAndKeepsWhatItMayNotWrite) {
   EXPECT_EQ(slurp(dir_ / "shared/job.vmf"), "new");
   write("kept.vmf", "kept");
   fs::permissions(dir_ / "kept.vmf", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  EXPECT_TRUE(tavelox::test_support::run_as_other_user(dir_, [] {
-    return !platform::os::copy_file("job.new", "kept.vmf") && !platform::os::copy_file("job.new", "shared");
-  }));
+  if (tavelox::test_support::other_user_available()) {
+    EXPECT_TRUE(tavelox::test_support::run_as_other_user(dir_, [] {
+      return !platform::os::copy_file("job.new", "kept.vmf") && !platform::os::copy_file("job.new", "shared");
+    }));
+  }
   EXPECT_EQ(slurp(dir_ / "kept.vmf"), "kept");
   EXPECT_EQ(platform::os::list_files(dir_.string()), (std::vector<std::string>{"job.new", "job.vmf", "kept.vmf"}));
 }
@@ -177,6 +179,7 @@ TEST_F(OsFileOps, ReplacingKeepsWhatWritingInPlaceKeeps) {
 // another user's) is not replaced, though its folder lets the program make
 // and rename files: the written file goes, the file stays.
 TEST_F(OsFileOps, AFileTheProgramMayNotWriteIsNotReplaced) {
+  if (!tavelox::test_support::other_user_available()) GTEST_SKIP() << "no other user to run as";
   write("kept.vmf", "kept");
   fs::permissions(dir_ / "kept.vmf", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   EXPECT_TRUE(tavelox::test_support::run_as_other_user(dir_, [] {

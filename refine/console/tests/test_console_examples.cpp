@@ -500,6 +500,7 @@ TEST_F(Console_Examples, ProtectedFilesStayAsTheUserLeftThem) {
   using tavelox::test_support::run_as_other_user;
   copy_example("xray_hexagonal");
   ASSERT_EQ(run_zt2k({"xray_hexagonal"}).status, 0);
+  if (!tavelox::test_support::other_user_available()) GTEST_SKIP() << "no other user to run as";
   if (!run_as_other_user(folder_, [] { return ::access(ZT2K_PATH, X_OK) == 0; }))
     GTEST_SKIP() << "the other user may not run " << ZT2K_PATH;
   fs::permissions("xray_hexagonal.sum", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
