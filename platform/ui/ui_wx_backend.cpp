@@ -77,6 +77,22 @@ std::string from_wx(const wxString& s) {
   return out;
 }
 
+// File names are not single-byte text: the file system holds them in its
+// own encoding (UTF-8 here, where a folder "dir ü" is the bytes c3 bc), and
+// the toolkit shows and returns them through its file-name conversion. A
+// name that conversion cannot read goes as single bytes.
+wxString path_to_wx(std::string_view path) {
+  const std::string p(path);
+  wxString s(p.c_str(), *wxConvFileName);
+  if (s.empty() && !p.empty()) return to_wx(path);
+  return s;
+}
+std::string path_from_wx(const wxString& s) {
+  const wxCharBuffer b = s.fn_str();
+  if (b.data() == nullptr || (b.length() == 0 && !s.empty())) return from_wx(s);
+  return std::string(b.data(), b.length());
+}
+
 // Pane texts use LF alone; the programs write CR LF.
 wxString pane_text(std::string_view s) {
   std::string t;
@@ -398,7 +414,7 @@ void WxBackend::edit_file(int handle, std::string_view file_name, int, int) {
   if (name.empty()) {
     it->second.text->Clear();
   } else {
-    it->second.text->LoadFile(to_wx(name));
+    it->second.text->LoadFile(path_to_wx(name));
   }
 }
 
@@ -782,19 +798,19 @@ std::optional<std::string> WxBackend::select_file(const FileSelector& selector) 
   if ((selector.flags & kSelectorMustExist) != 0 && selector.mode == SelectorMode::Open) style |= wxFD_FILE_MUST_EXIST;
   const bool several = (selector.flags & kSelectorMultiple) != 0 && selector.mode == SelectorMode::Open;
   if (several) style |= wxFD_MULTIPLE;
-  wxFileDialog box(impl_->frame, to_wx(selector.title), to_wx(dir), to_wx(name),
+  wxFileDialog box(impl_->frame, to_wx(selector.title), path_to_wx(dir), path_to_wx(name),
                    filter.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : to_wx(filter), style);
   if (box.ShowModal() != wxID_OK) return std::nullopt;
   if (several) {
     wxArrayString names;
     box.GetFilenames(names);
     if (names.size() > 1) {
-      std::string out = from_wx(box.GetDirectory());
-      for (const wxString& n : names) out += '\0' + from_wx(n);
+      std::string out = path_from_wx(box.GetDirectory());
+      for (const wxString& n : names) out += '\0' + path_from_wx(n);
       return out;
     }
   }
-  return from_wx(box.GetPath());
+  return path_from_wx(box.GetPath());
 }
 
 void WxBackend::close_main_window() {
@@ -841,6 +857,10 @@ namespace platform::ui::wx {
 
 std::string to_toolkit_utf8(std::string_view latin1) { return std::string(to_wx(latin1).utf8_str()); }
 std::string from_toolkit_utf8(std::string_view utf8) { return from_wx(wxString::FromUTF8(utf8.data(), utf8.size())); }
+std::string path_to_toolkit_utf8(std::string_view path) { return std::string(path_to_wx(path).utf8_str()); }
+std::string path_from_toolkit_utf8(std::string_view utf8) {
+  return path_from_wx(wxString::FromUTF8(utf8.data(), utf8.size()));
+}
 
 namespace {
 
@@ -1485,7 +1505,7 @@ struct WxBackend::Widgets {
     tool_commands.clear();
     for (const ToolButton& button : w.buttons) {
       wxImage image;
-      image.LoadFile(to_wx(button.bitmap), wxBITMAP_TYPE_PNG);
+      image.LoadFile(path_to_wx(button.bitmap), wxBITMAP_TYPE_PNG);
       const int tool = next_tool_id++;
       tool_commands[tool] = button.command;
       tool_bar->AddTool(tool, to_wx(button.tip), wxBitmap(image), to_wx(button.tip));
@@ -1524,7 +1544,7 @@ struct WxBackend::Widgets {
         continue;
       }
       wxImage image;
-      image.LoadFile(to_wx(button.bitmap), wxBITMAP_TYPE_PNG);
+      image.LoadFile(path_to_wx(button.bitmap), wxBITMAP_TYPE_PNG);
       const int tool = next_tool_id++;
       entry.tools[tool] = button.command;
       bar->AddTool(tool, to_wx(button.tip), wxBitmap(image), to_wx(button.tip));
@@ -1659,7 +1679,7 @@ struct WxBackend::Widgets {
       case WidgetKind::Tree: tree_all(static_cast<wxTreeCtrl*>(control), w); break;
       case WidgetKind::Picture: {
         wxImage image;
-        if (image.LoadFile(to_wx(w.text), wxBITMAP_TYPE_PNG)) {
+        if (image.LoadFile(path_to_wx(w.text), wxBITMAP_TYPE_PNG)) {
           static_cast<wxStaticBitmap*>(control)->SetBitmap(wxBitmap(image));
           control->GetParent()->Layout();
           // A picture loaded once its dialog was fitted grows the dialog
@@ -1773,9 +1793,9 @@ std::optional<std::string> WxBackend::clipboard_text() {
 }
 
 std::optional<std::string> WxBackend::select_directory(std::string_view title, std::string_view initial) {
-  wxDirDialog box(impl_->frame, to_wx(title), to_wx(initial));
+  wxDirDialog box(impl_->frame, to_wx(title), path_to_wx(initial));
   if (box.ShowModal() != wxID_OK) return std::nullopt;
-  return from_wx(box.GetPath());
+  return path_from_wx(box.GetPath());
 }
 
 std::optional<int> WxBackend::select_colour(std::string_view title, int initial) {

@@ -27,6 +27,10 @@ namespace platform::ui::wx {
 // the toolkit's texts are converted at this border only (exposed for tests).
 std::string to_toolkit_utf8(std::string_view latin1);
 std::string from_toolkit_utf8(std::string_view utf8);
+// File names cross it in the file system's encoding instead, through the
+// toolkit's file-name conversion (a name it cannot read as single bytes).
+std::string path_to_toolkit_utf8(std::string_view path);
+std::string path_from_toolkit_utf8(std::string_view utf8);
 
 // Starts the toolkit once per process (later calls return the first
 // answer); false when it cannot start, for instance without a display.

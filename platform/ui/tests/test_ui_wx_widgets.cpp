@@ -21,6 +21,7 @@
 #include "platform/ui/ui_widgets.h"
 #include "platform/ui/ui_wx_backend.h"
 #include "test_ui_support.h"
+#include "testing/test_support_temp_folder.h"
 
 namespace platform::ui {
 namespace {
@@ -720,6 +721,56 @@ TEST_F(UiWxWidgets, AYesNoCancelBoxAnswersCancelAndItsDefault) {
   type_until_answered(b_.get(), open, 3, "Escape");
   EXPECT_EQ(WMessageBox(kButtonsOkCancel, kIconExclamation, kAnswerYes, "Overwrite?", "Editor"), kAnswerCancel);
   *open = 0;
+}
+
+// Answers the box or file selector of the given title, given the keyboard
+// (no window manager gives it), with Return up to tries times, then Escape.
+void answer_box(wx::WxBackend* b, std::shared_ptr<int> open, std::string title, int tries) {
+  b->run_after(300, [b, open, title, tries] {
+    if (*open == 0) return;
+    platform::os::SpawnRunner spawn;
+    spawn.run(std::vector<std::string>{"xdotool", "search", "--name", title, "windowfocus", "--sync", "key",
+                                       tries > 0 ? "Return" : "Escape"},
+              platform::os::Wait::ForExit);
+    answer_box(b, open, title, tries - 1);
+  });
+}
+
+// A file in a folder whose name is not plain ASCII ("dir ü", the bytes
+// c3 bc on this file system): the file selector starts in it and answers
+// its name as the file system holds it, and a text pane loads the file.
+// Single bytes (a byte fc for the ü) named a folder that is not there.
+TEST_F(UiWxWidgets, FileNamesCrossTheBorderAsTheFileSystemHoldsThem) {
+  if (!std::filesystem::exists("/usr/bin/xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  const tavelox::test_support::Temp_Folder tmp("ui_wx_names_" + std::to_string(::getpid()));
+  const fs::path folder = tmp.path() / "dir \xc3\xbc";
+  fs::create_directories(folder);
+  const std::string file = (folder / "job.vmf").string();
+  const std::string text = "COMM Corundum\nNPATT 1\n";
+  { std::ofstream(file, std::ios::binary) << text; }
+  // What the toolkit sees: the letter, not two; names it cannot read (a
+  // byte fc alone) come back as they went.
+  EXPECT_EQ(wx::path_to_toolkit_utf8("dir \xc3\xbc"), "dir \xc3\xbc");
+  EXPECT_EQ(wx::to_toolkit_utf8("dir \xc3\xbc"), "dir \xc3\x83\xc2\xbc");  // text stays single bytes
+  for (const std::string name : {"dir \xc3\xbc/job.vmf", "dir \xfc/job.vmf", "plain/job.vmf"}) {
+    EXPECT_EQ(wx::path_from_toolkit_utf8(wx::path_to_toolkit_utf8(name)), name);
+  }
+  // Return takes the file the selector shows chosen; a selector that shows
+  // none is answered Escape after three seconds, so that the test fails.
+  const auto open = std::make_shared<int>(1);
+  answer_box(b_.get(), open, "Select input VMF file", 10);
+  EXPECT_EQ(WSelectFile({SelectorMode::Open, "VMF files|*.vmf|", "Select input VMF file", file, 0}), file);
+  *open = 0;
+  const SplitWindows s = WindowSplit({SplitOrientation::SideBySide, 0.5f});
+  // A file the pane cannot load shows the toolkit's box: answered, so that
+  // the test fails instead of waiting.
+  const auto loading = std::make_shared<int>(1);
+  answer_box(b_.get(), loading, " Error", 10);
+  WEditFile(s.pane, file);
+  WindowSelect(s.pane);
+  b_->pump(100);
+  *loading = 0;
+  EXPECT_EQ(b_->editor_info(kEditorTextLength), static_cast<int>(text.size()));
 }
 
 TEST(UiWxText, SingleBytesBecomeUtf8AtTheBorderOnly) {
