@@ -514,8 +514,11 @@ void WxBackend::set_menu(const MenuResource& menu) {
         if (i.command != 0) impl_->items[i.command] = popup;
         continue;
       }
-      wxMenuItem* item = into->AppendCheckItem(id_of(i.command), to_wx(i.text), to_wx(i.status));
-      item->Check(i.checked);
+      // A check item shows its box in this toolkit even unchecked: an entry
+      // becomes one when it is first checked (set_menu_state).
+      wxMenuItem* item = i.checked ? into->AppendCheckItem(id_of(i.command), to_wx(i.text), to_wx(i.status))
+                                   : into->Append(id_of(i.command), to_wx(i.text), to_wx(i.status));
+      if (i.checked) item->Check(true);
       item->Enable(i.enabled);
       impl_->items[i.command] = item;
     }
@@ -558,6 +561,24 @@ void WxBackend::set_menu_state(int command, MenuState state, bool on) {
     it->second->Enable(on);
   } else if (it->second->IsCheckable()) {
     it->second->Check(on);
+  } else if (on && it->second->GetSubMenu() == nullptr && it->second->GetMenu() != nullptr) {
+    // The entry's first check mark: a check item in its place.
+    wxMenuItem* plain = it->second;
+    wxMenu* menu = plain->GetMenu();
+    std::size_t place = 0;
+    for (const wxMenuItem* m : menu->GetMenuItems()) {
+      if (m == plain) break;
+      ++place;
+    }
+    const int id = plain->GetId();
+    const wxString label = plain->GetItemLabel();
+    const wxString help = plain->GetHelp();
+    const bool enabled = plain->IsEnabled();
+    menu->Destroy(plain);
+    wxMenuItem* checked = menu->InsertCheckItem(place, id, label, help);
+    checked->Enable(enabled);
+    checked->Check(true);
+    it->second = checked;
   }
 }
 
@@ -2476,6 +2497,12 @@ bool WxBackend::menu_top_enabled(int command) {
   wxMenuBar* bar = impl_->frame == nullptr ? nullptr : impl_->frame->GetMenuBar();
   const auto top = impl_->top_commands.find(command);
   return bar != nullptr && top != impl_->top_commands.end() && bar->IsEnabledTop(top->second);
+}
+
+int WxBackend::menu_entry_mark(int command) {
+  const auto it = impl_->items.find(command);
+  if (it == impl_->items.end() || !it->second->IsCheckable()) return -1;
+  return it->second->IsChecked() ? 1 : 0;
 }
 
 bool WxBackend::menu_entry_enabled(int command) {

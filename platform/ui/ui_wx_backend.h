@@ -121,6 +121,9 @@ class WxBackend final : public Backend, public WidgetBackend {
   // and a tool-bar button's enabled state, read from the controls.
   std::string menu_label(int command);
   bool menu_entry_enabled(int command);
+  // Tests: an entry's check mark: -1 none can show (a plain entry), 0 its
+  // box unchecked, 1 checked.
+  int menu_entry_mark(int command);
   // Tests: the bar's own menu of a command standing at the top is enabled.
   bool menu_top_enabled(int command);
   bool tool_enabled(int command);

@@ -524,6 +524,29 @@ TEST_F(UiWxWidgets, ModelessFieldsMenuTextsPopupsAndToolButtons) {
   // The dialog stays open: the backend's end closes it first (TearDown).
 }
 
+// This toolkit draws a check item's box even unchecked: entries that no
+// check mark has touched show none, and an entry's first mark makes it a
+// check item that keeps its label, its state and its command.
+TEST_F(UiWxWidgets, OnlyEntriesWithACheckMarkShowItsBox) {
+  EXPECT_EQ(b_->menu_entry_mark(40001), -1);
+  EXPECT_EQ(b_->menu_entry_mark(40005), -1);
+  EXPECT_EQ(b_->menu_entry_mark(40006), 1);  // checked in the menu's resource
+  ASSERT_TRUE(WMenuSetState(40005, MenuState::Checked, false));
+  EXPECT_EQ(b_->menu_entry_mark(40005), -1);
+  ASSERT_TRUE(WMenuSetState(40005, MenuState::Enabled, false));
+  ASSERT_TRUE(WMenuSetState(40005, MenuState::Checked, true));
+  ASSERT_TRUE(WMenuSetState(40006, MenuState::Checked, false));
+  EXPECT_EQ(b_->menu_entry_mark(40005), 1);
+  EXPECT_EQ(b_->menu_entry_mark(40006), 0);
+  EXPECT_FALSE(b_->menu_entry_enabled(40005));
+  EXPECT_EQ(b_->menu_label(40005), "Sequential");
+  ASSERT_TRUE(WMenuSetState(40005, MenuState::Enabled, true));
+  ASSERT_TRUE(WMenuSetText(40005, "Sequential \xc5"));
+  EXPECT_EQ(b_->menu_label(40005), "Sequential \xc5");
+  EXPECT_TRUE(b_->menu_entry_enabled(40005));
+  EXPECT_EQ(b_->menu_entry_mark(40001), -1);
+}
+
 // A tab page shown as a dialog of its own takes its controls out of the tab
 // control that holds them (none of them is touched after it went).
 TEST_F(UiWxWidgets, APageShownAsItsOwnDialogTakesItsControls) {
