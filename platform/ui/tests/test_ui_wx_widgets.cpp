@@ -747,15 +747,17 @@ TEST_F(UiWxWidgets, AYesNoCancelBoxAnswersCancelAndItsDefault) {
 }
 
 // Answers the box or file selector of the given title, given the keyboard
-// (no window manager gives it), with Return up to tries times, then Escape.
+// (no window manager gives it), with Return up to tries times once it is
+// shown (a slow machine may take seconds to show a selector), then Escape.
 void answer_box(wx::WxBackend* b, std::shared_ptr<int> open, std::string title, int tries) {
   b->run_after(300, [b, open, title, tries] {
     if (*open == 0) return;
     platform::os::SpawnRunner spawn;
-    spawn.run(std::vector<std::string>{"xdotool", "search", "--name", title, "windowfocus", "--sync", "key",
-                                       tries > 0 ? "Return" : "Escape"},
-              platform::os::Wait::ForExit);
-    answer_box(b, open, title, tries - 1);
+    const platform::os::StartResult r =
+        spawn.run(std::vector<std::string>{"xdotool", "search", "--name", title, "windowfocus", "--sync", "key",
+                                           tries > 0 ? "Return" : "Escape"},
+                  platform::os::Wait::ForExit);
+    answer_box(b, open, title, r.exit_status == 0 ? tries - 1 : tries);  // not shown yet: no try spent
   });
 }
 
@@ -779,7 +781,7 @@ TEST_F(UiWxWidgets, FileNamesCrossTheBorderAsTheFileSystemHoldsThem) {
     EXPECT_EQ(wx::path_from_toolkit_utf8(wx::path_to_toolkit_utf8(name)), name);
   }
   // Return takes the file the selector shows chosen; a selector that shows
-  // none is answered Escape after three seconds, so that the test fails.
+  // none is answered Escape after ten tries, so that the test fails.
   const auto open = std::make_shared<int>(1);
   answer_box(b_.get(), open, "Select input VMF file", 10);
   EXPECT_EQ(WSelectFile({SelectorMode::Open, "VMF files|*.vmf|", "Select input VMF file", file, 0}), file);
