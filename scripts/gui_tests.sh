@@ -23,14 +23,17 @@ fi
 ((groups > total)) && groups=$total
 
 logs="$build_dir/gui_groups"
-rm -rf "$logs" && mkdir -p "$logs"
+rm -rf "$logs" && mkdir -p "$logs/data_home"
+# The toolkit's file selectors note each chosen file among the user's recent
+# files: the tests' notes go to the build folder, not to the home folder.
+data_home="$(cd "$logs/data_home" && pwd)"
 pids=()
 for ((g = 0; g < groups; ++g)); do
   # The numbers below index the label-filtered list (1-based).
   picks="0,0,0"
   for ((i = g + 1; i <= total; i += groups)); do picks+=",$i"; done
   # Server numbers far apart, so that two groups never race for one.
-  env GSETTINGS_BACKEND=memory xvfb-run -a -n $((140 + 10 * g)) -s "-screen 0 1280x1024x24" \
+  env GSETTINGS_BACKEND=memory XDG_DATA_HOME="$data_home" xvfb-run -a -n $((140 + 10 * g)) -s "-screen 0 1280x1024x24" \
     ctest --test-dir "$build_dir" -L gui -I "$picks" --output-on-failure >"$logs/group_$g.log" 2>&1 &
   pids+=($!)
 done
