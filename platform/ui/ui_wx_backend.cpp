@@ -565,12 +565,9 @@ void WxBackend::set_menu_state(int command, MenuState state, bool on) {
     // The entry's first check mark: a check item in its place.
     wxMenuItem* plain = it->second;
     wxMenu* menu = plain->GetMenu();
-    std::size_t place = 0;
-    for (const wxMenuItem* m : menu->GetMenuItems()) {
-      if (m == plain) break;
-      ++place;
-    }
     const int id = plain->GetId();
+    std::size_t place = 0;
+    menu->FindChildItem(id, &place);
     const wxString label = plain->GetItemLabel();
     const wxString help = plain->GetHelp();
     const bool enabled = plain->IsEnabled();
