@@ -19,6 +19,10 @@ namespace tx = tavelox::textio;
 
 void report_file_failure(std::string_view path) {
   const std::string text = " => Error writing file: " + std::string(path);
+  // The profile file's writer tells of a refused write, and its close
+  // fails after it: the file is named once.
+  const job::Front_End_State& fe = job::Job().Front_End;
+  if (fe.Run_Error_Flag && tx::trim_right(fe.Run_Error_Text.view()) == text) return;
   job::Set_Run_Error(text);
   job::Write_Screen_Line(text);
 }

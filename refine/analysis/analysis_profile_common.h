@@ -75,7 +75,8 @@ class Record_Writer {
 // reported, when it cannot be written.
 bool Write_Graphics_File(const std::string& path, const Graphics_File& g);
 
-// Reports that path could not be written: the run's error state and a screen line.
+// Reports that path could not be written: the run's error state and a screen
+// line, once while that is the run's error.
 void report_file_failure(std::string_view path);
 
 // lower <= x <= upper for one of the pattern's excluded regions.

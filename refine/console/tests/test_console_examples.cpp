@@ -479,6 +479,10 @@ TEST_F(Console_Examples, FullDiskKeepsTheEarlierRunsFiles) {
   EXPECT_NE(run.last_line(), " => END");
   for (const char* f : {"xray_hexagonal.out", "xray_hexagonal.prf"})
     EXPECT_TRUE(run.says(std::string(" => Error writing file: ") + f)) << f << "\n" << run.console;
+  // The profile file is named by its writer and by the run's stop, not
+  // again by its close.
+  const auto prf_lines = std::ranges::count(run.lines(), std::string(" => Error writing file: xray_hexagonal.prf"));
+  EXPECT_LE(prf_lines, 2) << run.console;
   for (const auto& [name, earlier] : {std::pair{"xray_hexagonal.out", &listing}, {"xray_hexagonal.prf", &profile}}) {
     const std::string now = read_file(name);
     EXPECT_TRUE(now == *earlier) << name << ": " << now.size() << " bytes, the earlier run's " << earlier->size();
