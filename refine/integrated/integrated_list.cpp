@@ -17,6 +17,7 @@
 #include "refine/integrated/integrated.h"
 #include "refine/integrated/integrated_internal.h"
 #include "refine/job/job_front_end.h"
+#include "refine/job/job_run_files.h"
 #include "refine/reflections/reflections.h"
 
 namespace refine::integrated {
@@ -338,7 +339,7 @@ void SX_List::close_listings() {
   detail::Listings_End(p, k);
   if (std::abs(pat.Fou) == 5 && k == j.Control.Nph && tio::unit_is_open(reflections::kFourierUnit)) {
     reflections::Write_Merging_Report(reflections::kFourierUnit, 1);
-    tio::close_unit(reflections::kFourierUnit);
+    job::Close_Result_Unit(reflections::kFourierUnit);
   }
   if ((std::abs(pc.Jbt) == 1 || std::abs(pc.Jbt) == 5) && pc.Mag_Merge) {
     float rf = 0.0f;

@@ -145,8 +145,7 @@ void Listings_Begin(int p, int k) {
   s.Profile_Unit = 0;
   if (s.Profile) {
     s.Entries.reserve(static_cast<std::size_t>(std::max(0, reflections::Nrefl_Int(k, p))));
-    job::Open_Run_File(11, p, -k);
-    if (j.Front_End.Run_Error_Flag) {
+    if (!job::Open_Run_File_Keeping_Error(11, p, -k)) {
       job::Stop_Warning_Message(std::string(j.Front_End.Run_Error_Text.trimmed()), 1);
       s.Profile = false;
     } else {
@@ -184,22 +183,29 @@ void Listings_Begin(int p, int k) {
       // Once per run and pattern: created by the first phase, extended by the next.
       // The opener's name for option 8; a file this run made is extended, not replaced.
       const std::string made = std::string(j.Files.Control_Code.trimmed()) + job::Pattern_Suffix(p) + ".hkl";
+      bool opened = false;
       if (s.Flip_Files_Made.count(made) != 0) {
         s.Flip_Unit = kFlippingFileUnit;
-        if (tio::open_unit(s.Flip_Unit, made, tio::OpenMode::Append) != 0) j.Front_End.Run_Error_Flag = true;
+        opened = tio::open_unit(s.Flip_Unit, made, tio::OpenMode::Append) == 0;
         j.Front_End.Run_File_Name = made;
       } else {
-        job::Open_Run_File(8, p, 1);
+        // A failure of this file is told here; the run's error stays as it was.
+        const bool had_error = j.Front_End.Run_Error_Flag;
+        const auto earlier = j.Front_End.Run_Error_Text;
+        opened = job::Open_Run_File_Keeping_Error(8, p, 1);
         s.Flip_Unit = j.Front_End.Run_File_Unit;
+        if (!opened) {
+          j.Front_End.Run_Error_Flag = had_error;
+          j.Front_End.Run_Error_Text = earlier;
+        }
       }
       const std::string name(j.Front_End.Run_File_Name.trimmed());
-      if (!j.Front_End.Run_Error_Flag) {
+      if (opened) {
         s.Flip_Files_Made.insert(name);
         s.Flip_File = tio::unit_is_open(s.Flip_Unit);
         out(s.Flip_Unit, " => Flipping Ratios (I+/I-): phase" + I(k, 3) + " pattern" + I(p, 3));
         out(s.Flip_Unit, "   h   k   l" + cols);
       } else {
-        j.Front_End.Run_Error_Flag = false;
         job::Write_Screen_Line(" => The flipping-ratio file could not be opened: " + name);
       }
     }
@@ -367,11 +373,11 @@ void Listings_End(int p, int k) {
                               I(e.H[0], 4) + I(e.H[1], 4) + I(e.H[2], 4) + I(e.H[3], 5) + e.Text);
     }
   }
-  if (s.Profile && s.Profile_Unit > 0) tio::close_unit(s.Profile_Unit);
+  if (s.Profile && s.Profile_Unit > 0) job::Close_Result_Unit(s.Profile_Unit);
   // The run's bad-reflection and flipping-ratio files are closed (and so
   // complete on disk) after every phase; the next phase appends to them.
-  if (s.Bad) tio::close_unit(kBadReflectionUnit);
-  if (s.Flip_File) tio::close_unit(s.Flip_Unit);
+  if (s.Bad) job::Close_Result_Unit(kBadReflectionUnit);
+  if (s.Flip_File) job::Close_Result_Unit(s.Flip_Unit);
   std::vector<Profile_Entry>().swap(s.Entries);
   s.Active = false;
   s.Profile = s.Bad = s.Flip_File = false;

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
@@ -87,6 +89,12 @@ Run_Listing_State& run_listing() {
 }
 
 std::string staged(const std::string& name) { return name + std::string(kRunListingStaging); }
+
+// The first result file of the run not written ("": none).
+std::string& result_file_failure() {
+  static std::string text;
+  return text;
+}
 
 // The units of the run's files.
 constexpr int kRunUnits[] = {1,  2,  3,  4,  7,  8,  9,  10, 11, 12, 13, 14, 15,
@@ -335,7 +343,39 @@ bool Close_Run_Listing() {
   return good;
 }
 
+bool Open_Run_File_Keeping_Error(int option, int d, int q) {
+  Front_End_State& fe = Job().Front_End;
+  const bool had_error = fe.Run_Error_Flag;
+  const RunErrorText earlier = fe.Run_Error_Text;
+  Clear_Run_Error();
+  Open_Run_File(option, d, q);
+  if (fe.Run_Error_Flag) return false;
+  if (had_error) {
+    fe.Run_Error_Flag = true;
+    fe.Run_Error_Text = earlier;
+  }
+  return true;
+}
+
+void Note_Result_File_Failure(std::string_view text) {
+  const Front_End_State& fe = Job().Front_End;
+  if (fe.Run_Error_Flag && tio::trim_right(fe.Run_Error_Text.view()) == tio::trim_right(text)) return;
+  Write_Screen_Line(text);
+  if (result_file_failure().empty()) result_file_failure() = text;
+}
+
+std::string Take_Result_File_Failure() { return std::exchange(result_file_failure(), std::string()); }
+
+bool Close_Result_Unit(int unit) {
+  if (!tio::unit_is_open(unit)) return true;
+  const std::string name = tio::unit_name(unit);
+  if (tio::close_unit(unit) == 0) return true;
+  Note_Result_File_Failure(" => Error writing file: " + name);
+  return false;
+}
+
 void Reset_Run_Files() {
+  result_file_failure().clear();
   run_listing().kept = false;
   Close_Run_Listing();
   for (const int unit : kRunUnits) tio::close_unit(unit);

@@ -35,6 +35,11 @@ inline constexpr int kOptionPerPatternNaming = 1000;
 // reading, the background file of option -12 and the Fourier file (7) for
 // writing (a written file replaces the old one when its unit is closed).
 void Open_Run_File(int option, int d, int q);
+// Open_Run_File for a writer that tells of its own failure to open: true
+// when the file opened, its failure otherwise the run's error. An error
+// the run had already (a result file refused before this one) stays the
+// run's error when this file opens, so that the job still fails with it.
+bool Open_Run_File_Keeping_Error(int option, int d, int q);
 
 // " => Error opening file: " + Run_File_Name + " Unit:" + the unit (I2) into
 // the run's error text, and the flag set.
@@ -58,6 +63,18 @@ void Keep_Run_Listing(bool keep);
 // written in full (a full disk): its earlier file stays, and the screen line
 // " => Error writing file: NAME" and the run's error say so.
 bool Close_Run_Listing();
+
+// A result file the job could not write: the screen line text (" => Error
+// writing file: NAME" or the writer's own) and, for the first since the
+// last take, the message the job fails with once the final writing has
+// written everything else (Take_Result_File_Failure gives it and clears
+// it; "" when every file was written). Note_Result_File_Failure says
+// nothing while text is already the run's error (told by its writer).
+void Note_Result_File_Failure(std::string_view text);
+std::string Take_Result_File_Failure();
+// Closes a unit a result file was written on; false (the file noted as
+// above, its earlier file kept) when it could not take its name.
+bool Close_Result_Unit(int unit);
 
 // Closes every unit of the opener (the job's data areas are reset apart); a
 // listing not yet kept is dropped.

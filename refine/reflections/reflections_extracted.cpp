@@ -66,7 +66,7 @@ void write_cdr(int phase, int pattern) {
     put(u, "(a)", {"  1  100     <--- Put here the correct numbers"});
   }
   put(u, "(a)", {"&CONTROL  IPOW=1, RVMIN=1 /"});
-  tio::close_unit(u);
+  job::Close_Result_Unit(u);
 }
 
 }  // namespace
@@ -114,9 +114,7 @@ void Write_Extracted_Intensities(int n, int phase, int pattern) {
       return;
     }
   } else {
-    job::Clear_Run_Error();
-    job::Open_Run_File(22, pattern, phase);
-    if (j.Front_End.Run_Error_Flag || !tio::unit_is_open(unit)) {
+    if (!job::Open_Run_File_Keeping_Error(22, pattern, phase) || !tio::unit_is_open(unit)) {
       job::Write_Screen_Line(j.Front_End.Run_Error_Text.trimmed());
       return;
     }
@@ -247,7 +245,7 @@ void Write_Extracted_Intensities(int n, int phase, int pattern) {
   } else {
     for (int k = 0; k < m; ++k) line(k);
   }
-  tio::close_unit(unit);
+  job::Close_Result_Unit(unit);
   // The grouped values (and the unit sigmas of zero values) replace the list.
   for (int k = 0; k < m; ++k) {
     const std::size_t e = Row_Index(k + 1, pattern);

@@ -146,9 +146,7 @@ class Laue_Listing {
 // cannot be opened (the run stopped).
 bool Laue_Listing::open_files() {
   if (pc.Prf != 0) {
-    job::Clear_Run_Error();
-    job::Open_Run_File(11, n, -p);
-    if (j.Front_End.Run_Error_Flag || !tio::unit_is_open(kLaueProfileUnit)) {
+    if (!job::Open_Run_File_Keeping_Error(11, n, -p) || !tio::unit_is_open(kLaueProfileUnit)) {
       job::Stop_Warning_Message(j.Front_End.Run_Error_Text.trimmed(), 1);
       return false;
     }
@@ -360,8 +358,8 @@ void Laue_Listing::write_profile_file() {
 // 9. The merging report, the files closed, the merged magnetic intensities.
 void Laue_Listing::close_files() {
   if (pc.Fou == 5 && cry != 0 && p == j.Control.Nph && tio::unit_is_open(kFourier)) Write_Merging_Report(kFourier, 1);
-  if (bad) tio::close_unit(kLaueBadUnit);
-  if (profile) tio::close_unit(kLaueProfileUnit);
+  if (bad) job::Close_Result_Unit(kLaueBadUnit);
+  if (profile) job::Close_Result_Unit(kLaueProfileUnit);
   if ((std::abs(ph.Jbt) == 1 || std::abs(ph.Jbt) == 5) && ph.Mag_Merge) {
     float rf = 0.0f;
     Write_Merged_Intensities(n, p, rf);
@@ -443,7 +441,7 @@ void Laue_Listing::write_correction_list() {
                  {L.Hkl[e][0], L.Hkl[e][1], L.Hkl[e][2], L.Wavelength[e], L.Flux[e], L.Absorption[e], L.Efficiency[e],
                   L.Extinction[e]});
     }
-    tio::close_unit(u);
+    job::Close_Result_Unit(u);
   }
 }
 

@@ -680,7 +680,7 @@ bool Write_Magnetic_CIF_P1(int phase, int atom_offset) {
   const Multiplier_Scope multipliers;
   mcif_sites(unit, phase, atom_offset, st);
   mcif_moments(unit, st);
-  return t::close_unit(unit) == 0;
+  return close_cif_file(unit);
 }
 
 }  // namespace refine::results

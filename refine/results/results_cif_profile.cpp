@@ -358,16 +358,13 @@ bool Write_Powder_Profile_CIF(std::string_view file_name, int n) {
   else
     o("_pd_block_id    " + block);
   for (const char* l : kTemplate) o(pad(l, 92));
-  if (n == 0) {
-    t::close_unit(unit);
-    return true;
-  }
+  if (n == 0) return close_cif_file(unit);
   profile_statistics_lines(unit, n);
   profile_method_lines(unit);
   profile_point_loop(unit, n);
   profile_reflection_loop(unit, n);
   character_set_lines(unit);
-  return t::close_unit(unit) == 0;
+  return close_cif_file(unit);
 }
 
 }  // namespace refine::results

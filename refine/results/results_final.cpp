@@ -14,13 +14,14 @@
 #include "refine/control/control_write.h"
 #include "refine/cycle/cycle.h"
 #include "refine/job/job_front_end.h"
+#include "refine/job/job_run_files.h"
 #include "refine/pattern/pattern.h"
 #include "refine/reflections/reflections_integrated.h"
+#include "refine/results/results_cif.h"
 #include "refine/results/results_files.h"
 #include "refine/results/results_final.h"
 #include "refine/results/results_final_internal.h"
 #include "refine/results/results_mode_structures.h"
-#include "refine/results/results_cif.h"
 #include "refine/results/results_structure_files.h"
 #include "refine/scattering/scattering_magnetic_sf.h"
 #include "refine/setup/setup.h"
@@ -44,20 +45,9 @@ std::string phase_name(int phase) {
   return std::string(codes::Phase_Areas(phase).Phase_Name_Line.trimmed());
 }
 
-void note_write_failure(std::string_view text) {
-  job::Write_Screen_Line(text);
-  if (state().Write_Failure.empty()) state().Write_Failure = text;
-}
+void note_write_failure(std::string_view text) { job::Note_Result_File_Failure(text); }
 
-void close_result_file(int unit) {
-  const std::string name = tavelox::textio::unit_name(unit);
-  if (tavelox::textio::close_unit(unit) == 0) return;
-  const std::string text = " => Error writing file: " + name;
-  // The profile file's writer has told of its refused write already.
-  const job::Front_End_State& fe = job::Job().Front_End;
-  if (fe.Run_Error_Flag && tavelox::textio::trim_right(fe.Run_Error_Text.view()) == text) return;
-  note_write_failure(text);
-}
+bool close_result_file(int unit) { return job::Close_Result_Unit(unit); }
 
 }  // namespace detail
 
@@ -278,7 +268,7 @@ bool write_phase_structure_files(int nph, bool first_pattern) {
     offset += std::max(0, ph.Nat);
   }
   for (int c = 1; c <= nph; ++c)
-    if (open[static_cast<std::size_t>(c - 1)]) tavelox::textio::close_unit(130 + c);
+    if (open[static_cast<std::size_t>(c - 1)]) job::Close_Result_Unit(130 + c);
   return true;
 }
 
@@ -317,7 +307,7 @@ bool write_phase_reflections(int n, int nph) {
     Write_Hkl_Phase_Trailer(n);
     const auto& ph = job::Phase(S);
     if (pm) {
-      tavelox::textio::close_unit(kPhaseHklUnit);
+      job::Close_Result_Unit(kPhaseHklUnit);
       if (std::abs(ph.Jvi) == 11 || std::abs(ph.Jvi) == 12) reflections::Write_Extracted_Intensities(sums.Extracted, S, n);
     }
     if (p.Res != 0) {
@@ -385,7 +375,7 @@ After_Pattern write_pattern_results(int n, int nph, bool& first_pattern, Open_Re
   if (jb.Control.Cry == 0 && !integrated) Write_Bragg_Summary(n, Ws, sWs);
   if (jb.Control.Rpa == 2) {
     Write_Sav_Trailer();
-    tavelox::textio::close_unit(kSavUnit);
+    job::Close_Result_Unit(kSavUnit);
   }
   if (std::abs(p.Job) > 1 && jb.Control.Dum != 0 && !Write_Simulated_Pattern(n)) return After_Pattern::Stop;
   // Spin-density map and atoms file of each phase (pattern 1).
@@ -455,8 +445,8 @@ bool write_closing_files(int npatt, int nph, int npar, Fractions Ws, Fractions s
   if (jb.Control.Rpa == -1) Write_CIF_Files_Of_Job();
   if (jb.Control.Rpa < -1) Write_Sequential_Block(Ws, sWs, jb.Front_End.Processed_File_Count);
   if (jb.Control.Rpa > 0) line(kRpa, std::string(80, '-'));
-  tavelox::textio::close_unit(kRpa);
-  tavelox::textio::close_unit(29);
+  job::Close_Result_Unit(kRpa);
+  job::Close_Result_Unit(29);
   for (int n = 1; n <= npatt; ++n) {
     if (job::Pattern(n).Ipr <= 1) continue;
     for (int q = 1; q <= nph; ++q)
@@ -478,7 +468,6 @@ void Final_Calculations_Output(int n_phases) {
   // 1. Agreement tables; the CIF writers start the job's files afresh, and
   // no pattern of this job has had noise added yet.
   st.Agreement = Phase_Agreement_Tables_Type{};
-  st.Write_Failure.clear();
   Reset_Cif_Writers();
   analysis::Calculated_Patterns_Randomized() = false;
 
@@ -526,8 +515,10 @@ void Final_Calculations_Output(int n_phases) {
   // 19. Dimensions.
   Write_Dimensions_Report(kOut);
 
-  // A result file that was not written fails the job, which stops with its message.
-  if (!st.Write_Failure.empty() && !job::Job().Front_End.Run_Error_Flag) job::Set_Run_Error(st.Write_Failure);
+  // A result file that was not written (here or in the cycles before) fails
+  // the job, which stops with its message.
+  const std::string failure = job::Take_Result_File_Failure();
+  if (!failure.empty() && !job::Job().Front_End.Run_Error_Flag) job::Set_Run_Error(failure);
 }
 
 }  // namespace refine::results

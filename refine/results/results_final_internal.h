@@ -37,15 +37,15 @@ struct Final_Writing_State {
   std::array<bool, job::kMaxPatterns> TOF_Flags{};
   int Tof_Unit = 0;               // the open resolution look-up table (0: none)
   Microstructure_Sums Micro;      // sums of the phase being treated
-  std::string Write_Failure;      // the message of the first result file not written ("": none)
 };
 Final_Writing_State& state() noexcept;
 
 // A result file that could not be written: the message on the screen; the
 // first one fails the job once the rest of the final writing is done.
 void note_write_failure(std::string_view text);
-// Closes a result unit; a file that could not replace its old one is noted.
-void close_result_file(int unit);
+// Closes a result unit; a file that could not replace its old one is noted
+// (false).
+bool close_result_file(int unit);
 
 inline void put(int unit, std::string_view layout, std::initializer_list<tx::OutItem> items) {
   tx::write(unit, tx::Format::parse(layout), items);

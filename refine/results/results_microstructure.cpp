@@ -57,10 +57,9 @@ float De_Keijser_Breadth(float beta_g, float beta_l) noexcept {
 }
 
 bool Open_Microstructure_File(int n, int S) {
-  job::Clear_Run_Error();
-  job::Open_Run_File(24, n, S);
+  const bool opened = job::Open_Run_File_Keeping_Error(24, n, S);
   auto& fe = job::Job().Front_End;
-  if (fe.Run_Error_Flag || !t::unit_is_open(kMicUnit)) {
+  if (!opened || !t::unit_is_open(kMicUnit)) {
     job::Stop_Warning_Message(fe.Run_Error_Text.trimmed(), 1);
     return false;
   }
@@ -288,7 +287,7 @@ void Write_Microstructure_Summary(int n, int S, const Microstructure_Sums& sums)
       put(u, "(A,F9.4,A,F9.4,A)", {"  Average maximum strain and standard deviation (anisotropy): ", mean, " (", sg, ")"});
     }
   }
-  t::close_unit(u);
+  job::Close_Result_Unit(u);
 }
 
 }  // namespace refine::results

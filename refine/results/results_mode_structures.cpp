@@ -75,7 +75,7 @@ class Own_File {
     if (unit_ > 0) tx::write_record(unit_, record);
   }
   void close() {
-    if (unit_ > 0) tx::close_unit(unit_);
+    if (unit_ > 0) job::Close_Result_Unit(unit_);
     unit_ = -1;
   }
 

@@ -59,9 +59,7 @@ float Phase_Point_Contribution(int i, int n, int q) {
 
 bool Write_Phase_Contribution_File(int n, int q) {
   auto& jb = job::Job();
-  job::Clear_Run_Error();
-  job::Open_Run_File(19, n, q);
-  if (jb.Front_End.Run_Error_Flag || !t::unit_is_open(kSubUnit)) {
+  if (!job::Open_Run_File_Keeping_Error(19, n, q) || !t::unit_is_open(kSubUnit)) {
     job::Stop_Warning_Message(jb.Front_End.Run_Error_Text.trimmed(), 1);
     return false;
   }
@@ -105,7 +103,7 @@ bool Write_Phase_Contribution_File(int n, int q) {
       put(kSubUnit, "(F14.6,F14.4)", {x - zero, v});
     }
   }
-  t::close_unit(kSubUnit);
+  job::Close_Result_Unit(kSubUnit);
   return true;
 }
 

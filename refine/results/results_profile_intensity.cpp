@@ -16,6 +16,7 @@
 #include "foundations/textio_units.h"
 #include "refine/codes/codes_areas.h"
 #include "refine/job/job_front_end.h"
+#include "refine/job/job_run_files.h"
 #include "refine/pattern/pattern.h"
 #include "refine/reflections/reflections.h"
 #include "refine/results/results_files.h"
@@ -120,7 +121,7 @@ bool Write_Profile_Intensity_File(int n, int npts) {
   line(unit, "! Npoi  Neff x-unit");
   put(unit, "(3I6)", {npoi, neff, pc.Uni});
   if (pc.Uni != 0 && pc.Uni != 1) {
-    t::close_unit(unit);
+    job::Close_Result_Unit(unit);
     return true;
   }
   const std::string head =
@@ -176,7 +177,7 @@ bool Write_Profile_Intensity_File(int n, int npts) {
       line(unit, rec);
     }
   }
-  t::close_unit(unit);
+  job::Close_Result_Unit(unit);
   return true;
 }
 

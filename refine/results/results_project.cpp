@@ -117,7 +117,7 @@ bool Write_VESTA_File() {
   o("SURFS   0  1  1");
   o("SECTS  96  0");
   o("POLYS  " + std::to_string(poly_flag));
-  return t::close_unit(unit) == 0;
+  return close_cif_file(unit);
 }
 
 void Write_CIF_Files_Of_Job() {

@@ -122,10 +122,9 @@ void Write_Hkl_Phase_Header(int n, int S) {
 }
 
 bool Open_Phase_Reflection_File(int n, int S) {
-  job::Clear_Run_Error();
-  job::Open_Run_File(10, n, S);
+  const bool opened = job::Open_Run_File_Keeping_Error(10, n, S);
   auto& fe = job::Job().Front_End;
-  if (fe.Run_Error_Flag || !t::unit_is_open(kPhaseHklUnit)) {
+  if (!opened || !t::unit_is_open(kPhaseHklUnit)) {
     job::Stop_Warning_Message(fe.Run_Error_Text.trimmed(), 1);
     return false;
   }

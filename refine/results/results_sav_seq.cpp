@@ -13,6 +13,7 @@
 #include "foundations/textio_units.h"
 #include "refine/cycle/cycle.h"
 #include "refine/job/job_front_end.h"
+#include "refine/job/job_run_files.h"
 #include "refine/results/results_files.h"
 #include "refine/results/results_final_internal.h"
 
@@ -69,7 +70,7 @@ void Write_Sav_Line(int n, int S, int j, const Reflection_Values& v) {
 void Write_Sav_Trailer() {
   if (!t::unit_is_open(kSavUnit)) return;
   put(kSavUnit, "(I4)", {-100});
-  t::close_unit(kSavUnit);
+  job::Close_Result_Unit(kSavUnit);
 }
 
 std::array<float, 2> Sequential_Value_Pair(float value, float sigma) noexcept {
@@ -127,7 +128,7 @@ void Write_Sequential_Block(std::span<const float> w, std::span<const float> sw,
     const auto vs = Sequential_Value_Pair(at(a.VALX, static_cast<std::size_t>(i)), at(a.SVALX, static_cast<std::size_t>(i)));
     put(u, "(I6,A,2G18.8)", {i, right_adjusted_name(i), vs[0], vs[1]});
   }
-  t::close_unit(u);
+  job::Close_Result_Unit(u);
 }
 
 }  // namespace refine::results

@@ -25,6 +25,7 @@
 #include "platform/os/os_files.h"
 #include "refine/codes/codes_areas.h"
 #include "refine/job/job_front_end.h"
+#include "refine/job/job_run_files.h"
 #include "refine/profiles/profiles_broadening.h"
 #include "refine/profiles/profiles_functions.h"
 #include "refine/results/results_files.h"
@@ -262,7 +263,7 @@ bool Write_Size_File(int S, int n) {
       maxv = std::max(maxv, D);
     }
   }
-  t::close_unit(u);
+  job::Close_Result_Unit(u);
   normalise(tables().Size, maxv);
   return Write_Microstructure_Diagram(S, tables().Size, base, "size");
 }
@@ -344,7 +345,7 @@ bool Write_Strain_File(int S, int n) {
       maxv = std::max(maxv, e);
     }
   }
-  t::close_unit(u);
+  job::Close_Result_Unit(u);
   normalise(tables().Strain, maxv);
   return Write_Microstructure_Diagram(S, tables().Strain, base, "strain");
 }

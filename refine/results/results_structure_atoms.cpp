@@ -16,6 +16,7 @@
 #include "foundations/textio_units.h"
 #include "refine/codes/codes_areas.h"
 #include "refine/job/job_data.h"
+#include "refine/job/job_run_files.h"
 #include "refine/results/results_structure_files.h"
 #include "refine/results/results_structure_internal.h"
 #include "refine/viewer/viewer_vectors.h"
@@ -413,7 +414,7 @@ void Write_Atoms_File(int p, int atoms_before_p) {
     if (magnetic || std::abs(pc.Jdi) != 2) continue;
     centred_images(w, a, pc, lc, kept);
   }
-  tx::close_unit(unit);
+  job::Close_Result_Unit(unit);
 }
 
 }  // namespace refine::results

@@ -33,12 +33,11 @@ namespace structure_detail {
 
 bool open_run_file(int option, int pattern, int phase, int& unit) {
   auto& fe = job::Job().Front_End;
-  fe.Run_Error_Flag = false;
-  job::Open_Run_File(option, pattern, phase);
+  const bool opened = job::Open_Run_File_Keeping_Error(option, pattern, phase);
   unit = fe.Run_File_Unit;
-  if (fe.Run_Error_Flag || !tx::unit_is_open(unit)) {
-    job::Stop_Warning_Message(fe.Run_Error_Flag ? std::string(fe.Run_Error_Text.trimmed())
-                                                : " => Error opening file: " + std::string(fe.Run_File_Name.trimmed()),
+  if (!opened || !tx::unit_is_open(unit)) {
+    job::Stop_Warning_Message(!opened ? std::string(fe.Run_Error_Text.trimmed())
+                                      : " => Error opening file: " + std::string(fe.Run_File_Name.trimmed()),
                               1);
     return false;
   }
@@ -252,7 +251,7 @@ void Write_Structure_Drawing_File(int p) {
       put(unit, l);
     }
   }
-  tx::close_unit(unit);
+  job::Close_Result_Unit(unit);
 }
 
 // ---------------------------------------------------------------------------
@@ -365,7 +364,7 @@ void Write_Shelx_Ins(int n) {
   }
   put(unit, "HKLF 3");
   put(unit, "END  ");
-  tx::close_unit(unit);
+  job::Close_Result_Unit(unit);
 }
 
 // ---------------------------------------------------------------------------
@@ -452,7 +451,7 @@ void Write_Fourier_Template(int n) {
   put(unit, "");
   put(unit, "  ! End of file");
   put(unit, "End ");
-  tx::close_unit(unit);
+  job::Close_Result_Unit(unit);
 }
 
 // ---------------------------------------------------------------------------
@@ -536,7 +535,7 @@ void Write_Superflip_Input(int n) {
     put(unit, s);
   put(unit, "fbegin  " + code + job::Pattern_Suffix(n) + ".fou");
   put(unit, "endf");
-  tx::close_unit(unit);
+  job::Close_Result_Unit(unit);
 }
 
 void Write_EDMA_Input(int n) {
@@ -554,7 +553,7 @@ void Write_EDMA_Input(int n) {
         std::string_view(""), std::string_view(f.group), std::string_view("")})
     put(unit, s);
   operator_block(unit, f);
-  tx::close_unit(unit);
+  job::Close_Result_Unit(unit);
 }
 
 void Install_Structure_File_Writers() noexcept {

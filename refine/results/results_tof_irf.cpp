@@ -12,6 +12,7 @@
 #include "foundations/textio_units.h"
 #include "refine/codes/codes_areas.h"
 #include "refine/job/job_front_end.h"
+#include "refine/job/job_run_files.h"
 #include "refine/reflections/reflections.h"
 #include "refine/results/results_files.h"
 #include "refine/results/results_final_internal.h"
@@ -141,7 +142,7 @@ void Write_TOF_Irf_Bank_End(int unit) {
 }
 
 void Close_TOF_Irf_File(int unit) {
-  if (unit > 0) tx::close_unit(unit);
+  if (unit > 0) job::Close_Result_Unit(unit);
 }
 
 }  // namespace refine::results

@@ -176,7 +176,7 @@ void write_mstf(int n, int nref, int ph) {
     tio::write(unit, kLine, {rc.h,  rc.k,  rc.l,  nk,    Q[0],  Q[1],  Q[2],  mr[0], mr[1], mr[2],
                              mi[0], mi[1], mi[2], pr[0], pr[1], pr[2], pi[0], pi[1], pi[2], d});
   }
-  tio::close_unit(unit);
+  job::Close_Result_Unit(unit);
 }
 
 struct Listed {
@@ -193,9 +193,7 @@ void Write_Magnetic_SF_File(int n, int nref, int ph) {
   nref = std::max(nref, 0);
   if (pc.Save_Mag_Strf && n == 1) write_mstf(n, nref, ph);
 
-  job::Clear_Run_Error();
-  job::Open_Run_File(10, n, ph);
-  if (job_data.Front_End.Run_Error_Flag) {
+  if (!job::Open_Run_File_Keeping_Error(10, n, ph)) {
     job::Stop_Warning_Message(job_data.Front_End.Run_Error_Text.trimmed(), 1);
     return;
   }
@@ -284,7 +282,7 @@ void Write_Magnetic_SF_File(int n, int nref, int ph) {
                   static_cast<float>(rc.k) + k[1], static_cast<float>(rc.l) + k[2], d, mark});
     }
   }
-  tio::close_unit(unit);
+  job::Close_Result_Unit(unit);
 }
 
 }  // namespace refine::scattering

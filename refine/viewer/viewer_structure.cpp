@@ -4,6 +4,7 @@
 #include "foundations/strings_text.h"
 #include "foundations/textio_units.h"
 #include "refine/job/job_front_end.h"
+#include "refine/job/job_run_files.h"
 
 namespace refine::viewer {
 
@@ -17,7 +18,7 @@ Open_File::Open_File(const std::string& name) {
   }
 }
 Open_File::~Open_File() {
-  if (unit_ > 0) tx::close_unit(unit_);
+  if (unit_ > 0) job::Close_Result_Unit(unit_);
 }
 
 }  // namespace refine::viewer

@@ -314,7 +314,9 @@ TEST_F(Final_Files_Test, DriverWritesItsListingSectionsInOrder) {
 
 // A result file that cannot take its name (a folder stands there) fails the
 // job: the run's error names it, and the other files and the listing's later
-// sections are written all the same. The first case blocks nothing.
+// sections are written all the same, also those opened after it (the
+// phase's contribution after the profile file). The first case blocks
+// nothing.
 class Final_Blocked_Result : public Final_Files_Test, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(Final_Blocked_Result, FailsTheJobAfterTheRestOfTheWriting) {
@@ -329,12 +331,16 @@ TEST_P(Final_Blocked_Result, FailsTheJobAfterTheRestOfTheWriting) {
   p.Ppl = 3;  // job.bac
   p.Hkl = 1;  // job.hkl
   p.Fou = 1;  // job.fou
+  p.Prf = 1;  // job.prf
+  p.Ipr = 2;  // the phase's contribution, opened after the profile file
+  j.Control.Rpa = -1;  // the CIF set: job.vesta, job.cif, scan_prof.cif
   one_reflection_phase();
   if (!blocked.empty()) std::filesystem::create_directory(blocked);
   tx::open_unit_capture(job::kListingUnit);
   tx::open_unit_capture(job::kSummaryUnit);
   Final_Calculations_Output(16);
-  for (const std::string name : {"job.bac", "job.hkl", "job.fou", "job.new"}) {
+  for (const std::string name :
+       {"job.bac", "job.hkl", "job.fou", "job.new", "job.prf", "job1.sub", "job.vesta", "job.cif", "scan_prof.cif"}) {
     if (name == blocked) continue;
     EXPECT_TRUE(std::filesystem::is_regular_file(name)) << name;
   }
@@ -350,7 +356,9 @@ TEST_P(Final_Blocked_Result, FailsTheJobAfterTheRestOfTheWriting) {
   EXPECT_TRUE(std::filesystem::is_directory(blocked));
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, Final_Blocked_Result, ::testing::Values("", "job.bac", "job.hkl", "job.fou", "job.new"),
+INSTANTIATE_TEST_SUITE_P(Files, Final_Blocked_Result,
+                         ::testing::Values("", "job.bac", "job.hkl", "job.fou", "job.new", "job.prf", "job1.sub",
+                                           "job.vesta", "job.cif", "scan_prof.cif"),
                          [](const ::testing::TestParamInfo<const char*>& p) {
                            std::string name = *p.param == '\0' ? "nothing_blocked" : p.param;
                            for (char& c : name)
