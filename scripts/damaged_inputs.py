@@ -405,6 +405,33 @@ def prepare(job, folder):
     return names
 
 
+def run_job(build, job, folder, timeout):
+    """Runs job's program in folder as the job says; its status ("timeout"
+    past the limit) and what it printed."""
+    env = dict(os.environ, TMPDIR=folder)
+    # An allocation too large for the sanitizer's allocator fails as it
+    # would in the plain build, for the program to report.
+    env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":allocator_may_return_null=1"
+    env.pop("ZENTHROP", None)
+    env.update({k: v.replace("{folder}", folder) for k, v in job.get("env", {}).items()})
+    args = list(job["args"])
+    if "args_file" in job:
+        with open(os.path.join(folder, job["args_file"]), "rb") as f:
+            text = f.read().decode("latin-1")
+        # An argument cannot hold a NUL byte; a damaged one ends there.
+        args += [a.split("\0")[0] for a in (text[:-1] if text.endswith("\n") else text).split("\n")]
+    stdin = open(os.path.join(folder, job["stdin"]), "rb") if "stdin" in job else subprocess.DEVNULL
+    try:
+        p = subprocess.run([os.path.join(build, job["program"])] + args, cwd=folder,
+                           stdin=stdin, capture_output=True, timeout=timeout, env=env)
+        return p.returncode, (p.stdout + p.stderr).decode("latin-1")
+    except subprocess.TimeoutExpired:
+        return "timeout", ""
+    finally:
+        if stdin is not subprocess.DEVNULL:
+            stdin.close()
+
+
 def run_case(build, job, which, seed, timeout, keep_root):
     folder = tempfile.mkdtemp(prefix="damaged_")
     try:
@@ -418,28 +445,7 @@ def run_case(build, job, which, seed, timeout, keep_root):
                 f.write(damaged)
         else:
             what = "intact"
-        env = dict(os.environ, TMPDIR=folder)
-        # An allocation too large for the sanitizer's allocator fails as it
-        # would in the plain build, for the program to report.
-        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":allocator_may_return_null=1"
-        env.pop("ZENTHROP", None)
-        env.update({k: v.replace("{folder}", folder) for k, v in job.get("env", {}).items()})
-        args = list(job["args"])
-        if "args_file" in job:
-            with open(os.path.join(folder, job["args_file"]), "rb") as f:
-                text = f.read().decode("latin-1")
-            # An argument cannot hold a NUL byte; a damaged one ends there.
-            args += [a.split("\0")[0] for a in (text[:-1] if text.endswith("\n") else text).split("\n")]
-        stdin = open(os.path.join(folder, job["stdin"]), "rb") if "stdin" in job else subprocess.DEVNULL
-        try:
-            p = subprocess.run([os.path.join(build, job["program"])] + args, cwd=folder,
-                               stdin=stdin, capture_output=True, timeout=timeout, env=env)
-            status, text = p.returncode, (p.stdout + p.stderr).decode("latin-1")
-        except subprocess.TimeoutExpired:
-            status, text = "timeout", ""
-        finally:
-            if stdin is not subprocess.DEVNULL:
-                stdin.close()
+        status, text = run_job(build, job, folder, timeout)
         bad = status == "timeout" or status < 0 or status >= 128 or BAD_TEXT.search(text) is not None
         # The job as shipped must run to its end (or, made to fail, to its
         # failure), or its damaged cases would test little more than its
