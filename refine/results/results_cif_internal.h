@@ -25,12 +25,11 @@ std::string value_std(float value, float sigma);
 std::string pad(std::string_view text, std::size_t n);
 std::string trim(std::string_view text);
 // Opens name for writing on a free unit (append: at its end); the unit, or
-// 0 after a screen line naming the file. close_cif_file closes it; false
-// when the file could not take its name. Either failure is noted as a
-// result file not written, which fails the job once the final writing is
-// done.
+// 0 after a screen line naming the file. The writers close it with
+// job::Close_Result_Unit. Either failure is noted as a result file not
+// written (job::Note_Result_File_Failure), which fails the job once the
+// final writing is done.
 int open_result_file(std::string_view name, bool append = false);
-bool close_cif_file(int unit);
 
 // SVALX at a parameter number (0 when not refined).
 float sigma_of(int number) noexcept;

@@ -22,6 +22,7 @@
 #include "foundations/textio_units.h"
 #include "refine/codes/codes_areas.h"
 #include "refine/job/job_front_end.h"
+#include "refine/job/job_run_files.h"
 #include "refine/results/results_cif.h"
 #include "refine/results/results_cif_internal.h"
 #include "refine/viewer/viewer_vectors.h"
@@ -680,7 +681,7 @@ bool Write_Magnetic_CIF_P1(int phase, int atom_offset) {
   const Multiplier_Scope multipliers;
   mcif_sites(unit, phase, atom_offset, st);
   mcif_moments(unit, st);
-  return close_cif_file(unit);
+  return job::Close_Result_Unit(unit);
 }
 
 }  // namespace refine::results

@@ -15,6 +15,7 @@
 #include "foundations/textio_units.h"
 #include "refine/codes/codes_areas.h"
 #include "refine/cycle/cycle.h"
+#include "refine/job/job_run_files.h"
 #include "refine/results/results_cif.h"
 #include "refine/results/results_cif_internal.h"
 #include "refine/results/results_final_internal.h"
@@ -358,13 +359,13 @@ bool Write_Powder_Profile_CIF(std::string_view file_name, int n) {
   else
     o("_pd_block_id    " + block);
   for (const char* l : kTemplate) o(pad(l, 92));
-  if (n == 0) return close_cif_file(unit);
+  if (n == 0) return job::Close_Result_Unit(unit);
   profile_statistics_lines(unit, n);
   profile_method_lines(unit);
   profile_point_loop(unit, n);
   profile_reflection_loop(unit, n);
   character_set_lines(unit);
-  return close_cif_file(unit);
+  return job::Close_Result_Unit(unit);
 }
 
 }  // namespace refine::results

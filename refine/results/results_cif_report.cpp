@@ -19,10 +19,10 @@
 #include "refine/codes/codes_walk.h"
 #include "refine/cycle/cycle.h"
 #include "refine/job/job_front_end.h"
+#include "refine/job/job_run_files.h"
 #include "refine/results/results_cif.h"
 #include "refine/results/results_cif_internal.h"
 #include "refine/results/results_final.h"
-#include "refine/results/results_final_internal.h"
 #include "refine/setup/setup.h"
 #include "spacegroups/symmetry_optext.h"
 
@@ -63,13 +63,11 @@ int open_result_file(std::string_view name, bool append) {
   const int unit = tavelox::strings::Get_Free_Logical_Unit();
   if (unit < 1 || t::open_unit(unit, name, append ? t::OpenMode::Append : t::OpenMode::Write) != 0) {
     if (unit >= 1) t::close_unit(unit);
-    detail::note_write_failure(" => Error opening the file: " + std::string(name) + " (not written)");
+    job::Note_Result_File_Failure(" => Error opening the file: " + std::string(name) + " (not written)");
     return 0;
   }
   return unit;
 }
-
-bool close_cif_file(int unit) { return detail::close_result_file(unit); }
 
 float sigma_of(int number) noexcept {
   const auto& a = job::Job().Arrays;
@@ -713,7 +711,7 @@ bool Write_Cif_Structure_Report(std::string_view file_name, int n_phases, int pa
     section_10(o);
   }
   file_end(o);
-  return close_cif_file(unit);
+  return job::Close_Result_Unit(unit);
 }
 
 void Write_Cif_Refinement_Section(int unit, int phase, int pattern, Cif_Report_Form form) {

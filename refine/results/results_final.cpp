@@ -45,10 +45,6 @@ std::string phase_name(int phase) {
   return std::string(codes::Phase_Areas(phase).Phase_Name_Line.trimmed());
 }
 
-void note_write_failure(std::string_view text) { job::Note_Result_File_Failure(text); }
-
-bool close_result_file(int unit) { return job::Close_Result_Unit(unit); }
-
 }  // namespace detail
 
 using namespace detail;
@@ -124,7 +120,7 @@ void Save_Updated_Control_File() {
   tavelox::strings::FindFMT_Error_Code = 0;
   control::Write_Control_File();
   if (tavelox::strings::FindFMT_Error_Code != 0) {
-    note_write_failure(" => Error writing the updated control file: " + control::Control_Output_Name());
+    job::Note_Result_File_Failure(" => Error writing the updated control file: " + control::Control_Output_Name());
   } else if (to_new) {
     job::Write_Screen_Line(" Current parameters are saved in a file of extension NEW ");
   }
@@ -346,8 +342,9 @@ After_Pattern write_pattern_results(int n, int nph, bool& first_pattern, Open_Re
   first_pattern = false;
   // Reflection files of the pattern.
   const auto open_or_stop = [&](int option) {
-    job::Open_Run_File(option, n, 1);
-    return !stop_on_open_failure();
+    if (job::Open_Run_File_Keeping_Error(option, n, 1)) return true;
+    job::Stop_Warning_Message(jb.Front_End.Run_Error_Text.trimmed(), 1);
+    return false;
   };
   if (p.Fou != 0) {
     files.Fou = true;
@@ -503,8 +500,8 @@ void Final_Calculations_Output(int n_phases) {
   // 13. Close the look-up table and the reflection files.
   if (st.Tof_Unit != 0) Close_TOF_Irf_File(st.Tof_Unit);
   st.Tof_Unit = 0;
-  if (files.Fou) close_result_file(kFouUnit);
-  if (files.Hkl) close_result_file(kHklUnit);
+  if (files.Fou) job::Close_Result_Unit(kFouUnit);
+  if (files.Hkl) job::Close_Result_Unit(kHklUnit);
 
   // 14. Analysis of the refinement.
   analyse_refinement(npatt, nph, npar);

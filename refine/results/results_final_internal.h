@@ -40,13 +40,6 @@ struct Final_Writing_State {
 };
 Final_Writing_State& state() noexcept;
 
-// A result file that could not be written: the message on the screen; the
-// first one fails the job once the rest of the final writing is done.
-void note_write_failure(std::string_view text);
-// Closes a result unit; a file that could not replace its old one is noted
-// (false).
-bool close_result_file(int unit);
-
 inline void put(int unit, std::string_view layout, std::initializer_list<tx::OutItem> items) {
   tx::write(unit, tx::Format::parse(layout), items);
 }

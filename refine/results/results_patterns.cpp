@@ -25,10 +25,11 @@ using namespace detail;
 
 namespace {
 
-bool open_failed() {
-  auto& fe = job::Job().Front_End;
-  if (!fe.Run_Error_Flag) return false;
-  job::Stop_Warning_Message(fe.Run_Error_Text.trimmed(), 1);
+// Opens the run file; when it cannot be opened, the job stops with why (an
+// error the run had already is not this file's).
+bool open_failed(int option, int n) {
+  if (job::Open_Run_File_Keeping_Error(option, n, 1)) return false;
+  job::Stop_Warning_Message(job::Job().Front_End.Run_Error_Text.trimmed(), 1);
   return true;
 }
 
@@ -50,8 +51,7 @@ bool Write_Background_File(int n, float z) {
   auto& jb = job::Job();
   const auto& p = job::Pattern(n);
   const auto& a = jb.Arrays;
-  job::Open_Run_File(-12, n, 1);
-  if (open_failed()) return false;
+  if (open_failed(-12, n)) return false;
   const int np = point_count(n);
   const std::string_view data_code = jb.Files.Data_File_Names[static_cast<std::size_t>(n - 1)].view();
   const std::string_view ctrl_code = jb.Files.Control_Code.view();
@@ -93,7 +93,7 @@ bool Write_Background_File(int n, float z) {
       }
     }
   }
-  close_result_file(kBacUnit);
+  job::Close_Result_Unit(kBacUnit);
   return true;
 }
 
@@ -101,8 +101,7 @@ bool Write_Simulated_Pattern(int n) {
   auto& jb = job::Job();
   const auto& p = job::Pattern(n);
   auto& a = jb.Arrays;
-  job::Open_Run_File(14, n, 1);
-  if (open_failed()) return false;
+  if (open_failed(14, n)) return false;
   // The run's seed when it gives one (reproducible noise), else the clock.
   const std::array<std::int32_t, 1> seed{jb.Control.Seed_Random};
   job::Init_Random_Seed(seed);
@@ -120,7 +119,7 @@ bool Write_Simulated_Pattern(int n) {
   if (title.substr(0, 4) == "COMM") title.remove_prefix(4);
   put(kSimUnit, "(3F16.6,2X,A)", {p.Thmin, p.Step, p.Thmax, title});
   write_counts(kSimUnit, counts, 8, 10);
-  close_result_file(kSimUnit);
+  job::Close_Result_Unit(kSimUnit);
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
 #include "refine/job/job_data.h"
+#include "refine/job/job_run_files.h"
 #include "refine/results/results_cif.h"
 #include "refine/results/results_cif_internal.h"
 
@@ -117,7 +118,7 @@ bool Write_VESTA_File() {
   o("SURFS   0  1  1");
   o("SECTS  96  0");
   o("POLYS  " + std::to_string(poly_flag));
-  return close_cif_file(unit);
+  return job::Close_Result_Unit(unit);
 }
 
 void Write_CIF_Files_Of_Job() {

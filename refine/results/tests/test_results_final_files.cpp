@@ -356,6 +356,36 @@ TEST_P(Final_Blocked_Result, FailsTheJobAfterTheRestOfTheWriting) {
   EXPECT_TRUE(std::filesystem::is_directory(blocked));
 }
 
+// An error the run had already (a profile file of an earlier pattern its
+// disk refused) is not taken for the failure of a later file's opening:
+// every file is written, and the job fails with the earlier error.
+TEST_F(Final_Files_Test, AnEarlierFailureLeavesTheLaterFilesWritten) {
+  auto& j = job::Job();
+  j.Control.Nph = 1;
+  j.Control.Vmf = 2;
+  j.Control.Refined_Parameter_Count = 0;
+  auto& p = job::Pattern(1);
+  p.Wdt = 4.0f;
+  p.Ioc = 1;
+  p.Ppl = 3;
+  p.Hkl = 1;
+  p.Fou = 1;
+  p.Prf = 1;
+  p.Ipr = 2;
+  one_reflection_phase();
+  const std::string earlier = " => Error writing file: earlier.prf";
+  job::Set_Run_Error(earlier);
+  tx::open_unit_capture(job::kListingUnit);
+  tx::open_unit_capture(job::kSummaryUnit);
+  Final_Calculations_Output(16);
+  for (const std::string name : {"job.bac", "job.hkl", "job.fou", "job.new", "job.prf", "job1.sub"})
+    EXPECT_TRUE(std::filesystem::is_regular_file(name)) << name;
+  EXPECT_NE(tx::captured_text(job::kListingUnit).find("Dimensions of fixed arrays"), std::string::npos);
+  const auto& fe = job::Job().Front_End;
+  EXPECT_TRUE(fe.Run_Error_Flag);
+  EXPECT_EQ(tx::trim_right(fe.Run_Error_Text.view()), earlier);
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, Final_Blocked_Result,
                          ::testing::Values("", "job.bac", "job.hkl", "job.fou", "job.new", "job.prf", "job1.sub",
                                            "job.vesta", "job.cif", "scan_prof.cif"),
