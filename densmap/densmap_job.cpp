@@ -62,8 +62,8 @@ void job_where(std::string_view file, long long line) {
 }
 
 int write_file_atomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  const std::string temp = path + ".part";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  std::string temp;
+  std::FILE* f = platform::os::create_temporary_beside(path, temp);
   if (f == nullptr) return 1;
   bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   ok = (std::fflush(f) == 0) && ok;

@@ -16,7 +16,7 @@ std::string_view trim_left(std::string_view s) noexcept;
 // The lines of a text file (a final CR of each dropped); nothing when it
 // cannot be read.
 std::optional<std::vector<std::string>> read_lines(const std::string& path);
-// Writes text under path + a temporary suffix and renames it over path;
+// Writes text to a new temporary file beside path and renames it over path;
 // false (nothing left behind) when any step fails.
 bool write_file_whole(const std::string& path, std::string_view text);
 // The editor's private temporary folder (made on first use; "" when it

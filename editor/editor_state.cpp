@@ -135,8 +135,8 @@ std::optional<std::vector<std::string>> read_lines(const std::string& path) {
 }
 
 bool write_file_whole(const std::string& path, std::string_view text) {
-  const std::string staging = path + ".tesmo-part";
-  std::FILE* f = std::fopen(staging.c_str(), "wb");
+  std::string staging;
+  std::FILE* f = platform::os::create_temporary_beside(path, staging);
   if (f == nullptr) return false;
   const bool wrote = std::fwrite(text.data(), 1, text.size(), f) == text.size();
   const bool closed = std::fclose(f) == 0;

@@ -5,7 +5,6 @@
 #include <ctime>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "foundations/messages.h"
 #include "platform/os/os.h"
@@ -221,9 +220,9 @@ void Read_Toolbar_Settings() {
 
 bool Write_Text_Lines(std::string_view path, const std::vector<std::string>& lines) {
   const std::string target(path);
-  const std::string temp = target + ".tmp" + std::to_string(::getpid());
+  std::string temp;
   bool ok = false;
-  if (std::FILE* f = std::fopen(temp.c_str(), "wb")) {
+  if (std::FILE* f = platform::os::create_temporary_beside(target, temp)) {
     ok = true;
     for (const std::string& l : lines) {
       if (std::fputs(l.c_str(), f) < 0 || std::fputc('\n', f) == EOF) ok = false;

@@ -206,9 +206,11 @@ std::string write_icon(const std::string& dir, int index, int group, int place) 
   for (int d = 0; d <= place && d < 9; ++d)
     for (int dy = 0; dy < 3; ++dy)
       for (int dx = 0; dx < 2; ++dx) r.set(3 + 2 * d + dx, 10 + dy, platform::gfx::kBlack);
+  // No folder (the temporary folder closed to writing) or no picture: the
+  // button goes without one.
+  if (dir.empty()) return {};
   const std::string path = dir + "/button_" + std::to_string(index) + ".png";
-  platform::gfx::write_png(r, path);
-  return path;
+  return platform::gfx::write_png(r, path) ? path : std::string();
 }
 
 void create_tool_bar() {
@@ -227,15 +229,15 @@ void create_tool_bar() {
       {{40116, "Run VESTA"}, {40117, ""}, {40112, ""}, {40114, ""}},
       {{40013, "Connect to the Zenthrop Web"}},
   };
-  const std::string dir = os::run_temporary_folder("toolbar_icons");
-  os::make_directory(dir);
+  const std::string dir = os::make_run_temporary_folder("toolbar_icons");
   State().icon_folder = dir;
   std::vector<ui::ToolButton> buttons;
   int index = 0;
   for (std::size_t g = 0; g < groups.size(); ++g) {
     for (std::size_t p = 0; p < groups[g].size(); ++p) {
       const Button& b = groups[g][p];
-      buttons.push_back({b.command, write_icon(dir, index++, static_cast<int>(g), static_cast<int>(p)), b.tip});
+      std::string picture = write_icon(dir, index++, static_cast<int>(g), static_cast<int>(p));
+      if (!picture.empty()) buttons.push_back({b.command, std::move(picture), b.tip});
     }
   }
   ui::WToolBarCreate(kToolBar, 24, std::move(buttons));

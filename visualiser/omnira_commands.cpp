@@ -293,7 +293,15 @@ bool Export_View(int command) {
     if (name.size() < ext.size() || name.compare(name.size() - ext.size(), ext.size(), ext) != 0) name += ext;
     s.Export_File_Base = name.substr(0, name.size() - ext.size());
   } else {
-    name = platform::os::temporary_folder() + "/omnira_print.ps";
+    // In a folder of the run that no one else can have prepared (a name
+    // foreseen in the shared temporary folder could be another user's link).
+    const std::string folder = platform::os::make_run_temporary_folder("omnira_print");
+    if (folder.empty()) {
+      ui::WMessageBox(ui::kButtonsOk, ui::kIconExclamation, 1,
+                      "Cannot make a folder for the PostScript file in " + platform::os::temporary_folder(), "Print");
+      return false;
+    }
+    name = folder + "/omnira_print.ps";
   }
   if (!gfx::IGrHardCopySelect(device)) return false;
   gfx::IGrHardCopyFileName(name);

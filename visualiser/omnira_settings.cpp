@@ -83,21 +83,16 @@ bool Write_Settings() {
   const std::string path = Settings_Write_Path();
   if (s.System_Code != "WIND" && !os::directory_exists(zts_folder())) os::make_directory(zts_folder());
   s.Last_Directory = os::current_directory();
-  const std::string tmp = path + ".tmp";
+  const std::string text = "! Last Working Directory \n  LastDirectory = " + detail::trim(s.Last_Directory) + "\n   \n";
+  std::string tmp;
   bool ok = false;
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    if (out) {
-      out << "! Last Working Directory \n";
-      out << "  LastDirectory = " << detail::trim(s.Last_Directory) << "\n";
-      out << "   \n";
-      out.flush();
-      ok = static_cast<bool>(out);
-    }
+  if (std::FILE* out = platform::os::create_temporary_beside(path, tmp)) {
+    ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    ok = std::fclose(out) == 0 && ok;
   }
   if (ok) ok = platform::os::replace_file(tmp, path);
   if (!ok) {
-    std::remove(tmp.c_str());
+    if (!tmp.empty()) std::remove(tmp.c_str());
     ui::WMessageBox(ui::kButtonsOk, ui::kIconExclamation, 1, "The settings file " + path + " could not be written",
                     "Omnira");
   }

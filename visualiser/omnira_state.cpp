@@ -1,8 +1,6 @@
 // Omnira's spine: the module state and its reset, the resources (menu,
 // dialogs), the main window with its tool bar and status bar, and the
 // message loop that hands every message to the other parts.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -187,10 +185,8 @@ std::string tool_picture(const std::string& folder, int command) {
   c.set_colour(gfx::kBlack);
   c.set_char_size(0.25f, 0.4f);
   c.text(11.5, 7.0, std::to_string(command % 1000), gfx::Align::Centre);
-  const std::string tmp = path + ".tmp" + std::to_string(::getpid());
-  if (!gfx::write_png(r, tmp)) return {};
-  platform::os::replace_file(tmp, path);
-  return path;
+  // Written under a temporary name and renamed.
+  return gfx::write_png(r, path) ? path : std::string();
 }
 
 const std::map<int, std::string>& tips() {
@@ -263,7 +259,7 @@ void Show_Second_Tool_Bar(int bar) {
   }
   // The kit reads the buttons' pictures when it makes the bar, so their
   // folder (this process's own) goes right after.
-  const std::string pictures = platform::os::run_temporary_folder("omnira-tools");
+  const std::string pictures = platform::os::make_run_temporary_folder("omnira-tools");
   for (int c : commands) {
     if (c == 0) continue;  // the kit's bar keeps no gaps
     ui::ToolButton b;

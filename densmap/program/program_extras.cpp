@@ -97,13 +97,20 @@ void Print_Files() {
   }
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
-  const std::string ps_path = platform::os::temporary_folder() + "/gdensmap_print_" + std::to_string(::getpid()) + "_" +
-                              detail::file_part(densmap::Job_Code_Of(file)) + ".ps";
+  // In a folder of this run that no one else can have prepared: a
+  // foreseeable name in the shared temporary folder could be another user's
+  // link to a file of ours.
+  const std::string folder = platform::os::make_run_temporary_folder("gdensmap_print");
+  if (folder.empty()) {
+    detail::error_box("Cannot make a folder for the PostScript file in " + platform::os::temporary_folder());
+    return;
+  }
+  const std::string ps_path = folder + "/" + detail::file_part(densmap::Job_Code_Of(file)) + ".ps";
   const gfx::PrintOutcome out =
       gfx::print_postscript(trim(w::Program_State().Print_Command), ps_path, Text_PostScript(lines, file));
   if (out.printed) {
     std::error_code ec;
-    std::filesystem::remove(ps_path, ec);
+    std::filesystem::remove_all(folder, ec);
     detail::info_box("Printed: " + file);
   } else {
     detail::error_box(out.message);

@@ -91,10 +91,10 @@ const std::vector<std::pair<int, std::string>>& display_commands() {
 // whose shade tells the command apart.
 std::string tool_picture(int command) {
   Main_State& s = state();
-  if (s.icon_folder.empty()) {
-    s.icon_folder = platform::os::run_temporary_folder("gdensmap_tools");
-    platform::os::make_directory(s.icon_folder);
-  }
+  if (s.icon_folder.empty()) s.icon_folder = platform::os::make_run_temporary_folder("gdensmap_tools");
+  // No folder (the temporary folder closed to writing): the button goes
+  // without a picture.
+  if (s.icon_folder.empty()) return {};
   const std::string path = s.icon_folder + "/tool_" + std::to_string(command) + ".png";
   if (platform::os::file_exists(path)) return path;
   platform::gfx::Raster r(16, 16, platform::gfx::rgb(220, 220, 220));
@@ -107,8 +107,7 @@ std::string tool_picture(int command) {
   }
   for (int y = 4; y < 12; ++y)
     for (int x = 4; x < 12; ++x) r.set(x, y, platform::gfx::rgb(shade, 255 - shade, (shade * 3) % 255));
-  platform::gfx::write_png(r, path);
-  return path;
+  return platform::gfx::write_png(r, path) ? path : std::string();
 }
 
 // Tool bar 30101: New, Open, Save | Fourier Program, Output Fourier | Plot |
@@ -117,7 +116,8 @@ void main_tool_bar() {
   std::vector<ui::ToolButton> buttons;
   for (int c : {kCommandNew, kCommandOpen, kCommandSave, kCommandRun, kCommandOutput, kCommandPlot, kCommandHelp,
                 kCommandQuit})
-    buttons.push_back({c, tool_picture(c), tips().at(c)});
+    if (std::string picture = tool_picture(c); !picture.empty())
+      buttons.push_back({c, std::move(picture), tips().at(c)});
   ui::WToolBarCreate(kToolBar, 16, buttons);
 }
 
@@ -125,7 +125,8 @@ void main_tool_bar() {
 // display carries out (the frame holds one tool bar).
 void display_tool_bar() {
   std::vector<ui::ToolButton> buttons;
-  for (const auto& [c, tip] : display_commands()) buttons.push_back({c, tool_picture(c), tip});
+  for (const auto& [c, tip] : display_commands())
+    if (std::string picture = tool_picture(c); !picture.empty()) buttons.push_back({c, std::move(picture), tip});
   ui::remove_widget(kToolBar);
   ui::WToolBarCreate(kDisplayToolBar, 16, buttons);
 }

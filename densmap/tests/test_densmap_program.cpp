@@ -63,8 +63,10 @@ TEST(FourierProgram, WholeRunWritesEveryFileAndEndsOk) {
   EXPECT_NE(listing.find(" !----     List of Distance/Angles (Atoms - Peaks)"), std::string::npos);
   EXPECT_NE(listing.find(" !----     Scan Peaks Information"), std::string::npos);
   // No temporary file is left behind.
-  for (const auto& entry : fs::directory_iterator(dir))
+  for (const auto& entry : fs::directory_iterator(dir)) {
     EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
+    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+  }
 }
 
 TEST(FourierProgram, FailingStepEndsInErrorAndKeepsEarlierFiles) {

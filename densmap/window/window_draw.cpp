@@ -686,8 +686,15 @@ bool display_command(int command) {
       const std::string job = std::filesystem::path(code.empty() ? std::string("gdensmap") : densmap::Job_Code_Of(code))
                                   .filename()
                                   .string();
-      const std::string ps_path =
-          platform::os::temporary_folder() + "/gdensmap_view_" + std::to_string(::getpid()) + "_" + job + ".ps";
+      // In a folder of this run that no one else can have prepared: a
+      // foreseeable name in the shared temporary folder could be another
+      // user's link to a file of ours.
+      const std::string folder = platform::os::make_run_temporary_folder("gdensmap_view");
+      if (folder.empty()) {
+        Show_Error("Cannot make a folder for the PostScript file in " + platform::os::temporary_folder());
+        return true;
+      }
+      const std::string ps_path = folder + "/" + job + ".ps";
       const gfx::Raster& shown = module().bitmap;
       const gfx::PrintOutcome out =
           gfx::print_picture(densmap::detail::trim(Program_State().Print_Command), ps_path, shown.width(), shown.height(),
@@ -697,7 +704,7 @@ bool display_command(int command) {
                              });
       if (out.printed) {
         std::error_code ec;
-        std::filesystem::remove(ps_path, ec);
+        std::filesystem::remove_all(folder, ec);
         Show_Info("The view was sent to the printer");
       } else {
         Show_Error(out.message);

@@ -3,6 +3,7 @@
 // files, the stacked-crystal files, the end message and the processor time.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <limits>
@@ -130,16 +131,18 @@ bool Copy_Updated_Input(const std::string& input_name, const std::string& code) 
   std::ostringstream all;
   all << in.rdbuf();
   const std::string target = code + ".flts";
-  const std::string tmp = target + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << all.str();
-    out.flush();
-    if (!out) {
-      std::remove(tmp.c_str());
-      Laminex_Console(" => ERROR: the copy " + target + " of the updated input file cannot be written");
-      return false;
-    }
+  const std::string text = all.str();
+  std::string tmp;
+  std::FILE* out = platform::os::create_temporary_beside(target, tmp);
+  if (out == nullptr) {
+    Laminex_Console(" => ERROR: the copy " + target + " of the updated input file cannot be written");
+    return false;
+  }
+  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  if (std::fclose(out) != 0 || !written) {
+    std::remove(tmp.c_str());
+    Laminex_Console(" => ERROR: the copy " + target + " of the updated input file cannot be written");
+    return false;
   }
   if (!platform::os::replace_file(tmp, target)) {
     Laminex_Console(" => ERROR: the copy " + target + " of the updated input file cannot be written");

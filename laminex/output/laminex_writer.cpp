@@ -223,10 +223,10 @@ std::string Updated_Input_Text(Faulted_Crystal_Type& j) {
 
 bool Write_Updated_Input_File(Faulted_Crystal_Type& job, const std::string& file_name) {
   const std::string text = Updated_Input_Text(job);
-  const std::string tmp = file_name + ".tmp";
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
+  std::string tmp;
+  std::FILE* f = platform::os::create_temporary_beside(file_name, tmp);
   if (f == nullptr) {
-    Laminex_Console(" => ERROR: cannot write the updated input file " + tmp);
+    Laminex_Console(" => ERROR: cannot write the updated input file " + file_name);
     return false;
   }
   const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();

@@ -446,8 +446,8 @@ bool WRTSAD(const std::string& file_name, int i_plane, double l_upper, int row_l
       image.push_back(static_cast<unsigned char>(u & 0xFF));
     }
   // Written under a temporary name and renamed, so no half image is left.
-  const std::string tmp = name + ".tmp";
-  std::FILE* fp = std::fopen(tmp.c_str(), "wb");
+  std::string tmp;
+  std::FILE* fp = platform::os::create_temporary_beside(name, tmp);
   if (fp == nullptr) {
     Laminex_Console(" ERROR: problems writing to binary SADP file.");
     ok = false;

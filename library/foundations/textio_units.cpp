@@ -200,9 +200,10 @@ int open_unit(int unit, std::string_view path, OpenMode mode) {
         u->fp = fp;
         break;
       }
-      // The unit number keeps two units writing the same name apart.
-      std::string temp = name + ".tmp" + std::to_string(static_cast<long>(::getpid())) + "_" + std::to_string(unit);
-      std::FILE* fp = std::fopen(temp.c_str(), "wb");
+      // A new file of a name no other unit, run or user has (two units
+      // writing the same name get two), never a file or link already there.
+      std::string temp;
+      std::FILE* fp = platform::os::create_temporary_beside(name, temp);
       if (fp == nullptr) return kIoOpenFailed;
       // Nothing reads the temporary file before the unit closes: a buffer
       // of 64 KiB (the default is a block) writes a listing in a sixteenth

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <ios>
 #include <string>
@@ -636,17 +635,17 @@ void Update_Current_Instrm_File(std::string_view file_name, const Mat3<float>& u
     text += lines[i];
     if (i + 1 < lines.size() || (!original.empty() && original.back() == '\n')) text += '\n';
   }
-  const std::string tmp = std::string(file_name) + ".new";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (out) out << text;
-    out.close();
-    if (!out) {
-      std::error_code ec;
-      if (!std::filesystem::is_directory(tmp, ec)) std::filesystem::remove(tmp, ec);
-      set_error(Numor_Error, Numor_Error_Text, "Error updating the file: ", name);
-      return;
-    }
+  std::string tmp;
+  std::FILE* out = platform::os::create_temporary_beside(file_name, tmp);
+  if (out == nullptr) {
+    set_error(Numor_Error, Numor_Error_Text, "Error updating the file: ", name);
+    return;
+  }
+  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  if (std::fclose(out) != 0 || !written) {
+    std::remove(tmp.c_str());
+    set_error(Numor_Error, Numor_Error_Text, "Error updating the file: ", name);
+    return;
   }
   if (!platform::os::replace_file(tmp, file_name)) {
     set_error(Numor_Error, Numor_Error_Text, "Error updating the file: ", name);

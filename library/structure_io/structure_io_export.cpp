@@ -4,7 +4,6 @@
 // hundred write calls and no allocation per point. Every file is written under
 // a temporary name, every write checked, and renamed onto its name only when
 // complete. Errors: Export_Error / Export_Error_Text, cleared on entry.
-#include <unistd.h>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -49,8 +48,7 @@ std::string file_name(std::string_view base, std::string_view ext) {
 class Binary_File {
  public:
   explicit Binary_File(std::string name) : name_(std::move(name)) {
-    temp_ = name_ + ".tmp" + std::to_string(static_cast<long>(::getpid()));
-    file_ = std::fopen(temp_.c_str(), "wb");
+    file_ = platform::os::create_temporary_beside(name_, temp_);
     if (file_ != nullptr) buf_.resize(kBlockBytes);
   }
   ~Binary_File() {

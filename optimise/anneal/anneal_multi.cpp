@@ -5,7 +5,6 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -53,19 +52,21 @@ std::string conf_line(int j, std::string_view tail) { return " => Configuration 
 
 void create_multi_log(std::string_view base, const SimAnn_Conditions_Type& c, const MultiState_Vector_Type& vs) {
   const std::string name = std::string(textio::trim_right(base)) + ".anl";
-  const std::string tmp = name + ".tmp";
-  {
-    std::ofstream f(tmp, std::ios::trunc);
-    if (!f) return;
-    f << "! Simulated Anneling Run with cost function: " << textio::trim_right(c.cost_function_name) << '\n'
-      << "! NT    Temp  <Cost-val>   %Accpt     <Step>     Cp   ";
-    for (int i = 0; i < std::min(vs.npar, kLogParameters); ++i) f << "  " << vs.names[static_cast<std::size_t>(i)];
-    f << '\n';
-    f.close();
-    if (!f) {
-      std::remove(tmp.c_str());
-      return;
-    }
+  std::string text = "! Simulated Anneling Run with cost function: ";
+  text += textio::trim_right(c.cost_function_name);
+  text += "\n! NT    Temp  <Cost-val>   %Accpt     <Step>     Cp   ";
+  for (int i = 0; i < std::min(vs.npar, kLogParameters); ++i) {
+    text += "  ";
+    text += vs.names[static_cast<std::size_t>(i)];
+  }
+  text += '\n';
+  std::string tmp;
+  std::FILE* f = platform::os::create_temporary_beside(name, tmp);
+  if (f == nullptr) return;
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  if (std::fclose(f) != 0 || !written) {
+    std::remove(tmp.c_str());
+    return;
   }
   platform::os::replace_file(tmp, name);
 }

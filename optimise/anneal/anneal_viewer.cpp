@@ -2,8 +2,9 @@
 #include "optimise/anneal/anneal_viewer.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
+#include <cstdio>
+#include <ostream>
+#include <sstream>
 
 #include "foundations/core_version.h"
 #include "foundations/strings_text.h"
@@ -33,18 +34,16 @@ std::size_t qvb_name_end(std::string_view text) {
 // Writes through a temporary file renamed when complete.
 template <class Body>
 bool write_file(const std::string& name, Body&& body) {
-  const std::string tmp = name + ".tmp";
-  {
-    std::ofstream f(tmp, std::ios::trunc);
-    if (!f) return false;
-    body(f);
-    f.flush();
-    if (!f) {
-      f.close();
-      std::error_code ec;
-      std::filesystem::remove(tmp, ec);
-      return false;
-    }
+  std::ostringstream text;
+  body(text);
+  const std::string bytes = text.str();
+  std::string tmp;
+  std::FILE* f = platform::os::create_temporary_beside(name, tmp);
+  if (f == nullptr) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (std::fclose(f) != 0 || !written) {
+    std::remove(tmp.c_str());
+    return false;
   }
   return platform::os::replace_file(tmp, name);
 }
@@ -94,7 +93,7 @@ bool Write_QVB(std::string_view text, std::span<const float> config, const cell:
               refcodes::Param_Value.begin());
   refcodes::Update_Atoms_From_Vector(atoms, "V");
 
-  return write_file(name, [&](std::ofstream& f) {
+  return write_file(name, [&](std::ostream& f) {
     f << "TITLE  QVB-file generated with Write_QVB by " << program_version_text("Thermant") << '\n'
       << "SPACEG " << textio::trim_right(spg.HM_Symbol.view()) << '\n'
       << "CELL ";
@@ -141,7 +140,7 @@ bool Write_Vesta_File(std::string_view code, std::string_view viewer_commands, s
   }
   const bool polys = !poly.empty();
   const std::string_view title = cif_name.size() > 4 ? cif_name.substr(4) : std::string_view{};
-  return write_file(base + ".vesta", [&](std::ofstream& f) {
+  return write_file(base + ".vesta", [&](std::ostream& f) {
     f << "#VESTA_FORMAT_VERSION 3.1.9\n \n \nCRYSTAL\nTITLE\n"
       << "  " << textio::trim_right(title) << '\n'
       << " \nIMPORT_STRUCTURE\n" << base << "_gen.cif\n \n \nBOUND\n";

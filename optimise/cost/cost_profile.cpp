@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -181,7 +181,6 @@ bool Write_Profile_File(std::string_view code, const reflections::Reflection_Lis
                         std::span<const float> two_theta, float wavelength) {
   const auto& pd = Profile_Data;
   const std::string name = detail::trimmed_name(code) + ".prf";
-  const std::string temp = name + ".tmp";
   const int np = std::min(pd.Num_Profile_Points, static_cast<int>(pd.Profile_Points.size()));
   float big = 0.0f, small = 0.0f;
   for (int i = 0; i < np; ++i) {
@@ -193,53 +192,53 @@ bool Write_Profile_File(std::string_view code, const reflections::Reflection_Lis
   while (s * big >= 1.0e6f) s /= 10.0f;
   const float g = s * big;
   const int dec = g < 100.0f ? 4 : g < 1000.0f ? 3 : g < 10000.0f ? 2 : g < 100000.0f ? 1 : 0;
-  {
-    std::ofstream out(temp, std::ios::trunc);
-    if (!out) return false;
-    out << " Observed and calculated profiles at the end of Therm\n";
-    std::string l;
-    textio::put_i(l, 1, 3);
-    textio::put_i(l, np, 7);
-    for (float v : {wavelength, wavelength, 0.0f, 0.0f, 0.0f}) textio::put_f(l, v, 12, 5);
-    textio::put_i(l, 0, 5);
-    out << l << '\n';
+  std::ostringstream out;
+  out << " Observed and calculated profiles at the end of Therm\n";
+  std::string l;
+  textio::put_i(l, 1, 3);
+  textio::put_i(l, np, 7);
+  for (float v : {wavelength, wavelength, 0.0f, 0.0f, 0.0f}) textio::put_f(l, v, 12, 5);
+  textio::put_i(l, 0, 5);
+  out << l << '\n';
+  l.clear();
+  textio::put_i(l, reflex.NRef, 6);
+  textio::put_i(l, 0, 6);
+  textio::put_i(l, 0, 6);
+  out << l << '\n';
+  out << " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK\n";
+  for (int i = 0; i < np; ++i) {
+    const auto& p = pd.Profile_Points[static_cast<std::size_t>(i)];
     l.clear();
-    textio::put_i(l, reflex.NRef, 6);
-    textio::put_i(l, 0, 6);
-    textio::put_i(l, 0, 6);
+    textio::put_f(l, p.X, 12, 4);
+    for (float v : {s * p.Yobs, s * p.Ycalc, s * (p.Yobs - p.Ycalc) - g / 4.0f, -s * small / 4.0f}) {
+      l += '\t';
+      textio::put_f(l, v, 8, dec);
+    }
     out << l << '\n';
-    out << " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK\n";
-    for (int i = 0; i < np; ++i) {
-      const auto& p = pd.Profile_Points[static_cast<std::size_t>(i)];
-      l.clear();
-      textio::put_f(l, p.X, 12, 4);
-      for (float v : {s * p.Yobs, s * p.Ycalc, s * (p.Yobs - p.Ycalc) - g / 4.0f, -s * small / 4.0f}) {
-        l += '\t';
-        textio::put_f(l, v, 8, dec);
-      }
-      out << l << '\n';
-    }
-    const std::string gap = "\t        \t        \t        \t        \t";
-    for (int i = 0; i < reflex.NRef && i < static_cast<int>(reflex.Ref.size()); ++i) {
-      const auto& r = reflex.Ref[static_cast<std::size_t>(i)];
-      l.clear();
-      textio::put_f(l, static_cast<std::size_t>(i) < two_theta.size() ? two_theta[static_cast<std::size_t>(i)] : 0.0f,
-                    12, 4);
-      l += gap;
-      textio::put_i(l, 0, 8);
-      l += "\t(";
-      for (int k = 0; k < 3; ++k) textio::put_i(l, r.H[static_cast<std::size_t>(k)], 3);
-      l += ")\t";
-      textio::put_i(l, 0, 3);
-      textio::put_i(l, 1, 3);
-      out << l << '\n';
-    }
-    out.flush();
-    if (!out) {
-      out.close();
-      std::remove(temp.c_str());
-      return false;
-    }
+  }
+  const std::string gap = "\t        \t        \t        \t        \t";
+  for (int i = 0; i < reflex.NRef && i < static_cast<int>(reflex.Ref.size()); ++i) {
+    const auto& r = reflex.Ref[static_cast<std::size_t>(i)];
+    l.clear();
+    textio::put_f(l, static_cast<std::size_t>(i) < two_theta.size() ? two_theta[static_cast<std::size_t>(i)] : 0.0f, 12,
+                  4);
+    l += gap;
+    textio::put_i(l, 0, 8);
+    l += "\t(";
+    for (int k = 0; k < 3; ++k) textio::put_i(l, r.H[static_cast<std::size_t>(k)], 3);
+    l += ")\t";
+    textio::put_i(l, 0, 3);
+    textio::put_i(l, 1, 3);
+    out << l << '\n';
+  }
+  const std::string text = out.str();
+  std::string temp;
+  std::FILE* file = platform::os::create_temporary_beside(name, temp);
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  if (std::fclose(file) != 0 || !written) {
+    std::remove(temp.c_str());
+    return false;
   }
   return platform::os::replace_file(temp, name);
 }

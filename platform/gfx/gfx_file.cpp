@@ -2,8 +2,6 @@
 #include "platform/gfx/gfx_file.h"
 #include "platform/os/os_files.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,13 +11,12 @@ namespace platform::gfx {
 WriteOutcome write_file_replacing(std::string_view path, std::span<const std::uint8_t> bytes) {
   const std::string final_name(path);
   if (final_name.empty()) return {false, "Cannot write a file without a name"};
-  static unsigned serial = 0;
-  const std::string temp = final_name + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(++serial);
+  std::string temp;
   auto failed = [&](const char* what, int err) {
     std::remove(temp.c_str());
     return WriteOutcome{false, "Cannot write file " + final_name + ": " + what + " (" + std::strerror(err) + ")"};
   };
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  std::FILE* f = platform::os::create_temporary_beside(final_name, temp);
   if (f == nullptr) {
     const int err = errno;
     return WriteOutcome{false, "Cannot write file " + final_name + ": cannot create it (" + std::strerror(err) + ")"};

@@ -42,10 +42,43 @@ std::string temporary_folder() {
   return dir;
 }
 
-std::string run_temporary_folder(std::string_view name) {
+std::string make_run_temporary_folder(std::string_view name) {
   std::string folder = temporary_folder();
   if (folder.back() != '/') folder += '/';
-  return folder + std::string(name) + "_" + std::to_string(static_cast<long>(::getpid()));
+  std::string path = folder + std::string(name) + "_" + std::to_string(static_cast<long>(::getpid())) + "_XXXXXX";
+  if (::mkdtemp(path.data()) == nullptr) return {};
+  return path;
+}
+
+std::FILE* create_temporary_beside(std::string_view target, std::string& name) {
+  name.clear();
+  if (target.empty()) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  const std::string base = std::string(target) + ".tmp" + std::to_string(static_cast<long>(::getpid()));
+  // Names taken by this process's other files (or anything else) are passed
+  // over; a thousand in a row means something else is wrong.
+  for (int k = 1; k <= 1000; ++k) {
+    std::string candidate = k == 1 ? base : base + "_" + std::to_string(k);
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (f == nullptr) {
+      const int cause = errno;
+      ::close(fd);
+      ::unlink(candidate.c_str());
+      errno = cause;
+      return nullptr;
+    }
+    name = std::move(candidate);
+    return f;
+  }
+  errno = EEXIST;
+  return nullptr;
 }
 
 bool create_file_if_missing(std::string_view path) {

@@ -83,10 +83,23 @@ std::optional<std::int64_t> file_time(std::string_view path);
 // The folder for temporary files: TMPDIR when it names a directory, else
 // "/tmp"; never with a trailing '/' (except the root itself).
 std::string temporary_folder();
-// A folder of this run of the program under the temporary folder: name, "_"
-// and the process number (e.g. /tmp/toolbar_icons_4711), so that two runs
-// never share, nor remove, each other's files. Only the name is made here.
-std::string run_temporary_folder(std::string_view name);
+// Makes a new folder of this run of the program under the temporary folder:
+// name, "_", the process number, "_" and six characters of its own (e.g.
+// /tmp/toolbar_icons_4711_Qx3b9Z), open to the run's user alone. No other
+// run, nor another user of a shared temporary folder, can have made it or
+// put files or links in it beforehand, as a name foreseen from the process
+// number could; two runs never share, nor remove, each other's files. ""
+// when it cannot be made (the temporary folder full or closed to writing).
+std::string make_run_temporary_folder(std::string_view name);
+
+// Creates and opens for writing ("wb") a new file under a temporary name
+// beside target: target, ".tmp" and the process number, with "_2", "_3", ...
+// after it while that name is taken. An existing file of the name is never
+// opened (so never emptied) and a link there is never followed: a file or
+// link another user left in a folder both may write stands in for nothing.
+// The file's permissions are those fopen gives (0666 less the umask). The
+// stream, with its name in name, or nullptr (errno tells why).
+std::FILE* create_temporary_beside(std::string_view target, std::string& name);
 
 // Clears a terminal: the escape sequence for "home, erase screen" when out
 // is a terminal, nothing otherwise (a log file stays clean).

@@ -214,15 +214,13 @@ EditorOutcome run_text_editor(std::string_view path, std::string_view title) {
     if (m.type != MessageType::MenuSelect || m.value != kEditorSave) continue;
     // Written whole under a temporary name beside the file, then renamed
     // over it: the file is never left half written.
-    const std::string temp = name + ".tmp" + std::to_string(::getpid());
     const std::optional<std::string> now = WTextGet(kEditorField);
+    std::string temp;
     bool ok = false;
-    {
-      std::ofstream o(temp, std::ios::binary | std::ios::trunc);
-      if (o && now) {
-        o.write(now->data(), static_cast<std::streamsize>(now->size()));
-        o.close();
-        ok = !o.fail();
+    if (now) {
+      if (std::FILE* o = platform::os::create_temporary_beside(name, temp)) {
+        ok = std::fwrite(now->data(), 1, now->size(), o) == now->size();
+        ok = std::fclose(o) == 0 && ok;
       }
     }
     if (ok && platform::os::replace_file(temp, name)) {

@@ -108,17 +108,13 @@ bool may_overwrite(const std::string& path, std::string_view title) {
 }
 
 bool write_replacing(const std::string& path, const std::string& text) {
-  const std::string temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << text;
-    out.flush();
-    if (!out) {
-      out.close();
-      std::remove(temp.c_str());
-      return false;
-    }
+  std::string temp;
+  std::FILE* out = platform::os::create_temporary_beside(path, temp);
+  if (out == nullptr) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  if (std::fclose(out) != 0 || !written) {
+    std::remove(temp.c_str());
+    return false;
   }
   return platform::os::replace_file(temp, path);
 }

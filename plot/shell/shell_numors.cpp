@@ -22,6 +22,7 @@
 #include "plot/shell/shell_preferences.h"
 #include "plot/shell/shell_program.h"
 #include "plot/shell/shell_state.h"
+#include "plot/views/views_temp_files.h"
 #include "rawdata/rawdata.h"
 #include "rawdata/rawdata_merge.h"
 #include "rawdata/rawdata_sxtal.h"
@@ -62,13 +63,14 @@ struct Unpacked {
 };
 
 std::optional<Unpacked> unpack(const std::string& path) {
-  const std::string temp_stored = raw::Numor_State().Temp_Directory;
-  if (trim(temp_stored).empty()) {
+  // The copy is unpacked in a folder of the run under the temporary folder,
+  // which no other user can have prepared: a file or link of the numor's
+  // name left in a temporary folder others write is never written or read.
+  const std::string temp = views::Program_Temp_Folder("vellumar-unpack");
+  if (!views::Make_Program_Temp_Folder(temp)) {
     Write_Info_Message("No temporary directory was found in your system");
     return std::nullopt;
   }
-  std::string temp = raw::Native_Path(trim(temp_stored));
-  while (temp.size() > 1 && temp.back() == os::path_separator()) temp.pop_back();
   const std::string command = trim(Preferences().Compression_Program.view());
   const std::size_t slash = path.rfind(Program().Dir_Separator);
   const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -534,7 +536,15 @@ void View_Numor_Headers() {
   if (!c) return;
   const std::string instrument = upper(instrument_for(c->instrument_text));
   if (instrument.empty()) return;
-  const std::string header = Files().Raw_Data_Directory + "headerinfo.tmp";
+  // The header file is the viewer's own: it stands in a folder of the run
+  // under the temporary folder (not the data folder, which others may write
+  // or the program may not) and goes once shown.
+  const std::string folder = views::Program_Temp_Folder("vellumar-headers");
+  if (!views::Make_Program_Temp_Folder(folder)) {
+    Error_Stop_Message("Unable to make a folder for the header file in " + os::temporary_folder());
+    return;
+  }
+  const std::string header = folder + "/headerinfo.txt";
   if (tio::open_unit(kHeaderUnit, header, tio::OpenMode::Write) != 0) {
     Error_Stop_Message("Unable to write the header file " + header);
     return;

@@ -72,17 +72,18 @@ std::optional<int> list_integer(std::string_view text) {
 
 // Writes the lines to a temporary name beside path and renames it over path.
 bool write_lines_replacing(const std::string& path, std::span<const std::string> lines) {
-  const std::string temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    for (const std::string& l : lines) out << l << '\n';
-    out.flush();
-    if (!out) {
-      out.close();
-      std::remove(temp.c_str());
-      return false;
-    }
+  std::string text;
+  for (const std::string& l : lines) {
+    text += l;
+    text += '\n';
+  }
+  std::string temp;
+  std::FILE* out = platform::os::create_temporary_beside(path, temp);
+  if (out == nullptr) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  if (std::fclose(out) != 0 || !written) {
+    std::remove(temp.c_str());
+    return false;
   }
   return platform::os::replace_file(temp, path);
 }

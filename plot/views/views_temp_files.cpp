@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "platform/os/os_files.h"
 
@@ -32,9 +34,22 @@ class Noted_Folders {
       if (owner == self) fs::remove_all(folder, ec);
   }
   void note(const std::string& folder) { folders_.emplace(fs::path(folder), ::getpid()); }
+  // The folder this process made for name, made now when it has none (""
+  // when it cannot be made): a child forked from the program makes its own.
+  std::string made_for(std::string_view name) {
+    const ::pid_t self = ::getpid();
+    auto& [folder, owner] = made_[std::string(name)];
+    if (owner != self || folder.empty() || !platform::os::directory_exists(folder)) {
+      folder = platform::os::make_run_temporary_folder(name);
+      owner = self;
+      if (!folder.empty()) note(folder);
+    }
+    return folder;
+  }
 
  private:
   std::map<fs::path, ::pid_t> folders_;
+  std::map<std::string, std::pair<std::string, ::pid_t>> made_;
 };
 
 Noted_Folders& noted() {
@@ -44,11 +59,10 @@ Noted_Folders& noted() {
 
 }  // namespace
 
-std::string Program_Temp_Folder(std::string_view name) {
-  return platform::os::temporary_folder() + "/" + std::string(name) + "-" + std::to_string(::getpid());
-}
+std::string Program_Temp_Folder(std::string_view name) { return noted().made_for(name); }
 
 bool Make_Program_Temp_Folder(const std::string& folder) {
+  if (folder.empty()) return false;
   if (!platform::os::directory_exists(folder) && !platform::os::make_directory(folder)) return false;
   noted().note(folder);
   return true;

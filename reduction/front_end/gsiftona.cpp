@@ -351,7 +351,7 @@ void Start_Up(const std::vector<std::string>& arguments, bool& ok) {
                                               {kToolView, "View the final Output Information"}};
   // The kit reads the buttons' pictures when it makes the bar, so their
   // folder (this process's own) goes right after.
-  const std::string pictures = os::run_temporary_folder("gsiftona-tools");
+  const std::string pictures = os::make_run_temporary_folder("gsiftona-tools");
   std::vector<ui::ToolButton> buttons;
   for (const auto& [id, label] : tools) {
     ui::ToolButton b;

@@ -252,20 +252,20 @@ bool Read_Reduction_File() {
 bool Write_Reduction_File() {
   Front_End_Settings& s = Settings();
   const std::vector<std::string> lines = Reduction_File_Lines(s.Form, s.Code);
-  const std::string temporary = s.File_Name + ".tmp";
-  bool ok = false;
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (out) {
-      for (const std::string& l : lines) out << l << '\n';
-      out.flush();
-      ok = static_cast<bool>(out);
-    }
+  std::string text;
+  for (const std::string& l : lines) {
+    text += l;
+    text += '\n';
   }
-  std::error_code ec;
+  std::string temporary;
+  bool ok = false;
+  if (std::FILE* out = platform::os::create_temporary_beside(s.File_Name, temporary)) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    ok = std::fclose(out) == 0 && written;
+    if (!ok) std::remove(temporary.c_str());
+  }
   if (ok) ok = platform::os::replace_file(temporary, s.File_Name);
   if (!ok) {
-    fs::remove(temporary, ec);
     tavelox::messages::Error_Stop_Message("Save procedure was impossible for the Input Siftona File! (" + s.File_Name +
                                           ")");
     s.Error_Mark = 1;  // the form keeps the edits

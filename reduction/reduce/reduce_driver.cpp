@@ -2,9 +2,13 @@
 // sorting, symmetry, merging and the three output files. The .out, .int and
 // .rej files are written under temporary names and take their real names
 // only when the run has finished, so a failed run leaves the previous files.
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "crystal/cell.h"
 #include "foundations/core_version.h"
@@ -83,11 +87,39 @@ const std::vector<std::string>& kind_lines(int kind, bool k_given) {
   return table[static_cast<std::size_t>(kind)];
 }
 
+// The output files, each written whole under a new temporary name beside
+// its own and noted here: they take their names together at the end, and a
+// run that stops before then leaves none of them behind.
 struct Temp_Outputs {
   std::vector<std::pair<std::string, std::string>> names;  // temporary, final
+  std::FILE* listing = nullptr;                            // made at the start
   ~Temp_Outputs() {
-    std::error_code ec;
-    for (const auto& n : names) fs::remove(n.first, ec);
+    if (listing != nullptr) std::fclose(listing);
+    for (const auto& n : names) std::remove(n.first.c_str());
+  }
+  // The listing's temporary made at once, so that a folder the run cannot
+  // write is told before the work; its text goes in at the end.
+  bool start_listing(const std::string& path) {
+    std::string temp;
+    listing = platform::os::create_temporary_beside(path, temp);
+    if (listing == nullptr) return false;
+    names.emplace_back(std::move(temp), path);
+    return true;
+  }
+  bool finish_listing(std::string_view text) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), listing) == text.size();
+    const bool closed = std::fclose(listing) == 0;
+    listing = nullptr;
+    return written && closed;
+  }
+  bool write(const std::string& path, std::string_view text) {
+    std::string temp;
+    std::FILE* f = platform::os::create_temporary_beside(path, temp);
+    if (f == nullptr) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    const bool closed = std::fclose(f) == 0;
+    names.emplace_back(std::move(temp), path);
+    return written && closed;
   }
   bool commit() {
     for (const auto& n : names)
@@ -97,12 +129,13 @@ struct Temp_Outputs {
   }
 };
 
-bool write_file(const std::string& path, const std::vector<std::string>& lines) {
-  if (tx::open_unit(kInputUnit, path, tx::OpenMode::Write) != 0) return false;
-  int io = 0;
-  for (const std::string& l : lines)
-    if (io == 0) io = tx::write_record(kInputUnit, l);
-  return tx::close_unit(kInputUnit) == 0 && io == 0;
+std::string lines_text(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) {
+    text += l;
+    text += '\n';
+  }
+  return text;
 }
 
 int fail(std::string_view message) {
@@ -183,7 +216,6 @@ int Run_Siftona(std::span<const std::string> args) {
   const std::string out_name = s.Output_Code + ".out", int_name = s.Output_Code + ".int",
                     rej_name = s.Output_Code + ".rej";
   Temp_Outputs temps;
-  temps.names = {{out_name + ".part", out_name}, {int_name + ".part", int_name}, {rej_name + ".part", rej_name}};
   Observation_Table table;
   const bool read_ok = Read_Reflections(input, s.Input_File, s, table);
   for (const std::string& n : table.Notes) console(n);
@@ -197,7 +229,9 @@ int Run_Siftona(std::span<const std::string> args) {
   Sort_And_Scale(table, s.Scale);
   console(" => Reflections ordered by ascending two-theta O.K.!");
 
-  if (tx::open_unit(kOutUnit, temps.names[0].first, tx::OpenMode::Write) != 0)
+  // The listing is kept until the end of the run, then written into the
+  // temporary made now.
+  if (!temps.start_listing(out_name) || tx::open_unit_capture(kOutUnit) != 0)
     return fail(" => The file " + out_name + " could not be written");
   auto out = [](std::string_view l) { tx::write_record(kOutUnit, l); };
   for (const std::string& l : banner) out(l);
@@ -327,15 +361,17 @@ int Run_Siftona(std::span<const std::string> args) {
   } else {
     int_lines = Int_File_Lines(s, table, merge, sym);
   }
-  if (!write_file(temps.names[1].first, int_lines) || !write_file(temps.names[2].first, rej_lines))
+  if (!temps.write(int_name, lines_text(int_lines)) || !temps.write(rej_name, lines_text(rej_lines)))
     return fail(" => The files " + int_name + " and " + rej_name + " could not be written");
   std::vector<std::string> stats = Statistics_Lines(merge.Stats);
   if (twin_out)
     for (const std::string& l : Twin_Statistics_Lines(twin)) stats.push_back(l);
   for (const std::string& l : stats) out(l);
   for (const std::string& l : stats) console(l);
-  if (tx::close_unit(kOutUnit) != 0 || !temps.commit())
-    return fail(" => The output files of " + s.Output_Code + " could not be renamed");
+  const std::string listing = tx::captured_text(kOutUnit);
+  tx::close_unit(kOutUnit);
+  if (!temps.finish_listing(listing)) return fail(" => The file " + out_name + " could not be written");
+  if (!temps.commit()) return fail(" => The output files of " + s.Output_Code + " could not be renamed");
   console(" => Program finished O.K.!, look in output files!");
   console("           Output  file: " + out_name);
   console("           Reflex  file: " + int_name);

@@ -39,8 +39,8 @@ void Binary_File::put_text(std::string_view s) { bytes_.insert(bytes_.end(), s.b
 
 bool Binary_File::write(std::string_view file_name) const {
   const std::string name(file_name);
-  const std::string tmp = name + ".tmp";
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
+  std::string tmp;
+  std::FILE* f = platform::os::create_temporary_beside(name, tmp);
   if (f == nullptr) return false;
   const bool ok = std::fwrite(bytes_.data(), 1, bytes_.size(), f) == bytes_.size();
   const bool closed = std::fclose(f) == 0;

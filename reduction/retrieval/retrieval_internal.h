@@ -22,8 +22,9 @@ std::string six_digits(int num);
 // Processor time of the run in seconds.
 double cpu_seconds() noexcept;
 
-// Little-endian bytes of a binary file, then written to "<name>.tmp" and
-// renamed onto name; false when any step fails (no partial file is left).
+// Little-endian bytes of a binary file, then written to a new temporary
+// file beside name and renamed onto name; false when any step fails (no
+// partial file is left).
 class Binary_File {
  public:
   void put_int(std::int32_t v);

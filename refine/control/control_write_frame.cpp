@@ -1,9 +1,8 @@
 // The frame of the control-file writer: the line sink, the choice of the
 // output file, the data-file code series, the order of the blocks and the
-// safe replacement of the file (written whole under a staging name, renamed
-// over the target only when every record went out). Failures set
+// safe replacement of the file (written whole under a temporary name,
+// renamed over the target only when every record went out). Failures set
 // FindFMT_Error_Code 100 with one message line.
-#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -11,7 +10,6 @@
 #include "foundations/strings_scanner.h"
 #include "foundations/textio_fixed_text.h"
 #include "foundations/textio_units.h"
-#include "platform/os/os_files.h"
 #include "refine/codes/codes.h"
 #include "refine/control/control_write.h"
 #include "refine/control/control_write_detail.h"
@@ -209,16 +207,16 @@ bool codes_can_advance() {
 
 void Write_Control_File() {
   const std::string target = Control_Output_Name();
-  const std::string staging = target + ".wrt";
   if (!codes_can_advance()) return;
-  if (tio::open_unit(detail::kOutputUnit, staging, tio::OpenMode::Write) != 0) {
+  // The unit writes under a new temporary name beside target and renames
+  // it at the close; an abandoned unit leaves target as it was.
+  if (tio::open_unit(detail::kOutputUnit, target, tio::OpenMode::Write) != 0) {
     fail("Error opening file: " + target);
     return;
   }
   const detail::Line_Sink w = detail::build_control_lines();
   if (!w.ok()) {
-    tio::close_unit(detail::kOutputUnit);
-    std::remove(staging.c_str());
+    tio::abandon_unit(detail::kOutputUnit);
     fail(w.message().empty() ? "Error writing file: " + target : w.message());
     return;
   }
@@ -235,15 +233,12 @@ void Write_Control_File() {
       break;
     }
   }
-  const int closed = tio::close_unit(detail::kOutputUnit);
-  if (!ok || closed != 0) {
-    std::remove(staging.c_str());
+  if (!ok) {
+    tio::abandon_unit(detail::kOutputUnit);
     fail("Error writing file: " + target);
     return;
   }
-  if (!platform::os::replace_file(staging, target)) {
-    fail("Error writing file: " + target);
-  }
+  if (tio::close_unit(detail::kOutputUnit) != 0) fail("Error writing file: " + target);
 }
 
 }  // namespace refine::control

@@ -145,11 +145,18 @@ void Open_Run_File(int option, int d, int q) {
       // A listing or summary the program may not write in place (one made
       // read-only) is refused now, as its open would have been, not after
       // the run.
+      // The staging name is the run's own: a link found there (another
+      // user's, in a folder both may write) is taken away, never followed
+      // to the file it names; one that cannot be taken away fails the open.
       const auto open_staged = [&fe](int unit, const std::string& name) {
         fe.Run_File_Unit = unit;
-        if (platform::os::write_access(name) != platform::os::Write_Access::Refused)
-          return open_first(unit, {staged(name)}, Mode::Create);
-        fe.Run_File_Name = name;
+        const std::string part = staged(name);
+        std::error_code ec;
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(part, ec))) std::filesystem::remove(part, ec);
+        const bool linked = std::filesystem::is_symlink(std::filesystem::symlink_status(part, ec));
+        if (!linked && platform::os::write_access(name) != platform::os::Write_Access::Refused)
+          return open_first(unit, {part}, Mode::Create);
+        fe.Run_File_Name = linked ? part : name;
         Open_File_Error(unit);
         return false;
       };

@@ -181,8 +181,8 @@ struct Bin {
 };
 
 bool write_file(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-  const std::string tmp = name + ".tmp";
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
+  std::string tmp;
+  std::FILE* f = platform::os::create_temporary_beside(name, tmp);
   if (f == nullptr) return false;
   const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   if (std::fclose(f) != 0 || !ok) {

@@ -14,8 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "foundations/textio_fixed_text.h"
 #include "platform/gfx/gfx_kit.h"
@@ -302,17 +302,16 @@ bool Write_Directory_File() {
   const Windowed_State_Type& s = Windowed_State();
   const auto& j = job::Job();
   if (s.Directory_File.empty()) return false;
-  const std::string temp = s.Directory_File + ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << j.Front_End.Working_Directory.trimmed() << '\n' << j.Files.Control_Code.trimmed() << '\n';
-    out.flush();
-    if (!out) {
-      out.close();
-      std::remove(temp.c_str());
-      return false;
-    }
+  std::ostringstream text;
+  text << j.Front_End.Working_Directory.trimmed() << '\n' << j.Files.Control_Code.trimmed() << '\n';
+  const std::string bytes = text.str();
+  std::string temp;
+  std::FILE* out = platform::os::create_temporary_beside(s.Directory_File, temp);
+  if (out == nullptr) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  if (std::fclose(out) != 0 || !written) {
+    std::remove(temp.c_str());
+    return false;
   }
   if (!platform::os::replace_file(temp, s.Directory_File)) {
     return false;

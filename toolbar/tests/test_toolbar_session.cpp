@@ -93,11 +93,16 @@ TEST_F(Session, ScriptedRunGivesTheGoldenTranscript) {
 // window is open (the kit reads them as it makes the bar); the program's end
 // removes them, and so does the reset.
 TEST_F(Session, ToolBarPicturesLastAsLongAsTheWindow) {
-  const fs::path folder = fs::path(os::temporary_folder()) / ("toolbar_icons_" + std::to_string(::getpid()));
   tb::Open_Main_Window();
   const ui::Widget* bar = ui::find_widget(30101);
   ASSERT_NE(bar, nullptr);
   ASSERT_FALSE(bar->buttons.empty());
+  // The run's own folder: the prefix, the process number and six characters.
+  const fs::path folder = fs::path(bar->buttons[0].bitmap).parent_path();
+  const std::string prefix = "toolbar_icons_" + std::to_string(::getpid()) + "_";
+  EXPECT_EQ(folder.parent_path(), fs::path(os::temporary_folder()));
+  EXPECT_EQ(folder.filename().string().substr(0, prefix.size()), prefix);
+  EXPECT_EQ(folder.filename().string().size(), prefix.size() + 6);
   for (const ui::ToolButton& b : bar->buttons) {
     EXPECT_EQ(fs::path(b.bitmap).parent_path(), folder) << b.bitmap;
     EXPECT_TRUE(fs::is_regular_file(b.bitmap)) << b.bitmap;

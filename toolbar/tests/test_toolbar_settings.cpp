@@ -1,5 +1,10 @@
 // The settings file tzt.set: the systems' defaults, the reading rules of its
-// keys, and write -> read -> write as a fixed point.
+// keys, write -> read -> write as a fixed point, and a write beside a link
+// or file someone left at its temporary name.
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "toolbar_fixture.h"
 
 namespace toolbar_test {
@@ -267,6 +272,61 @@ TEST_F(SettingsFileOnDisk, AWriteThatFailsGivesAMessageAndLeavesNoTemporaryFile)
   EXPECT_NE(boxes[0].find("\"Error Message\""), std::string::npos);
   EXPECT_NE(boxes[0].find("The file " + (home() / ".zts" / "tzt.set").string() + " cannot be written"),
             std::string::npos);
+}
+
+// Someone else's link or file at the temporary name beside the settings
+// file (the settings file's name, ".tmp" and the process number, which a
+// write once always used) stands in for nothing: a link is not followed, to
+// a file outside the settings folder or to a missing one, and stays as it
+// was; a file keeps its contents; the settings file is written whole.
+TEST_F(SettingsFileOnDisk, PlantedTemporaryNameIsLeftAlone) {
+  enum class Kind { Link_To_File, Link_To_Nothing, Plain_File };
+  const Kind kinds[] = {Kind::Link_To_File, Kind::Link_To_Nothing, Kind::Plain_File};
+  const fs::path target = home() / ".zts" / "tzt.set";
+  const fs::path planted = target.string() + ".tmp" + std::to_string(::getpid());
+  const fs::path victim = dir_ / "victim.txt";
+  const std::string victim_text = "someone else's file\n";
+  for (const Kind kind : kinds) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    fs::remove_all(home() / ".zts");
+    fs::remove(victim);
+    tb::Reset_Toolbar();
+    tb::Set_System(tb::System::Linux);
+    tb::Read_Toolbar_Settings();
+    fs::create_directories(home() / ".zts");
+    if (kind == Kind::Link_To_File) std::ofstream(victim, std::ios::binary) << victim_text;
+    if (kind == Kind::Plain_File) {
+      std::ofstream(planted, std::ios::binary) << victim_text;
+    } else {
+      fs::create_symlink(victim, planted);
+    }
+    tb::State().settings.editor = "/opt/ed";
+    ASSERT_TRUE(tb::Write_Toolbar_Settings(""));
+    EXPECT_FALSE(fs::is_symlink(target));
+    std::string expected;
+    for (const std::string& l : tb::Settings_Lines(tb::State().settings)) expected += l + "\n";
+    const std::string written = read_file(target);
+    EXPECT_EQ(written, expected);
+    EXPECT_NE(written.find("  LastDirectory = " + work().string() + "\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("/opt/ed"), std::string::npos) << written;
+    if (kind == Kind::Plain_File) {
+      EXPECT_FALSE(fs::is_symlink(planted));
+      EXPECT_EQ(read_file(planted), victim_text);
+    } else {
+      ASSERT_TRUE(fs::is_symlink(planted));
+      EXPECT_EQ(fs::read_symlink(planted), victim);
+      EXPECT_EQ(fs::exists(victim), kind == Kind::Link_To_File);
+      if (kind == Kind::Link_To_File) {
+        EXPECT_EQ(read_file(victim), victim_text);
+      }
+    }
+    // Nothing else is left in the settings folder.
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(home() / ".zts")) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"tzt.set", planted.filename().string()}));
+    EXPECT_TRUE(lines_with("box").empty());
+  }
 }
 
 TEST_F(SettingsFileOnDisk, WindowsFileLivesInTheSuiteDirectory) {

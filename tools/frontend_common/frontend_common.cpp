@@ -129,7 +129,7 @@ void Open_Skeleton_Window(const Skeleton& s, std::vector<ui::DialogResource> dia
   ui::WindowOpen(spec);
   // The kit reads the buttons' pictures when it makes the bar, so their
   // folder (this process's own) goes right after.
-  const std::string pictures = os::run_temporary_folder("frontend-tools");
+  const std::string pictures = os::make_run_temporary_folder("frontend-tools");
   std::vector<ui::ToolButton> buttons;
   for (int command : s.tool_bar) {
     if (command == 0) continue;  // the kit's bar keeps no gaps

@@ -155,16 +155,15 @@ void refresh_dialog() {
 }
 
 bool write_lines(const std::string& path, const std::vector<std::string>& lines) {
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    for (const std::string& l : lines) out << l << '\n';
-    out.flush();
-    if (!out) {
-      std::remove(temporary.c_str());
-      return false;
-    }
+  std::string text;
+  for (const std::string& l : lines) text += l + '\n';
+  std::string temporary;
+  std::FILE* out = platform::os::create_temporary_beside(path, temporary);
+  if (out == nullptr) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  if (std::fclose(out) != 0 || !written) {
+    std::remove(temporary.c_str());
+    return false;
   }
   return platform::os::replace_file(temporary, path);
 }

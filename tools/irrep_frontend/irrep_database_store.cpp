@@ -417,20 +417,17 @@ bool pir_data_write(std::string_view path) {
     }
   }
   const std::string target(path);
-  const std::string temporary = target + ".tmp";
-  {
-    std::ofstream f(temporary, std::ios::binary | std::ios::trunc);
-    if (!f) {
-      fail("Error in pir_data_write: cannot open " + temporary);
-      return false;
-    }
-    f.write(out.data(), static_cast<std::streamsize>(out.size()));
-    f.close();
-    if (!f) {
-      std::remove(temporary.c_str());
-      fail("Error in pir_data_write: cannot write " + temporary);
-      return false;
-    }
+  std::string temporary;
+  std::FILE* f = platform::os::create_temporary_beside(target, temporary);
+  if (f == nullptr) {
+    fail("Error in pir_data_write: cannot open " + target);
+    return false;
+  }
+  const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+  if (std::fclose(f) != 0 || !written) {
+    std::remove(temporary.c_str());
+    fail("Error in pir_data_write: cannot write " + temporary);
+    return false;
   }
   if (!platform::os::replace_file(temporary, target)) {
     fail("Error in pir_data_write: cannot rename " + temporary + " to " + target);

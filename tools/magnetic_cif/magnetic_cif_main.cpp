@@ -10,8 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include <unistd.h>
-
 #include "foundations/strings_text.h"
 #include "platform/os/os_files.h"
 #include "tools/magnetic_cif/magnetic_cif.h"
@@ -46,21 +44,18 @@ bool write_template(const Names& n, std::ostream& console, const tavelox::cell::
                     const Magnetic_Space_Group_Type& g, const tavelox::atoms::MAtom_List_Type& atoms, int& status) {
   std::ostringstream text;
   Write_Vmf_Template(status, n.code, text, cell, g, atoms);
-  const std::string tmp = n.vmf + ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      console << " => The control file cannot be created: " << n.vmf << '\n';
-      return false;
-    }
-    out << text.str();
-    out.flush();
-    if (!out) {
-      console << " => The control file cannot be written: " << n.vmf << '\n';
-      out.close();
-      std::remove(tmp.c_str());
-      return false;
-    }
+  const std::string bytes = text.str();
+  std::string tmp;
+  std::FILE* out = platform::os::create_temporary_beside(n.vmf, tmp);
+  if (out == nullptr) {
+    console << " => The control file cannot be created: " << n.vmf << '\n';
+    return false;
+  }
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  if (std::fclose(out) != 0 || !written) {
+    console << " => The control file cannot be written: " << n.vmf << '\n';
+    std::remove(tmp.c_str());
+    return false;
   }
   if (!platform::os::replace_file(tmp, n.vmf)) {
     console << " => The control file cannot be created: " << n.vmf << '\n';

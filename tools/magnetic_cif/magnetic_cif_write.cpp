@@ -7,8 +7,6 @@
 // that is too wide loses decimals, never a parenthesis.
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -214,16 +212,16 @@ bool Write_Magnetic_Cif_File(std::string_view path, const tavelox::cell::Cell_Ty
                              const Magnetic_Space_Group_Type& g, const tavelox::atoms::MAtom_List_Type& atoms,
                              const tavelox::cell::Cell_Type* second_cell) {
   const std::string name(path);
-  const std::string temporary = name + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    Write_Magnetic_Cif(out, cell, g, atoms, second_cell);
-    out.flush();
-    if (!out) {
-      std::remove(temporary.c_str());
-      return false;
-    }
+  std::ostringstream text;
+  Write_Magnetic_Cif(text, cell, g, atoms, second_cell);
+  const std::string bytes = text.str();
+  std::string temporary;
+  std::FILE* out = platform::os::create_temporary_beside(name, temporary);
+  if (out == nullptr) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  if (std::fclose(out) != 0 || !written) {
+    std::remove(temporary.c_str());
+    return false;
   }
   return platform::os::replace_file(temporary, name);
 }

@@ -171,15 +171,13 @@ Read_Result write_magnetic_binary(const Magnetic_Group_Database& db, const std::
     put_description(w, g.bns);
     if (g.magnetic_type == 4) put_description(w, g.og);
   }
-  const std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(w.bytes().data(), static_cast<std::streamsize>(w.bytes().size()));
-    out.close();
-    if (!out) {
-      std::remove(tmp.c_str());
-      return {false, "Error writing the binary data base: " + path};
-    }
+  std::string tmp;
+  std::FILE* out = platform::os::create_temporary_beside(path, tmp);
+  if (out == nullptr) return {false, "Error writing the binary data base: " + path};
+  const bool written = std::fwrite(w.bytes().data(), 1, w.bytes().size(), out) == w.bytes().size();
+  if (std::fclose(out) != 0 || !written) {
+    std::remove(tmp.c_str());
+    return {false, "Error writing the binary data base: " + path};
   }
   if (!platform::os::replace_file(tmp, path)) {
     return {false, "Error writing the binary data base: " + path};

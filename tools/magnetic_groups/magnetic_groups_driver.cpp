@@ -1,14 +1,12 @@
 // Oddira's console driver: the banner, the 0-8 menu, the lookups, the
 // setting dialogue and the listings. Answers come one line each from the
 // input; the end of the input is an empty answer.
-#include <unistd.h>
-
 #include <charconv>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
+#include <cstdio>
 #include <istream>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "foundations/core_version.h"
@@ -311,17 +309,18 @@ int oddira_main(std::istream& in, std::ostream& out, const Driver_Options& optio
   // the exit, so that a disk that refuses part of it leaves an earlier run's
   // file as it was.
   const std::string name = "oddira_debug.txt";
-  const std::string temporary = name + ".tmp" + std::to_string(static_cast<long>(::getpid()));
-  std::ofstream debug(temporary, std::ios::trunc);
-  if (!debug) {
+  std::string temporary;
+  std::FILE* file = platform::os::create_temporary_beside(name, temporary);
+  if (file == nullptr) {
     out << " => Error creating the file: oddira_debug.txt\n";
     return 1;
   }
+  std::ostringstream debug;
   const int status = run_oddira(db, in, out, debug, options);
-  debug.close();
-  if (debug.fail()) {
-    std::error_code ec;
-    std::filesystem::remove(temporary, ec);
+  const std::string bytes = debug.str();
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  if (std::fclose(file) != 0 || !written) {
+    std::remove(temporary.c_str());
   } else if (platform::os::replace_file(temporary, name)) {
     return status;
   }

@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <ostream>
 #include <sstream>
 
@@ -428,19 +427,23 @@ void Write_Group_Summary_Binary(const Magnetic_Group_Database& db, int g, std::o
 
 bool write_summary_file(const Magnetic_Group_Database& db, int g, const std::string& path, bool binary,
                         std::string& message) {
-  const std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, binary ? std::ios::binary | std::ios::trunc : std::ios::trunc);
-    if (binary)
-      Write_Group_Summary_Binary(db, g, out);
-    else
-      Write_Group_Summary(db, g, out);
-    out.close();
-    if (!out) {
-      std::remove(tmp.c_str());
-      message = "Error writing the file: " + path;
-      return false;
-    }
+  std::ostringstream text;
+  if (binary)
+    Write_Group_Summary_Binary(db, g, text);
+  else
+    Write_Group_Summary(db, g, text);
+  const std::string bytes = text.str();
+  std::string tmp;
+  std::FILE* out = platform::os::create_temporary_beside(path, tmp);
+  if (out == nullptr) {
+    message = "Error writing the file: " + path;
+    return false;
+  }
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  if (std::fclose(out) != 0 || !written) {
+    std::remove(tmp.c_str());
+    message = "Error writing the file: " + path;
+    return false;
   }
   if (!platform::os::replace_file(tmp, path)) {
     message = "Error writing the file: " + path;

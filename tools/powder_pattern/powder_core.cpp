@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "foundations/core_intrinsics.h"
@@ -275,21 +275,22 @@ bool Read_Job_File(Powder_Job& job, std::string& message) {
 }
 
 bool Write_Text_File(const std::string& path, std::span<const std::string> lines, std::string& message) {
-  const std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      message = "Cannot open the file " + tmp + " for writing!";
-      return false;
-    }
-    for (const std::string& l : lines) out << l << '\n';
-    out.flush();
-    if (!out) {
-      message = "Error writing the file " + tmp + "!";
-      std::error_code ec;
-      std::filesystem::remove(tmp, ec);
-      return false;
-    }
+  std::string text;
+  for (const std::string& l : lines) {
+    text += l;
+    text += '\n';
+  }
+  std::string tmp;
+  std::FILE* out = platform::os::create_temporary_beside(path, tmp);
+  if (out == nullptr) {
+    message = "Cannot open the file " + path + " for writing!";
+    return false;
+  }
+  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  if (std::fclose(out) != 0 || !written) {
+    message = "Error writing the file " + path + "!";
+    std::remove(tmp.c_str());
+    return false;
   }
   if (!platform::os::replace_file(tmp, path)) {
     message = "Cannot replace the file " + path + ": " + std::generic_category().message(errno);

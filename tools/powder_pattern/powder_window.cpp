@@ -196,15 +196,16 @@ std::string write_icon(const std::string& dir, char letter, platform::gfx::Colou
       }
     }
   }
+  // No folder (the temporary folder closed to writing) or no picture: the
+  // button goes without one.
+  if (dir.empty()) return {};
   const std::string path = dir + "/tool_" + std::to_string(static_cast<int>(static_cast<unsigned char>(letter))) + ".png";
-  platform::gfx::write_png(r, path);
-  return path;
+  return platform::gfx::write_png(r, path) ? path : std::string();
 }
 
 void create_tool_bar() {
   Window_State& s = State();
-  s.Icon_Dir = os::run_temporary_folder("supercell_icons");
-  os::make_directory(s.Icon_Dir);
+  s.Icon_Dir = os::make_run_temporary_folder("supercell_icons");
   struct Tool {
     int command;
     char letter;
@@ -219,7 +220,10 @@ void create_tool_bar() {
       {kCommandManual, '?', 0xE8D8FF, "Help"},          {kCommandExit, 'X', 0xF0F0F0, "Exit of the program"},
   };
   std::vector<ui::ToolButton> buttons;
-  for (const Tool& t : tools) buttons.push_back({t.command, write_icon(s.Icon_Dir, t.letter, t.colour), t.tip});
+  for (const Tool& t : tools) {
+    std::string picture = write_icon(s.Icon_Dir, t.letter, t.colour);
+    if (!picture.empty()) buttons.push_back({t.command, std::move(picture), t.tip});
+  }
   ui::WToolBarCreate(kToolBar, 24, std::move(buttons));
   // The kit has read the pictures into the bar, so their folder goes now
   // rather than at the program's end (which a run ended otherwise never reaches).

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -198,16 +197,15 @@ std::string printed_hm(std::string_view hm) {
 }
 
 bool write_report_file(const std::string& name, const std::vector<std::string>& lines) {
-  const std::string temporary = name + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    for (const std::string& l : lines) out << l << '\n';
-    out.flush();
-    if (!out) {
-      std::remove(temporary.c_str());
-      return false;
-    }
+  std::string text;
+  for (const std::string& l : lines) text += l + '\n';
+  std::string temporary;
+  std::FILE* out = platform::os::create_temporary_beside(name, temporary);
+  if (out == nullptr) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  if (std::fclose(out) != 0 || !written) {
+    std::remove(temporary.c_str());
+    return false;
   }
   if (!platform::os::replace_file(temporary, name)) return false;
   return true;

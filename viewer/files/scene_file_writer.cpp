@@ -2,7 +2,6 @@
 // file's layout, under a temporary name renamed when complete.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "foundations/strings_text.h"
@@ -64,20 +63,15 @@ bool Scene_File::Save_Scene_File(const std::string& name, const Quaternion& orie
   if (!File_Being_Edited.empty() && fs::path(File_Being_Edited) == fs::path(name))
     return fail(" The file is being edited! Please close the file before saving!");
   const std::string text = Scene_File_Text(orientation);
-  fs::path temp(name);
-  temp += ".part";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return fail(" Error opening the file " + Trimmed(name));
-    out << text;
-    out.flush();
-    if (!out) {
-      std::error_code ec;
-      fs::remove(temp, ec);
-      return fail(" Error opening the file " + Trimmed(name));
-    }
+  std::string temp;
+  std::FILE* out = platform::os::create_temporary_beside(name, temp);
+  if (out == nullptr) return fail(" Error opening the file " + Trimmed(name));
+  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  if (std::fclose(out) != 0 || !written) {
+    std::remove(temp.c_str());
+    return fail(" Error opening the file " + Trimmed(name));
   }
-  if (!platform::os::replace_file(temp.native(), name)) {
+  if (!platform::os::replace_file(temp, name)) {
     return fail(" Error opening the file " + Trimmed(name));
   }
   return true;

@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <sstream>
+#include <string>
 #include <system_error>
 
 #include "platform/os/os_files.h"
@@ -468,27 +468,23 @@ void Scene_Objects::Write_Moment_List(std::ostream& out) {
 }
 
 bool Scene_Objects::Write_Moment_File(const std::string& path, std::string& message) {
-  namespace fs = std::filesystem;
-  const fs::path target(path);
-  fs::path temp = target;
-  temp += ".part";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      message = "Error opening the file " + temp.string();
-      return false;
-    }
-    Write_Moment_List(out);
-    out.flush();
-    if (!out) {
-      message = "Error writing the file " + temp.string();
-      std::error_code ec;
-      fs::remove(temp, ec);
-      return false;
-    }
+  std::ostringstream list;
+  Write_Moment_List(list);
+  const std::string text = list.str();
+  std::string temp;
+  std::FILE* out = platform::os::create_temporary_beside(path, temp);
+  if (out == nullptr) {
+    message = "Error opening the file " + path;
+    return false;
   }
-  if (!platform::os::replace_file(temp.native(), target.native())) {
-    message = "Error renaming " + temp.string() + " to " + path + ": " + std::generic_category().message(errno);
+  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  if (std::fclose(out) != 0 || !written) {
+    message = "Error writing the file " + temp;
+    std::remove(temp.c_str());
+    return false;
+  }
+  if (!platform::os::replace_file(temp, path)) {
+    message = "Error renaming " + temp + " to " + path + ": " + std::generic_category().message(errno);
     return false;
   }
   return true;

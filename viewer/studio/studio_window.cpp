@@ -110,9 +110,11 @@ int percent(float c) { return static_cast<int>(100.0f * c); }
 
 // The pictures of the tool buttons, drawn into the window's folder dir of
 // the temporary directory: a frame in the bar's colour around the button's
-// number as a pattern of dots.
+// number as a pattern of dots. Without a folder (none could be made) the
+// buttons go without pictures.
 static std::vector<ui::ToolButton> tool_buttons(int bar, const fs::path& dir) {
   std::vector<ui::ToolButton> buttons = Tool_Bar_Buttons(bar);
+  if (dir.empty()) return buttons;
   std::error_code ec;
   fs::create_directories(dir, ec);
   namespace gfx = platform::gfx;
@@ -264,8 +266,10 @@ void Studio::Start(std::string_view argument) {
   ui::WindowOpen(spec);
   // The file bar and the display bar, left to right in one bar of the
   // window (the kit's window holds one tool bar). Their pictures stay in a
-  // folder of the temporary directory while the window is open.
-  icon_folder_ = platform::os::run_temporary_folder("zt_studio_icons");
+  // folder of the temporary directory while the window is open (a new one
+  // at every start: an earlier start's folder goes first).
+  remove_icons();
+  icon_folder_ = platform::os::make_run_temporary_folder("zt_studio_icons");
   std::vector<ui::ToolButton> bar = tool_buttons(kFileBar, icon_folder_);
   for (ui::ToolButton& b : tool_buttons(kDisplayBar, icon_folder_)) bar.push_back(std::move(b));
   ui::WToolBarCreate(kFileBar, 16, std::move(bar));

@@ -112,6 +112,27 @@ TEST_F(Omnira_Test, ToolBarPicturesLeaveNothingInTheTemporaryFolder) {
   EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
 }
 
+// Without a folder for the pictures (the temporary folder takes no new one:
+// /proc refuses it even to root) no picture is made, so the bar has no
+// button, and none is written anywhere else: not in the current folder, nor
+// at the root.
+TEST_F(Omnira_Test, ToolBarWithoutAPictureFolderWritesNoPicture) {
+  tmp_.emplace("/proc");
+  ASSERT_EQ(platform::os::make_run_temporary_folder("omnira-tools"), "");
+  auto pictures = [&] {
+    std::vector<std::string> found;
+    for (const std::string& where : {std::string("/"), dir_.string()})
+      for (const std::string& f : platform::os::list_files(where, "tool24_*")) found.push_back(where + "/" + f);
+    return found;
+  };
+  const std::vector<std::string> before = pictures();
+  start();
+  const std::vector<std::string> bars = transcript_with("tool bar 30101 24x24:");
+  ASSERT_EQ(bars.size(), 1u);
+  EXPECT_EQ(bars[0].find('"'), std::string::npos) << bars[0];  // a button shows its tip
+  EXPECT_EQ(pictures(), before);
+}
+
 TEST_F(Omnira_Test, OpenFaceCentredCubicTitlesLayerZero) {
   start();
   h_.clear_transcript();

@@ -39,14 +39,36 @@ struct Print_Case {
   const char* message;  // part of what is shown
 };
 
+// The print folders of this run in the temporary folder (the prefix, the
+// process number and six characters of their own), taken away at the end.
+struct Print_Folders {
+  std::vector<std::string> list() const {
+    std::vector<std::string> out;
+    const std::string tmp = platform::os::temporary_folder();
+    for (const std::string& d :
+         platform::os::list_directories(tmp, "gdensmap_print_" + std::to_string(::getpid()) + "_??????"))
+      out.push_back(tmp + "/" + d);
+    return out;
+  }
+  ~Print_Folders() {
+    std::error_code ec;
+    for (const std::string& d : list()) fs::remove_all(d, ec);
+  }
+};
+
 // The spooler gets the PostScript file as its last argument: "test -s"
 // succeeds on a file that is not empty, "false" fails, none keeps the file.
-// A file not printed stays in the temporary folder, named in the message
-// (the test removes it at its end).
+// The file is written in a folder of the run made for it (no name foreseen
+// in the shared temporary folder, where a link planted at the name a print
+// once had is left alone); a file not printed stays there, named in the
+// message.
 TEST_F(GdensmapExtras, PrintFileGoesToTheSpooler) {
-  const std::string kept =
+  const Print_Folders folders;
+  const std::string foreseen =
       platform::os::temporary_folder() + "/gdensmap_print_" + std::to_string(::getpid()) + "_abc.ps";
-  const tavelox::test_support::Removed_File remove_kept{kept};
+  const tavelox::test_support::Removed_File remove_link{foreseen};
+  write_file(dir_ / "victim.txt", "kept\n");
+  fs::create_symlink(dir_ / "victim.txt", foreseen);
   write_file(dir_ / "abc.inp", "title Some (title) \\ here\nend\n");
   const Print_Case cases[] = {
       {"Spooler", "test -s", true, "Printed: "},
@@ -67,9 +89,21 @@ TEST_F(GdensmapExtras, PrintFileGoesToTheSpooler) {
         << b_.transcript_text();
     EXPECT_NE(shown().find(c.message), std::string::npos) << shown();
     EXPECT_EQ(shown().find("Info: Printed") != std::string::npos, c.printed) << shown();
-    EXPECT_EQ(shown().find(kept) != std::string::npos, !c.printed) << shown();
-    EXPECT_EQ(fs::exists(kept), !c.printed);
+    const std::vector<std::string> made = folders.list();
+    ASSERT_EQ(made.size(), c.printed ? 0u : 1u);
+    if (!c.printed) {
+      const std::string kept = made[0] + "/abc.ps";
+      EXPECT_NE(shown().find(kept), std::string::npos) << shown();
+      EXPECT_TRUE(fs::exists(kept));
+      std::error_code ec;
+      fs::remove_all(made[0], ec);
+    }
   }
+  EXPECT_TRUE(fs::is_symlink(foreseen));
+  std::ifstream victim(dir_ / "victim.txt");
+  std::string text;
+  std::getline(victim, text);
+  EXPECT_EQ(text, "kept");
   // Cancel prints nothing.
   w::Program_State().Shown_Messages.clear();
   b_.push_file_answer(std::nullopt);

@@ -3,9 +3,13 @@
 // hand); the file reopened showing the same values on every page; Cancel;
 // a letter in a real field; the menu states of each stage; the questions
 // only after a change; the command line for each kind of file.
+#include <sys/resource.h>
+
+#include <csignal>
 #include <regex>
 
 #include "foundations/strings_text.h"
+#include "platform/os/os_files.h"
 #include "test_gdensmap_support.h"
 
 namespace {
@@ -22,7 +26,7 @@ std::string stable(const ui::HeadlessBackend& b, const fs::path& dir) {
   for (std::string line : b.transcript()) {
     for (std::size_t at = line.find(dir.string()); at != std::string::npos; at = line.find(dir.string()))
       line.replace(at, dir.string().size(), "<dir>");
-    line = std::regex_replace(line, std::regex("gdensmap_tools_[0-9]+"), "gdensmap_tools_PID");
+    line = std::regex_replace(line, std::regex("gdensmap_tools_[0-9]+_[A-Za-z0-9]{6}"), "gdensmap_tools_PID");
     line = std::regex_replace(line, std::regex("/tmp[^ \"]*/gdensmap_tools_PID"), "<tmp>/gdensmap_tools_PID");
     if (line.size() > 240) line = line.substr(0, 240) + " ...";
     out += line + "\n";
@@ -364,15 +368,15 @@ TEST_F(GdensmapWindow, PagesShowAndKeepParticularData) {
 TEST_F(GdensmapWindow, FailedSaveKeepsTheFileThereAndSaysSo) {
   centric_data();
   write_file(dir_ / "keep.inp", "old text\n");
-  fs::create_directories(dir_ / "keep.inp.part");  // the temporary name cannot be made
-  fs::create_directories(dir_ / "dir.inp");        // the rename cannot replace a folder
+  fs::create_directories(dir_ / "dir.inp");  // the rename cannot replace a folder
   struct Case {
     const char* name;
+    bool refused;  // the write refused (the file size limit, as a full disk would)
     const char* message;
   };
   const Case cases[] = {
-      {"keep.inp", "Cannot open the input file: keep.inp"},
-      {"dir.inp", "Cannot write the input file dir.inp; the file there before is kept"},
+      {"keep.inp", true, "Cannot write the input file keep.inp; the file there before is kept"},
+      {"dir.inp", false, "Cannot write the input file dir.inp; the file there before is kept"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -380,7 +384,17 @@ TEST_F(GdensmapWindow, FailedSaveKeepsTheFileThereAndSaysSo) {
     b_.push_file_answer((dir_ / c.name).string());
     w::Program_State().Input_Modified = true;
     w::Program_State().Load_Error = false;
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit none = old;
+    none.rlim_cur = 0;
+    if (c.refused) {
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+    }
     prog::Write_Input_File();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
     EXPECT_TRUE(w::Program_State().Load_Error);
     EXPECT_TRUE(w::Program_State().Input_Modified);
     EXPECT_NE(stable(b_, dir_).find("box \"Error Message\" icon stop buttons 0: \"" + std::string(c.message) + "\""),
@@ -409,7 +423,7 @@ TEST_F(GdensmapWindow, FailedSaveKeepsTheFileThereAndSaysSo) {
   }
   EXPECT_EQ(read_file(dir_ / "keep.inp"), "old text\n");
   EXPECT_TRUE(fs::is_directory(dir_ / "dir.inp"));
-  EXPECT_FALSE(fs::exists(dir_ / "dir.inp.part"));
+  for (const std::string& left : platform::os::list_files(dir_.string(), "*.inp.tmp*")) ADD_FAILURE() << left;
   // Written at last under a good name.
   b_.reset();
   b_.push_file_answer((dir_ / "good").string());

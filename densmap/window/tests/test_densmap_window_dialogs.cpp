@@ -442,32 +442,62 @@ TEST_F(DisplayDialogs, DragsTurnTheViews) {
 
 namespace {
 
+// The print folders of this run in the temporary folder (prefix, the
+// process number and six characters of their own), taken away at the end.
+struct Print_Folders {
+  std::string prefix;
+  std::vector<std::string> list() const {
+    std::vector<std::string> out;
+    const std::string tmp = platform::os::temporary_folder();
+    for (const std::string& d : platform::os::list_directories(tmp, prefix + std::to_string(::getpid()) + "_??????"))
+      out.push_back(tmp + "/" + d);
+    return out;
+  }
+  ~Print_Folders() {
+    std::error_code ec;
+    for (const std::string& d : list()) fs::remove_all(d, ec);
+  }
+};
+
 // 40040: the view as PostScript to the spooler of the settings, which gets
-// the file as its last argument; a spooler that fails, or none, keeps the
-// file in the temporary folder and names it (the test removes it at its end).
+// the file as its last argument, in a folder of the run made for it (no
+// name foreseen in the shared temporary folder); a spooler that fails, or
+// none, keeps the file there and names it.
 TEST_F(DisplayDialogs, PrintTheViewThroughTheSpooler) {
-  const std::string kept =
-      platform::os::temporary_folder() + "/gdensmap_view_" + std::to_string(::getpid()) + "_gdensmap.ps";
-  const tavelox::test_support::Removed_File remove_kept{kept};
+  const Print_Folders folders{"gdensmap_view_"};
   platform::os::SpawnRunner spawn;
   platform::os::ScopedProcessRunner use_spawn(spawn);
   Program_State().Print_Command = "test -s";
   Display_Command(40040);
   EXPECT_NE(transcript().find("The view was sent to the printer"), std::string::npos) << transcript();
-  EXPECT_FALSE(fs::exists(kept));
-  clear();
-  Program_State().Print_Command = "false";
-  Display_Command(40040);
-  EXPECT_NE(transcript().find("message: Error: "), std::string::npos) << transcript();
-  EXPECT_NE(transcript().find(kept), std::string::npos) << transcript();
-  EXPECT_TRUE(fs::exists(kept));
-  clear();
-  Program_State().Print_Command.clear();
-  Display_Command(40040);
-  EXPECT_NE(transcript().find(".ps"), std::string::npos) << transcript();
-  EXPECT_EQ(transcript().find("sent to the printer"), std::string::npos);
-  EXPECT_NE(transcript().find(kept), std::string::npos) << transcript();
-  EXPECT_TRUE(fs::exists(kept));
+  EXPECT_TRUE(folders.list().empty());
+  // A link planted at the name a print once had is left alone.
+  const std::string foreseen =
+      platform::os::temporary_folder() + "/gdensmap_view_" + std::to_string(::getpid()) + "_gdensmap.ps";
+  const tavelox::test_support::Removed_File remove_link{foreseen};
+  const fs::path victim = fs::current_path() / "victim.txt";
+  { std::ofstream(victim) << "kept"; }
+  fs::create_symlink(victim, foreseen);
+  for (const char* spooler : {"false", ""}) {
+    SCOPED_TRACE(spooler);
+    clear();
+    Program_State().Print_Command = spooler;
+    Display_Command(40040);
+    const std::vector<std::string> made = folders.list();
+    ASSERT_FALSE(made.empty());
+    const std::string kept = made.back() + "/gdensmap.ps";
+    EXPECT_NE(transcript().find(*spooler != 0 ? "message: Error: " : ".ps"), std::string::npos) << transcript();
+    EXPECT_EQ(transcript().find("sent to the printer"), std::string::npos);
+    EXPECT_NE(transcript().find(kept), std::string::npos) << transcript();
+    EXPECT_TRUE(fs::exists(kept));
+    std::error_code ec;
+    fs::remove_all(made.back(), ec);
+  }
+  std::ifstream in(victim);
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "kept");
+  EXPECT_TRUE(fs::is_symlink(foreseen));
 }
 
 }  // namespace

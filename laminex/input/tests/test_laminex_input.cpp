@@ -3,7 +3,9 @@
 // scattering data against cctbx it1992 values, output names, the observed
 // pattern through the job's format keyword and the overlap check.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "laminex/input/laminex_input.h"
 #include "patterns/patterns.h"
@@ -319,7 +322,7 @@ TEST_P(LaminexRoundTrip, WriteReadWrite) {
   const std::string name1 = "rt1_" + fixture;
   ASSERT_TRUE(laminex::Write_Updated_Input_File(st.job, name1));
   const std::string text1 = read_text(name1);
-  EXPECT_FALSE(std::filesystem::exists(name1 + ".tmp"));
+  EXPECT_EQ(platform::os::list_files(".", name1 + ".tmp*"), std::vector<std::string>{});
   EXPECT_NE(text1.find(" BOXP     5.00\n"), std::string::npos);
   laminex::Reset_Laminex();
   laminex::Set_Console_Capture(&console);
@@ -700,8 +703,68 @@ TEST_F(LaminexTest, WriteFailureIsReported) {
   ASSERT_TRUE(read_variant("lma.flts", "", "", "lma_write_fail"));
   write_text("kept_new.flts", "previous run\n");
   EXPECT_FALSE(laminex::Write_Updated_Input_File(laminex::Laminex_State().job, "no_such_dir/kept_new.flts"));
-  EXPECT_TRUE(has_line(console, " => ERROR: cannot write the updated input file no_such_dir/kept_new.flts.tmp"));
+  EXPECT_TRUE(has_line(console, " => ERROR: cannot write the updated input file no_such_dir/kept_new.flts"));
   EXPECT_EQ(read_text("kept_new.flts"), "previous run\n");
+}
+
+// Someone else's link or file at a temporary name beside the updated input
+// file (the name a write once used, or the first one a write tries now)
+// stands in for nothing: a link is not followed, to a file outside or to a
+// missing one, and stays as it was; a file keeps its contents; the input
+// file itself is written whole, new or over an older one.
+TEST_F(LaminexTest, PlantedTemporaryNamesAreLeftAlone) {
+  namespace fs = std::filesystem;
+  ASSERT_TRUE(read_variant("lma.flts", "", "", "lma_planted"));
+  const std::string expected = laminex::Updated_Input_Text(laminex::Laminex_State().job);
+  ASSERT_NE(expected.find("BgrNum"), std::string::npos);
+  fs::create_directory("elsewhere");
+  const std::string pid = std::to_string(::getpid());
+  struct Plant {
+    std::string suffix;  // after the input file's name
+    enum Kind { Link_To_File, Link_To_Nothing, Plain_File } kind;
+    bool target_exists;
+  };
+  const Plant plants[] = {
+      {".tmp", Plant::Link_To_File, false},      {".tmp", Plant::Link_To_Nothing, true},
+      {".tmp" + pid, Plant::Link_To_File, true}, {".tmp" + pid, Plant::Link_To_Nothing, false},
+      {".tmp" + pid, Plant::Plain_File, true},
+  };
+  int k = 0;
+  for (const Plant& c : plants) {
+    const std::string target = "planted_" + std::to_string(++k) + ".flts";
+    SCOPED_TRACE(target + " with " + c.suffix);
+    const std::string planted = target + c.suffix;
+    const std::string victim = "elsewhere/victim_" + std::to_string(k) + ".txt";
+    const std::string victim_text = "someone else's file\n";
+    if (c.kind == Plant::Link_To_File) write_text(victim, victim_text);
+    if (c.kind == Plant::Plain_File) {
+      write_text(planted, victim_text);
+    } else {
+      fs::create_symlink(fs::absolute(victim), planted);
+    }
+    if (c.target_exists) write_text(target, "previous run\n");
+    console.clear();
+    ASSERT_TRUE(laminex::Write_Updated_Input_File(laminex::Laminex_State().job, target)) << joined(console);
+    EXPECT_FALSE(fs::is_symlink(target));
+    EXPECT_EQ(read_text(target), expected);
+    if (c.kind == Plant::Plain_File) {
+      EXPECT_FALSE(fs::is_symlink(planted));
+      EXPECT_EQ(read_text(planted), victim_text);
+    } else {
+      ASSERT_TRUE(fs::is_symlink(planted));
+      EXPECT_EQ(fs::read_symlink(planted), fs::absolute(victim));
+      EXPECT_EQ(fs::exists(victim), c.kind == Plant::Link_To_File);
+      if (c.kind == Plant::Link_To_File) {
+        EXPECT_EQ(read_text(victim), victim_text);
+      }
+    }
+    // Nothing else is left beside the input file.
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator("."))
+      if (e.path().filename().string().rfind(target, 0) == 0) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{target, planted}));
+  }
 }
 
 }  // namespace test_laminex_input

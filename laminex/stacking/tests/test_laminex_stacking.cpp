@@ -22,6 +22,7 @@
 #include "foundations/random_continuous.h"
 #include "laminex/stacking/laminex_stacking.h"
 #include "platform/os/os_clock.h"
+#include "platform/os/os_files.h"
 
 namespace {
 
@@ -1654,7 +1655,9 @@ TEST_F(StackingTest, SelectedAreaImageGeometry) {
   std::ifstream in(root + ".sadp", std::ios::binary);
   std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_EQ(bytes.size(), 131072u);
-  EXPECT_FALSE(std::filesystem::exists(root + ".sadp.tmp"));
+  EXPECT_EQ(platform::os::list_files(std::filesystem::path(root).parent_path().string(),
+                                     std::filesystem::path(root).filename().string() + ".sadp.tmp*"),
+            std::vector<std::string>{});
   auto pixel = [&](int line, int column) {  // 1-based, big-endian 16 bits
     const std::size_t at = static_cast<std::size_t>((line - 1) * 256 + (column - 1)) * 2;
     return bytes[at] * 256 + bytes[at + 1];

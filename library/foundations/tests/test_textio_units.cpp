@@ -420,6 +420,29 @@ TEST_F(UnitsTest, TwoUnitsWritingOneNameDoNotShareATemporary) {
   EXPECT_EQ(get(), "from 34\n");
 }
 
+// Files and links already at the names a temporary would take (another
+// user's, in a folder both may write) are passed over, never emptied nor
+// followed; none is left behind.
+TEST_F(UnitsTest, NamesTakenBesideTheFileAreLeftAlone) {
+  const std::string base = path() + ".tmp" + std::to_string(static_cast<long>(::getpid()));
+  const std::string victim = dir_ + ".victim";
+  std::ofstream(victim, std::ios::binary) << "victim\n";
+  std::ofstream(base, std::ios::binary) << "someone's\n";
+  std::filesystem::create_symlink(victim, base + "_2");
+  ASSERT_EQ(open_unit(35, path(), OpenMode::Write), 0);
+  EXPECT_EQ(write_record(35, "written"), 0);
+  EXPECT_EQ(close_unit(35), 0);
+  EXPECT_EQ(get(), "written\n");
+  std::stringstream a, b;
+  a << std::ifstream(victim, std::ios::binary).rdbuf();
+  b << std::ifstream(base, std::ios::binary).rdbuf();
+  EXPECT_EQ(a.str(), "victim\n");
+  EXPECT_EQ(b.str(), "someone's\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(base + "_2"));
+  EXPECT_FALSE(std::filesystem::exists(base + "_3"));
+  for (const std::string& p : {base, base + "_2", victim}) std::remove(p.c_str());
+}
+
 TEST_F(UnitsTest, AppendAddsAtTheEnd) {
   ASSERT_EQ(open_unit(35, path(), OpenMode::Append), 0);  // a new file
   EXPECT_EQ(write_record(35, "one"), 0);

@@ -3,6 +3,9 @@
 // information block.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -10,6 +13,7 @@
 #include <string>
 
 #include "foundations/textio_units.h"
+#include "platform/os/os_files.h"
 #include "rawdata/rawdata_geometry.h"
 #include "rawdata/tests/test_rawdata_support.h"
 
@@ -332,12 +336,25 @@ TEST(RawdataInstrument, UpdateFailureLeavesFileUntouched) {
   Clear_Error_Numor();
   Read_Current_Instrm(path);
   ASSERT_FALSE(Numor_Error) << error_text();
-  // The new text cannot be written: its temporary name is taken by a folder.
-  std::filesystem::create_directory(path + ".new");
-  Update_Current_Instrm_File(path, Mat3<float>{{{0.2f, 0, 0}, {0, 0.2f, 0}, {0, 0, 0.2f}}}, 2.0f);
+  {
+    // The new text cannot be written: files are refused past the size of
+    // the old one (as a full disk would refuse them), which the backup copy
+    // fits and the longer new text does not.
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before;
+    limited.rlim_cur = old.size();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    Update_Current_Instrm_File(path, Mat3<float>{{{0.2f, 0, 0}, {0, 0.2f, 0}, {0, 0, 0.2f}}}, 2.0f);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+  }
   ASSERT_TRUE(Numor_Error);
   EXPECT_EQ(error_text(), "Error updating the file: " + path);
   EXPECT_EQ(instr_read_text(path), old);
+  EXPECT_EQ(instr_read_text(path + ".bak"), old);
+  EXPECT_EQ(platform::os::list_files(dir, "inst.ins.tmp*"), std::vector<std::string>{});
   EXPECT_FLOAT_EQ(Current_Orient().Wave, 1.0f);
   // A file without a UBMAT section is refused before anything is written.
   const std::string other = dir + "/no_ub.ins";

@@ -191,6 +191,44 @@ TEST_F(OsFileOps, AFileTheProgramMayNotWriteIsNotReplaced) {
   EXPECT_EQ(platform::os::list_files(dir_.string()), std::vector<std::string>{"kept.vmf"});
 }
 
+// A temporary beside its target is always a new file: names taken by a file
+// or a link (another user's, in a folder both may write) are passed over and
+// left as they are, never emptied nor followed.
+TEST_F(OsFileOps, ATemporaryBesideItsTargetIsANewFileOfItsOwn) {
+  const std::string target = path("result.out");
+  const std::string base = target + ".tmp" + std::to_string(::getpid());
+  write("victim.txt", "victim");
+  std::string name;
+  std::FILE* f = platform::os::create_temporary_beside(target, name);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(name, base);
+  std::fputs("first", f);
+  ASSERT_EQ(std::fclose(f), 0);
+  EXPECT_EQ(slurp(base), "first");
+  // The first name taken by the file just written, the second by a link.
+  fs::create_symlink(dir_ / "victim.txt", base + "_2");
+  const mode_t mask = ::umask(022);
+  f = platform::os::create_temporary_beside(target, name);
+  ::umask(mask);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(name, base + "_3");
+  std::fputs("third", f);
+  ASSERT_EQ(std::fclose(f), 0);
+  EXPECT_EQ(slurp(base), "first");
+  EXPECT_EQ(slurp(base + "_3"), "third");
+  EXPECT_EQ(slurp(dir_ / "victim.txt"), "victim");
+  EXPECT_TRUE(fs::is_symlink(base + "_2"));
+  struct stat st {};
+  ASSERT_EQ(::stat((base + "_3").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_FALSE(fs::exists(target));
+  // No folder, no name: nothing made.
+  EXPECT_EQ(platform::os::create_temporary_beside(path("missing/result.out"), name), nullptr);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_TRUE(name.empty());
+  EXPECT_EQ(platform::os::create_temporary_beside("", name), nullptr);
+}
+
 TEST_F(OsFileOps, DeleteRemovesFilesOnly) {
   write("x.out", "1");
   fs::create_directory(dir_ / "sub");

@@ -105,12 +105,32 @@ TEST_F(OsFiles, TheTemporaryFolderFollowsTmpdir) {
     SCOPED_TRACE(c.tmpdir.value_or("(unset)"));
     ASSERT_TRUE(platform::os::set_env("TMPDIR", c.tmpdir));
     EXPECT_EQ(platform::os::temporary_folder(), c.want);
-    // A run's folder under it, named only: nothing is made.
-    const std::string run = (c.want == "/" ? std::string("/") : c.want + "/") + "tools_" + std::to_string(::getpid());
-    EXPECT_EQ(platform::os::run_temporary_folder("tools"), run);
-    EXPECT_FALSE(platform::os::directory_exists(run));
   }
   platform::os::set_env("TMPDIR", saved);
+}
+
+// A run's folder is made new under the temporary folder, open to the user
+// alone, another one at each call; "" when it cannot be made.
+TEST_F(OsFiles, ARunFolderIsANewFolderOfTheRunsOwn) {
+  const std::optional<std::string> saved = platform::os::get_env("TMPDIR");
+  ASSERT_TRUE(platform::os::set_env("TMPDIR", dir_.string()));
+  const std::string first = platform::os::make_run_temporary_folder("tools");
+  const std::string second = platform::os::make_run_temporary_folder("tools");
+  const std::string missing = platform::os::make_run_temporary_folder("missing/tools");
+  platform::os::set_env("TMPDIR", saved);
+  const std::string prefix = dir_.string() + "/tools_" + std::to_string(::getpid()) + "_";
+  for (const std::string& made : {first, second}) {
+    SCOPED_TRACE(made);
+    ASSERT_EQ(made.size(), prefix.size() + 6);
+    EXPECT_EQ(made.substr(0, prefix.size()), prefix);
+    struct stat st {};
+    ASSERT_EQ(::lstat(made.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(fs::is_empty(made));
+  }
+  EXPECT_NE(first, second);
+  EXPECT_EQ(missing, "");
 }
 
 TEST(OsEnvironment, SetAndRemove) {

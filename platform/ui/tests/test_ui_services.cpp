@@ -4,8 +4,10 @@
 // cursor shapes, timer messages, the clipboard, the directory selector and
 // colour picker answered by the script, and the help viewer's start of the
 // browser from an argument vector.
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -87,16 +89,44 @@ TEST_F(UiServices, TheEditorSavesByRenameAndClosesAlone) {
 TEST_F(UiServices, AnEditorThatCannotSaveSaysSoAndKeepsTheFile) {
   const fs::path file = dir_ / "a.vmf";
   { std::ofstream(file, std::ios::binary) << "kept\r\n"; }
-  // A folder in the way of the temporary name: the save cannot write it.
-  fs::create_directories(file.string() + ".tmp" + std::to_string(::getpid()));
   h_.push_edit({kEditorField, 0, 0, std::string("lost\r\n")});
   h_.push_event(Message::menu(kEditorSave));
   h_.push_event(Message::close(kEditorWindow));
+  // The write refused (the file size limit, as a full disk would).
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit none = old;
+  none.rlim_cur = 0;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
   const EditorOutcome e = run_text_editor(file.string());
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previous);
   EXPECT_EQ(e.saves, 0);
   EXPECT_TRUE(e.save_failed);
   EXPECT_EQ(read_file(file), "kept\r\n");
   EXPECT_NE(h_.transcript_text().find("Cannot save the file " + file.string()), std::string::npos);
+}
+
+// A link someone planted at the name the save's temporary file once had
+// (the file's name, ".tmp" and the process number) is passed over, and the
+// file it points to left as it is.
+TEST_F(UiServices, AnEditorSavePassesOverALinkAtItsTemporaryName) {
+  const fs::path file = dir_ / "a.vmf";
+  const fs::path victim = dir_ / "victim.txt";
+  { std::ofstream(file, std::ios::binary) << "old\n"; }
+  { std::ofstream(victim, std::ios::binary) << "victim\n"; }
+  const fs::path planted = file.string() + ".tmp" + std::to_string(::getpid());
+  fs::create_symlink(victim, planted);
+  h_.push_edit({kEditorField, 0, 0, std::string("new\n")});
+  h_.push_event(Message::menu(kEditorSave));
+  h_.push_event(Message::close(kEditorWindow));
+  const EditorOutcome e = run_text_editor(file.string());
+  EXPECT_EQ(e.saves, 1);
+  EXPECT_FALSE(e.save_failed);
+  EXPECT_EQ(read_file(file), "new\n");
+  EXPECT_EQ(read_file(victim), "victim\n");
+  EXPECT_TRUE(fs::is_symlink(planted));
 }
 
 // A folder given as the file to edit opens but cannot be read: the editor

@@ -278,27 +278,27 @@ std::string Efficiency_File_Line(int index, float shift, float efficiency) {
 
 bool Write_Efficiency_File(std::string_view path, std::span<const float> shift, std::span<const float> efficiency,
                            std::string& message) {
-  const std::filesystem::path target{std::string(path)};
-  std::filesystem::path temp = target;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (out) {
-      const std::size_t n = std::min(shift.size(), efficiency.size());
-      for (std::size_t i = 0; i < n && out; ++i) {
-        out << Efficiency_File_Line(static_cast<int>(i + 1), shift[i], efficiency[i]) << '\n';
-      }
-      out.flush();
-    }
-    if (!out) {
-      std::error_code ec;
-      std::filesystem::remove(temp, ec);
-      message = "ERROR writing the file " + std::string(path);
-      return false;
-    }
+  const std::string target(path);
+  std::string text;
+  const std::size_t n = std::min(shift.size(), efficiency.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    text += Efficiency_File_Line(static_cast<int>(i + 1), shift[i], efficiency[i]);
+    text += '\n';
   }
-  if (!platform::os::replace_file(temp.native(), target.native())) {
-    message = "ERROR writing the file " + std::string(path);
+  std::string temp;
+  std::FILE* out = platform::os::create_temporary_beside(target, temp);
+  if (out == nullptr) {
+    message = "ERROR writing the file " + target;
+    return false;
+  }
+  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  if (std::fclose(out) != 0 || !written) {
+    std::remove(temp.c_str());
+    message = "ERROR writing the file " + target;
+    return false;
+  }
+  if (!platform::os::replace_file(temp, target)) {
+    message = "ERROR writing the file " + target;
     return false;
   }
   return true;

@@ -5,11 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <numeric>
 #include <string>
-#include <system_error>
 
 #include "foundations/maths_spline.h"
 #include "foundations/maths_state.h"
@@ -50,9 +47,6 @@ struct Work {
 // temporary file in the same directory; 0 done, 1 not opened, 2 not written.
 int write_marks_file(const std::string& name, const Diffraction_Pattern_Type& pattern, std::string_view heading,
                      std::span<const float> a, std::span<const float> b, std::span<const float> c) {
-  const std::string temp = name + ".part";
-  std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-  if (!out) return 1;
   std::string text;
   text.reserve(128 + a.size() * 48);
   text += "! Data file: ";
@@ -69,11 +63,12 @@ int write_marks_file(const std::string& name, const Diffraction_Pattern_Type& pa
     if (!c.empty()) tx::put_f(text, c[i], 15, 5);
     text += '\n';
   }
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  std::error_code ec;
-  if (!out) {
-    std::filesystem::remove(temp, ec);
+  std::string temp;
+  std::FILE* out = platform::os::create_temporary_beside(name, temp);
+  if (out == nullptr) return 1;
+  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  if (std::fclose(out) != 0 || !written) {
+    std::remove(temp.c_str());
     return 2;
   }
   if (!platform::os::replace_file(temp, name)) return 2;

@@ -20,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include "foundations/textio_units.h"
 #include "platform/gfx/gfx_kit.h"
+#include "platform/os/os_files.h"
 #include "platform/os/os_process.h"
 #include "platform/ui/ui_dialog.h"
 #include "platform/ui/ui_headless.h"
@@ -35,7 +37,6 @@
 #include "plot/shell/shell_window.h"
 #include "plot/views/views_state.h"
 #include "plot/views/views_xspace.h"
-#include "foundations/textio_units.h"
 #include "rawdata/rawdata.h"
 #include "rawdata/rawdata_sxtal.h"
 
@@ -125,6 +126,16 @@ class VellumarFiles : public ::testing::Test {
   std::string dir() const { return root_.string(); }
   std::string transcript() const { return kit_.transcript_text(); }
   bool has_text(std::string_view text) const { return transcript().find(text) != std::string::npos; }
+  // Nothing of the header viewer stays behind: no header file beside the
+  // raw data (a link planted there is not the viewer's), none in its folder
+  // of the run under the temporary folder.
+  void expect_no_header_file_left() const {
+    for (const auto& e : fs::directory_iterator(root_))
+      if (e.path().filename().string().starts_with("headerinfo") && !e.is_symlink()) ADD_FAILURE() << e.path();
+    const std::string tmp = (root_ / "tmp").string();
+    for (const std::string& d : platform::os::list_directories(tmp, "vellumar-headers_*"))
+      for (const std::string& f : platform::os::list_files(tmp + "/" + d)) ADD_FAILURE() << d << "/" << f;
+  }
   std::string portable_transcript() const {
     std::string t = transcript();
     const std::string d = root_.string();
@@ -321,7 +332,7 @@ TEST_F(VellumarFiles, SavedBufferReloadsTheSameProfiles) {
   kit_.push_file_answer(dir() + "/set.buf");
   Save_Buffer_File();
   EXPECT_EQ(read_file(root_ / "set.buf"), dir() + "/b.dat\n" + dir() + "/a.dat\n");
-  EXPECT_FALSE(fs::exists(root_ / "set.buf.tmp"));
+  EXPECT_EQ(platform::os::list_files(dir(), "set.buf.tmp*"), std::vector<std::string>{});
   // Saving again over it asks; No keeps the file.
   kit_.push_file_answer(dir() + "/set.buf");
   kit_.push_box_answer(ui::kAnswerNo);
@@ -716,7 +727,7 @@ TEST_F(VellumarFiles, DirectivesFileIsReplacedOnlyAfterYes) {
               answer == ui::kAnswerNo ? std::string("old\n")
                                       : std::string("-ins KP2 -dir \"/d\" -num 5       7 -nor 10000.00 -fmt 1\n"));
   }
-  EXPECT_FALSE(fs::exists(root_ / "harv.inp.tmp"));
+  EXPECT_EQ(platform::os::list_files(dir(), "harv.inp.tmp*"), std::vector<std::string>{});
 }
 
 TEST_F(VellumarFiles, NumorRangeDialogCancelChangesNothing) {
@@ -774,21 +785,42 @@ fs::path fake_decompressor(const fs::path& root) {
   return script;
 }
 
+// The files of unpacking in the temporary folder: its own (links left out)
+// and those in the folders the numors are unpacked in.
+std::vector<fs::path> unpacked_files(const fs::path& folder) {
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    if (!e.is_symlink() && e.is_regular_file()) files.push_back(e.path());
+    if (e.is_directory() && e.path().filename().string().starts_with("vellumar-unpack_"))
+      for (const auto& f : fs::recursive_directory_iterator(e.path())) files.push_back(f.path());
+  }
+  return files;
+}
+
 TEST_F(VellumarFiles, CompressedNumorIsUnpackedByTheConfiguredProgram) {
   const fs::path script = fake_decompressor(root_);
   Preferences().Compression_Program = "\"" + script.string() + "\" -d";
   fs::create_directories(root_ / "data" / "KP2");
   const std::string z = dir() + "/data/KP2/090001.Z";
   fs::copy_file(kNumorFixtures / "kp2_090001", z);
+  // Links another user left in the temporary folder at the names of the
+  // copy and of the unpacked numor: the files they name are not written.
+  for (const char* n : {"090001.Z", "090001"}) {
+    write_file(root_ / (std::string("victim_") + n), "someone else's file\n");
+    fs::create_symlink(root_ / (std::string("victim_") + n), root_ / "tmp" / n);
+  }
   platform::os::SpawnRunner spawn;
   platform::os::ScopedProcessRunner use(spawn);
   Open_File_By_Extension(z);
   ASSERT_EQ(pt::Profile_Table().nperfiles, 1) << transcript();
   EXPECT_EQ(read_file(root_ / "args.log"), "[-d][090001.Z]");
   EXPECT_EQ(Shell().Recent_Files[0].trimmed(), z);
+  for (const char* n : {"090001.Z", "090001"}) {
+    EXPECT_EQ(read_file(root_ / (std::string("victim_") + n)), "someone else's file\n") << n;
+    EXPECT_TRUE(fs::is_symlink(root_ / "tmp" / n)) << n;
+  }
   // Both temporary files are gone; the original stays.
-  for (const auto& e : fs::directory_iterator(root_ / "tmp"))
-    if (e.is_regular_file()) ADD_FAILURE() << e.path();
+  EXPECT_EQ(unpacked_files(root_ / "tmp"), std::vector<fs::path>{});
   EXPECT_TRUE(fs::exists(z));
 }
 
@@ -803,16 +835,14 @@ TEST_F(VellumarFiles, CompressedNumorIsUnpackedByGzip) {
   platform::os::ScopedProcessRunner use(spawn);
   Open_File_By_Extension(dir() + "/data/KP2/090001.Z");
   EXPECT_EQ(pt::Profile_Table().nperfiles, 1) << transcript();
-  for (const auto& e : fs::directory_iterator(root_ / "tmp"))
-    if (e.is_regular_file()) ADD_FAILURE() << e.path();
+  EXPECT_EQ(unpacked_files(root_ / "tmp"), std::vector<fs::path>{});
   // gzip without -d compresses the copy into 090001.Z.gz: the reader misses
   // the file, and nothing the decompressor made stays behind.
   pt::Reset_Profile_Table();
   Preferences().Compression_Program = "gzip";
   Open_File_By_Extension(dir() + "/data/KP2/090001.Z");
   EXPECT_EQ(pt::Profile_Table().nperfiles, 0) << transcript();
-  for (const auto& e : fs::directory_iterator(root_ / "tmp"))
-    if (e.is_regular_file()) ADD_FAILURE() << e.path();
+  EXPECT_EQ(unpacked_files(root_ / "tmp"), std::vector<fs::path>{});
 }
 
 // The start-up default on Linux unpacks a .Z numor.
@@ -962,6 +992,10 @@ TEST_F(VellumarFiles, HeaderViewerShowsBothHeadersAndLeavesTheTable) {
   fs::copy_file(kNumorFixtures / "kp2_090001", root_ / "data" / "KP2" / "090001");
   fs::copy_file(kNumorFixtures / "kp2_102577", root_ / "data" / "KP2" / "102577");
   pt::Profile_Table().nperfiles = 1;
+  // A link another user left in the raw-data folder at the name the header
+  // file once had there: the file it names is not written.
+  write_file(root_ / "victim.txt", "not a header\n");
+  fs::create_symlink(root_ / "victim.txt", root_ / "headerinfo.tmp");
   kit_.push_file_answer(dir() + "/data/KP2" + std::string(1, '\0') + "090001" + std::string(1, '\0') + "102577");
   View_Numor_Headers();
   EXPECT_EQ(pt::Profile_Table().nperfiles, 1);
@@ -981,7 +1015,9 @@ TEST_F(VellumarFiles, HeaderViewerShowsBothHeadersAndLeavesTheTable) {
   EXPECT_TRUE(has_text("text field 32700 " + std::to_string(headers.size() + lines) + " characters") ||
               has_text("text field 32700 " + std::to_string(headers.size()) + " characters"))
       << transcript() << headers.size();
-  EXPECT_FALSE(fs::exists(root_ / "headerinfo.tmp"));
+  EXPECT_EQ(read_file(root_ / "victim.txt"), "not a header\n");
+  EXPECT_TRUE(fs::is_symlink(root_ / "headerinfo.tmp"));
+  expect_no_header_file_left();
 }
 
 // A damaged second numor ends the viewer with the reader's message; the
@@ -994,7 +1030,7 @@ TEST_F(VellumarFiles, HeaderViewerLeavesNoHeaderFileAfterADamagedNumor) {
   View_Numor_Headers();
   EXPECT_TRUE(has_text("box \"Error Message\"")) << transcript();
   EXPECT_FALSE(has_text("text field 32700")) << transcript();
-  EXPECT_FALSE(fs::exists(root_ / "headerinfo.tmp"));
+  expect_no_header_file_left();
 }
 
 TEST_F(VellumarFiles, TwentyOneNumorsPurgeTheLastToTheDataSet) {

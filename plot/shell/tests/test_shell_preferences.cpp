@@ -1,12 +1,15 @@
 // The preferences file: defaults written and read back as a fixed point, the
 // older layout without the program and prefix lines, texts that the
 // recognition by content used to lose, a table of damaged and truncated
-// files with their messages, the file's name and folder, and the outside
-// commands started from argument vectors.
+// files with their messages, links planted at temporary names beside the
+// file, the file's name and folder, and the outside commands started from
+// argument vectors.
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -241,6 +244,48 @@ TEST_F(PrefsFile, MissingFileCannotBeRead) {
   EXPECT_EQ(msg, "Unable to read setting file");
 }
 
+// A link someone planted beside the preferences file, to a file of theirs,
+// at the name its temporary once had (".tmp") or at the first name one is
+// given now (".tmp" and the process number), with or without an earlier
+// file: the link and the file it names stay as they were, and the
+// preferences file itself is written whole.
+TEST_F(PrefsFile, LinksAtTemporaryNamesAreNotFollowed) {
+  struct Case {
+    std::string suffix;  // after the preferences file's name
+    bool earlier;        // a file of the name before
+  };
+  const std::string pid = std::to_string(::getpid());
+  const Case cases[] = {{".tmp", false}, {".tmp", true}, {".tmp" + pid, false}, {".tmp" + pid, true}};
+  const std::string text = Preferences_File_Text();
+  int k = 0;
+  for (const Case& c : cases) {
+    const fs::path folder = dir_ / ("case_" + std::to_string(++k));
+    SCOPED_TRACE(folder.filename().string() + ": a link at " + c.suffix);
+    fs::create_directories(folder);
+    const fs::path target = folder / "vlmar.set";
+    const fs::path planted = folder / ("vlmar.set" + c.suffix);
+    const fs::path victim = dir_ / ("victim_" + std::to_string(k) + ".txt");
+    write(victim.string(), {"someone else's file"});
+    fs::create_symlink(victim, planted);
+    if (c.earlier) write(target.string(), {"an earlier file"});
+    int status = -1;
+    std::string msg;
+    Write_Preferences_File_To(target.string(), status, msg);
+    EXPECT_EQ(status, 0) << msg;
+    EXPECT_FALSE(fs::is_symlink(target));
+    std::ifstream in(target, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+    std::ifstream other(victim, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(other), {}), "someone else's file\n");
+    ASSERT_TRUE(fs::is_symlink(planted));
+    EXPECT_EQ(fs::read_symlink(planted), victim);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(folder)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"vlmar.set", "vlmar.set" + c.suffix}));
+  }
+}
+
 TEST_F(PrefsFile, NameAndFolder) {
   EXPECT_EQ(Preferences_File_Name("0.50"), "vlmar050.set");
   EXPECT_EQ(Preferences_File_Name("1.0"), "vlmar100.set");
@@ -256,7 +301,8 @@ TEST_F(PrefsFile, NameAndFolder) {
   EXPECT_TRUE(fs::is_directory(dir_ / ".zts"));
   EXPECT_EQ(Preferences_File_Path(), (dir_ / ".zts" / Preferences_File_Name(tavelox::kSuiteVersion)).string());
   EXPECT_TRUE(fs::exists(Preferences_File_Path()));
-  EXPECT_FALSE(fs::exists(Preferences_File_Path() + ".tmp"));
+  EXPECT_EQ(platform::os::list_files((dir_ / ".zts").string(), Preferences_File_Name(tavelox::kSuiteVersion) + ".tmp*"),
+            std::vector<std::string>{});
   Reset_Preferences();
   EXPECT_EQ(Load_Startup_Preferences(), "");
   EXPECT_EQ(Preferences().Multi_Title.trimmed(), "Saved title");

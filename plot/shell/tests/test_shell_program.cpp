@@ -292,7 +292,7 @@ TEST_F(VellumarProgram, DirectoryFileWrittenAtExitIsReadAtTheNextStart) {
   // Written whole (no temporary file left beside it), holding the folder the
   // program stood in.
   EXPECT_EQ(read_file(settings() / "vellumar.dir"), launch().string() + "\n");
-  EXPECT_FALSE(fs::exists(settings() / "vellumar.dir.tmp"));
+  EXPECT_EQ(platform::os::list_files(settings().string(), "vellumar.dir.tmp*"), std::vector<std::string>{});
   // The next start stands in it, whichever folder it is started from.
   write_file(settings() / "vellumar.dir", work.string() + "\n");
   restart();
@@ -825,7 +825,7 @@ TEST_F(VellumarProgram, RecentListSurvivesARestartAndReopensItsFiles) {
   ASSERT_EQ(run({"x.prf"}), 0);
   const std::string t_path = (launch() / "t.prf").string();
   EXPECT_EQ(read_file(launch() / "vellumar.mlf"), t_path + "\nx.prf\n-\n-\n-\n");
-  EXPECT_FALSE(fs::exists(launch() / "vellumar.mlf.tmp"));
+  EXPECT_EQ(platform::os::list_files(launch().string(), "vellumar.mlf.tmp*"), std::vector<std::string>{});
   // Second run: the list is read back and shown in the File menu; entry 1
   // (the TOF file) reopens its file and is drawn.
   restart();

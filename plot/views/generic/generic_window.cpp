@@ -1,7 +1,5 @@
 // The generic-graphics window: its loop, commands, printing and export.
-#include <unistd.h>
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -155,9 +153,8 @@ bool Export_Generic_Graphics(std::string_view kind, std::string& message) {
   fs.filter = "Graphic Plot File|*.ps;*.svg;*.png|";
   const std::optional<std::string> chosen = ui::WSelectFile(fs);
   if (!chosen || chosen->find_first_not_of(' ') == std::string::npos) return false;
+  // The hard copy writes the file under a temporary name beside it and renames it.
   const std::string name = Generic_Export_Name(*chosen, kind);
-  // Written under a temporary name beside the file, then renamed.
-  const std::string temp = name + ".tmp" + std::to_string(::getpid()) + "." + std::string(kind);
   Generic_Graphics_State& g = Generic_State();
   if (g_picture == 0 || gfx::picture_raster(g_picture) == nullptr) {
     g_picture = gfx::WBitmapCreate(1000, 600);
@@ -167,7 +164,7 @@ bool Export_Generic_Graphics(std::string_view kind, std::string& message) {
     message = "The output kind " + std::string(kind) + " cannot be written";
     return false;
   }
-  gfx::IGrHardCopyFileName(temp);
+  gfx::IGrHardCopyFileName(name);
   if (!gfx::IGrHardCopy("")) {
     message = gfx::last_hard_copy().message;
     return false;
@@ -176,12 +173,6 @@ bool Export_Generic_Graphics(std::string_view kind, std::string& message) {
   else Draw_Generic_Graph();
   if (!gfx::IGrHardCopy("S")) {
     message = gfx::last_hard_copy().message.empty() ? "Unable to write " + name : gfx::last_hard_copy().message;
-    std::error_code ec;
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
-  if (!platform::os::replace_file(temp, name)) {
-    message = "Unable to write " + name + ": " + std::generic_category().message(errno);
     return false;
   }
   return true;
@@ -409,12 +400,7 @@ std::string button_picture(int command, std::string& message) {
   c.set_char_size(0.36f, 0.5f);
   c.text(7.5, 4.0, label, gfx::Align::Centre);
   // Written under a temporary name and renamed, so a reader never sees half a file.
-  const std::string tmp = path + ".tmp" + std::to_string(::getpid());
-  if (!gfx::write_png(r, tmp)) {
-    message = "Unable to write the tool-bar picture " + path;
-    return {};
-  }
-  if (!platform::os::replace_file(tmp, path)) {
+  if (!gfx::write_png(r, path)) {
     message = "Unable to write the tool-bar picture " + path;
     return {};
   }
@@ -488,6 +474,10 @@ bool Print_Generic_Graph(std::string& message) {
   // The spooler's file stands in the temporary folder (not the working
   // folder) and goes once printed; a failed print keeps it, as its message says.
   const std::string spool_file = Generic_Print_File();
+  if (spool_file.empty()) {
+    message = "Cannot make a folder for the PostScript file in " + platform::os::temporary_folder();
+    return false;
+  }
   if (!gfx::IGrHardCopySelect(gfx::kHardCopyPrinter)) {
     message = gfx::last_hard_copy().message.empty() ? "The plot could not be printed" : gfx::last_hard_copy().message;
     return false;
@@ -512,7 +502,9 @@ bool Print_Generic_Graph(std::string& message) {
 }
 
 std::string Generic_Print_File() {
-  return platform::os::temporary_folder() + "/vellumar-generic-print-" + std::to_string(::getpid()) + ".ps";
+  const std::string folder = views::Program_Temp_Folder("vellumar-print");
+  if (!views::Make_Program_Temp_Folder(folder)) return {};
+  return folder + "/generic-print.ps";
 }
 
 bool Generic_Graphics_Main(std::optional<bool> open_now) {

@@ -92,7 +92,8 @@ platform::ui::DialogResource Generic_Print_Dialog_Resource();
 bool Print_Generic_Graph(std::string& message);
 // The print command last confirmed (the dialog's next starting value).
 std::string& Generic_Print_Command();
-// The PostScript file handed to the print command (in the temporary folder).
+// The PostScript file handed to the print command, in a folder of the run
+// under the temporary folder ("" when that cannot be made).
 std::string Generic_Print_File();
 // The window's title: "Generic Graphics on Vellumar" and the version.
 std::string Generic_Window_Title();

@@ -1,11 +1,9 @@
 // The model of the contour matrix, its model file and the window's state
 // and handlers.
-#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <sstream>
@@ -276,39 +274,38 @@ std::string Model3D_File_Name(std::string_view chosen) {
 bool Save_W3D(const Model3D_Mesh& m, std::string_view path, std::string& message) {
   message.clear();
   const std::string final_name(path);
-  const std::string temp = final_name + ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      message = "Unable to write the model file " + final_name;
-      return false;
-    }
-    char buf[160];
-    out << "W3D 1\n";
-    out << "materials " << m.materials.size() << "\n";
-    for (gfx::Colour c : m.materials) {
-      std::snprintf(buf, sizeof buf, "%.6f %.6f %.6f\n", (c & 255u) / 255.0, ((c >> 8) & 255u) / 255.0,
-                    ((c >> 16) & 255u) / 255.0);
-      out << buf;
-    }
-    out << "vertices " << m.x.size() << "\n";
-    for (std::size_t k = 0; k < m.x.size(); ++k) {
-      std::snprintf(buf, sizeof buf, "%.17g %.17g %.17g\n", m.x[k], m.y[k], m.z[k]);
-      out << buf;
-    }
-    out << "facets " << m.facets.size() << "\n";
-    for (std::size_t f = 0; f < m.facets.size(); ++f) {
-      out << m.facets[f].size();
-      for (int v : m.facets[f]) out << ' ' << v;
-      out << ' ' << m.facet_material[f] << '\n';
-    }
-    out.flush();
-    if (!out) {
-      message = "Unable to write the model file " + final_name;
-      std::error_code ec;
-      std::filesystem::remove(temp, ec);
-      return false;
-    }
+  std::ostringstream out;
+  char buf[160];
+  out << "W3D 1\n";
+  out << "materials " << m.materials.size() << "\n";
+  for (gfx::Colour c : m.materials) {
+    std::snprintf(buf, sizeof buf, "%.6f %.6f %.6f\n", (c & 255u) / 255.0, ((c >> 8) & 255u) / 255.0,
+                  ((c >> 16) & 255u) / 255.0);
+    out << buf;
+  }
+  out << "vertices " << m.x.size() << "\n";
+  for (std::size_t k = 0; k < m.x.size(); ++k) {
+    std::snprintf(buf, sizeof buf, "%.17g %.17g %.17g\n", m.x[k], m.y[k], m.z[k]);
+    out << buf;
+  }
+  out << "facets " << m.facets.size() << "\n";
+  for (std::size_t f = 0; f < m.facets.size(); ++f) {
+    out << m.facets[f].size();
+    for (int v : m.facets[f]) out << ' ' << v;
+    out << ' ' << m.facet_material[f] << '\n';
+  }
+  const std::string text = out.str();
+  std::string temp;
+  std::FILE* file = platform::os::create_temporary_beside(final_name, temp);
+  if (file == nullptr) {
+    message = "Unable to write the model file " + final_name;
+    return false;
+  }
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  if (std::fclose(file) != 0 || !written) {
+    message = "Unable to write the model file " + final_name;
+    std::remove(temp.c_str());
+    return false;
   }
   if (!platform::os::replace_file(temp, final_name)) {
     message = "Unable to write the model file " + final_name + ": " + std::generic_category().message(errno);

@@ -13,12 +13,12 @@
 
 #include "foundations/core_version.h"
 #include "foundations/messages.h"
+#include "platform/gfx/gfx_canvas.h"
 #include "platform/gfx/gfx_file.h"
 #include "platform/gfx/gfx_hardcopy.h"
-#include "platform/gfx/gfx_canvas.h"
 #include "platform/gfx/gfx_raster.h"
-#include "platform/os/os_files.h"
 #include "platform/gl/gl_export.h"
+#include "platform/os/os_files.h"
 #include "platform/os/os_process.h"
 #include "platform/ui/ui_backend.h"
 #include "platform/ui/ui_dialog.h"
@@ -29,6 +29,7 @@
 #include "plot/views/model3d/model3d_window.h"
 #include "plot/views/views_dialogs.h"
 #include "plot/views/views_state.h"
+#include "plot/views/views_temp_files.h"
 
 namespace plot::views::model3d {
 
@@ -235,20 +236,20 @@ void circle(gfx::Canvas& c, double cx, double cy, double r) {
   c.polygon(xs, ys);
 }
 
-// The dialog's picture shown through a PNG file of its own (written under a
-// temporary name and renamed).
+// The dialog's picture shown through a PNG file of its own in a folder of
+// the run (written under a temporary name and renamed); "" when the folder
+// cannot be made.
 std::string position_picture_file(bool view) {
   const int picture = view ? kViewPicture : kLightPicture;
-  return platform::os::temporary_folder() + "/vellumar-model-" + std::to_string(::getpid()) + "-" +
-         std::to_string(picture) + ".png";
+  const std::string folder = views::Program_Temp_Folder("vellumar-model");
+  if (!views::Make_Program_Temp_Folder(folder)) return {};
+  return folder + "/position-" + std::to_string(picture) + ".png";
 }
 
 void show_position_picture(bool view) {
   const int picture = view ? kViewPicture : kLightPicture;
   const std::string path = position_picture_file(view);
-  const std::string tmp = path + ".tmp";
-  if (!gfx::write_png(Model3D_Position_Picture(view), tmp)) return;
-  if (!platform::os::replace_file(tmp, path)) return;
+  if (path.empty() || !gfx::write_png(Model3D_Position_Picture(view), path)) return;
   ui::WPictureLoad(picture, path);
 }
 
@@ -308,7 +309,7 @@ void position_dialog(bool view) {
   ui::remove_widgets_of(dialog);
   ui::close_modeless_dialog(dialog);
   std::error_code ec;
-  std::filesystem::remove(position_picture_file(view), ec);
+  if (const std::string path = position_picture_file(view); !path.empty()) std::filesystem::remove(path, ec);
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // checks and reactions, and the commands with a fake siftona that records
 // its start and writes (or does not write) the listing; a scripted session
 // gives the golden transcript.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 
 #include "foundations/messages.h"
 #include "platform/gfx/gfx_kit.h"
+#include "platform/os/os_files.h"
 #include "platform/os/os_process.h"
 #include "platform/ui/ui_backend.h"
 #include "platform/ui/ui_dialog.h"
@@ -381,13 +384,24 @@ TEST_F(GsiftonaTest, FailedSaveAndFailedOpenKeepTheProgramRunning) {
   fs::copy_file(data("twin_job.red"), dir_ / "job.red");
   ASSERT_TRUE(start({"job.red"}));
   type(kTitleField, "edited");
-  fs::create_directories(dir_ / "locked.red.tmp");  // the temporary name cannot be written
   h_.push_file_answer((dir_ / "locked.red").string());
-  EXPECT_TRUE(Handle_Message(ui::Message::menu(kSave)));
+  {
+    // The write refused (the file size limit, as a full disk would).
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit none = old;
+    none.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+    EXPECT_TRUE(Handle_Message(ui::Message::menu(kSave)));
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+  }
   EXPECT_EQ(transcript_with("Save procedure was impossible for the Input Siftona File! (locked.red)").size(), 1u)
       << h_.transcript_text();
   EXPECT_EQ(field(kTitleField), "edited");
   EXPECT_FALSE(fs::exists(dir_ / "locked.red"));
+  EXPECT_EQ(platform::os::list_files(dir_.string(), "locked.red.tmp*"), std::vector<std::string>{});
   EXPECT_EQ(Settings().Code, "job");  // the names stay those of the file opened
   EXPECT_EQ(ui::find_widget(kStatusBar)->part_texts[3], "job");
   // A file siftona would refuse opens with the reader's message naming the line.
@@ -418,7 +432,7 @@ TEST_F(GsiftonaTest, SaveIntoAFolderThatCannotBeEnteredWritesNothingElsewhere) {
     EXPECT_EQ(transcript_with("The directory " + (dir_ / folder).string() + " cannot be entered").size(), 1u)
         << h_.transcript_text();
     EXPECT_FALSE(fs::exists(dir_ / "out.red"));
-    EXPECT_FALSE(fs::exists(dir_ / "out.red.tmp"));
+    EXPECT_EQ(platform::os::list_files(dir_.string(), "out.red.tmp*"), std::vector<std::string>{});
     EXPECT_EQ(Settings().Code, "job");
     EXPECT_EQ(ui::find_widget(kStatusBar)->part_texts[3], "job");
     EXPECT_EQ(field(kCodeField), "job");

@@ -1,11 +1,13 @@
 // The siftona program started as a child process in a folder of its own: a
-// control-file run, the dialogue with three and with two reflections, and
-// failed runs that keep the previous output files.
+// control-file run, the dialogue with three and with two reflections, failed
+// runs that keep the previous output files, and links planted at the names
+// the output files were once written under.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -144,6 +146,69 @@ TEST(ReduceProgram, FailedRunsKeepThePreviousFiles) {
     EXPECT_EQ(r.console.find("finished O.K."), std::string::npos);
     EXPECT_EQ(slurp(dir / "res.int"), "previous\n");
     EXPECT_FALSE(fs::exists(dir / "res.out"));
+    fs::remove_all(dir);
+  }
+}
+
+// Links someone planted at the names the output files were once written
+// under (the file's name and ".part"), to files of theirs or to none: a run,
+// finished or failed, leaves the links and the files they name as they were;
+// a finished run writes the three files themselves, and nothing else stays.
+TEST(ReduceProgram, LinksAtTheOldTemporaryNamesAreNotFollowed) {
+  struct Case {
+    const char* name;
+    bool victims;  // the links name existing files
+    bool finished;
+  };
+  const std::string good = "TITLE t\nINPFIL data.hkl\nOUTFIL res\ncell 5 5 5 90 90 90\nWAVE 1.0\nSPGR P 1 21/c 1\n";
+  const std::string no_spgr = "TITLE t\nINPFIL data.hkl\nOUTFIL res\nCELL 5 5 5 90 90 90\nWAVE 1\n";
+  const std::vector<Case> cases = {
+      {"links_to_files", true, true},
+      {"links_to_nothing", false, true},
+      {"failed_run", true, false},
+  };
+  const std::vector<std::string> outputs = {"res.out", "res.int", "res.rej"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = folder(std::string("planted_") + c.name);
+    put(dir / "data.hkl", kFreeData);
+    put(dir / "job.red", c.finished ? good : no_spgr);
+    for (const std::string& o : outputs) {
+      if (c.victims) put(dir / ("victim_" + o), "someone else's file\n");
+      fs::create_symlink(dir / ("victim_" + o), dir / (o + ".part"));
+    }
+    const Run_Result r = siftona(dir, {"job"});
+    EXPECT_EQ(r.status == 0, c.finished) << r.console;
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir)) {
+      const std::string n = e.path().filename().string();
+      if (n.rfind("res.", 0) == 0) left.push_back(n);
+    }
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected;
+    for (const std::string& o : outputs) {
+      const fs::path link = dir / (o + ".part");
+      ASSERT_TRUE(fs::is_symlink(link)) << link;
+      EXPECT_EQ(fs::read_symlink(link), dir / ("victim_" + o));
+      if (c.victims) {
+        EXPECT_EQ(slurp(dir / ("victim_" + o)), "someone else's file\n");
+      } else {
+        EXPECT_FALSE(fs::exists(dir / ("victim_" + o)));
+      }
+      if (c.finished) {
+        EXPECT_FALSE(fs::is_symlink(dir / o));
+        expected.push_back(o);
+      }
+      expected.push_back(o + ".part");
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+    if (c.finished) {
+      EXPECT_EQ(slurp(dir / "res.rej").substr(0, 12), "   0   1   0");
+      EXPECT_NE(slurp(dir / "res.int").find("   1   0   0      120.0000       20.0000"), std::string::npos);
+      EXPECT_NE(slurp(dir / "res.out").find("DETAILED TREATMENT OF REFLECTIONS USING INDICES AS IN DATA COLLECTION"),
+                std::string::npos);
+    }
     fs::remove_all(dir);
   }
 }

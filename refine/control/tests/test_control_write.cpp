@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "foundations/textio_units.h"
+#include "platform/os/os_files.h"
 #include "refine/codes/codes.h"
 #include "refine/control/control_read.h"
 #include "refine/control/control_write.h"
@@ -104,9 +105,8 @@ TEST_P(Writer_Vmf, WritesTheJobsFileOrTheNewFile) {
     EXPECT_EQ(own, original);
     EXPECT_EQ(read_file("job.new").substr(0, 13), "COMM Silicon\n");
   }
-  // No staging file stays behind.
-  for (const auto& e : std::filesystem::directory_iterator("."))
-    EXPECT_EQ(e.path().string().find(".wrt"), std::string::npos) << e.path();
+  // No temporary file stays behind.
+  EXPECT_EQ(platform::os::list_files(".", "job.*.tmp*"), std::vector<std::string>{});
 }
 
 const Vmf_Case kVmf[] = {{"Vmf0", 0, false}, {"Vmf1", 1, true}, {"Vmf2", 2, false}, {"Vmf5", 5, false}};
@@ -154,7 +154,10 @@ TEST_P(Writer_Failure, LeavesTheEarlierFileAndReportsTheError) {
   if (exists(target)) {
     EXPECT_EQ(read_file(target), earlier);
   }
-  EXPECT_FALSE(exists(target + ".wrt"));
+  const std::filesystem::path folder = std::filesystem::path(target).parent_path();
+  EXPECT_EQ(platform::os::list_files(folder.empty() ? "." : folder.string(),
+                                     std::filesystem::path(target).filename().string() + ".tmp*"),
+            std::vector<std::string>{});
 }
 
 const Failure_Case kFailures[] = {

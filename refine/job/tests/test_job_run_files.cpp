@@ -151,6 +151,24 @@ TEST_F(Run_Files, ListingAndSummaryOpenTogetherUnderStagingNames) {
   EXPECT_EQ(Job().Front_End.Run_File_Unit, kSummaryUnit);
 }
 
+// A link planted at a staging name (another user's, in a folder both may
+// write) is taken away, never followed: the file it named stays as it was.
+TEST_F(Run_Files, ALinkAtAStagingNameIsNotFollowed) {
+  write_file("victim.txt", "victim\n");
+  std::filesystem::create_symlink("victim.txt", "job.out.part");
+  Job().Files.Control_Code = "job";
+  Open_Run_File(2, 0, 1);
+  ASSERT_FALSE(Job().Front_End.Run_Error_Flag) << run_error();
+  tio::write_record(kListingUnit, "this job's listing");
+  tio::write_record(kSummaryUnit, "this job's summary");
+  Keep_Run_Listing(true);
+  Close_Run_Listing();
+  EXPECT_EQ(read_file("job.out"), "this job's listing\n");
+  EXPECT_EQ(read_file("victim.txt"), "victim\n");
+  EXPECT_FALSE(std::filesystem::is_symlink(std::filesystem::symlink_status("job.out")));
+  EXPECT_FALSE(exists("job.out.part"));
+}
+
 // The listing and summary of a job replace those of an earlier run only when
 // the job kept them (it read its input); otherwise the earlier files stay
 // and nothing of the job's is left beside them.

@@ -78,7 +78,7 @@ TEST_F(Windowed_Test, AStartWithArgumentsKeepsTheDirectoryFileUntilRunOrExit) {
   Main_Program();
   EXPECT_EQ(at_loop, "/some/where/\nother\n");
   EXPECT_EQ(file(dir() + "/.zenthrop_dir"), dir() + "/\nabc\n");
-  EXPECT_FALSE(exists(dir() + "/.zenthrop_dir.tmp"));
+  EXPECT_EQ(platform::os::list_files(dir(), ".zenthrop_dir.tmp*"), std::vector<std::string>{});
 }
 
 struct Argument_Case {

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "irrep_database_test_support.h"
+#include "platform/os/os_files.h"
 
 namespace {
 
@@ -34,7 +36,7 @@ TEST(IrrepDatabaseStore, LoadDumpLoadKeepsTheStoreAndTheDump) {
   const PIR_Store first = pir_store();
   const auto dir = scratch_dir();
   ASSERT_TRUE(pir_data_write((dir / "PIR_data.txt").string())) << PIR_Error_Text;
-  EXPECT_FALSE(std::filesystem::exists(dir / "PIR_data.txt.tmp"));
+  EXPECT_EQ(platform::os::list_files(dir.string(), "PIR_data.txt.tmp*"), std::vector<std::string>{});
   ASSERT_TRUE(pir_data_read(dir.string() + "/")) << PIR_Error_Text;
   EXPECT_TRUE(same_contents(first, pir_store()));
   ASSERT_TRUE(pir_data_write((dir / "second.txt").string()));

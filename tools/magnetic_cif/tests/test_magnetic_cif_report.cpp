@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/os_files.h"
 #include "tools/magnetic_cif/tests/test_magnetic_cif_support.h"
 
 namespace tools::magnetic_cif::test {
@@ -165,7 +166,7 @@ TEST(Magnetic_Cif_Writer, WrittenFilesEqualTheirGoldenCopiesAndReadBack) {
     SCOPED_TRACE(w.name);
     const std::filesystem::path file = dir / (w.name + ".mcif");
     ASSERT_TRUE(Write_Magnetic_Cif_File(file.string(), w.cell, w.group, w.atoms));
-    EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+    EXPECT_EQ(platform::os::list_files(dir.string(), w.name + ".mcif.tmp*"), std::vector<std::string>{});
     const std::filesystem::path golden = std::filesystem::path(kData) / "written" / (w.name + ".mcif");
     if (std::getenv("MAGNETIC_REPORT_WRITE_GOLDEN") != nullptr) write_file(golden, read_file(file));
     EXPECT_EQ(without_date(read_file(file)), without_date(read_file(golden)));

@@ -11,6 +11,7 @@
 
 #include "crystal/atoms.h"
 #include "crystal/cell.h"
+#include "platform/os/os_files.h"
 #include "powder_pattern/powder_core.h"
 #include "spacegroups/symmetry_build.h"
 #include "structure_io/structure_io.h"
@@ -199,7 +200,7 @@ TEST_F(PowderJobFile, TemplateReadsBackAsTheSrTiO3Job) {
   const std::string file = path("SrTiO3_Template.tvl");
   std::string msg;
   ASSERT_TRUE(pw::Write_Text_File(file, pw::Job_Template_Lines(job.PPC, "SrTiO3_Template_powpat.dat"), msg)) << msg;
-  EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
+  EXPECT_EQ(platform::os::list_files(dir_.string(), "SrTiO3_Template.tvl.tmp*"), std::vector<std::string>{});
 
   pw::Powder_Job back;
   back.Code = "SrTiO3_Template";

@@ -14,6 +14,7 @@
 #include "crystal/reflections.h"
 #include "foundations/core_version.h"
 #include "foundations/textio_units.h"
+#include "platform/os/os_files.h"
 #include "powder_pattern/powder_core.h"
 #include "powder_pattern/powder_output.h"
 #include "spacegroups/symmetry_record.h"
@@ -86,7 +87,7 @@ TEST_F(PowderOutput, TemplateRunWritesThePatternAndTheReport) {
   EXPECT_EQ(p[0], "!Powder diffraction pattern calculation for SrTiO3  => lambda,Ls,Gs:  1.5600 4900.0 4900.0");
   EXPECT_EQ(p[1], "    1.0000    0.0500  140.0000");
   EXPECT_EQ(p.back().size(), 5u * 16u);
-  EXPECT_FALSE(std::filesystem::exists("SrTiO3_Template_powpat.dat.tmp"));
+  EXPECT_EQ(platform::os::list_files(".", "SrTiO3_Template_powpat.dat.tmp*"), std::vector<std::string>{});
 
   const std::vector<std::string> r = read_lines("SrTiO3_Template.powder");
   ASSERT_GT(r.size(), 20u);

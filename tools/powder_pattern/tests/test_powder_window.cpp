@@ -23,6 +23,7 @@
 #include "crystal/atoms.h"
 #include "crystal/reflections.h"
 #include "foundations/messages.h"
+#include "platform/os/os_files.h"
 #include "platform/os/os_process.h"
 #include "platform/ui/ui_backend.h"
 #include "platform/ui/ui_dialog.h"
@@ -231,7 +232,7 @@ TEST_P(PowderWindowQuestion, AsksBeforeTheJobIsWrittenOverOrLost) {
   EXPECT_EQ(win::Field_Enabled(win::kFieldTitle), !c.locked);
   EXPECT_EQ(ui::find_command(*b_.menu(), win::kCommandSave)->enabled, !c.locked);
   EXPECT_EQ(ui::WGridGetCellString(1002, 1, 1).value_or("?"), c.cleared ? "" : "Edited title");
-  EXPECT_FALSE(fs::exists("SrTiO3_Template.tvl.tmp"));
+  EXPECT_EQ(platform::os::list_files(".", "SrTiO3_Template.tvl.tmp*"), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -486,7 +487,7 @@ TEST_F(PowderWindow, AJobFileThatCannotBeWrittenIsToldAndNothingLandsElsewhere) 
     win::Dispatch_Events();
     EXPECT_TRUE(has_box()) << transcript();
     EXPECT_FALSE(fs::exists(dir_ / "job.tvl"));
-    EXPECT_FALSE(fs::exists(dir_ / "job.tvl.tmp"));
+    EXPECT_EQ(platform::os::list_files(dir_.string(), "job.tvl.tmp*"), std::vector<std::string>{});
     EXPECT_EQ(fs::current_path(), dir_);
     if (c.command == win::kCommandTemplate) {
       // The job open before keeps its code and pattern file.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/os_files.h"
 #include "tools/space_group_check/tests/test_quendal_support.h"
 
 namespace quendal::testing {
@@ -111,7 +112,7 @@ TEST_P(Quendal_Reference, CandidatesAreThoseOfTheIndependentAbsenceTest) {
     for (const std::string& l : got.report) n += l.size() + 1;
     return n;
   }());
-  EXPECT_FALSE(fs::exists("job.spg.tmp"));
+  EXPECT_EQ(platform::os::list_files(".", "job.spg.tmp*"), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Synthetic, Quendal_Reference, ::testing::ValuesIn(reference_files()),

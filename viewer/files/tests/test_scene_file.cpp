@@ -460,6 +460,74 @@ TEST(SceneFileWriter, SaveIsAFixedPointOfReadAndWrite) {
   EXPECT_NE(w1.str().find(" SCALE  123.45 GROUP"), std::string::npos) << w1.str();
 }
 
+// Someone else's link or file at a temporary name beside the saved file
+// (the name a save once used, or the first one a save tries now) stands in
+// for nothing: a link is not followed, to a file outside or to a missing
+// one, and stays as it was; a file keeps its contents; the saved file holds
+// the scene, new or over an older one.
+TEST(SceneFileWriter, PlantedTemporaryNamesAreLeftAlone) {
+  namespace fs = std::filesystem;
+  const Scratch_Folder scratch;
+  Loaded l;
+  l.load(scratch.write("every.qvb", kEveryKeyword));
+  ASSERT_TRUE(l.opened) << l.messages();
+  const std::string expected = l.file.Scene_File_Text(l.orientation);
+  fs::create_directory(scratch.path("elsewhere"));
+  const std::string pid = std::to_string(::getpid());
+  struct Plant {
+    std::string suffix;  // after the saved file's name
+    enum Kind { Link_To_File, Link_To_Nothing, Plain_File } kind;
+    bool target_exists;
+  };
+  const Plant plants[] = {
+      {".part", Plant::Link_To_File, false},     {".part", Plant::Link_To_Nothing, true},
+      {".tmp" + pid, Plant::Link_To_File, true}, {".tmp" + pid, Plant::Link_To_Nothing, false},
+      {".tmp" + pid, Plant::Plain_File, false},
+  };
+  auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  int k = 0;
+  for (const Plant& c : plants) {
+    const std::string name = "saved_" + std::to_string(++k) + ".qvb";
+    SCOPED_TRACE(name + " with " + c.suffix);
+    const std::string target = scratch.path(name);
+    const std::string planted = target + c.suffix;
+    const std::string victim = scratch.path("elsewhere/victim_" + std::to_string(k) + ".txt");
+    const std::string victim_text = "someone else's file\n";
+    if (c.kind == Plant::Link_To_File) std::ofstream(victim, std::ios::binary) << victim_text;
+    if (c.kind == Plant::Plain_File) {
+      std::ofstream(planted, std::ios::binary) << victim_text;
+    } else {
+      fs::create_symlink(victim, planted);
+    }
+    if (c.target_exists) std::ofstream(target, std::ios::binary) << "BKG 1 1 1\n";
+    ASSERT_TRUE(l.file.Save_Scene_File(target, l.orientation)) << l.file.Scene_Error_Text;
+    EXPECT_FALSE(fs::is_symlink(target));
+    EXPECT_EQ(read(target), expected);
+    if (c.kind == Plant::Plain_File) {
+      EXPECT_FALSE(fs::is_symlink(planted));
+      EXPECT_EQ(read(planted), victim_text);
+    } else {
+      ASSERT_TRUE(fs::is_symlink(planted));
+      EXPECT_EQ(fs::read_symlink(planted), fs::path(victim));
+      EXPECT_EQ(fs::exists(victim), c.kind == Plant::Link_To_File);
+      if (c.kind == Plant::Link_To_File) {
+        EXPECT_EQ(read(victim), victim_text);
+      }
+    }
+    // Nothing else is left beside the saved file.
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(fs::path(target).parent_path()))
+      if (e.path().filename().string().rfind(name, 0) == 0) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{name, name + c.suffix}));
+  }
+}
+
 TEST(SceneFileWriter, RefusesTheEditedFileAndNamesAnUnwritableOne) {
   Loaded l;
   l.file.File_Being_Edited = ::testing::TempDir() + "/edited.qvb";

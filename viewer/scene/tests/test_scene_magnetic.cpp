@@ -18,6 +18,7 @@
 
 #include "platform/gfx/gfx_raster.h"
 #include "platform/gl/gl_context.h"
+#include "platform/os/os_files.h"
 #include "spacegroups/symmetry_optext.h"
 #include "test_scene_support.h"
 #include "testing/test_support_temp_folder.h"
@@ -441,7 +442,7 @@ TEST(SceneMagneticReport, HelixReportAndBlockEqualTheCommittedTexts) {
   const std::string path = dir + "/temp.dat";
   std::string message;
   ASSERT_TRUE(f.objects.Write_Moment_File(path, message)) << message;
-  EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+  EXPECT_EQ(platform::os::list_files(dir), std::vector<std::string>{"temp.dat"});
   EXPECT_EQ(read_file(path), read_file(std::string(TAVELOX_TEST_DATA) + "/helix_temp.dat"));
   std::ostringstream block;
   f.objects.Write_Magnetic_Block(block);

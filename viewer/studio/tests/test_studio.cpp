@@ -11,8 +11,10 @@
 
 #include "platform/gfx/gfx_hardcopy.h"
 #include "platform/gfx/gfx_raster.h"
+#include "platform/os/os_files.h"
 #include "platform/os/os_process.h"
 #include "test_studio_support.h"
+#include "testing/test_support_temp_folder.h"
 
 // OSMesa keeps a few hundred bytes of a context past OSMesaDestroyContext,
 // inside the library; the leak checker of the sanitizer build is told so.
@@ -625,12 +627,22 @@ TEST_F(StudioTest, CloseWhoseSaveFailsKeepsTheScene) {
   }
 }
 
-// The tool buttons' pictures are files in the temporary folder while the
-// window is open (the kit reads them as it makes the bar); the window's end
-// removes them, and so does the end of a studio whose window was not ended.
+// The tool buttons' pictures are files in a folder of the run's own in the
+// temporary folder while the window is open (the kit reads them as it makes
+// the bar): named for the program, the process and six characters of its
+// own, open to the user alone. The window's end removes it, and so does the
+// end of a studio whose window was not ended.
 TEST_F(StudioTest, ToolBarPicturesLastAsLongAsTheWindow) {
-  const fs::path folder = fs::temp_directory_path() / ("zt_studio_icons_" + std::to_string(::getpid()));
+  const fs::path temporary = fs::temp_directory_path();
+  const std::string prefix = "zt_studio_icons_" + std::to_string(::getpid()) + "_";
+  auto folders = [&] { return platform::os::list_directories(temporary.string(), prefix + "*"); };
+  ASSERT_EQ(folders(), std::vector<std::string>{});
   st::Studio& s = start();
+  const std::vector<std::string> made = folders();
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0].size(), prefix.size() + 6) << made[0];
+  const fs::path folder = temporary / made[0];
+  EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
   const ui::Widget* bar = ui::find_widget(st::kFileBar);
   ASSERT_NE(bar, nullptr);
   ASSERT_FALSE(bar->buttons.empty());
@@ -641,13 +653,39 @@ TEST_F(StudioTest, ToolBarPicturesLastAsLongAsTheWindow) {
   EXPECT_FALSE(s.Handle(ui::Message::menu(st::kExit)));
   EXPECT_TRUE(s.Ended());
   EXPECT_FALSE(fs::exists(folder));
+  EXPECT_EQ(folders(), std::vector<std::string>{});
 
   st::Reset_Studio();
   backend_.reset();
   start();
-  EXPECT_TRUE(fs::is_directory(folder));
+  const std::vector<std::string> again = folders();
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_TRUE(fs::is_directory(temporary / again[0]));
   studio_.reset();
-  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_EQ(folders(), std::vector<std::string>{});
+}
+
+// Without a folder for the pictures (the temporary folder takes no new one:
+// /proc refuses it even to root) the buttons get no pictures, and none is
+// written anywhere else: not in the current folder, nor at the root. The
+// studio starts all the same.
+TEST_F(StudioTest, ToolBarWithoutAPictureFolderWritesNoPicture) {
+  const tavelox::test_support::Temp_Dir_Redirect closed("/proc");
+  ASSERT_EQ(platform::os::make_run_temporary_folder("zt_studio_icons"), "");
+  auto pictures = [&] {
+    std::vector<std::string> found;
+    for (const std::string& where : {std::string("/"), dir_.string()})
+      for (const std::string& f : platform::os::list_files(where, "*.png*")) found.push_back(where + "/" + f);
+    return found;
+  };
+  const std::vector<std::string> before = pictures();
+  st::Studio& s = start();
+  EXPECT_EQ(s.Objects().Atoms().size(), 3u);
+  if (const ui::Widget* bar = ui::find_widget(st::kFileBar)) {
+    for (const ui::ToolButton& b : bar->buttons) EXPECT_EQ(b.bitmap, "") << b.command;
+  }
+  EXPECT_EQ(pictures(), before);
+  studio_.reset();
 }
 
 TEST_F(StudioTest, TheWholeLoopRunsTheScriptAndEnds) {

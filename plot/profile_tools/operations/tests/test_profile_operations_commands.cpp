@@ -18,6 +18,7 @@
 
 #include "platform/gfx/gfx_kit.h"
 #include "platform/gfx/gfx_raster.h"
+#include "platform/os/os_files.h"
 #include "platform/ui/ui_headless.h"
 #include "platform/ui/ui_services.h"
 #include "platform/ui/ui_widgets.h"
@@ -160,7 +161,7 @@ TEST_F(OperationCommands, FourierFilteringNewProfileEfficiencyFileAndExposeInsid
   const std::string eff = read_file(root_ / "vellumar-2006.eff");
   EXPECT_EQ(std::count(eff.begin(), eff.end(), '\n'), 64);
   EXPECT_EQ(eff.substr(0, 20), "    1       0.00000 ");
-  EXPECT_FALSE(fs::exists(root_ / "vellumar-2006.eff.tmp"));
+  EXPECT_EQ(platform::os::list_files(root_.string(), "vellumar-2006.eff.tmp*"), std::vector<std::string>{});
   EXPECT_TRUE(has_text("message expose 0")) << transcript();
   EXPECT_EQ(ui::modeless_dialog(kDialogSmoothing), nullptr);
   EXPECT_TRUE(ui::widgets().empty());

@@ -5,6 +5,7 @@
 #include <random>
 #include <sstream>
 
+#include "platform/os/os_files.h"
 #include "test_profile_search_support.h"
 
 namespace {
@@ -233,8 +234,7 @@ TEST_F(SearchDirFixture, FileThatCannotBeReplacedIsReported) {
   EXPECT_EQ(pt::Search_Error_Text().trimmed(),
             " Problem writing in the 'background.xy' file: please check file properties !");
   EXPECT_EQ(r.Count, 0);
-  EXPECT_FALSE(std::filesystem::exists("peak.aps.part"));
-  EXPECT_FALSE(std::filesystem::exists("background.xy.part"));
+  EXPECT_EQ(platform::os::list_files(".", "peak.aps.tmp*;background.xy.tmp*"), std::vector<std::string>{});
 }
 
 TEST_F(SearchDirFixture, SatelliteModeSearchesTheClippedDifference) {

@@ -237,7 +237,9 @@ TEST_F(Model3DWindow, ViewDialogShowsItsPicture) {
   kit_.push_events({ui::Message::menu(kCmdExit)});
   Model3D_Main();
   EXPECT_TRUE(has("1311 in 123")) << kit_.transcript_text();
-  EXPECT_TRUE(has("vellumar-model-")) << kit_.transcript_text();
+  // Through a picture in a folder of the run.
+  EXPECT_TRUE(has("/vellumar-model_" + std::to_string(::getpid()) + "_")) << kit_.transcript_text();
+  EXPECT_TRUE(has("/position-")) << kit_.transcript_text();
 }
 
 // The printed page carries the stamp: blue text ending 1 % of the width from
