@@ -138,9 +138,6 @@ void job_info(std::string_view message);
 // " => In file NAME, line N" after a reader's message.
 void job_where(std::string_view file, long long line);
 int listing_unit();
-// Writes bytes under a temporary name and renames it onto path: 0 done,
-// 1 the file could not be created, 2 a write, the close or the rename failed.
-int write_file_atomically(const std::string& path, const std::vector<std::uint8_t>& bytes);
 std::string trim(std::string_view s);
 // Puts text into line from 1-based column col (the line is padded with blanks).
 void put_at(std::string& line, int col, std::string_view text);

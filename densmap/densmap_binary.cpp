@@ -6,6 +6,7 @@
 
 #include "densmap/densmap.h"
 #include "foundations/core_bytes.h"
+#include "platform/os/os_files.h"
 
 namespace densmap {
 
@@ -59,9 +60,9 @@ void Write_Density_Map_Binary() {
   job.Job_Error = false;
   const std::string name = detail::trim(job.Binary_File);
   if (name.empty()) return detail::job_error("Opening the Binary File: " + name);
-  const int status = detail::write_file_atomically(name, Density_Map_Binary_Bytes());
-  if (status == 1) detail::job_error("Opening the Binary File: " + name);
-  if (status == 2) detail::job_error("Writing the Binary File: " + name);
+  const std::vector<std::uint8_t> bytes = Density_Map_Binary_Bytes();
+  if (!platform::os::write_file_whole(name, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}))
+    detail::job_error("Opening the Binary File: " + name);
 }
 
 }  // namespace densmap

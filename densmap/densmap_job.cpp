@@ -1,14 +1,12 @@
 // The job record of fourier, its defaults and the helpers every step shares:
-// message routes (listing once open, else standard output), the job code of
-// a file name and the writing of a whole file under a temporary name.
-#include <cstdio>
+// message routes (listing once open, else standard output) and the job code
+// of a file name.
 #include <string>
 
 #include "densmap/densmap.h"
 #include "foundations/core_version.h"
 #include "foundations/messages.h"
 #include "foundations/textio_units.h"
-#include "platform/os/os_files.h"
 
 namespace densmap {
 
@@ -59,18 +57,6 @@ void job_info(std::string_view message) { tavelox::messages::Write_Info_Message(
 
 void job_where(std::string_view file, long long line) {
   job_info("In file " + trim(file) + ", line " + std::to_string(line));
-}
-
-int write_file_atomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::string temp;
-  std::FILE* f = platform::os::create_temporary_beside(path, temp);
-  if (f == nullptr) return 1;
-  bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = (std::fflush(f) == 0) && ok;
-  ok = (std::fclose(f) == 0) && ok;
-  if (ok) ok = platform::os::replace_file(temp, path);
-  if (!ok) std::remove(temp.c_str());
-  return ok ? 0 : 2;
 }
 
 std::string trim(std::string_view s) {

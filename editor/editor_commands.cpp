@@ -397,7 +397,7 @@ bool Write_Job_File(const std::string& path, std::string& text) {
     text = "The job cannot be written to " + path + ": " + why;
     return false;
   }
-  if (!detail::write_file_whole(path, *file)) {
+  if (!os::write_file_whole(path, *file)) {
     text = "The file " + path + " cannot be written";
     return false;
   }

@@ -1,6 +1,5 @@
 // Small helpers of the editor that its conversions share too: blank
-// trimming, reading a text file's lines and writing a file whole under a
-// temporary name.
+// trimming and reading a text file's lines.
 #ifndef EDITOR_EDITOR_FILES_H
 #define EDITOR_EDITOR_FILES_H
 
@@ -16,9 +15,6 @@ std::string_view trim_left(std::string_view s) noexcept;
 // The lines of a text file (a final CR of each dropped); nothing when it
 // cannot be read.
 std::optional<std::vector<std::string>> read_lines(const std::string& path);
-// Writes text to a new temporary file beside path and renames it over path;
-// false (nothing left behind) when any step fails.
-bool write_file_whole(const std::string& path, std::string_view text);
 // The editor's private temporary folder (made on first use; "" when it
 // cannot be made).
 std::string private_folder();

@@ -143,7 +143,7 @@ bool Write_Editor_Settings() {
   if (!here.empty()) s.Last_Directory = here;
   std::string text;
   for (const std::string& line : Settings_Lines()) text += line + "\n";
-  if (!detail::write_file_whole(path, text)) {
+  if (!os::write_file_whole(path, text)) {
     tavelox::messages::Error_Stop_Message("The settings file " + path + " cannot be written");
     return false;
   }

@@ -134,19 +134,6 @@ std::optional<std::vector<std::string>> read_lines(const std::string& path) {
   return lines;
 }
 
-bool write_file_whole(const std::string& path, std::string_view text) {
-  std::string staging;
-  std::FILE* f = platform::os::create_temporary_beside(path, staging);
-  if (f == nullptr) return false;
-  const bool wrote = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!wrote || !closed || !platform::os::replace_file(staging, path)) {
-    std::remove(staging.c_str());
-    return false;
-  }
-  return true;
-}
-
 std::string private_folder() {
   Editor_State_Type& s = state_instance();
   if (s.Private_Folder.empty() || !os::directory_exists(s.Private_Folder)) {

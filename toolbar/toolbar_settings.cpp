@@ -219,19 +219,13 @@ void Read_Toolbar_Settings() {
 }
 
 bool Write_Text_Lines(std::string_view path, const std::vector<std::string>& lines) {
-  const std::string target(path);
-  std::string temp;
-  bool ok = false;
-  if (std::FILE* f = platform::os::create_temporary_beside(target, temp)) {
-    ok = true;
-    for (const std::string& l : lines) {
-      if (std::fputs(l.c_str(), f) < 0 || std::fputc('\n', f) == EOF) ok = false;
-    }
-    if (std::fclose(f) != 0) ok = false;
-    if (ok && !platform::os::replace_file(temp, target)) ok = false;
-    if (!ok) std::remove(temp.c_str());
+  std::string text;
+  for (const std::string& l : lines) {
+    text += l;
+    text += '\n';
   }
-  if (!ok) Error_Stop_Message("The file " + target + " cannot be written");
+  const bool ok = platform::os::write_file_whole(path, text);
+  if (!ok) Error_Stop_Message("The file " + std::string(path) + " cannot be written");
   return ok;
 }
 

@@ -1,6 +1,5 @@
 // Omnira's settings file (the last working directory) and the directory of
 // the command line's file.
-#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -84,15 +83,8 @@ bool Write_Settings() {
   if (s.System_Code != "WIND" && !os::directory_exists(zts_folder())) os::make_directory(zts_folder());
   s.Last_Directory = os::current_directory();
   const std::string text = "! Last Working Directory \n  LastDirectory = " + detail::trim(s.Last_Directory) + "\n   \n";
-  std::string tmp;
-  bool ok = false;
-  if (std::FILE* out = platform::os::create_temporary_beside(path, tmp)) {
-    ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    ok = std::fclose(out) == 0 && ok;
-  }
-  if (ok) ok = platform::os::replace_file(tmp, path);
+  const bool ok = platform::os::write_file_whole(path, text);
   if (!ok) {
-    if (!tmp.empty()) std::remove(tmp.c_str());
     ui::WMessageBox(ui::kButtonsOk, ui::kIconExclamation, 1, "The settings file " + path + " could not be written",
                     "Omnira");
   }

@@ -166,9 +166,7 @@ bool Working_Directory_File(char mode) {
   if (mode == 'w' || mode == 'W') {
     const std::string here = std::filesystem::current_path(ec).string();
     if (ec) return false;
-    const std::string text = here + "\n";
-    if (densmap::detail::write_file_atomically(Working_Directory_File_Path(),
-                                               std::vector<std::uint8_t>(text.begin(), text.end())) != 0) {
+    if (!platform::os::write_file_whole(Working_Directory_File_Path(), here + "\n")) {
       w::Show_Error("Writing the working-directory file: " + Working_Directory_File_Path());
       return false;
     }

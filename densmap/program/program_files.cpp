@@ -240,13 +240,7 @@ void Write_Input_File() {
   }
   std::string text;
   for (const std::string& line : Input_File_Lines()) text += line + "\n";
-  const int status =
-      densmap::detail::write_file_atomically(m.Input_File, std::vector<std::uint8_t>(text.begin(), text.end()));
-  if (status == 1) {
-    p.Load_Error = true;
-    return error_box("Cannot open the input file: " + m.Input_File);
-  }
-  if (status != 0) {
+  if (!platform::os::write_file_whole(m.Input_File, text)) {
     p.Load_Error = true;
     return error_box("Cannot write the input file " + m.Input_File + "; the file there before is kept");
   }

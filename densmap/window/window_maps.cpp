@@ -14,8 +14,9 @@
 #include "densmap/densmap.h"
 #include "densmap/window/densmap_window.h"
 #include "foundations/core_bytes.h"
-#include "platform/os/os_process.h"
 #include "patterns/maps/maps.h"
+#include "platform/os/os_files.h"
+#include "platform/os/os_process.h"
 #include "structure_io/structure_io.h"
 
 namespace densmap::window {
@@ -403,8 +404,8 @@ void Convert_Map_File() {
   w.f32(m.Map_Mean);
   w.f32(m.Map_Sigma);
   for (float v : work) w.f32(v);
-  const int status = densmap::detail::write_file_atomically(trim(m.Binary_File), out);
-  if (status != 0) fail("Opening the Binary File", m.Binary_File);
+  if (!platform::os::write_file_whole(trim(m.Binary_File), {reinterpret_cast<const char*>(out.data()), out.size()}))
+    fail("Opening the Binary File", m.Binary_File);
 }
 
 void Write_Section_Ascii() {
@@ -444,8 +445,7 @@ void Write_Section_Ascii() {
         for (int i = 1; i <= nx + 1; ++i) point(k, i, m.extended(i, d.Layer_Y, k));
     }
   }
-  const std::vector<std::uint8_t> bytes(text.begin(), text.end());
-  if (densmap::detail::write_file_atomically(trim(m.Ascii_File), bytes) != 0) fail("Opening the Ascii File", m.Ascii_File);
+  if (!platform::os::write_file_whole(trim(m.Ascii_File), text)) fail("Opening the Ascii File", m.Ascii_File);
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "densmap/densmap.h"
 #include "densmap/window/densmap_window.h"
 #include "densmap/window/densmap_window_draw.h"
+#include "platform/os/os_files.h"
 
 namespace densmap::window {
 
@@ -125,8 +126,7 @@ bool Write_Settings(std::string_view variable) {
   }
   text += "!---- Browser for Linux version ----!\n  Browser = " + p.Browser + "\n \n";
   text += "!---- Print spooler ----!\n  Spooler = " + p.Print_Command + "\n";
-  const std::vector<std::uint8_t> bytes(text.begin(), text.end());
-  if (densmap::detail::write_file_atomically(path, bytes) != 0) {
+  if (!platform::os::write_file_whole(path, text)) {
     Show_Error("Writing the settings file: " + path);
     return false;
   }

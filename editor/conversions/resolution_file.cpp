@@ -226,7 +226,7 @@ bool Write_Resolution_File(const std::string& path, const Resolution_Values& v, 
   if (!lines) return false;
   std::string text;
   for (const std::string& l : *lines) text += l + "\n";
-  if (!detail::write_file_whole(path, text)) {
+  if (!platform::os::write_file_whole(path, text)) {
     message = "The file " + path + " cannot be written";
     return false;
   }

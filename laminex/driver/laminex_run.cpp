@@ -131,20 +131,7 @@ bool Copy_Updated_Input(const std::string& input_name, const std::string& code) 
   std::ostringstream all;
   all << in.rdbuf();
   const std::string target = code + ".flts";
-  const std::string text = all.str();
-  std::string tmp;
-  std::FILE* out = platform::os::create_temporary_beside(target, tmp);
-  if (out == nullptr) {
-    Laminex_Console(" => ERROR: the copy " + target + " of the updated input file cannot be written");
-    return false;
-  }
-  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  if (std::fclose(out) != 0 || !written) {
-    std::remove(tmp.c_str());
-    Laminex_Console(" => ERROR: the copy " + target + " of the updated input file cannot be written");
-    return false;
-  }
-  if (!platform::os::replace_file(tmp, target)) {
+  if (!platform::os::write_file_whole(target, all.str())) {
     Laminex_Console(" => ERROR: the copy " + target + " of the updated input file cannot be written");
     return false;
   }

@@ -3,7 +3,6 @@
 // under a temporary name and renamed, so a failed write never replaces the
 // previous file.
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "foundations/textio_format.h"
@@ -222,18 +221,8 @@ std::string Updated_Input_Text(Faulted_Crystal_Type& j) {
 }
 
 bool Write_Updated_Input_File(Faulted_Crystal_Type& job, const std::string& file_name) {
-  const std::string text = Updated_Input_Text(job);
-  std::string tmp;
-  std::FILE* f = platform::os::create_temporary_beside(file_name, tmp);
-  if (f == nullptr) {
+  if (!platform::os::write_file_whole(file_name, Updated_Input_Text(job))) {
     Laminex_Console(" => ERROR: cannot write the updated input file " + file_name);
-    return false;
-  }
-  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!ok || !closed || !platform::os::replace_file(tmp, file_name)) {
-    std::remove(tmp.c_str());
-    Laminex_Console(" => ERROR: writing the updated input file " + file_name + " failed");
     return false;
   }
   return true;

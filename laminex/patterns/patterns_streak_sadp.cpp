@@ -1,7 +1,6 @@
 // The streak along l of one reciprocal row with its broadening, and the
 // selected-area diffraction image of a plane of reciprocal space.
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <span>
 
@@ -446,23 +445,8 @@ bool WRTSAD(const std::string& file_name, int i_plane, double l_upper, int row_l
       image.push_back(static_cast<unsigned char>(u & 0xFF));
     }
   // Written under a temporary name and renamed, so no half image is left.
-  std::string tmp;
-  std::FILE* fp = platform::os::create_temporary_beside(name, tmp);
-  if (fp == nullptr) {
+  if (!platform::os::write_file_whole(name, {reinterpret_cast<const char*>(image.data()), image.size()})) {
     Laminex_Console(" ERROR: problems writing to binary SADP file.");
-    ok = false;
-    return false;
-  }
-  const bool written = std::fwrite(image.data(), 1, image.size(), fp) == image.size();
-  const bool closed = std::fclose(fp) == 0;
-  if (!written || !closed) {
-    Laminex_Console(written ? " ERROR: problems closing binary SADP file." : " ERROR: problems writing to binary SADP file.");
-    std::remove(tmp.c_str());
-    ok = false;
-    return false;
-  }
-  if (!platform::os::replace_file(tmp, name)) {
-    Laminex_Console(" ERROR: problems closing binary SADP file.");
     ok = false;
     return false;
   }

@@ -3,7 +3,6 @@
 // the information block.
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <fstream>
 #include <ios>
 #include <string>
@@ -635,19 +634,7 @@ void Update_Current_Instrm_File(std::string_view file_name, const Mat3<float>& u
     text += lines[i];
     if (i + 1 < lines.size() || (!original.empty() && original.back() == '\n')) text += '\n';
   }
-  std::string tmp;
-  std::FILE* out = platform::os::create_temporary_beside(file_name, tmp);
-  if (out == nullptr) {
-    set_error(Numor_Error, Numor_Error_Text, "Error updating the file: ", name);
-    return;
-  }
-  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  if (std::fclose(out) != 0 || !written) {
-    std::remove(tmp.c_str());
-    set_error(Numor_Error, Numor_Error_Text, "Error updating the file: ", name);
-    return;
-  }
-  if (!platform::os::replace_file(tmp, file_name)) {
+  if (!platform::os::write_file_whole(file_name, text)) {
     set_error(Numor_Error, Numor_Error_Text, "Error updating the file: ", name);
     return;
   }

@@ -162,6 +162,11 @@ namespace detail {
 // kept by the given-step algorithms) is reduced into [low, high] by whole
 // turns, so that no trial leaves the limits.
 float periodic_trial(float v, float low, float high) noexcept;
+// Creates the annealing log base.anl (base without its trailing blanks) with
+// its two heading lines: the cost function and the names of the first 26 of
+// the npar parameters. The log is written complete or not at all.
+void create_log(std::string_view base, std::string_view cost_function_name,
+                const std::array<std::string, kMaxStateParameters>& names, int npar);
 }  // namespace detail
 
 // ----- local optimisation -----

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -14,7 +13,6 @@
 #include "foundations/random_continuous.h"
 #include "foundations/textio_format.h"
 #include "optimise/anneal/anneal.h"
-#include "platform/os/os_files.h"
 
 namespace tavelox::anneal {
 
@@ -22,7 +20,6 @@ namespace {
 
 constexpr float kStepFactor = 2.0f;
 constexpr float kExpLimit = 88.7228f;
-constexpr int kLogParameters = 26;
 constexpr int kLogValues = 31;
 
 using Vec = std::array<float, kMaxStateParameters>;
@@ -50,27 +47,6 @@ void show(std::ostream& listing, std::string_view line) {
 
 std::string conf_line(int j, std::string_view tail) { return " => Configuration #" + textio::fmt_i(j, 3) + std::string(tail); }
 
-void create_multi_log(std::string_view base, const SimAnn_Conditions_Type& c, const MultiState_Vector_Type& vs) {
-  const std::string name = std::string(textio::trim_right(base)) + ".anl";
-  std::string text = "! Simulated Anneling Run with cost function: ";
-  text += textio::trim_right(c.cost_function_name);
-  text += "\n! NT    Temp  <Cost-val>   %Accpt     <Step>     Cp   ";
-  for (int i = 0; i < std::min(vs.npar, kLogParameters); ++i) {
-    text += "  ";
-    text += vs.names[static_cast<std::size_t>(i)];
-  }
-  text += '\n';
-  std::string tmp;
-  std::FILE* f = platform::os::create_temporary_beside(name, tmp);
-  if (f == nullptr) return;
-  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  if (std::fclose(f) != 0 || !written) {
-    std::remove(tmp.c_str());
-    return;
-  }
-  platform::os::replace_file(tmp, name);
-}
-
 void run_multi(Cost_Ref cost_routine, SimAnn_Conditions_Type& c, MultiState_Vector_Type& vs, std::ostream& listing,
                std::string_view log_name, const New_Best_Hook& hook, bool local_opt) {
   Validate_MultiState_Vector(c, vs);
@@ -81,7 +57,7 @@ void run_multi(Cost_Ref cost_routine, SimAnn_Conditions_Type& c, MultiState_Vect
   const int seed[1] = {c.seed};
   Set_Random_Seed(seed);
   const bool logging = !textio::is_blank(log_name);
-  if (logging) create_multi_log(log_name, c, vs);
+  if (logging) detail::create_log(log_name, c.cost_function_name, vs.names, vs.npar);
 
   const auto np = static_cast<std::size_t>(vs.npar);
   const auto nc = static_cast<std::size_t>(vs.nconf);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -33,29 +32,20 @@ void both(std::ostream& listing, const std::string& line) {
 
 std::string log_file_name(std::string_view base) { return std::string(textio::trim_right(base)) + ".anl"; }
 
-// The log is created complete under a temporary name, then renamed.
-void create_log(std::string_view base, const SimAnn_Conditions_Type& c, const State_Vector_Type& vs) {
-  const std::string name = log_file_name(base);
+}  // namespace
+
+void detail::create_log(std::string_view base, std::string_view cost_function_name,
+                        const std::array<std::string, kMaxStateParameters>& names, int npar) {
   std::string text = "! Simulated Anneling Run with cost function: ";
-  text += textio::trim_right(c.cost_function_name);
+  text += textio::trim_right(cost_function_name);
   text += "\n! NT    Temp  <Cost-val>   %Accpt     <Step>     Cp   ";
-  for (int i = 0; i < std::min(vs.npar, kLogParameters); ++i) {
+  for (int i = 0; i < std::min(npar, kLogParameters); ++i) {
     text += "  ";
-    text += vs.names[static_cast<std::size_t>(i)];
+    text += names[static_cast<std::size_t>(i)];
   }
   text += '\n';
-  std::string tmp;
-  std::FILE* f = platform::os::create_temporary_beside(name, tmp);
-  if (f == nullptr) return;
-  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  if (std::fclose(f) != 0 || !written) {
-    std::remove(tmp.c_str());
-    return;
-  }
-  platform::os::replace_file(tmp, name);
+  platform::os::write_file_whole(log_file_name(base), text);
 }
-
-}  // namespace
 
 void Simanneal_Gen(Cost_Ref cost_routine, SimAnn_Conditions_Type& c, State_Vector_Type& vs, std::ostream& listing,
                    std::string_view log_name, const New_Best_Hook& hook) {
@@ -67,7 +57,7 @@ void Simanneal_Gen(Cost_Ref cost_routine, SimAnn_Conditions_Type& c, State_Vecto
   const int seed[1] = {c.seed};
   Set_Random_Seed(seed);
   const bool logging = !textio::is_blank(log_name);
-  if (logging) create_log(log_name, c, vs);
+  if (logging) detail::create_log(log_name, c.cost_function_name, vs.names, vs.npar);
 
   const int npar = vs.npar;
   const auto unpar = static_cast<std::size_t>(npar);

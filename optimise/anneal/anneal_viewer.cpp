@@ -2,7 +2,6 @@
 #include "optimise/anneal/anneal_viewer.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <ostream>
 #include <sstream>
 
@@ -36,16 +35,7 @@ template <class Body>
 bool write_file(const std::string& name, Body&& body) {
   std::ostringstream text;
   body(text);
-  const std::string bytes = text.str();
-  std::string tmp;
-  std::FILE* f = platform::os::create_temporary_beside(name, tmp);
-  if (f == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (std::fclose(f) != 0 || !written) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return platform::os::replace_file(tmp, name);
+  return platform::os::write_file_whole(name, text.str());
 }
 
 // The text after the first occurrence of key in the upper-case copy; npos

@@ -2,7 +2,6 @@
 // and the tab-separated profile file CODE.prf.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -231,16 +230,7 @@ bool Write_Profile_File(std::string_view code, const reflections::Reflection_Lis
     textio::put_i(l, 1, 3);
     out << l << '\n';
   }
-  const std::string text = out.str();
-  std::string temp;
-  std::FILE* file = platform::os::create_temporary_beside(name, temp);
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  if (std::fclose(file) != 0 || !written) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return platform::os::replace_file(temp, name);
+  return platform::os::write_file_whole(name, out.str());
 }
 
 }  // namespace tavelox::cost

@@ -81,6 +81,22 @@ std::FILE* create_temporary_beside(std::string_view target, std::string& name) {
   return nullptr;
 }
 
+bool write_file_whole(std::string_view target, std::string_view bytes) {
+  std::string temp;
+  std::FILE* f = create_temporary_beside(target, temp);
+  if (f == nullptr) return false;
+  bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  int cause = errno;
+  if (std::fclose(f) != 0 && ok) {
+    ok = false;
+    cause = errno;
+  }
+  if (ok) return replace_file(temp, target);
+  ::unlink(temp.c_str());
+  errno = cause;
+  return false;
+}
+
 bool create_file_if_missing(std::string_view path) {
   if (path.empty()) return false;
   const std::string name(path);

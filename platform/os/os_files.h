@@ -101,6 +101,12 @@ std::string make_run_temporary_folder(std::string_view name);
 // stream, with its name in name, or nullptr (errno tells why).
 std::FILE* create_temporary_beside(std::string_view target, std::string& name);
 
+// Writes bytes whole as the file target: under a new temporary name beside
+// it (create_temporary_beside), which takes target's name (replace_file)
+// only once every byte went out and the file closed. False on any failure,
+// with the temporary gone, target as it was and errno telling why.
+bool write_file_whole(std::string_view target, std::string_view bytes);
+
 // Clears a terminal: the escape sequence for "home, erase screen" when out
 // is a terminal, nothing otherwise (a log file stays clean).
 void clear_screen(std::FILE* out = stdout);

@@ -2,7 +2,6 @@
 #include "platform/ui/ui_services.h"
 
 #include <unistd.h>
-#include <cstdio>
 #include <fstream>
 #include <ios>
 #include <iterator>
@@ -215,18 +214,9 @@ EditorOutcome run_text_editor(std::string_view path, std::string_view title) {
     // Written whole under a temporary name beside the file, then renamed
     // over it: the file is never left half written.
     const std::optional<std::string> now = WTextGet(kEditorField);
-    std::string temp;
-    bool ok = false;
-    if (now) {
-      if (std::FILE* o = platform::os::create_temporary_beside(name, temp)) {
-        ok = std::fwrite(now->data(), 1, now->size(), o) == now->size();
-        ok = std::fclose(o) == 0 && ok;
-      }
-    }
-    if (ok && platform::os::replace_file(temp, name)) {
+    if (now && os::write_file_whole(name, *now)) {
       ++out.saves;
     } else {
-      std::remove(temp.c_str());
       out.save_failed = true;
       WMessageBox(kButtonsOk, kIconExclamation, kAnswerYes, "Cannot save the file " + name, "Editor");
     }

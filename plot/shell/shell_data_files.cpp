@@ -3,7 +3,6 @@
 // files; the module's dialogs and shared helpers.
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 
@@ -105,18 +104,6 @@ bool may_overwrite(const std::string& path, std::string_view title) {
   const int answer =
       ui::WMessageBox(ui::kButtonsYesNo, ui::kIconStop, 2, "The file exist,\rDo you want overwrite it?", title);
   return answer == ui::kAnswerYes;
-}
-
-bool write_replacing(const std::string& path, const std::string& text) {
-  std::string temp;
-  std::FILE* out = platform::os::create_temporary_beside(path, temp);
-  if (out == nullptr) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  if (std::fclose(out) != 0 || !written) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return platform::os::replace_file(temp, path);
 }
 
 bool admit_entry(int n) {

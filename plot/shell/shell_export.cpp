@@ -8,6 +8,7 @@
 #include "foundations/strings_text.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_numparse.h"
+#include "platform/os/os_files.h"
 #include "platform/ui/ui_backend.h"
 #include "platform/ui/ui_dialog.h"
 #include "plot/profile_tools/records/profile_tools_records.h"
@@ -76,7 +77,7 @@ void Save_Buffer_File() {
     // takes from the buffer file's own folder.
     text += (folder.empty() ? std::string() : folder + sep) + trim_right(r.Filename.view()) + "\n";
   }
-  if (!write_replacing(*name, text)) Error_Stop_Message("Unable to write buffer file!");
+  if (!platform::os::write_file_whole(*name, text)) Error_Stop_Message("Unable to write buffer file!");
 }
 
 std::vector<float> Resample_Constant_Step(const pat::Diffraction_Pattern_Type& p) {
@@ -132,7 +133,7 @@ void Export_Free_Format_Pattern() {
     text += tio::fmt_f(y[static_cast<std::size_t>(i)], 8, decimals);
     if (i % 10 == 9 || i == n - 1) text += "\n";
   }
-  if (!write_replacing(*name, text)) Error_Stop_Message("Unable to write Free Format Pattern File!");
+  if (!platform::os::write_file_whole(*name, text)) Error_Stop_Message("Unable to write Free Format Pattern File!");
 }
 
 void Export_XYS_Pattern() {
@@ -189,7 +190,7 @@ void Export_XYS_Pattern() {
     text += tio::fmt_f(x, 14, 4) + "  " + tio::fmt_f(y - (*a * x + *b), 16, 4) +
             tio::fmt_f(std::sqrt(std::max(var_i, 0.0f)), 16, 4) + "\n";
   }
-  if (!write_replacing(*name, text)) Error_Stop_Message("Unable to write XY Pattern File!");
+  if (!platform::os::write_file_whole(*name, text)) Error_Stop_Message("Unable to write XY Pattern File!");
 }
 
 }  // namespace plot::shell

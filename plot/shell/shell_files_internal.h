@@ -21,9 +21,6 @@ std::string cut_trailing_nuls(std::string s);
 // "The file exist,\rDo you want overwrite it?" when path exists: true when
 // the file may be written (no file, or Yes).
 bool may_overwrite(const std::string& path, std::string_view title);
-// The text into path through a temporary name beside it; false (nothing
-// changed) when it could not be written.
-bool write_replacing(const std::string& path, const std::string& text);
 
 // The admission of entry n into the present x-space: true when admitted;
 // otherwise the reason is shown (unless "Cancelled") and false.

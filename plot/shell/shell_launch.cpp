@@ -630,7 +630,7 @@ void Sequential_Run_Dialog(Sequential_Arguments& arguments, int& status, std::st
   ui::WDialogUnload();
   if (want_script && !script.empty()) {
     const std::string line = "zt2k " + trim_right(in_script) + (windows ? "\r\n" : "\n");
-    if (!files_detail::write_replacing(script, line)) {
+    if (!os::write_file_whole(script, line)) {
       status = -1;
       message = "Unable to write the script file " + script;
       return;

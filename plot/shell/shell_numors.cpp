@@ -406,7 +406,7 @@ void write_directives(const Numor_Range_Choice& c) {
   }
   const std::string path = folder.empty() ? name : Join_Path(folder, name);
   if (!may_overwrite(path, "Overwrite Harvolin input file?")) return;
-  if (!write_replacing(path, command + "\n")) {
+  if (!os::write_file_whole(path, command + "\n")) {
     Error_Stop_Message("Unable to write the Harvolin input file " + path);
     return;
   }

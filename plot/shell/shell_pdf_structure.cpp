@@ -13,6 +13,7 @@
 #include "foundations/messages.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
+#include "platform/os/os_files.h"
 #include "platform/ui/ui_backend.h"
 #include "platform/ui/ui_dialog.h"
 #include "platform/ui/ui_message_box.h"
@@ -309,7 +310,7 @@ void Prepare_PDF_Structure_File(std::string& output_name, bool& run) {
     s.Spg_Text = group;
     s.Atoms_Text = atoms;
     if (!files_detail::may_overwrite(s.Output_Name, "Save TVL")) continue;
-    if (!files_detail::write_replacing(s.Output_Name, PDF_Structure_File_Text(imported))) {
+    if (!platform::os::write_file_whole(s.Output_Name, PDF_Structure_File_Text(imported))) {
       Error_Stop_Message("Unable to write the TVL file " + s.Output_Name);
       continue;
     }

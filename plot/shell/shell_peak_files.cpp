@@ -404,7 +404,7 @@ void Save_Peaks_File(std::string_view keyword, bool& error, std::string& message
     message = "Cancelled";
     return;
   }
-  if (!files_detail::write_replacing(name, *text)) {
+  if (!os::write_file_whole(name, *text)) {
     message = failure;
     return;
   }
@@ -432,7 +432,7 @@ void Save_Background_Points(bool& error, std::string& message) {
     const auto i = static_cast<std::size_t>(k);
     out += F(pt::Background_Points().Position[i], 15, 5) + F(pt::Background_Points().Intensity[i], 15, 5) + "\n";
   }
-  if (!files_detail::write_replacing(*chosen, out)) {
+  if (!os::write_file_whole(*chosen, out)) {
     message = "Unable to write background points data file!";
     return;
   }

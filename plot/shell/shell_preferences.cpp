@@ -312,21 +312,7 @@ std::string Preferences_File_Text() {
 void Write_Preferences_File_To(std::string_view path, int& status, std::string& message) {
   status = -1;
   message.clear();
-  const std::string target(path);
-  const std::string text = Preferences_File_Text();
-  std::string temp;
-  std::FILE* out = platform::os::create_temporary_beside(target, temp);
-  if (out == nullptr) {
-    message = "Unable to write setting file";
-    return;
-  }
-  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  if (std::fclose(out) != 0 || !written) {
-    std::remove(temp.c_str());
-    message = "Unable to write setting file";
-    return;
-  }
-  if (!platform::os::replace_file(temp, target)) {
+  if (!platform::os::write_file_whole(path, Preferences_File_Text())) {
     message = "Unable to write setting file";
     return;
   }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -77,15 +76,7 @@ bool write_lines_replacing(const std::string& path, std::span<const std::string>
     text += l;
     text += '\n';
   }
-  std::string temp;
-  std::FILE* out = platform::os::create_temporary_beside(path, temp);
-  if (out == nullptr) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  if (std::fclose(out) != 0 || !written) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return platform::os::replace_file(temp, path);
+  return platform::os::write_file_whole(path, text);
 }
 
 // The reader's message about a profile file that failed to open, headed by

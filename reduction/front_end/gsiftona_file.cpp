@@ -1,7 +1,6 @@
 // gsiftona's reader and writer of the data-reduction control file (.red):
 // keyword lines anywhere (TITLE, INPFIL and OUTFIL too), the twin-law block,
 // and the file written in the order and layouts siftona reads.
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -257,15 +256,7 @@ bool Write_Reduction_File() {
     text += l;
     text += '\n';
   }
-  std::string temporary;
-  bool ok = false;
-  if (std::FILE* out = platform::os::create_temporary_beside(s.File_Name, temporary)) {
-    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    ok = std::fclose(out) == 0 && written;
-    if (!ok) std::remove(temporary.c_str());
-  }
-  if (ok) ok = platform::os::replace_file(temporary, s.File_Name);
-  if (!ok) {
+  if (!platform::os::write_file_whole(s.File_Name, text)) {
     tavelox::messages::Error_Stop_Message("Save procedure was impossible for the Input Siftona File! (" + s.File_Name +
                                           ")");
     s.Error_Mark = 1;  // the form keeps the edits

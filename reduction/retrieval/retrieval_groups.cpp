@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstdio>
 #include <ctime>
 #include <limits>
 #include <string>
@@ -38,17 +37,7 @@ void Binary_File::put_float(float v) { put_int(static_cast<std::int32_t>(std::bi
 void Binary_File::put_text(std::string_view s) { bytes_.insert(bytes_.end(), s.begin(), s.end()); }
 
 bool Binary_File::write(std::string_view file_name) const {
-  const std::string name(file_name);
-  std::string tmp;
-  std::FILE* f = platform::os::create_temporary_beside(name, tmp);
-  if (f == nullptr) return false;
-  const bool ok = std::fwrite(bytes_.data(), 1, bytes_.size(), f) == bytes_.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!ok || !closed || !platform::os::replace_file(tmp, name)) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
+  return platform::os::write_file_whole(file_name, {reinterpret_cast<const char*>(bytes_.data()), bytes_.size()});
 }
 
 }  // namespace detail

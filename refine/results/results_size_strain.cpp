@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -179,18 +178,6 @@ struct Bin {
     for (std::size_t k = 0; k < w; ++k) b.push_back(static_cast<std::uint8_t>(k < s.size() ? s[k] : ' '));
   }
 };
-
-bool write_file(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-  std::string tmp;
-  std::FILE* f = platform::os::create_temporary_beside(name, tmp);
-  if (f == nullptr) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (std::fclose(f) != 0 || !ok) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return platform::os::replace_file(tmp, name);
-}
 
 void cannot_write(const std::string& name) { job::Write_Screen_Line(" => The file " + name + " could not be written"); }
 
@@ -410,7 +397,7 @@ bool Write_Microstructure_Diagram(int S, const Direction_Table& table, std::stri
   b.r4(0.0f);
   for (float v : grid) b.r4(v);
   bool ok = true;
-  if (!write_file(base + ".bin", b.b)) {
+  if (!platform::os::write_file_whole(base + ".bin", {reinterpret_cast<const char*>(b.b.data()), b.b.size()})) {
     cannot_write(base + ".bin");
     ok = false;
   }

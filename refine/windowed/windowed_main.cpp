@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -304,19 +303,7 @@ bool Write_Directory_File() {
   if (s.Directory_File.empty()) return false;
   std::ostringstream text;
   text << j.Front_End.Working_Directory.trimmed() << '\n' << j.Files.Control_Code.trimmed() << '\n';
-  const std::string bytes = text.str();
-  std::string temp;
-  std::FILE* out = platform::os::create_temporary_beside(s.Directory_File, temp);
-  if (out == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  if (std::fclose(out) != 0 || !written) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  if (!platform::os::replace_file(temp, s.Directory_File)) {
-    return false;
-  }
-  return true;
+  return platform::os::write_file_whole(s.Directory_File, text.str());
 }
 
 void Dispatch_Command(int command) {

@@ -2,7 +2,6 @@
 // CIF import and the commands.
 #include "tools/bond_valence_frontend/gkestrav.h"
 
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -190,15 +189,7 @@ bool write_lines(const std::string& path, const std::vector<std::string>& lines)
     text += l;
     text += '\n';
   }
-  std::string temporary;
-  std::FILE* out = platform::os::create_temporary_beside(path, temporary);
-  if (out == nullptr) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  if (std::fclose(out) != 0 || !written) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return platform::os::replace_file(temporary, path);
+  return platform::os::write_file_whole(path, text);
 }
 
 std::string two_numbers(const std::string& text, float d1, float d2, int w, int d) {

@@ -2,7 +2,6 @@
 // .smb file with its FULL_GROUP_IR block, and the commands.
 #include "tools/irrep_frontend/gmorvane.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -157,15 +156,7 @@ void refresh_dialog() {
 bool write_lines(const std::string& path, const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& l : lines) text += l + '\n';
-  std::string temporary;
-  std::FILE* out = platform::os::create_temporary_beside(path, temporary);
-  if (out == nullptr) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  if (std::fclose(out) != 0 || !written) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return platform::os::replace_file(temporary, path);
+  return platform::os::write_file_whole(path, text);
 }
 
 }  // namespace

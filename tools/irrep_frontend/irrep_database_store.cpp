@@ -5,7 +5,6 @@
 // capacity before anything is written into it.
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -416,21 +415,8 @@ bool pir_data_write(std::string_view path) {
       }
     }
   }
-  const std::string target(path);
-  std::string temporary;
-  std::FILE* f = platform::os::create_temporary_beside(target, temporary);
-  if (f == nullptr) {
-    fail("Error in pir_data_write: cannot open " + target);
-    return false;
-  }
-  const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-  if (std::fclose(f) != 0 || !written) {
-    std::remove(temporary.c_str());
-    fail("Error in pir_data_write: cannot write " + temporary);
-    return false;
-  }
-  if (!platform::os::replace_file(temporary, target)) {
-    fail("Error in pir_data_write: cannot rename " + temporary + " to " + target);
+  if (!platform::os::write_file_whole(path, out)) {
+    fail("Error in pir_data_write: cannot write " + std::string(path));
     return false;
   }
   return true;

@@ -2,7 +2,6 @@
 // buffer file, read and turned into a control-file template each. The
 // templates are written to a temporary name and renamed; every failure ends
 // the run with a non-zero status after a message that names the file.
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -44,21 +43,8 @@ bool write_template(const Names& n, std::ostream& console, const tavelox::cell::
                     const Magnetic_Space_Group_Type& g, const tavelox::atoms::MAtom_List_Type& atoms, int& status) {
   std::ostringstream text;
   Write_Vmf_Template(status, n.code, text, cell, g, atoms);
-  const std::string bytes = text.str();
-  std::string tmp;
-  std::FILE* out = platform::os::create_temporary_beside(n.vmf, tmp);
-  if (out == nullptr) {
-    console << " => The control file cannot be created: " << n.vmf << '\n';
-    return false;
-  }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  if (std::fclose(out) != 0 || !written) {
+  if (!platform::os::write_file_whole(n.vmf, text.str())) {
     console << " => The control file cannot be written: " << n.vmf << '\n';
-    std::remove(tmp.c_str());
-    return false;
-  }
-  if (!platform::os::replace_file(tmp, n.vmf)) {
-    console << " => The control file cannot be created: " << n.vmf << '\n';
     return false;
   }
   return true;

@@ -6,7 +6,6 @@
 // long as its loop's header, labels are written whole, and a value(esd) text
 // that is too wide loses decimals, never a parenthesis.
 #include <cmath>
-#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -211,19 +210,9 @@ void Write_Magnetic_Cif(std::ostream& out, const tavelox::cell::Cell_Type& cell,
 bool Write_Magnetic_Cif_File(std::string_view path, const tavelox::cell::Cell_Type& cell,
                              const Magnetic_Space_Group_Type& g, const tavelox::atoms::MAtom_List_Type& atoms,
                              const tavelox::cell::Cell_Type* second_cell) {
-  const std::string name(path);
   std::ostringstream text;
   Write_Magnetic_Cif(text, cell, g, atoms, second_cell);
-  const std::string bytes = text.str();
-  std::string temporary;
-  std::FILE* out = platform::os::create_temporary_beside(name, temporary);
-  if (out == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  if (std::fclose(out) != 0 || !written) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return platform::os::replace_file(temporary, name);
+  return platform::os::write_file_whole(path, text.str());
 }
 
 }  // namespace tools::magnetic_cif

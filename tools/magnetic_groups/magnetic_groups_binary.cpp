@@ -1,7 +1,6 @@
 // The binary copy magnetic_data.bin: a stream of 4-byte little-endian
 // integers and fixed-width blank-padded texts in the order of the text file.
 // The reader refuses a short file and every count above its bound.
-#include <cstdio>
 #include <fstream>
 #include <ios>
 #include <iterator>
@@ -171,17 +170,7 @@ Read_Result write_magnetic_binary(const Magnetic_Group_Database& db, const std::
     put_description(w, g.bns);
     if (g.magnetic_type == 4) put_description(w, g.og);
   }
-  std::string tmp;
-  std::FILE* out = platform::os::create_temporary_beside(path, tmp);
-  if (out == nullptr) return {false, "Error writing the binary data base: " + path};
-  const bool written = std::fwrite(w.bytes().data(), 1, w.bytes().size(), out) == w.bytes().size();
-  if (std::fclose(out) != 0 || !written) {
-    std::remove(tmp.c_str());
-    return {false, "Error writing the binary data base: " + path};
-  }
-  if (!platform::os::replace_file(tmp, path)) {
-    return {false, "Error writing the binary data base: " + path};
-  }
+  if (!platform::os::write_file_whole(path, w.bytes())) return {false, "Error writing the binary data base: " + path};
   return {true, {}};
 }
 

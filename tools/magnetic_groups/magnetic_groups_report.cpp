@@ -432,20 +432,7 @@ bool write_summary_file(const Magnetic_Group_Database& db, int g, const std::str
     Write_Group_Summary_Binary(db, g, text);
   else
     Write_Group_Summary(db, g, text);
-  const std::string bytes = text.str();
-  std::string tmp;
-  std::FILE* out = platform::os::create_temporary_beside(path, tmp);
-  if (out == nullptr) {
-    message = "Error writing the file: " + path;
-    return false;
-  }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  if (std::fclose(out) != 0 || !written) {
-    std::remove(tmp.c_str());
-    message = "Error writing the file: " + path;
-    return false;
-  }
-  if (!platform::os::replace_file(tmp, path)) {
+  if (!platform::os::write_file_whole(path, text.str())) {
     message = "Error writing the file: " + path;
     return false;
   }

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -280,20 +279,8 @@ bool Write_Text_File(const std::string& path, std::span<const std::string> lines
     text += l;
     text += '\n';
   }
-  std::string tmp;
-  std::FILE* out = platform::os::create_temporary_beside(path, tmp);
-  if (out == nullptr) {
-    message = "Cannot open the file " + path + " for writing!";
-    return false;
-  }
-  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  if (std::fclose(out) != 0 || !written) {
-    message = "Error writing the file " + path + "!";
-    std::remove(tmp.c_str());
-    return false;
-  }
-  if (!platform::os::replace_file(tmp, path)) {
-    message = "Cannot replace the file " + path + ": " + std::generic_category().message(errno);
+  if (!platform::os::write_file_whole(path, text)) {
+    message = "Error writing the file " + path + ": " + std::generic_category().message(errno);
     return false;
   }
   return true;

@@ -5,7 +5,6 @@
 // powder merit and the report.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -199,16 +198,7 @@ std::string printed_hm(std::string_view hm) {
 bool write_report_file(const std::string& name, const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& l : lines) text += l + '\n';
-  std::string temporary;
-  std::FILE* out = platform::os::create_temporary_beside(name, temporary);
-  if (out == nullptr) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  if (std::fclose(out) != 0 || !written) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  if (!platform::os::replace_file(temporary, name)) return false;
-  return true;
+  return platform::os::write_file_whole(name, text);
 }
 
 const System_Range* system_range(char letter) {

@@ -1,6 +1,5 @@
 // The writer of the structure-viewer file: the scene in the order of the
 // file's layout, under a temporary name renamed when complete.
-#include <cstdio>
 #include <filesystem>
 #include <sstream>
 
@@ -62,18 +61,8 @@ bool Scene_File::Save_Scene_File(const std::string& name, const Quaternion& orie
   };
   if (!File_Being_Edited.empty() && fs::path(File_Being_Edited) == fs::path(name))
     return fail(" The file is being edited! Please close the file before saving!");
-  const std::string text = Scene_File_Text(orientation);
-  std::string temp;
-  std::FILE* out = platform::os::create_temporary_beside(name, temp);
-  if (out == nullptr) return fail(" Error opening the file " + Trimmed(name));
-  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  if (std::fclose(out) != 0 || !written) {
-    std::remove(temp.c_str());
+  if (!platform::os::write_file_whole(name, Scene_File_Text(orientation)))
     return fail(" Error opening the file " + Trimmed(name));
-  }
-  if (!platform::os::replace_file(temp, name)) {
-    return fail(" Error opening the file " + Trimmed(name));
-  }
   return true;
 }
 

@@ -3,7 +3,6 @@
 // the structure-viewer file and the moment report.
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -470,21 +469,8 @@ void Scene_Objects::Write_Moment_List(std::ostream& out) {
 bool Scene_Objects::Write_Moment_File(const std::string& path, std::string& message) {
   std::ostringstream list;
   Write_Moment_List(list);
-  const std::string text = list.str();
-  std::string temp;
-  std::FILE* out = platform::os::create_temporary_beside(path, temp);
-  if (out == nullptr) {
-    message = "Error opening the file " + path;
-    return false;
-  }
-  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  if (std::fclose(out) != 0 || !written) {
-    message = "Error writing the file " + temp;
-    std::remove(temp.c_str());
-    return false;
-  }
-  if (!platform::os::replace_file(temp, path)) {
-    message = "Error renaming " + temp + " to " + path + ": " + std::generic_category().message(errno);
+  if (!platform::os::write_file_whole(path, list.str())) {
+    message = "Error writing the file " + path + ": " + std::generic_category().message(errno);
     return false;
   }
   return true;

@@ -3,14 +3,13 @@
 // hand); the file reopened showing the same values on every page; Cancel;
 // a letter in a real field; the menu states of each stage; the questions
 // only after a change; the command line for each kind of file.
-#include <sys/resource.h>
-
-#include <csignal>
+#include <optional>
 #include <regex>
 
 #include "foundations/strings_text.h"
 #include "platform/os/os_files.h"
 #include "test_gdensmap_support.h"
+#include "testing/test_support_file_size_limit.h"
 
 namespace {
 
@@ -384,17 +383,14 @@ TEST_F(GdensmapWindow, FailedSaveKeepsTheFileThereAndSaysSo) {
     b_.push_file_answer((dir_ / c.name).string());
     w::Program_State().Input_Modified = true;
     w::Program_State().Load_Error = false;
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit none = old;
-    none.rlim_cur = 0;
-    if (c.refused) {
-      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+    {
+      std::optional<tavelox::test_support::File_Size_Limit> none;
+      if (c.refused) {
+        none.emplace(0);
+        ASSERT_TRUE(none->in_force());
+      }
+      prog::Write_Input_File();
     }
-    prog::Write_Input_File();
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
     EXPECT_TRUE(w::Program_State().Load_Error);
     EXPECT_TRUE(w::Program_State().Input_Modified);
     EXPECT_NE(stable(b_, dir_).find("box \"Error Message\" icon stop buttons 0: \"" + std::string(c.message) + "\""),

@@ -24,6 +24,7 @@
 
 #include "foundations/tests/test_textio_support.h"
 #include "foundations/textio_units.h"
+#include "testing/test_support_file_size_limit.h"
 #include "testing/test_support_other_user.h"
 #include "testing/test_support_temp_folder.h"
 
@@ -252,30 +253,6 @@ TEST_F(UnitsTest, AbandonedWriteLeavesTheOldFileAndNoTemporary) {
   close_unit(36);
 }
 
-// Files past a size the system refuses (as a full disk refuses a write):
-// the process limit lowered, its signal ignored so that the write fails
-// instead, both as they were at the end.
-class Refused_Writes {
- public:
-  explicit Refused_Writes(rlim_t bytes) {
-    previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit lowered = previous_;
-    lowered.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~Refused_Writes() {
-    setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, previous_handler_);
-  }
-  Refused_Writes(const Refused_Writes&) = delete;
-  Refused_Writes& operator=(const Refused_Writes&) = delete;
-
- private:
-  rlimit previous_{};
-  void (*previous_handler_)(int) = SIG_DFL;
-};
-
 // A file the system stops taking part way: the close tells of it and the
 // file of its name stays as it was, without a temporary, whether the
 // refusal came at a write, only at the close's last flush (the records
@@ -296,7 +273,7 @@ TEST_F(UnitsTest, RefusedWriteKeepsTheOldFile) {
     put("old contents\n");
     int refused = 0;
     {
-      std::optional<Refused_Writes> limit(std::in_place, 16384);
+      std::optional<test_support::File_Size_Limit> limit(std::in_place, 16384);
       ASSERT_EQ(open_unit(32, path(), OpenMode::Write), 0);
       for (int k = 0; k < c.records; ++k)
         if (write_record(32, record) != 0) ++refused;
@@ -314,7 +291,7 @@ TEST_F(UnitsTest, RefusedWriteKeepsTheOldFile) {
   }
   put("old contents\n");
   {
-    const Refused_Writes limit(16384);
+    const test_support::File_Size_Limit limit(16384);
     ASSERT_EQ(open_unit(35, path(), OpenMode::Append), 0);
     for (int k = 0; k < 2000; ++k) write_record(35, record);
     EXPECT_EQ(close_unit(35), kIoWriteFailed);

@@ -3,9 +3,6 @@
 // information block.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -16,6 +13,7 @@
 #include "platform/os/os_files.h"
 #include "rawdata/rawdata_geometry.h"
 #include "rawdata/tests/test_rawdata_support.h"
+#include "testing/test_support_file_size_limit.h"
 
 namespace tavelox::rawdata {
 namespace {
@@ -340,15 +338,9 @@ TEST(RawdataInstrument, UpdateFailureLeavesFileUntouched) {
     // The new text cannot be written: files are refused past the size of
     // the old one (as a full disk would refuse them), which the backup copy
     // fits and the longer new text does not.
-    rlimit before{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = before;
-    limited.rlim_cur = old.size();
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const tavelox::test_support::File_Size_Limit limited(old.size());
+    ASSERT_TRUE(limited.in_force());
     Update_Current_Instrm_File(path, Mat3<float>{{{0.2f, 0, 0}, {0, 0.2f, 0}, {0, 0, 0.2f}}}, 2.0f);
-    ::setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, previous);
   }
   ASSERT_TRUE(Numor_Error);
   EXPECT_EQ(error_text(), "Error updating the file: " + path);

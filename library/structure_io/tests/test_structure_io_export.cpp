@@ -5,7 +5,6 @@
 // atom counts equal python3-gemmi's expansion to the unit cell.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -15,11 +14,10 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-
 #include "foundations/core_bytes.h"
 #include "structure_io/structure_io.h"
 #include "structure_io/tests/test_structure_io_support.h"
+#include "testing/test_support_file_size_limit.h"
 
 namespace tavelox::structure_io {
 namespace {
@@ -297,12 +295,8 @@ TEST(GridExportErrors, FailedWritesLeaveNoFile) {
   std::vector<Outcome> got;
   {
     // Nothing is printed while the limit stands (a test log may be a file).
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 16384;
-    setrlimit(RLIMIT_FSIZE, &small);
+    const tavelox::test_support::File_Size_Limit small(16384);
+    ASSERT_TRUE(small.in_force());
     Write_Grid_VTS(Grid_View<float>::contiguous(big, 64, 64, 64), triclinic(), 0, 1, 0, 1, 0, 1, base);
     got.push_back({Export_Error, std::string(Export_Error_Text.trimmed())});
     Write_Grid_Stream_sp(Grid_View<float>::contiguous(big, 64, 64, 64), triclinic(), "t", base, "P");
@@ -311,8 +305,6 @@ TEST(GridExportErrors, FailedWritesLeaveNoFile) {
     got.push_back({Export_Error, std::string(Export_Error_Text.trimmed())});
     Write_PDB_Model(triclinic(), spg, atm, base);
     got.push_back({Export_Error, std::string(Export_Error_Text.trimmed())});
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, old_handler);
   }
   const char* exts[] = {".vts", ".pgrid", ".ggrid", ".pdb"};
   for (std::size_t k = 0; k < 4; ++k) {

@@ -7,11 +7,9 @@
 // PostScript file to the configured spooler as one argument. With
 // GFX_HARDCOPY_DIR set, the outside renderings are kept there and the
 // shares of unmatched ink printed.
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +25,7 @@
 #include "platform/gfx/gfx_raster.h"
 #include "platform/os/os_process.h"
 #include "test_gfx_support.h"
+#include "testing/test_support_file_size_limit.h"
 #include "testing/test_support_other_user.h"
 
 namespace platform::gfx {
@@ -245,19 +244,16 @@ TEST_F(HardCopy, AFolderThatCannotBeWrittenReportsTheFailureAndLeavesNoFile) {
 TEST_F(HardCopy, AWriteFailingHalfWayKeepsTheOlderFile) {
   const std::string target = path("p.ps");
   std::ofstream(target) << "older picture\n";
-  rlimit old{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  // Enough figures for a file far above the limit.
-  const WriteOutcome w = export_picture(PictureKind::PostScript, target, kW, kH, [](Canvas& c) {
-    c.set_units({0, 0, 100, 100});
-    for (int i = 0; i < 2000; ++i) c.line(i % 100, 0, 100 - i % 100, 100);
-  });
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, previous);
+  WriteOutcome w;
+  {
+    const tavelox::test_support::File_Size_Limit small(4096);
+    ASSERT_TRUE(small.in_force());
+    // Enough figures for a file far above the limit.
+    w = export_picture(PictureKind::PostScript, target, kW, kH, [](Canvas& c) {
+      c.set_units({0, 0, 100, 100});
+      for (int i = 0; i < 2000; ++i) c.line(i % 100, 0, 100 - i % 100, 100);
+    });
+  }
   EXPECT_FALSE(w.ok);
   EXPECT_NE(w.message.find(target), std::string::npos) << w.message;
   std::ifstream in(target);

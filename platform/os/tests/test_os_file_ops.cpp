@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/os/os_files.h"
+#include "testing/test_support_file_size_limit.h"
 #include "testing/test_support_other_user.h"
 
 namespace {
@@ -227,6 +229,32 @@ TEST_F(OsFileOps, ATemporaryBesideItsTargetIsANewFileOfItsOwn) {
   EXPECT_EQ(errno, ENOENT);
   EXPECT_TRUE(name.empty());
   EXPECT_EQ(platform::os::create_temporary_beside("", name), nullptr);
+}
+
+// A file written whole replaces its target only when every byte went out:
+// a write refused half-way (the file size limit, as a full disk would)
+// leaves the older file and no temporary.
+TEST_F(OsFileOps, AFileWrittenWholeReplacesItsTargetOnlyWhenComplete) {
+  const std::string target = path("result.out");
+  write("result.out", "older\n");
+  ASSERT_TRUE(platform::os::write_file_whole(target, "newer\n"));
+  EXPECT_EQ(slurp(target), "newer\n");
+  ASSERT_TRUE(platform::os::write_file_whole(path("empty.out"), ""));
+  EXPECT_EQ(slurp(path("empty.out")), "");
+  bool written = true;
+  int cause = 0;
+  {
+    const tavelox::test_support::File_Size_Limit small(4);
+    ASSERT_TRUE(small.in_force());
+    written = platform::os::write_file_whole(target, std::string(100000, 'x'));
+    cause = errno;
+  }
+  EXPECT_FALSE(written);
+  EXPECT_EQ(cause, EFBIG);
+  EXPECT_EQ(slurp(target), "newer\n");
+  EXPECT_EQ(platform::os::list_files(dir_.string()), (std::vector<std::string>{"empty.out", "result.out"}));
+  EXPECT_FALSE(platform::os::write_file_whole(path("missing/result.out"), "x"));
+  EXPECT_EQ(errno, ENOENT);
 }
 
 TEST_F(OsFileOps, DeleteRemovesFilesOnly) {

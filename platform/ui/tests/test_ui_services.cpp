@@ -4,10 +4,8 @@
 // cursor shapes, timer messages, the clipboard, the directory selector and
 // colour picker answered by the script, and the help viewer's start of the
 // browser from an argument vector.
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,6 +19,7 @@
 #include "platform/ui/ui_headless.h"
 #include "platform/ui/ui_services.h"
 #include "test_ui_support.h"
+#include "testing/test_support_file_size_limit.h"
 
 namespace platform::ui {
 namespace {
@@ -93,15 +92,12 @@ TEST_F(UiServices, AnEditorThatCannotSaveSaysSoAndKeepsTheFile) {
   h_.push_event(Message::menu(kEditorSave));
   h_.push_event(Message::close(kEditorWindow));
   // The write refused (the file size limit, as a full disk would).
-  rlimit old{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit none = old;
-  none.rlim_cur = 0;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
-  const EditorOutcome e = run_text_editor(file.string());
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, previous);
+  EditorOutcome e;
+  {
+    const tavelox::test_support::File_Size_Limit none(0);
+    ASSERT_TRUE(none.in_force());
+    e = run_text_editor(file.string());
+  }
   EXPECT_EQ(e.saves, 0);
   EXPECT_TRUE(e.save_failed);
   EXPECT_EQ(read_file(file), "kept\r\n");

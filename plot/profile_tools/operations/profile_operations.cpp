@@ -5,11 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <limits>
+#include <sstream>
 #include <system_error>
 
 #include "foundations/textio_format.h"
@@ -285,19 +284,7 @@ bool Write_Efficiency_File(std::string_view path, std::span<const float> shift, 
     text += Efficiency_File_Line(static_cast<int>(i + 1), shift[i], efficiency[i]);
     text += '\n';
   }
-  std::string temp;
-  std::FILE* out = platform::os::create_temporary_beside(target, temp);
-  if (out == nullptr) {
-    message = "ERROR writing the file " + target;
-    return false;
-  }
-  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  if (std::fclose(out) != 0 || !written) {
-    std::remove(temp.c_str());
-    message = "ERROR writing the file " + target;
-    return false;
-  }
-  if (!platform::os::replace_file(temp, target)) {
+  if (!platform::os::write_file_whole(target, text)) {
     message = "ERROR writing the file " + target;
     return false;
   }

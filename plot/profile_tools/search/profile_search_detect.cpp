@@ -4,7 +4,6 @@
 // filter above background and the K-alpha-2 step, with the two result files.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <numeric>
 #include <string>
 
@@ -44,9 +43,9 @@ struct Work {
 };
 
 // Writes the three heading lines and the columns to name through a
-// temporary file in the same directory; 0 done, 1 not opened, 2 not written.
-int write_marks_file(const std::string& name, const Diffraction_Pattern_Type& pattern, std::string_view heading,
-                     std::span<const float> a, std::span<const float> b, std::span<const float> c) {
+// temporary file in the same directory; false when it could not be written.
+bool write_marks_file(const std::string& name, const Diffraction_Pattern_Type& pattern, std::string_view heading,
+                      std::span<const float> a, std::span<const float> b, std::span<const float> c) {
   std::string text;
   text.reserve(128 + a.size() * 48);
   text += "! Data file: ";
@@ -63,16 +62,7 @@ int write_marks_file(const std::string& name, const Diffraction_Pattern_Type& pa
     if (!c.empty()) tx::put_f(text, c[i], 15, 5);
     text += '\n';
   }
-  std::string temp;
-  std::FILE* out = platform::os::create_temporary_beside(name, temp);
-  if (out == nullptr) return 1;
-  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  if (std::fclose(out) != 0 || !written) {
-    std::remove(temp.c_str());
-    return 2;
-  }
-  if (!platform::os::replace_file(temp, name)) return 2;
-  return 0;
+  return platform::os::write_file_whole(name, text);
 }
 
 // Order of an exchange sort (i < j, exchange when position(i) > position(j))
@@ -387,10 +377,9 @@ void Detect_Peaks_And_Background(const Diffraction_Pattern_Type& pattern, float 
   }
 
   if (background_only) {
-    const int rc = write_marks_file("background.xy", pattern, "! position      background_value", w.bpos, w.bint, {});
-    if (rc == 1) fail(" Problem opening the 'background.xy' file");
-    if (rc == 2) fail(" Problem writing in the 'background.xy' file: please check file properties ! ");
-    if (rc == 0) {
+    if (!write_marks_file("background.xy", pattern, "! position      background_value", w.bpos, w.bint, {})) {
+      fail(" Problem writing in the 'background.xy' file: please check file properties ! ");
+    } else {
       result.Count = static_cast<int>(w.bpos.size());
       result.Position = w.bpos;
       result.Intensity = w.bint;
@@ -447,11 +436,9 @@ void Detect_Peaks_And_Background(const Diffraction_Pattern_Type& pattern, float 
     w.release();
     return;
   }
-  const int rc = write_marks_file("peak.aps", pattern, "! peak_position   peak_intensity   background", w.ppos, w.pint,
-                                  w.pbgr);
-  if (rc == 1) fail(" Problem opening the 'peak.aps' file: please check the file properties. ");
-  if (rc == 2) fail(" Problem writing in the 'peak.aps' file: please check the file properties ! ");
-  if (rc == 0) {
+  if (!write_marks_file("peak.aps", pattern, "! peak_position   peak_intensity   background", w.ppos, w.pint, w.pbgr)) {
+    fail(" Problem writing in the 'peak.aps' file: please check the file properties ! ");
+  } else {
     result.Count = static_cast<int>(w.ppos.size());
     result.Position = w.ppos;
     result.Intensity = w.pint;

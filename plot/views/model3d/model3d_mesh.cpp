@@ -294,20 +294,7 @@ bool Save_W3D(const Model3D_Mesh& m, std::string_view path, std::string& message
     for (int v : m.facets[f]) out << ' ' << v;
     out << ' ' << m.facet_material[f] << '\n';
   }
-  const std::string text = out.str();
-  std::string temp;
-  std::FILE* file = platform::os::create_temporary_beside(final_name, temp);
-  if (file == nullptr) {
-    message = "Unable to write the model file " + final_name;
-    return false;
-  }
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  if (std::fclose(file) != 0 || !written) {
-    message = "Unable to write the model file " + final_name;
-    std::remove(temp.c_str());
-    return false;
-  }
-  if (!platform::os::replace_file(temp, final_name)) {
+  if (!platform::os::write_file_whole(final_name, out.str())) {
     message = "Unable to write the model file " + final_name + ": " + std::generic_category().message(errno);
     return false;
   }

@@ -2,11 +2,9 @@
 // checks and reactions, and the commands with a fake siftona that records
 // its start and writes (or does not write) the listing; a scripted session
 // gives the golden transcript.
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +25,7 @@
 #include "platform/ui/ui_services.h"
 #include "platform/ui/ui_widgets.h"
 #include "reduction/front_end/gsiftona.h"
+#include "testing/test_support_file_size_limit.h"
 #include "testing/test_support_temp_folder.h"
 
 namespace test_gsiftona {
@@ -385,18 +384,14 @@ TEST_F(GsiftonaTest, FailedSaveAndFailedOpenKeepTheProgramRunning) {
   ASSERT_TRUE(start({"job.red"}));
   type(kTitleField, "edited");
   h_.push_file_answer((dir_ / "locked.red").string());
+  bool saved = false;
   {
     // The write refused (the file size limit, as a full disk would).
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit none = old;
-    none.rlim_cur = 0;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
-    EXPECT_TRUE(Handle_Message(ui::Message::menu(kSave)));
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    const tavelox::test_support::File_Size_Limit none(0);
+    ASSERT_TRUE(none.in_force());
+    saved = Handle_Message(ui::Message::menu(kSave));
   }
+  EXPECT_TRUE(saved);
   EXPECT_EQ(transcript_with("Save procedure was impossible for the Input Siftona File! (locked.red)").size(), 1u)
       << h_.transcript_text();
   EXPECT_EQ(field(kTitleField), "edited");

@@ -3,11 +3,9 @@
 // once by scripts/magnetic_groups/make_setting_reference.py), the packing of
 // the console layout, the summaries and the menu driven from an input text.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <zlib.h>
 
-#include <csignal>
 #include <filesystem>
 
 #include <fstream>
@@ -20,6 +18,7 @@
 #include "platform/os/os.h"
 #include "platform/os/os_files.h"
 #include "spacegroups/symmetry_record.h"
+#include "testing/test_support_file_size_limit.h"
 #include "tools/magnetic_groups/magnetic_groups.h"
 #include "tools/magnetic_groups/magnetic_groups_report.h"
 
@@ -461,17 +460,13 @@ TEST(MagneticDriver, RefusedDebugFileKeepsTheEarlierOne) {
   std::string refused_console;
   int refused_status = 0;
   {
-    const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous{};
-    getrlimit(RLIMIT_FSIZE, &previous);
-    rlimit lowered = previous;
-    lowered.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &lowered);
     std::istringstream in(answers);
     std::ostringstream out;
-    refused_status = mg::oddira_main(in, out);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previous_handler);
+    {
+      const tavelox::test_support::File_Size_Limit lowered(4096);
+      EXPECT_TRUE(lowered.in_force());  // not ASSERT: the folder and ZENTHROP are put back below
+      refused_status = mg::oddira_main(in, out);
+    }
     refused_console = out.str();
   }
   EXPECT_NE(refused_status, 0);
