@@ -166,8 +166,17 @@ struct Column_Table {
     std::array<int, kGroupMore> More{};
   };
   std::vector<Chunk_Group> Groups;
+  // The same for AVX2, in units of kUnitColumns columns (its vectors): unit
+  // -> the kind of all its columns, -1 where they are of several kinds, and
+  // the groups of units one pass takes (a run of up to kUnitRun whole units
+  // of one kind beside up to kUnitMore other units: ten sums held in
+  // registers).
+  static constexpr int kUnitColumns = 8, kUnitRun = 8, kUnitMore = 2;
+  std::vector<std::int8_t> Unit_Kind;
+  std::vector<Chunk_Group> Unit_Groups;
 };
-// Column_Kind, Chunk_Kind and Groups of t from its Kind_Start and Columns.
+// Column_Kind, Chunk_Kind, Groups, Unit_Kind and Unit_Groups of t from its
+// Kind_Start and Columns.
 void Set_Column_Kinds(Column_Table& t);
 // Param_First_Column and Param_Later_Columns of t from its NP, Columns and
 // Column_Param.

@@ -230,9 +230,113 @@ template <int NR>
   }
 }
 
+// AVX2: the same in units of eight columns (Column_Table::Unit_Groups), a
+// run of up to kUnitRun whole units of one kind beside up to kUnitMore
+// other units in one pass over the rows, whose lanes take their terms by
+// kind: picked from the row's first eight terms, the next eight or the
+// last ones by the kind's bits 3 and 4 (a lane whose term is zero left as
+// it is). The same products and sums, in the same order, as the per-kind
+// passes of batch_sums.
+template <int NR, int NM>
+[[gnu::target("avx2"), gnu::always_inline]] inline void unit_sums(const Column_Table& tab, const Slot_Batch& b,
+                                                                  const Column_Table::Chunk_Group& g,
+                                                                  float* __restrict sums) noexcept {
+  constexpr int L = Column_Table::kUnitColumns;
+  static_assert(L == 8 && kKindCount > 16 && kKindCount <= 24);
+  alignas(32) static constexpr std::int32_t kLanes[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+  const int columns = tab.Columns;
+  const int c0 = g.Run_First * L;
+  __m256 a[NR > 0 ? NR : 1];
+  __m256 m[NM > 0 ? NM : 1];
+  __m256i kind[NM > 0 ? NM : 1], lanes[NM > 0 ? NM : 1];
+  __m256 second[NM > 0 ? NM : 1], third[NM > 0 ? NM : 1];
+  bool whole[NM > 0 ? NM : 1];
+  int cm[NM > 0 ? NM : 1];
+  for (int v = 0; v < NR; ++v) a[v] = _mm256_loadu_ps(sums + c0 + v * L);
+  for (int u = 0; u < NM; ++u) {
+    cm[u] = g.More[static_cast<std::size_t>(u)] * L;
+    const int w = std::min(columns - cm[u], L);
+    whole[u] = w >= L;
+    lanes[u] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLanes + 8 - w));
+    kind[u] = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tab.Column_Kind.data() + cm[u])));
+    second[u] = _mm256_castsi256_ps(_mm256_slli_epi32(kind[u], 28));  // kinds 8 .. 15
+    third[u] = _mm256_castsi256_ps(_mm256_slli_epi32(kind[u], 27));   // kinds 16 on
+    m[u] = whole[u] ? _mm256_loadu_ps(sums + cm[u]) : _mm256_maskload_ps(sums + cm[u], lanes[u]);
+  }
+  const __m256 zero = _mm256_setzero_ps();
+  const int run_kind = g.Run_Kind;
+  for (int j = 0; j < b.Count; ++j) {
+    const float* const r = b.Rows[j];
+    if constexpr (NR > 0) {
+      const float tj = b.Terms[j][run_kind];
+      if (tj != 0.0f) {
+        const __m256 t = _mm256_set1_ps(tj);
+        const float* rr = r + c0;
+        asm("" : "+r"(rr));
+        for (int v = 0; v < NR; ++v) a[v] = _mm256_add_ps(a[v], _mm256_mul_ps(_mm256_loadu_ps(rr + v * L), t));
+      }
+    }
+    if constexpr (NM > 0) {
+      const float* const terms = b.Terms[j];
+      const __m256 lo = _mm256_loadu_ps(terms), mid = _mm256_loadu_ps(terms + 8);
+      const __m256 hi =
+          _mm256_zextps128_ps256(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(terms + 16))));
+      for (int u = 0; u < NM; ++u) {
+        __m256 t =
+            _mm256_blendv_ps(_mm256_permutevar8x32_ps(lo, kind[u]), _mm256_permutevar8x32_ps(mid, kind[u]), second[u]);
+        t = _mm256_blendv_ps(t, _mm256_permutevar8x32_ps(hi, kind[u]), third[u]);
+        const __m256 use = _mm256_cmp_ps(t, zero, _CMP_NEQ_UQ);
+        // The lanes past the table's last column are not read.
+        const __m256 x = whole[u] ? _mm256_loadu_ps(r + cm[u]) : _mm256_maskload_ps(r + cm[u], lanes[u]);
+        m[u] = _mm256_blendv_ps(m[u], _mm256_add_ps(m[u], _mm256_mul_ps(x, t)), use);
+      }
+    }
+  }
+  for (int v = 0; v < NR; ++v) _mm256_storeu_ps(sums + c0 + v * L, a[v]);
+  for (int u = 0; u < NM; ++u)
+    if (whole[u])
+      _mm256_storeu_ps(sums + cm[u], m[u]);
+    else
+      _mm256_maskstore_ps(sums + cm[u], lanes[u], m[u]);
+}
+
+template <int NR>
+[[gnu::target("avx2"), gnu::always_inline]] inline void unit_sums_of(const Column_Table& tab, const Slot_Batch& b,
+                                                                     const Column_Table::Chunk_Group& g,
+                                                                     float* __restrict sums) noexcept {
+  static_assert(Column_Table::kUnitMore == 2);
+  switch (g.More_Count) {
+    case 0: unit_sums<NR, 0>(tab, b, g, sums); break;
+    case 1: unit_sums<NR, 1>(tab, b, g, sums); break;
+    default: unit_sums<NR, 2>(tab, b, g, sums); break;
+  }
+}
+
 [[gnu::target("avx2")]] void batch_sums_avx2(const Column_Table& tab, const Slot_Batch& b,
                                              float* __restrict sums) noexcept {
-  batch_sums<8>(tab, b, sums);
+  constexpr int L = Column_Table::kUnitColumns;
+  const int columns = tab.Columns;
+  if (columns <= 0 || b.Count <= 0) return;
+  const int units = (columns + L - 1) / L;
+  if (tab.Column_Kind.size() < static_cast<std::size_t>(units * L) ||
+      tab.Unit_Kind.size() < static_cast<std::size_t>(units) || tab.Unit_Groups.empty()) {
+    batch_sums<8>(tab, b, sums);  // a table without its column kinds
+    return;
+  }
+  static_assert(Column_Table::kUnitRun == 8);
+  for (const Column_Table::Chunk_Group& g : tab.Unit_Groups) {
+    switch (g.Run_Count) {
+      case 0: unit_sums_of<0>(tab, b, g, sums); break;
+      case 1: unit_sums_of<1>(tab, b, g, sums); break;
+      case 2: unit_sums_of<2>(tab, b, g, sums); break;
+      case 3: unit_sums_of<3>(tab, b, g, sums); break;
+      case 4: unit_sums_of<4>(tab, b, g, sums); break;
+      case 5: unit_sums_of<5>(tab, b, g, sums); break;
+      case 6: unit_sums_of<6>(tab, b, g, sums); break;
+      case 7: unit_sums_of<7>(tab, b, g, sums); break;
+      default: unit_sums_of<8>(tab, b, g, sums); break;
+    }
+  }
 }
 
 void batch_sums_sse2(const Column_Table& tab, const Slot_Batch& b, float* __restrict sums) noexcept {

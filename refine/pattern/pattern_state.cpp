@@ -452,6 +452,70 @@ void Set_Parameter_Columns(Column_Table& t) {
   }
 }
 
+namespace {
+
+// kinds[q]: the kind of every column of chunk q (chunk columns each), -1
+// where they are of several kinds; whole chunks have no lanes past the last
+// of the table's columns.
+std::vector<std::int8_t> chunk_kinds(const Column_Table& t, int chunk) {
+  const int columns = std::max(t.Columns, 0);
+  std::vector<std::int8_t> kinds(static_cast<std::size_t>((columns + chunk - 1) / chunk), 0);
+  for (std::size_t q = 0; q < kinds.size(); ++q) {
+    const std::size_t c0 = q * static_cast<std::size_t>(chunk);
+    const std::size_t c1 = std::min(c0 + static_cast<std::size_t>(chunk), static_cast<std::size_t>(columns));
+    const std::uint8_t k = t.Column_Kind[c0];
+    bool one = true;
+    for (std::size_t c = c0; c < c1; ++c) one = one && t.Column_Kind[c] == k;
+    kinds[q] = one ? static_cast<std::int8_t>(k) : std::int8_t{-1};
+  }
+  return kinds;
+}
+
+// Runs of at least three whole chunks of one kind (at most run_max each);
+// every other chunk shared out beside them (at most more_max to a group),
+// the rest in groups of their own.
+std::vector<Column_Table::Chunk_Group> chunk_groups(const std::vector<std::int8_t>& kinds, int whole, int run_max,
+                                                    int more_max) {
+  using Group = Column_Table::Chunk_Group;
+  std::vector<Group> groups;
+  std::vector<int> others;
+  const int chunks = static_cast<int>(kinds.size());
+  for (int q = 0; q < chunks;) {
+    const int kind = kinds[static_cast<std::size_t>(q)];
+    int e = q + 1;
+    if (kind >= 0 && q < whole)
+      while (e < whole && e - q < run_max && kinds[static_cast<std::size_t>(e)] == kind) ++e;
+    if (kind >= 0 && q < whole && e - q >= 3) {
+      Group g;
+      g.Run_First = q;
+      g.Run_Count = e - q;
+      g.Run_Kind = kind;
+      groups.push_back(g);
+    } else {
+      for (int u = q; u < e; ++u) others.push_back(u);
+    }
+    q = e;
+  }
+  std::size_t next = 0;
+  const std::size_t runs = groups.size();
+  if (runs > 0) {
+    const std::size_t share =
+        std::min<std::size_t>((others.size() + runs - 1) / runs, static_cast<std::size_t>(more_max));
+    for (Group& g : groups)
+      while (g.More_Count < static_cast<int>(share) && next < others.size())
+        g.More[static_cast<std::size_t>(g.More_Count++)] = others[next++];
+  }
+  while (next < others.size()) {
+    Group g;
+    while (g.More_Count < more_max && next < others.size())
+      g.More[static_cast<std::size_t>(g.More_Count++)] = others[next++];
+    groups.push_back(g);
+  }
+  return groups;
+}
+
+}  // namespace
+
 void Set_Column_Kinds(Column_Table& t) {
   const int chunk = Column_Table::kColumnKindChunk;
   const int columns = std::max(t.Columns, 0);
@@ -460,53 +524,12 @@ void Set_Column_Kinds(Column_Table& t) {
     for (int c = std::max(t.Kind_Start[static_cast<std::size_t>(k)], 0);
          c < std::min(t.Kind_Start[static_cast<std::size_t>(k) + 1], columns); ++c)
       t.Column_Kind[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(k);
-  t.Chunk_Kind.assign(t.Column_Kind.size() / static_cast<std::size_t>(chunk), 0);
-  for (std::size_t q = 0; q < t.Chunk_Kind.size(); ++q) {
-    const std::size_t c0 = q * static_cast<std::size_t>(chunk);
-    const std::size_t c1 = std::min(c0 + static_cast<std::size_t>(chunk), static_cast<std::size_t>(columns));
-    const std::uint8_t k = t.Column_Kind[c0];
-    bool one = true;
-    for (std::size_t c = c0; c < c1; ++c) one = one && t.Column_Kind[c] == k;
-    t.Chunk_Kind[q] = one ? static_cast<std::int8_t>(k) : std::int8_t{-1};
-  }
-  // Runs of at least three whole chunks of one kind (at most kGroupRun
-  // each); every other chunk shared out beside them, the rest in groups of
-  // their own.
-  using Group = Column_Table::Chunk_Group;
-  t.Groups.clear();
-  std::vector<int> others;
-  const int chunks = static_cast<int>(t.Chunk_Kind.size());
-  const int whole = columns / chunk;  // the chunks without lanes past the last column
-  for (int q = 0; q < chunks;) {
-    const int kind = t.Chunk_Kind[static_cast<std::size_t>(q)];
-    int e = q + 1;
-    if (kind >= 0 && q < whole)
-      while (e < whole && e - q < Column_Table::kGroupRun && t.Chunk_Kind[static_cast<std::size_t>(e)] == kind) ++e;
-    if (kind >= 0 && q < whole && e - q >= 3) {
-      Group g;
-      g.Run_First = q;
-      g.Run_Count = e - q;
-      g.Run_Kind = kind;
-      t.Groups.push_back(g);
-    } else {
-      for (int u = q; u < e; ++u) others.push_back(u);
-    }
-    q = e;
-  }
-  std::size_t next = 0;
-  const std::size_t runs = t.Groups.size();
-  if (runs > 0) {
-    const std::size_t share = std::min<std::size_t>((others.size() + runs - 1) / runs, Column_Table::kGroupMore);
-    for (Group& g : t.Groups)
-      while (g.More_Count < static_cast<int>(share) && next < others.size())
-        g.More[static_cast<std::size_t>(g.More_Count++)] = others[next++];
-  }
-  while (next < others.size()) {
-    Group g;
-    while (g.More_Count < Column_Table::kGroupMore && next < others.size())
-      g.More[static_cast<std::size_t>(g.More_Count++)] = others[next++];
-    t.Groups.push_back(g);
-  }
+  t.Chunk_Kind = chunk_kinds(t, chunk);
+  t.Groups = chunk_groups(t.Chunk_Kind, columns / chunk, Column_Table::kGroupRun, Column_Table::kGroupMore);
+  constexpr int unit = Column_Table::kUnitColumns;
+  static_assert(Column_Table::kColumnKindChunk % unit == 0 && Column_Table::kUnitMore <= Column_Table::kGroupMore);
+  t.Unit_Kind = chunk_kinds(t, unit);
+  t.Unit_Groups = chunk_groups(t.Unit_Kind, columns / unit, Column_Table::kUnitRun, Column_Table::kUnitMore);
 }
 
 std::span<const float> Slot_Entries(int k, int n) noexcept {

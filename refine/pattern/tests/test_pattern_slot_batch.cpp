@@ -129,15 +129,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Batch_Case{"one_peak_one_column_per_kind", {1, 1, 1, 1, 1}, 1},
                       Batch_Case{"empty_kinds_between", {0, 5, 0, 3, 0, 0, 7}, 5},
                       Batch_Case{"below_one_vector", {2, 7, 3}, det::kSlotBatch},
-                      Batch_Case{"vector_widths", {4, 8, 16, 9}, 9},
-                      Batch_Case{"group_widths", {1, 32, 33, 31}, 16},
+                      Batch_Case{"vector_widths", {4, 8, 16, 9}, 9}, Batch_Case{"group_widths", {1, 32, 33, 31}, 16},
                       Batch_Case{"wide_group_widths", {15, 16, 17, 63, 64, 65, 80, 127}, 21},
                       Batch_Case{"wide_intensity_and_many_batches", {1, 212, 3, 6, 0, 10, 0, 0, 0, 0, 0, 2, 2}, 59},
                       Batch_Case{"every_kind", std::vector<int>(pat::kKindCount, 3), 33},
                       // A run of one kind past the longest a pass takes, its last chunk with the others.
                       Batch_Case{"run_past_a_pass", {1, 160, 3, 5, 2, 0, 0, 0, 0, 0, 0, 4, 4, 2, 2}, 40},
                       // More chunks of several kinds than a run takes beside it.
-                      Batch_Case{"many_mixed_chunks", {1, 64, 17, 17, 17, 17, 17, 17, 17}, 23}),
+                      Batch_Case{"many_mixed_chunks", {1, 64, 17, 17, 17, 17, 17, 17, 17}, 23},
+                      // Whole vectors of the later kinds (terms past the first eight and sixteen) among
+                      // the mixed ones, a run of the last kind, groups of mixed vectors alone.
+                      Batch_Case{"late_kinds_in_whole_vectors",
+                                 {1, 24, 0, 0, 0, 0, 0, 0, 16, 8, 0, 0, 0, 0, 0, 8, 17, 40},
+                                 det::kSlotBatch + 3}),
     [](const ::testing::TestParamInfo<Batch_Case>& i) { return std::string(i.param.name); });
 
 // Parameters of every kind of map: without a column, with one, with several
