@@ -359,6 +359,20 @@ void batch_sums_sse2(const Column_Table& tab, const Slot_Batch& b, float* __rest
   return m;
 }
 
+// The same eight parameters to a gather, in AVX2.
+[[gnu::target("avx2")]] int first_columns_avx2(const int* __restrict first, int np, const float* __restrict sums,
+                                               float* __restrict deriv) noexcept {
+  const __m256 zero = _mm256_setzero_ps();
+  const __m256i none = _mm256_set1_epi32(-1);
+  int m = 0;
+  for (; m + 8 <= np; m += 8) {
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + m));
+    const __m256 has = _mm256_castsi256_ps(_mm256_cmpgt_epi32(c, none));
+    _mm256_storeu_ps(deriv + m, _mm256_add_ps(zero, _mm256_mask_i32gather_ps(zero, sums, c, has, 4)));
+  }
+  return m;
+}
+
 // Nonzero_Entries in AVX-512: the entries counted sixteen at a time, then
 // each half of sixteen as eight (index, value) pairs of 64 bits, the
 // nonzero ones compressed into place.
@@ -395,11 +409,59 @@ static_assert(sizeof(Entry) == 8 && offsetof(Entry, second) == 4);
     if (dense[d] != 0.0f) *tail++ = {static_cast<int>(d), dense[d]};
 }
 
+// The same in AVX2: counted eight at a time, then each half of eight as
+// four pairs, the nonzero ones moved to the front by a table of lane
+// orders and stored whole (the vector three pairs longer than the count
+// while they are stored, so that the lanes past the last pair land in it).
+[[gnu::target("avx2,popcnt")]] void nonzero_entries_avx2(const float* dense, std::size_t n,
+                                                         std::vector<std::pair<int, float>>& out) {
+  // Mask of four pairs -> the 32-bit lanes that bring its pairs first.
+  alignas(32) static constexpr std::int32_t kOrder[16][8] = {
+      {0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7}, {2, 3, 0, 1, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7},
+      {4, 5, 0, 1, 2, 3, 6, 7}, {0, 1, 4, 5, 2, 3, 6, 7}, {2, 3, 4, 5, 0, 1, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7},
+      {6, 7, 0, 1, 2, 3, 4, 5}, {0, 1, 6, 7, 2, 3, 4, 5}, {2, 3, 6, 7, 0, 1, 4, 5}, {0, 1, 2, 3, 6, 7, 4, 5},
+      {4, 5, 6, 7, 0, 1, 2, 3}, {0, 1, 4, 5, 6, 7, 2, 3}, {2, 3, 4, 5, 6, 7, 0, 1}, {0, 1, 2, 3, 4, 5, 6, 7}};
+  const __m256 zero = _mm256_setzero_ps();
+  std::size_t count = 0, d = 0;
+  for (; d + 8 <= n; d += 8)
+    count += static_cast<std::size_t>(
+        __builtin_popcount(_mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(dense + d), zero, _CMP_NEQ_UQ))));
+  for (std::size_t r = d; r < n; ++r) count += dense[r] != 0.0f ? 1 : 0;
+  out.resize(count + 3);
+  char* at = reinterpret_cast<char*>(out.data());
+  const __m128i step = _mm_set_epi32(3, 2, 1, 0);
+  for (d = 0; d + 8 <= n; d += 8) {
+    const __m256 v = _mm256_loadu_ps(dense + d);
+    const unsigned nz = static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(v, zero, _CMP_NEQ_UQ)));
+    if (nz == 0) continue;
+    for (int h = 0; h < 2; ++h) {
+      const unsigned m = (nz >> (4 * h)) & 15u;
+      if (m == 0) continue;
+      const __m128i bits = _mm_castps_si128(h == 0 ? _mm256_castps256_ps128(v) : _mm256_extractf128_ps(v, 1));
+      const __m128i index = _mm_add_epi32(step, _mm_set1_epi32(static_cast<int>(d) + 4 * h));
+      // (index, value) pairs: 32-bit lanes index 0, value 0, index 1, ...
+      const __m256i pairs = _mm256_set_m128i(_mm_unpackhi_epi32(index, bits), _mm_unpacklo_epi32(index, bits));
+      const __m256i order = _mm256_load_si256(reinterpret_cast<const __m256i*>(kOrder[m]));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_permutevar8x32_epi32(pairs, order));
+      at += 8 * __builtin_popcount(m);
+    }
+  }
+  auto* tail = reinterpret_cast<std::pair<int, float>*>(at);
+  for (; d < n; ++d)
+    if (dense[d] != 0.0f) *tail++ = {static_cast<int>(d), dense[d]};
+  out.resize(count);
+}
+
 }  // namespace
 
 void Nonzero_Entries(const float* dense, std::size_t n, std::vector<std::pair<int, float>>& out, Block_Kernel kernel) {
-  if (Block_Kernel_Width(kernel) == 3) {
+  const int width = Block_Kernel_Width(kernel);
+  if (width == 3) {
     nonzero_entries_avx512(dense, n, out);
+    return;
+  }
+  if (width == 2) {
+    nonzero_entries_avx2(dense, n, out);
     return;
   }
   out.clear();
@@ -422,7 +484,11 @@ void Sums_To_Derivatives(const Column_Table& t, const float* __restrict sums, fl
     return;
   }
   const int* const first = t.Param_First_Column.data();
-  for (int m = Block_Kernel_Width(kernel) == 3 ? first_columns_avx512(first, np, sums, deriv) : 0; m < np; ++m) {
+  const int width = Block_Kernel_Width(kernel);
+  for (int m = width == 3   ? first_columns_avx512(first, np, sums, deriv)
+               : width == 2 ? first_columns_avx2(first, np, sums, deriv)
+                            : 0;
+       m < np; ++m) {
     const int c = first[m];
     deriv[m] = c >= 0 ? 0.0f + sums[c] : 0.0f;
   }

@@ -175,8 +175,9 @@ TEST_P(Parameter_Columns, DerivativesAsAClearedRowTakingEachColumnInOrder) {
   std::vector<float> expected(static_cast<std::size_t>(c.np), 0.0f);
   for (std::size_t k = 0; k < sums.size(); ++k) expected[static_cast<std::size_t>(c.column_param[k])] += sums[k];
   const std::pair<det::Block_Kernel, const char*> forms[] = {{det::Block_Kernel::Best, "best kernel"},
-                                                              {det::Block_Kernel::Avx512, "AVX-512 kernel"},
-                                                              {det::Block_Kernel::Sse2, "baseline kernel"}};
+                                                             {det::Block_Kernel::Avx512, "AVX-512 kernel"},
+                                                             {det::Block_Kernel::Avx2, "AVX2 kernel"},
+                                                             {det::Block_Kernel::Sse2, "baseline kernel"}};
   pat::Column_Table unmapped = t;  // without the parameters' side of the map
   unmapped.Param_First_Column.clear();
   unmapped.Param_Later_Columns.clear();
@@ -222,8 +223,9 @@ TEST(Nonzero_Entries, EveryFormFindsTheEntriesOneByOneFinds) {
   std::mt19937 gen(5u);
   std::uniform_int_distribution<int> pick(0, 9);
   const std::pair<det::Block_Kernel, const char*> forms[] = {{det::Block_Kernel::Best, "best kernel"},
-                                                              {det::Block_Kernel::Avx512, "AVX-512 kernel"},
-                                                              {det::Block_Kernel::Sse2, "baseline kernel"}};
+                                                             {det::Block_Kernel::Avx512, "AVX-512 kernel"},
+                                                             {det::Block_Kernel::Avx2, "AVX2 kernel"},
+                                                             {det::Block_Kernel::Sse2, "baseline kernel"}};
   for (std::size_t n : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u, 47u, 212u, 500u}) {
     std::vector<float> dense(n);
     for (std::size_t d = 0; d < n; ++d) {
