@@ -49,23 +49,37 @@ struct Temporary_Name {
 };
 Temporary_Name temporaries[kMaxUnit + 1];
 
+// The same signals as the run folders' (platform::os), whose folders the
+// handler here takes away too.
+constexpr bool same_ending_signals() {
+  if (std::size(kEndingSignals) != std::size(platform::os::kEndingSignals)) return false;
+  for (std::size_t k = 0; k < std::size(kEndingSignals); ++k)
+    if (kEndingSignals[k] != platform::os::kEndingSignals[k]) return false;
+  return true;
+}
+static_assert(same_ending_signals());
+
 extern "C" void drop_temporaries_and_end(int signal_number) {
   for (Temporary_Name& t : temporaries)
     if (t.used != 0) ::unlink(t.path);
+  platform::os::remove_run_temporary_folders();
   // The program then ends by the signal, as it would have without us.
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);
 }
 
 // At the first file written: the handler for each ending signal the program
-// leaves at its default (one it handles itself or ignores stays its own).
+// leaves at its default or to the run folders' handler, which this one
+// stands for (one it handles itself or ignores stays its own).
 void watch_ending_signals() {
   static bool watched = false;
   if (watched) return;
   watched = true;
   for (const int signal_number : kEndingSignals) {
     struct sigaction current {};
-    if (::sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+    if (::sigaction(signal_number, nullptr, &current) != 0 ||
+        (current.sa_handler != SIG_DFL && current.sa_handler != &platform::os::platform_os_end_by_signal))
+      continue;
     struct sigaction drop {};
     drop.sa_handler = &drop_temporaries_and_end;
     sigemptyset(&drop.sa_mask);

@@ -1,11 +1,14 @@
 #include "platform/os/os_files.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 
 #include <algorithm>
 #include <vector>
@@ -42,12 +45,80 @@ std::string temporary_folder() {
   return dir;
 }
 
+namespace {
+
+// The run folders made, in fixed memory that a signal handler reads without
+// a lock or an allocation: a name is marked in use once written whole.
+// (A folder the program took away itself is simply not found again; its
+// name, random, is not one another run makes.)
+constexpr std::size_t kRunFolderMax = 32, kRunFolderName = 4096;
+struct Run_Folder {
+  volatile std::sig_atomic_t used = 0;
+  char path[kRunFolderName];
+};
+Run_Folder run_folders[kRunFolderMax];
+std::atomic<std::size_t> run_folders_taken{0};
+
+void note_run_folder(const std::string& path) {
+  const std::size_t k = run_folders_taken.fetch_add(1);
+  if (k >= kRunFolderMax || path.size() >= kRunFolderName) return;
+  std::memcpy(run_folders[k].path, path.c_str(), path.size() + 1);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  run_folders[k].used = 1;
+  // The handler for each ending signal the program leaves at its default.
+  static std::atomic<bool> watched{false};
+  if (watched.exchange(true)) return;
+  for (const int signal_number : kEndingSignals) {
+    struct sigaction current {};
+    if (::sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+    struct sigaction end {};
+    end.sa_handler = &platform_os_end_by_signal;
+    sigemptyset(&end.sa_mask);
+    ::sigaction(signal_number, &end, nullptr);
+  }
+}
+
+// The folder's entries (files, and folders left empty) then the folder,
+// with system calls alone.
+void remove_folder_now(const char* path) noexcept {
+  const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  alignas(alignof(dirent64)) char entries[4096];
+  for (;;) {
+    const ssize_t n = ::getdents64(fd, entries, sizeof entries);
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* d = reinterpret_cast<const dirent64*>(entries + at);
+      at += d->d_reclen;
+      const char* e = d->d_name;
+      if (e[0] == '.' && (e[1] == '\0' || (e[1] == '.' && e[2] == '\0'))) continue;
+      if (::unlinkat(fd, e, 0) != 0) ::unlinkat(fd, e, AT_REMOVEDIR);
+    }
+  }
+  ::close(fd);
+  ::rmdir(path);
+}
+
+}  // namespace
+
 std::string make_run_temporary_folder(std::string_view name) {
   std::string folder = temporary_folder();
   if (folder.back() != '/') folder += '/';
   std::string path = folder + std::string(name) + "_" + std::to_string(static_cast<long>(::getpid())) + "_XXXXXX";
   if (::mkdtemp(path.data()) == nullptr) return {};
+  note_run_folder(path);
   return path;
+}
+
+void remove_run_temporary_folders() noexcept {
+  for (Run_Folder& f : run_folders)
+    if (f.used != 0) remove_folder_now(f.path);
+}
+
+extern "C" void platform_os_end_by_signal(int signal_number) {
+  remove_run_temporary_folders();
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
 }
 
 std::FILE* create_temporary_beside(std::string_view target, std::string& name) {

@@ -7,6 +7,7 @@
 #ifndef PLATFORM_OS_FILES_H
 #define PLATFORM_OS_FILES_H
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -91,6 +92,21 @@ std::string temporary_folder();
 // number could; two runs never share, nor remove, each other's files. ""
 // when it cannot be made (the temporary folder full or closed to writing).
 std::string make_run_temporary_folder(std::string_view name);
+
+// The signals whose default ends the program: an interrupt and a quit from
+// the keyboard, a termination, a hang-up (a desktop session that ends), a
+// pipe whose reader went, a file past the size limit. A program ended by
+// one of them that it leaves at its default takes its run folders away
+// with the files in them as it goes (the handler the first run folder sets,
+// ending_signal_handler, or one of a layer above that calls
+// remove_run_temporary_folders); one it handles or ignores is its own.
+inline constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ};
+// Removes every run folder made so far that is still there, with the files
+// and empty folders in it; only calls a signal handler may make.
+void remove_run_temporary_folders() noexcept;
+// The run folders' own handler: removes them, then ends the program by the
+// signal as its default would have.
+extern "C" void platform_os_end_by_signal(int signal_number);
 
 // Creates and opens for writing ("wb") a new file under a temporary name
 // beside target: target, ".tmp" and the process number, with "_2", "_3", ...

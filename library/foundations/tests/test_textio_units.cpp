@@ -24,6 +24,7 @@
 
 #include "foundations/tests/test_textio_support.h"
 #include "foundations/textio_units.h"
+#include "platform/os/os_files.h"
 #include "testing/test_support_file_size_limit.h"
 #include "testing/test_support_other_user.h"
 #include "testing/test_support_temp_folder.h"
@@ -384,6 +385,37 @@ TEST_F(UnitsTest, EndingSignalTakesTheTemporariesAway) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(get(), "own\n");
+}
+
+// A program with a run folder (whose handler came first) and a file being
+// written: a termination takes both away.
+TEST_F(UnitsTest, EndingSignalTakesTheRunFoldersAwayBesideTheTemporaries) {
+  put("old contents\n");
+  const std::string tmpdir = dir_ + "_tmp";
+  ASSERT_EQ(::mkdir(tmpdir.c_str(), 0700), 0);
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit no_core{0, 0};
+    if (::setrlimit(RLIMIT_CORE, &no_core) != 0) ::_exit(7);
+    if (!platform::os::set_env("TMPDIR", tmpdir)) ::_exit(6);
+    const std::string folder = platform::os::make_run_temporary_folder("run_tools");
+    if (folder.empty()) ::_exit(3);
+    std::ofstream(folder + "/button_0.png") << "picture";
+    if (open_unit(32, path(), OpenMode::Write) != 0) ::_exit(3);
+    write_record(32, "half");
+    std::raise(SIGTERM);
+    ::_exit(4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(get(), "old contents\n");
+  expect_no_temporary();
+  EXPECT_TRUE(std::filesystem::is_empty(tmpdir));
+  std::filesystem::remove_all(tmpdir);
 }
 
 TEST_F(UnitsTest, TwoUnitsWritingOneNameDoNotShareATemporary) {
