@@ -6,9 +6,7 @@
 #include <filesystem>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +23,7 @@
 #include "foundations/tests/test_textio_support.h"
 #include "foundations/textio_units.h"
 #include "platform/os/os_files.h"
+#include "testing/test_support_child_process.h"
 #include "testing/test_support_file_size_limit.h"
 #include "testing/test_support_other_user.h"
 #include "testing/test_support_temp_folder.h"
@@ -339,51 +338,39 @@ TEST_F(UnitsTest, OutOfMemoryStopDropsTheFilesBeingWritten) {
 // started ignoring (an interrupt, for a program started in the background
 // of a shell) stays ignored, as is the program's own way: it is not tried.
 TEST_F(UnitsTest, EndingSignalTakesTheTemporariesAway) {
+  namespace ts = tavelox::test_support;
   for (const int signal_number : kEndingSignals) {
     SCOPED_TRACE(strsignal(signal_number));
     struct sigaction now {};
     ASSERT_EQ(::sigaction(signal_number, nullptr, &now), 0);
     if (now.sa_handler == SIG_IGN) continue;
     put("old contents\n");
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const int status = ts::Run_In_Child([&] {
       // The file named from its folder, and the folder changed while the
       // file is written: its temporary is still found.
       const std::filesystem::path own(path());
-      const rlimit no_core{0, 0};
-      if (::setrlimit(RLIMIT_CORE, &no_core) != 0) ::_exit(7);
-      if (::chdir(own.parent_path().c_str()) != 0) ::_exit(6);
-      if (open_unit(32, own.filename().string(), OpenMode::Write) != 0) ::_exit(3);
+      if (::chdir(own.parent_path().c_str()) != 0) return 6;
+      if (open_unit(32, own.filename().string(), OpenMode::Write) != 0) return 3;
       write_record(32, "half");
-      if (::chdir("/") != 0) ::_exit(6);
+      if (::chdir("/") != 0) return 6;
       std::raise(signal_number);
       abandon_unit(32);
-      ::_exit(4);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << status;
-    EXPECT_EQ(WTERMSIG(status), signal_number);
+      return 4;
+    });
+    EXPECT_TRUE(ts::Ended_By_Signal(status, signal_number)) << status;
     EXPECT_EQ(get(), "old contents\n");
     expect_no_temporary();
   }
   put("old contents\n");
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const int status = ts::Run_In_Child([&] {
     static volatile std::sig_atomic_t seen = 0;
     std::signal(SIGTERM, [](int) { seen = 1; });
-    if (open_unit(33, path(), OpenMode::Write) != 0) ::_exit(3);
+    if (open_unit(33, path(), OpenMode::Write) != 0) return 3;
     write_record(33, "own");
     std::raise(SIGTERM);
-    ::_exit(seen == 1 && close_unit(33) == 0 ? 0 : 5);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return seen == 1 && close_unit(33) == 0 ? 0 : 5;
+  });
+  EXPECT_TRUE(ts::Exited_With(status, 0)) << status;
   EXPECT_EQ(get(), "own\n");
 }
 
@@ -393,25 +380,17 @@ TEST_F(UnitsTest, EndingSignalTakesTheRunFoldersAwayBesideTheTemporaries) {
   put("old contents\n");
   const std::string tmpdir = dir_ + "_tmp";
   ASSERT_EQ(::mkdir(tmpdir.c_str(), 0700), 0);
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const rlimit no_core{0, 0};
-    if (::setrlimit(RLIMIT_CORE, &no_core) != 0) ::_exit(7);
-    if (!platform::os::set_env("TMPDIR", tmpdir)) ::_exit(6);
+  const int status = tavelox::test_support::Run_In_Child([&] {
+    if (!platform::os::set_env("TMPDIR", tmpdir)) return 6;
     const std::string folder = platform::os::make_run_temporary_folder("run_tools");
-    if (folder.empty()) ::_exit(3);
+    if (folder.empty()) return 3;
     std::ofstream(folder + "/button_0.png") << "picture";
-    if (open_unit(32, path(), OpenMode::Write) != 0) ::_exit(3);
+    if (open_unit(32, path(), OpenMode::Write) != 0) return 3;
     write_record(32, "half");
     std::raise(SIGTERM);
-    ::_exit(4);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status)) << status;
-  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    return 4;
+  });
+  EXPECT_TRUE(tavelox::test_support::Ended_By_Signal(status, SIGTERM)) << status;
   EXPECT_EQ(get(), "old contents\n");
   expect_no_temporary();
   EXPECT_TRUE(std::filesystem::is_empty(tmpdir));

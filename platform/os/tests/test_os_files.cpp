@@ -1,9 +1,7 @@
 // File existence, creating a missing file, the working directory and the
 // environment.
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +19,7 @@
 
 #include "platform/os/os.h"
 #include "platform/os/os_files.h"
+#include "testing/test_support_child_process.h"
 
 namespace {
 
@@ -144,6 +143,7 @@ TEST_F(OsFiles, ARunFolderIsANewFolderOfTheRunsOwn) {
 // in them too; one that handles the signal itself keeps its handler and its
 // folders. A signal this test program was started ignoring is not tried.
 TEST_F(OsFiles, EndingSignalTakesTheRunFoldersAway) {
+  namespace ts = tavelox::test_support;
   auto left = [&] {
     int n = 0;
     for (const fs::directory_entry& e : fs::directory_iterator(dir_))
@@ -155,42 +155,29 @@ TEST_F(OsFiles, EndingSignalTakesTheRunFoldersAway) {
     struct sigaction now {};
     ASSERT_EQ(::sigaction(signal_number, nullptr, &now), 0);
     if (now.sa_handler == SIG_IGN) continue;
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      const rlimit no_core{0, 0};
-      if (::setrlimit(RLIMIT_CORE, &no_core) != 0) ::_exit(7);
-      if (!platform::os::set_env("TMPDIR", dir_.string())) ::_exit(6);
+    const int status = ts::Run_In_Child([&] {
+      if (!platform::os::set_env("TMPDIR", dir_.string())) return 6;
       for (const char* name : {"run_tools", "run_print"}) {
         const std::string folder = platform::os::make_run_temporary_folder(name);
-        if (folder.empty()) ::_exit(3);
+        if (folder.empty()) return 3;
         std::ofstream(folder + "/button_0.png") << "picture";
-        if (::mkdir((folder + "/pages").c_str(), 0700) != 0) ::_exit(5);
+        if (::mkdir((folder + "/pages").c_str(), 0700) != 0) return 5;
       }
       std::raise(signal_number);
-      ::_exit(4);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << status;
-    EXPECT_EQ(WTERMSIG(status), signal_number);
+      return 4;
+    });
+    EXPECT_TRUE(ts::Ended_By_Signal(status, signal_number)) << status;
     EXPECT_EQ(left(), 0);
   }
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const int status = ts::Run_In_Child([&] {
     static volatile std::sig_atomic_t seen = 0;
     std::signal(SIGTERM, [](int) { seen = 1; });
-    if (!platform::os::set_env("TMPDIR", dir_.string())) ::_exit(6);
-    if (platform::os::make_run_temporary_folder("run_own").empty()) ::_exit(3);
+    if (!platform::os::set_env("TMPDIR", dir_.string())) return 6;
+    if (platform::os::make_run_temporary_folder("run_own").empty()) return 3;
     std::raise(SIGTERM);
-    ::_exit(seen == 1 ? 0 : 5);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return seen == 1 ? 0 : 5;
+  });
+  EXPECT_TRUE(ts::Exited_With(status, 0)) << status;
   EXPECT_EQ(left(), 1);
 }
 
