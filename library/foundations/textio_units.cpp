@@ -62,10 +62,9 @@ static_assert(same_ending_signals());
 extern "C" void drop_temporaries_and_end(int signal_number) {
   for (Temporary_Name& t : temporaries)
     if (t.used != 0) ::unlink(t.path);
-  platform::os::remove_run_temporary_folders();
-  // The program then ends by the signal, as it would have without us.
-  std::signal(signal_number, SIG_DFL);
-  std::raise(signal_number);
+  // The run folders go too, and the program then ends by the signal, as it
+  // would have without us.
+  platform::os::platform_os_end_by_signal(signal_number);
 }
 
 // At the first file written: the handler for each ending signal the program
@@ -75,16 +74,7 @@ void watch_ending_signals() {
   static bool watched = false;
   if (watched) return;
   watched = true;
-  for (const int signal_number : kEndingSignals) {
-    struct sigaction current {};
-    if (::sigaction(signal_number, nullptr, &current) != 0 ||
-        (current.sa_handler != SIG_DFL && current.sa_handler != &platform::os::platform_os_end_by_signal))
-      continue;
-    struct sigaction drop {};
-    drop.sa_handler = &drop_temporaries_and_end;
-    sigemptyset(&drop.sa_mask);
-    ::sigaction(signal_number, &drop, nullptr);
-  }
+  platform::os::watch_ending_signals(&drop_temporaries_and_end);
 }
 
 // The name is kept whole from the root, so that a program that changes its

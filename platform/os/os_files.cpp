@@ -65,17 +65,8 @@ void note_run_folder(const std::string& path) {
   std::memcpy(run_folders[k].path, path.c_str(), path.size() + 1);
   std::atomic_signal_fence(std::memory_order_seq_cst);
   run_folders[k].used = 1;
-  // The handler for each ending signal the program leaves at its default.
   static std::atomic<bool> watched{false};
-  if (watched.exchange(true)) return;
-  for (const int signal_number : kEndingSignals) {
-    struct sigaction current {};
-    if (::sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
-    struct sigaction end {};
-    end.sa_handler = &platform_os_end_by_signal;
-    sigemptyset(&end.sa_mask);
-    ::sigaction(signal_number, &end, nullptr);
-  }
+  if (!watched.exchange(true)) watch_ending_signals(&platform_os_end_by_signal);
 }
 
 // The folder's entries (files, and folders left empty) then the folder,
@@ -119,6 +110,19 @@ extern "C" void platform_os_end_by_signal(int signal_number) {
   remove_run_temporary_folders();
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);
+}
+
+void watch_ending_signals(void (*handler)(int)) noexcept {
+  for (const int signal_number : kEndingSignals) {
+    struct sigaction current {};
+    if (::sigaction(signal_number, nullptr, &current) != 0 ||
+        (current.sa_handler != SIG_DFL && current.sa_handler != &platform_os_end_by_signal))
+      continue;
+    struct sigaction end {};
+    end.sa_handler = handler;
+    sigemptyset(&end.sa_mask);
+    ::sigaction(signal_number, &end, nullptr);
+  }
 }
 
 std::FILE* create_temporary_beside(std::string_view target, std::string& name) {

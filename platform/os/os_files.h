@@ -105,8 +105,12 @@ inline constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPI
 // and empty folders in it; only calls a signal handler may make.
 void remove_run_temporary_folders() noexcept;
 // The run folders' own handler: removes them, then ends the program by the
-// signal as its default would have.
+// signal as its default would have (a layer's handler ends with it too).
 extern "C" void platform_os_end_by_signal(int signal_number);
+// Sets handler for each ending signal the program leaves at its default or
+// to platform_os_end_by_signal (one it handles itself or ignores stays its
+// own).
+void watch_ending_signals(void (*handler)(int)) noexcept;
 
 // Creates and opens for writing ("wb") a new file under a temporary name
 // beside target: target, ".tmp" and the process number, with "_2", "_3", ...
