@@ -174,9 +174,14 @@ struct Column_Table {
   static constexpr int kUnitColumns = 8, kUnitRun = 8, kUnitMore = 2;
   std::vector<std::int8_t> Unit_Kind;
   std::vector<Chunk_Group> Unit_Groups;
+  // unit -> the first of eight consecutive kinds that hold the kinds of all
+  // its columns (at most kKindCount - 8, so that the eight terms from it lie
+  // within a peak's terms), -1 where they span more than eight: such a unit
+  // takes its terms from one vector of them.
+  std::vector<std::int8_t> Unit_Base;
 };
-// Column_Kind, Chunk_Kind, Groups, Unit_Kind and Unit_Groups of t from its
-// Kind_Start and Columns.
+// Column_Kind, Chunk_Kind, Groups, Unit_Kind, Unit_Groups and Unit_Base of t
+// from its Kind_Start and Columns.
 void Set_Column_Kinds(Column_Table& t);
 // Param_First_Column and Param_Later_Columns of t from its NP, Columns and
 // Column_Param.

@@ -235,9 +235,11 @@ template <int NR>
 // other units in one pass over the rows, whose lanes take their terms by
 // kind: picked from the row's first eight terms, the next eight or the
 // last ones by the kind's bits 3 and 4 (a lane whose term is zero left as
-// it is). The same products and sums, in the same order, as the per-kind
-// passes of batch_sums.
-template <int NR, int NM>
+// it is), or, where every other unit's kinds lie within eight from its
+// Unit_Base (Window), from the eight terms from there in one permutation.
+// The same products and sums, in the same order, as the per-kind passes of
+// batch_sums.
+template <int NR, int NM, bool Window>
 [[gnu::target("avx2"), gnu::always_inline]] inline void unit_sums(const Column_Table& tab, const Slot_Batch& b,
                                                                   const Column_Table::Chunk_Group& g,
                                                                   float* __restrict sums) noexcept {
@@ -251,16 +253,25 @@ template <int NR, int NM>
   __m256i kind[NM > 0 ? NM : 1], lanes[NM > 0 ? NM : 1];
   __m256 second[NM > 0 ? NM : 1], third[NM > 0 ? NM : 1];
   bool whole[NM > 0 ? NM : 1];
-  int cm[NM > 0 ? NM : 1];
+  int cm[NM > 0 ? NM : 1], base[NM > 0 ? NM : 1];
   for (int v = 0; v < NR; ++v) a[v] = _mm256_loadu_ps(sums + c0 + v * L);
   for (int u = 0; u < NM; ++u) {
-    cm[u] = g.More[static_cast<std::size_t>(u)] * L;
+    const int unit = g.More[static_cast<std::size_t>(u)];
+    cm[u] = unit * L;
     const int w = std::min(columns - cm[u], L);
     whole[u] = w >= L;
     lanes[u] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLanes + 8 - w));
     kind[u] = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tab.Column_Kind.data() + cm[u])));
-    second[u] = _mm256_castsi256_ps(_mm256_slli_epi32(kind[u], 28));  // kinds 8 .. 15
-    third[u] = _mm256_castsi256_ps(_mm256_slli_epi32(kind[u], 27));   // kinds 16 on
+    if constexpr (Window) {
+      // Each lane's kind from the unit's base (the lanes past the last
+      // column, never stored, pick any of the eight).
+      base[u] = tab.Unit_Base[static_cast<std::size_t>(unit)];
+      kind[u] = _mm256_and_si256(_mm256_sub_epi32(kind[u], _mm256_set1_epi32(base[u])), _mm256_set1_epi32(L - 1));
+    } else {
+      base[u] = 0;
+      second[u] = _mm256_castsi256_ps(_mm256_slli_epi32(kind[u], 28));  // kinds 8 .. 15
+      third[u] = _mm256_castsi256_ps(_mm256_slli_epi32(kind[u], 27));   // kinds 16 on
+    }
     m[u] = whole[u] ? _mm256_loadu_ps(sums + cm[u]) : _mm256_maskload_ps(sums + cm[u], lanes[u]);
   }
   const __m256 zero = _mm256_setzero_ps();
@@ -276,7 +287,16 @@ template <int NR, int NM>
         for (int v = 0; v < NR; ++v) a[v] = _mm256_add_ps(a[v], _mm256_mul_ps(_mm256_loadu_ps(rr + v * L), t));
       }
     }
-    if constexpr (NM > 0) {
+    if constexpr (NM > 0 && Window) {
+      const float* const terms = b.Terms[j];
+      for (int u = 0; u < NM; ++u) {
+        const __m256 t = _mm256_permutevar8x32_ps(_mm256_loadu_ps(terms + base[u]), kind[u]);
+        const __m256 use = _mm256_cmp_ps(t, zero, _CMP_NEQ_UQ);
+        const __m256 x = whole[u] ? _mm256_loadu_ps(r + cm[u]) : _mm256_maskload_ps(r + cm[u], lanes[u]);
+        m[u] = _mm256_blendv_ps(m[u], _mm256_add_ps(m[u], _mm256_mul_ps(x, t)), use);
+      }
+    }
+    if constexpr (NM > 0 && !Window) {
       const float* const terms = b.Terms[j];
       const __m256 lo = _mm256_loadu_ps(terms), mid = _mm256_loadu_ps(terms + 8);
       const __m256 hi =
@@ -305,10 +325,15 @@ template <int NR>
                                                                      const Column_Table::Chunk_Group& g,
                                                                      float* __restrict sums) noexcept {
   static_assert(Column_Table::kUnitMore == 2);
-  switch (g.More_Count) {
-    case 0: unit_sums<NR, 0>(tab, b, g, sums); break;
-    case 1: unit_sums<NR, 1>(tab, b, g, sums); break;
-    default: unit_sums<NR, 2>(tab, b, g, sums); break;
+  bool window = true;
+  for (int u = 0; u < g.More_Count; ++u)
+    window = window && tab.Unit_Base[static_cast<std::size_t>(g.More[static_cast<std::size_t>(u)])] >= 0;
+  switch (g.More_Count + (window ? 0 : 3)) {
+    case 0: unit_sums<NR, 0, false>(tab, b, g, sums); break;
+    case 1: unit_sums<NR, 1, true>(tab, b, g, sums); break;
+    case 2: unit_sums<NR, 2, true>(tab, b, g, sums); break;
+    case 4: unit_sums<NR, 1, false>(tab, b, g, sums); break;
+    default: unit_sums<NR, 2, false>(tab, b, g, sums); break;
   }
 }
 
@@ -319,7 +344,8 @@ template <int NR>
   if (columns <= 0 || b.Count <= 0) return;
   const int units = (columns + L - 1) / L;
   if (tab.Column_Kind.size() < static_cast<std::size_t>(units * L) ||
-      tab.Unit_Kind.size() < static_cast<std::size_t>(units) || tab.Unit_Groups.empty()) {
+      tab.Unit_Kind.size() < static_cast<std::size_t>(units) ||
+      tab.Unit_Base.size() < static_cast<std::size_t>(units) || tab.Unit_Groups.empty()) {
     batch_sums<8>(tab, b, sums);  // a table without its column kinds
     return;
   }

@@ -530,6 +530,18 @@ void Set_Column_Kinds(Column_Table& t) {
   static_assert(Column_Table::kColumnKindChunk % unit == 0 && Column_Table::kUnitMore <= Column_Table::kGroupMore);
   t.Unit_Kind = chunk_kinds(t, unit);
   t.Unit_Groups = chunk_groups(t.Unit_Kind, columns / unit, Column_Table::kUnitRun, Column_Table::kUnitMore);
+  static_assert(kKindCount >= unit && kKindCount - unit <= 127);
+  t.Unit_Base.assign(t.Unit_Kind.size(), -1);
+  for (std::size_t q = 0; q < t.Unit_Base.size(); ++q) {
+    const std::size_t c0 = q * unit, c1 = std::min(c0 + unit, static_cast<std::size_t>(columns));
+    int low = kKindCount, high = 0;
+    for (std::size_t c = c0; c < c1; ++c) {
+      low = std::min<int>(low, t.Column_Kind[c]);
+      high = std::max<int>(high, t.Column_Kind[c]);
+    }
+    const int base = std::min(low, kKindCount - unit);
+    if (c0 < c1 && high - base < unit) t.Unit_Base[q] = static_cast<std::int8_t>(base);
+  }
 }
 
 std::span<const float> Slot_Entries(int k, int n) noexcept {

@@ -141,7 +141,14 @@ INSTANTIATE_TEST_SUITE_P(
                       // the mixed ones, a run of the last kind, groups of mixed vectors alone.
                       Batch_Case{"late_kinds_in_whole_vectors",
                                  {1, 24, 0, 0, 0, 0, 0, 0, 16, 8, 0, 0, 0, 0, 0, 8, 17, 40},
-                                 det::kSlotBatch + 3}),
+                                 det::kSlotBatch + 3},
+                      // Vectors whose kinds span more than eight (their terms picked from all of a
+                      // peak's), alone and beside a run with a vector whose kinds lie within eight.
+                      Batch_Case{
+                          "kinds_far_apart_in_one_vector", {3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 3}, 7},
+                      Batch_Case{"far_and_near_vectors_beside_a_run",
+                                 {1, 40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9},
+                                 det::kSlotBatch + 5}),
     [](const ::testing::TestParamInfo<Batch_Case>& i) { return std::string(i.param.name); });
 
 // Parameters of every kind of map: without a column, with one, with several
