@@ -450,8 +450,9 @@ namespace {
 // The kernels' forms side by side (argument: 1 the baseline, 2 AVX2, 3
 // AVX-512; a form the processor lacks runs the next narrower one, counter
 // width): the column sums of full batches of 16 peaks over a table laid out
-// as the 212-parameter job's (one scale, 200 intensity columns, the widths,
-// the position and the shape), and the normal matrix of 2048 rows of 212
+// as the 212-parameter job's (one scale, 212 intensity columns, the widths
+// of both halves, the position, the shapes, the side peaks and the
+// asymmetry: 247 columns), and the normal matrix of 2048 rows of 212
 // parameters on one thread.
 refine::pattern::detail::Block_Kernel kernel_of(std::int64_t arg) {
   using refine::pattern::detail::Block_Kernel;
@@ -462,7 +463,7 @@ void BM_Slot_Batch_Kernel(benchmark::State& st) {
   namespace pat = refine::pattern;
   const auto kernel = kernel_of(st.range(0));
   pat::Column_Table t;
-  const int widths[pat::kKindCount] = {1, 200, 3, 0, 0, 5, 2};
+  const int widths[pat::kKindCount] = {1, 212, 6, 3, 3, 4, 3, 3, 0, 3, 3, 3, 3};
   int col = 0;
   for (int k = 0; k < pat::kKindCount; ++k) {
     t.Kind_Start[static_cast<std::size_t>(k)] = col;
@@ -478,7 +479,7 @@ void BM_Slot_Batch_Kernel(benchmark::State& st) {
   for (float& x : store) x = g(gen);
   std::vector<float> sums(static_cast<std::size_t>(col), 0.0f);
   std::array<float, pat::kKindCount> phi{};
-  for (int k = 2; k < 7; ++k) phi[static_cast<std::size_t>(k)] = 0.3f * static_cast<float>(k);
+  for (int k = 2; k < 13; ++k) phi[static_cast<std::size_t>(k)] = 0.3f * static_cast<float>(k);
   // Four batches of peaks from rows spread over the slots, formed once.
   std::vector<pat::detail::Slot_Batch> formed(4);
   int slot = 0;

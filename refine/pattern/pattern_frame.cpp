@@ -237,9 +237,10 @@ template <int NR>
 // last ones by the kind's bits 3 and 4 (a lane whose term is zero left as
 // it is), or, where every other unit's kinds lie within eight from its
 // Unit_Base (Window), from the eight terms from there in one permutation.
-// The same products and sums, in the same order, as the per-kind passes of
+// Whole: every other unit has eight columns (no lane masks). The same
+// products and sums, in the same order, as the per-kind passes of
 // batch_sums.
-template <int NR, int NM, bool Window>
+template <int NR, int NM, bool Window, bool Whole>
 [[gnu::target("avx2"), gnu::always_inline]] inline void unit_sums(const Column_Table& tab, const Slot_Batch& b,
                                                                   const Column_Table::Chunk_Group& g,
                                                                   float* __restrict sums) noexcept {
@@ -259,7 +260,7 @@ template <int NR, int NM, bool Window>
     const int unit = g.More[static_cast<std::size_t>(u)];
     cm[u] = unit * L;
     const int w = std::min(columns - cm[u], L);
-    whole[u] = w >= L;
+    whole[u] = Whole || w >= L;
     lanes[u] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLanes + 8 - w));
     kind[u] = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tab.Column_Kind.data() + cm[u])));
     if constexpr (Window) {
@@ -272,12 +273,14 @@ template <int NR, int NM, bool Window>
       second[u] = _mm256_castsi256_ps(_mm256_slli_epi32(kind[u], 28));  // kinds 8 .. 15
       third[u] = _mm256_castsi256_ps(_mm256_slli_epi32(kind[u], 27));   // kinds 16 on
     }
-    m[u] = whole[u] ? _mm256_loadu_ps(sums + cm[u]) : _mm256_maskload_ps(sums + cm[u], lanes[u]);
+    m[u] = (Whole || whole[u]) ? _mm256_loadu_ps(sums + cm[u]) : _mm256_maskload_ps(sums + cm[u], lanes[u]);
   }
   const __m256 zero = _mm256_setzero_ps();
   const int run_kind = g.Run_Kind;
-  for (int j = 0; j < b.Count; ++j) {
-    const float* const r = b.Rows[j];
+  const int count = b.Count;
+  const float* const* const rows = b.Rows;
+  for (int j = 0; j < count; ++j) {
+    const float* const r = rows[j];
     if constexpr (NR > 0) {
       const float tj = b.Terms[j][run_kind];
       if (tj != 0.0f) {
@@ -292,7 +295,7 @@ template <int NR, int NM, bool Window>
       for (int u = 0; u < NM; ++u) {
         const __m256 t = _mm256_permutevar8x32_ps(_mm256_loadu_ps(terms + base[u]), kind[u]);
         const __m256 use = _mm256_cmp_ps(t, zero, _CMP_NEQ_UQ);
-        const __m256 x = whole[u] ? _mm256_loadu_ps(r + cm[u]) : _mm256_maskload_ps(r + cm[u], lanes[u]);
+        const __m256 x = (Whole || whole[u]) ? _mm256_loadu_ps(r + cm[u]) : _mm256_maskload_ps(r + cm[u], lanes[u]);
         m[u] = _mm256_blendv_ps(m[u], _mm256_add_ps(m[u], _mm256_mul_ps(x, t)), use);
       }
     }
@@ -307,14 +310,14 @@ template <int NR, int NM, bool Window>
         t = _mm256_blendv_ps(t, _mm256_permutevar8x32_ps(hi, kind[u]), third[u]);
         const __m256 use = _mm256_cmp_ps(t, zero, _CMP_NEQ_UQ);
         // The lanes past the table's last column are not read.
-        const __m256 x = whole[u] ? _mm256_loadu_ps(r + cm[u]) : _mm256_maskload_ps(r + cm[u], lanes[u]);
+        const __m256 x = (Whole || whole[u]) ? _mm256_loadu_ps(r + cm[u]) : _mm256_maskload_ps(r + cm[u], lanes[u]);
         m[u] = _mm256_blendv_ps(m[u], _mm256_add_ps(m[u], _mm256_mul_ps(x, t)), use);
       }
     }
   }
   for (int v = 0; v < NR; ++v) _mm256_storeu_ps(sums + c0 + v * L, a[v]);
   for (int u = 0; u < NM; ++u)
-    if (whole[u])
+    if (Whole || whole[u])
       _mm256_storeu_ps(sums + cm[u], m[u]);
     else
       _mm256_maskstore_ps(sums + cm[u], lanes[u], m[u]);
@@ -325,15 +328,29 @@ template <int NR>
                                                                      const Column_Table::Chunk_Group& g,
                                                                      float* __restrict sums) noexcept {
   static_assert(Column_Table::kUnitMore == 2);
-  bool window = true;
-  for (int u = 0; u < g.More_Count; ++u)
-    window = window && tab.Unit_Base[static_cast<std::size_t>(g.More[static_cast<std::size_t>(u)])] >= 0;
-  switch (g.More_Count + (window ? 0 : 3)) {
-    case 0: unit_sums<NR, 0, false>(tab, b, g, sums); break;
-    case 1: unit_sums<NR, 1, true>(tab, b, g, sums); break;
-    case 2: unit_sums<NR, 2, true>(tab, b, g, sums); break;
-    case 4: unit_sums<NR, 1, false>(tab, b, g, sums); break;
-    default: unit_sums<NR, 2, false>(tab, b, g, sums); break;
+  bool window = true, whole = true;
+  for (int u = 0; u < g.More_Count; ++u) {
+    const int unit = g.More[static_cast<std::size_t>(u)];
+    window = window && tab.Unit_Base[static_cast<std::size_t>(unit)] >= 0;
+    whole = whole && tab.Columns - unit * Column_Table::kUnitColumns >= Column_Table::kUnitColumns;
+  }
+  if (g.More_Count == 0) {
+    unit_sums<NR, 0, false, true>(tab, b, g, sums);
+  } else if (!window) {
+    if (g.More_Count == 1)
+      unit_sums<NR, 1, false, false>(tab, b, g, sums);
+    else
+      unit_sums<NR, 2, false, false>(tab, b, g, sums);
+  } else if (whole) {
+    if (g.More_Count == 1)
+      unit_sums<NR, 1, true, true>(tab, b, g, sums);
+    else
+      unit_sums<NR, 2, true, true>(tab, b, g, sums);
+  } else {
+    if (g.More_Count == 1)
+      unit_sums<NR, 1, true, false>(tab, b, g, sums);
+    else
+      unit_sums<NR, 2, true, false>(tab, b, g, sums);
   }
 }
 
