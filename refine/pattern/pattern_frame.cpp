@@ -402,14 +402,24 @@ void batch_sums_sse2(const Column_Table& tab, const Slot_Batch& b, float* __rest
   return m;
 }
 
-// The same eight parameters to a gather, in AVX2.
+// The same eight parameters to a gather, in AVX2, or to one load where
+// their first columns follow one another (the atoms' parameters, each of
+// one intensity column), which the processor's gathers take far longer
+// over.
 [[gnu::target("avx2")]] int first_columns_avx2(const int* __restrict first, int np, const float* __restrict sums,
                                                float* __restrict deriv) noexcept {
   const __m256 zero = _mm256_setzero_ps();
   const __m256i none = _mm256_set1_epi32(-1);
+  const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   int m = 0;
   for (; m + 8 <= np; m += 8) {
     const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + m));
+    const int c0 = first[m];
+    const __m256i along = _mm256_cmpeq_epi32(c, _mm256_add_epi32(_mm256_set1_epi32(c0), step));
+    if (c0 >= 0 && _mm256_movemask_epi8(along) == -1) {
+      _mm256_storeu_ps(deriv + m, _mm256_add_ps(zero, _mm256_loadu_ps(sums + c0)));
+      continue;
+    }
     const __m256 has = _mm256_castsi256_ps(_mm256_cmpgt_epi32(c, none));
     _mm256_storeu_ps(deriv + m, _mm256_add_ps(zero, _mm256_mask_i32gather_ps(zero, sums, c, has, 4)));
   }

@@ -210,16 +210,27 @@ std::vector<int> spread_map(int np, int columns) {
   return map;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Maps, Parameter_Columns,
-    ::testing::Values(Map_Case{"one_parameter_one_column", 1, {0}},
-                      Map_Case{"one_parameter_three_columns", 1, {0, 0, 0}},
-                      Map_Case{"fifteen_without_columns_between", 15, {14, 0, 7, 7}},
-                      Map_Case{"sixteen_each_its_column", 16, spread_map(16, 16)},
-                      Map_Case{"seventeen_some_twice", 17, spread_map(17, 25)},
-                      Map_Case{"thirty_three_in_kinds", 33, spread_map(33, 70)},
-                      Map_Case{"two_hundred_twelve_in_kinds", 212, spread_map(212, 247)}),
-    [](const ::testing::TestParamInfo<Map_Case>& i) { return std::string(i.param.name); });
+std::vector<int> runs_map() {
+  std::vector<int> map{23};
+  for (int m = 0; m < 20; ++m) map.push_back(m);
+  map.push_back(21);
+  map.push_back(5);
+  return map;
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, Parameter_Columns,
+                         ::testing::Values(Map_Case{"one_parameter_one_column", 1, {0}},
+                                           Map_Case{"one_parameter_three_columns", 1, {0, 0, 0}},
+                                           Map_Case{"fifteen_without_columns_between", 15, {14, 0, 7, 7}},
+                                           Map_Case{"sixteen_each_its_column", 16, spread_map(16, 16)},
+                                           Map_Case{"seventeen_some_twice", 17, spread_map(17, 25)},
+                                           Map_Case{"thirty_three_in_kinds", 33, spread_map(33, 70)},
+                                           Map_Case{"two_hundred_twelve_in_kinds", 212, spread_map(212, 247)},
+                                           // First columns one after another from an odd column, the run broken
+                                           // within a vector, and a parameter without a column before a run.
+                                           Map_Case{"runs_from_an_odd_column", 24, runs_map()},
+                                           Map_Case{"none_then_a_run", 8, {1, 2, 3, 4, 5, 6, 7}}),
+                         [](const ::testing::TestParamInfo<Map_Case>& i) { return std::string(i.param.name); });
 
 // Rows of every length around the vector widths, with zeros of both signs,
 // NaN, infinities and runs of zeros, found as the loop one by one finds
