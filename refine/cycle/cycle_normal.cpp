@@ -332,7 +332,10 @@ void update_piece(const Group& g, std::size_t piece, std::size_t skip = 0) noexc
 
 // Step k of the group, whose pivot is row p of column K, over the columns
 // c0 .. c1 - 1 (K among them): the pivot row scaled, every other row with a
-// nonzero multiplier updated, the multipliers kept.
+// nonzero multiplier updated, the multipliers kept. V is the widest vector
+// the form's processor holds in a register (a wider one is spilled to the
+// stack at every product).
+template <class V>
 [[gnu::always_inline]] inline void panel_step_body(double* M, std::size_t LD, std::size_t N, std::size_t c0,
                                                    std::size_t c1, std::size_t K, std::size_t k, std::size_t p,
                                                    double t, double* U) noexcept {
@@ -341,10 +344,12 @@ void update_piece(const Group& g, std::size_t piece, std::size_t skip = 0) noexc
   prow[K] = t;
   U[p * kGroup + k] = 0.0;
   if (c1 - c0 == kGroup / 2) {
-    // A panel's half, as the panel steps take it: the pivot row in two
-    // registers of eight, each other row with the very operations below.
-    static_assert(kGroup / 2 == 16);
-    const Wide p0 = load<Wide>(prow + c0), p1 = load<Wide>(prow + c0 + 8);
+    // A panel's half, as the panel steps take it: the pivot row in
+    // registers, each other row with the very operations below.
+    constexpr std::size_t L = sizeof(V) / sizeof(double), NV = kGroup / 2 / L;
+    static_assert(kGroup / 2 == 16 && NV * L == 16);
+    V pv[NV];
+    for (std::size_t q = 0; q < NV; ++q) pv[q] = load<V>(prow + c0 + q * L);
     const double pK = prow[K];
     for (std::size_t S = 0; S < N; ++S) {
       if (S == p) continue;
@@ -352,8 +357,7 @@ void update_piece(const Group& g, std::size_t piece, std::size_t skip = 0) noexc
       const double u = srow[K];
       U[S * kGroup + k] = u;
       if (u == 0.0) continue;
-      out<Wide>(srow + c0) = load<Wide>(srow + c0) - p0 * u;
-      out<Wide>(srow + c0 + 8) = load<Wide>(srow + c0 + 8) - p1 * u;
+      for (std::size_t q = 0; q < NV; ++q) out<V>(srow + c0 + q * L) = load<V>(srow + c0 + q * L) - pv[q] * u;
       srow[K] = -pK * u;
     }
     return;
@@ -372,18 +376,18 @@ void update_piece(const Group& g, std::size_t piece, std::size_t skip = 0) noexc
 [[gnu::target("avx512f")]] void panel_step_avx512(double* M, std::size_t LD, std::size_t N, std::size_t c0,
                                                   std::size_t c1, std::size_t K, std::size_t k, std::size_t p, double t,
                                                   double* U) noexcept {
-  panel_step_body(M, LD, N, c0, c1, K, k, p, t, U);
+  panel_step_body<Wide>(M, LD, N, c0, c1, K, k, p, t, U);
 }
 
 [[gnu::target("avx2")]] void panel_step_avx2(double* M, std::size_t LD, std::size_t N, std::size_t c0, std::size_t c1,
                                              std::size_t K, std::size_t k, std::size_t p, double t,
                                              double* U) noexcept {
-  panel_step_body(M, LD, N, c0, c1, K, k, p, t, U);
+  panel_step_body<Quad>(M, LD, N, c0, c1, K, k, p, t, U);
 }
 
 void panel_step_baseline(double* M, std::size_t LD, std::size_t N, std::size_t c0, std::size_t c1, std::size_t K,
                          std::size_t k, std::size_t p, double t, double* U) noexcept {
-  panel_step_body(M, LD, N, c0, c1, K, k, p, t, U);
+  panel_step_body<Quad>(M, LD, N, c0, c1, K, k, p, t, U);
 }
 
 void panel_step(double* M, std::size_t LD, std::size_t N, std::size_t c0, std::size_t c1, std::size_t K, std::size_t k,
