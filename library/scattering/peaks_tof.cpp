@@ -133,35 +133,43 @@ std::complex<double> with_branch_term(std::complex<double> z, std::complex<doubl
 // repeats the group's first argument.
 constexpr int kE1Lanes = 8;
 using Lanes = double __attribute__((vector_size(kE1Lanes * sizeof(double))));
-using Lane_Mask = long long __attribute__((vector_size(kE1Lanes * sizeof(long long))));
+
+// Four and two of the lanes in one vector, for the forms whose registers
+// are narrower than eight doubles (a wider vector there goes through the
+// stack at every operation with a number).
+using Lanes_4 = double __attribute__((vector_size(4 * sizeof(double))));
+using Lanes_2 = double __attribute__((vector_size(2 * sizeof(double))));
 
 // The continued fractions of eight arguments a group, every |w + k| within
 // 1e150; two groups side by side, their chains of divisions overlapping.
-template <int Groups>
+// V holds any whole part of a group's lanes.
+template <class V, int Groups>
 __attribute__((always_inline)) inline void fraction_groups(const double* zr_in, const double* zi_in, double* re,
                                                            double* im) noexcept {
-  Lanes zr[Groups], zi[Groups], tr[Groups], ti[Groups];
-  const Lanes zero = {};
-  for (int g = 0; g < Groups; ++g) {
-    for (int l = 0; l < kE1Lanes; ++l) zr[g][l] = zr_in[g * kE1Lanes + l], zi[g][l] = zi_in[g * kE1Lanes + l];
+  constexpr int L = static_cast<int>(sizeof(V) / sizeof(double)), P = Groups * kE1Lanes / L;
+  static_assert(kE1Lanes % L == 0);
+  V zr[P], zi[P], tr[P], ti[P];
+  const V zero = {};
+  for (int g = 0; g < P; ++g) {
+    for (int l = 0; l < L; ++l) zr[g][l] = zr_in[g * L + l], zi[g][l] = zi_in[g * L + l];
     tr[g] = zero, ti[g] = zero;
   }
   for (int k = 120; k >= 1; --k) {
     const double kd = double(k);
-    for (int g = 0; g < Groups; ++g) {
-      const Lanes wr = zr[g] + tr[g], wi = zi[g] + ti[g];
-      const Lanes ar = kd * wr, ai = kd * wi;
-      const Lanes br = wr + kd, bi = wi;
-      const Lanes inv = 1.0 / (br * br + bi * bi);
+    for (int g = 0; g < P; ++g) {
+      const V wr = zr[g] + tr[g], wi = zi[g] + ti[g];
+      const V ar = kd * wr, ai = kd * wi;
+      const V br = wr + kd, bi = wi;
+      const V inv = 1.0 / (br * br + bi * bi);
       tr[g] = (ar * br + ai * bi) * inv;
       ti[g] = (ai * br - ar * bi) * inv;
     }
   }
-  for (int g = 0; g < Groups; ++g) {
-    const Lanes br = zr[g] + tr[g], bi = zi[g] + ti[g];
-    const Lanes inv = 1.0 / (br * br + bi * bi);
-    const Lanes vr = (1.0 * br + 0.0 * bi) * inv, vi = (0.0 * br - 1.0 * bi) * inv;
-    for (int l = 0; l < kE1Lanes; ++l) re[g * kE1Lanes + l] = vr[l], im[g * kE1Lanes + l] = vi[l];
+  for (int g = 0; g < P; ++g) {
+    const V br = zr[g] + tr[g], bi = zi[g] + ti[g];
+    const V inv = 1.0 / (br * br + bi * bi);
+    const V vr = (1.0 * br + 0.0 * bi) * inv, vi = (0.0 * br - 1.0 * bi) * inv;
+    for (int l = 0; l < L; ++l) re[g * L + l] = vr[l], im[g * L + l] = vi[l];
   }
 }
 
@@ -179,11 +187,11 @@ Lane_Form lane_form() noexcept {
 template <int Groups>
 [[gnu::target("avx512f")]] void fraction_groups_avx512(const double* zr, const double* zi, double* re,
                                                        double* im) noexcept {
-  fraction_groups<Groups>(zr, zi, re, im);
+  fraction_groups<Lanes, Groups>(zr, zi, re, im);
 }
 template <int Groups>
 [[gnu::target("avx2")]] void fraction_groups_avx2(const double* zr, const double* zi, double* re, double* im) noexcept {
-  fraction_groups<Groups>(zr, zi, re, im);
+  fraction_groups<Lanes_4, Groups>(zr, zi, re, im);
 }
 
 void fraction_lanes(int groups, const double* zr, const double* zi, double* re, double* im) noexcept {
@@ -191,11 +199,11 @@ void fraction_lanes(int groups, const double* zr, const double* zi, double* re, 
   if (groups == 2) {
     if (form == Lane_Form::Avx512) return fraction_groups_avx512<2>(zr, zi, re, im);
     if (form == Lane_Form::Avx2) return fraction_groups_avx2<2>(zr, zi, re, im);
-    return fraction_groups<2>(zr, zi, re, im);
+    return fraction_groups<Lanes_2, 2>(zr, zi, re, im);
   }
   if (form == Lane_Form::Avx512) return fraction_groups_avx512<1>(zr, zi, re, im);
   if (form == Lane_Form::Avx2) return fraction_groups_avx2<1>(zr, zi, re, im);
-  fraction_groups<1>(zr, zi, re, im);
+  fraction_groups<Lanes_2, 1>(zr, zi, re, im);
 }
 
 // The series' test, std::norm(term) <= 1e-30 std::norm(sum), std::norm
@@ -273,40 +281,52 @@ __attribute__((target("avx512f"))) void series_lanes_avx512(int groups, const do
     series_groups_avx512<1>(zr, zi, sr, si);
 }
 
+// V and M (its masks) hold any whole part of the eight lanes.
+template <class V, class M>
 __attribute__((always_inline)) inline void series_by_lane(const double* zr_in, const double* zi_in, double* sr_out,
                                                           double* si_out) noexcept {
-  Lanes zr, zi;
-  for (int l = 0; l < kE1Lanes; ++l) zr[l] = zr_in[l], zi[l] = zi_in[l];
-  const Lanes zero = {}, one = zero + 1.0;
-  Lanes sr = one, si = zero, tr = one, ti = zero;
-  Lane_Mask open = ~Lane_Mask{};
+  constexpr int L = static_cast<int>(sizeof(V) / sizeof(double)), P = kE1Lanes / L;
+  static_assert(kE1Lanes % L == 0 && sizeof(M) == sizeof(V));
+  V zr[P], zi[P], sr[P], si[P], tr[P], ti[P];
+  M open[P];
+  const V zero = {}, one = zero + 1.0;
+  for (int g = 0; g < P; ++g) {
+    for (int l = 0; l < L; ++l) zr[g][l] = zr_in[g * L + l], zi[g][l] = zi_in[g * L + l];
+    sr[g] = one, si[g] = zero, tr[g] = one, ti[g] = zero;
+    open[g] = ~M{};
+  }
   int open_count = kE1Lanes;
   for (int k = 1; k <= 150 && open_count > 0; ++k) {
     // term = -term * k * z / ((k + 1) (k + 1)), as complex times real,
     // complex times complex and complex over real.
     const double kd = double(k), d = double(k + 1) * double(k + 1);
-    const Lanes nr = -tr * kd, ni = -ti * kd;
-    const Lanes pr = nr * zr - ni * zi, pi = nr * zi + ni * zr;
-    tr = open ? pr / d : tr;
-    ti = open ? pi / d : ti;
-    sr = open ? sr + tr : sr;
-    si = open ? si + ti : si;
-    for (int l = 0; l < kE1Lanes; ++l)
-      if (open[l] != 0 && series_converged(tr[l], ti[l], sr[l], si[l])) {
-        open[l] = 0;
-        --open_count;
-      }
+    for (int g = 0; g < P; ++g) {
+      const V nr = -tr[g] * kd, ni = -ti[g] * kd;
+      const V pr = nr * zr[g] - ni * zi[g], pi = nr * zi[g] + ni * zr[g];
+      tr[g] = open[g] ? pr / d : tr[g];
+      ti[g] = open[g] ? pi / d : ti[g];
+      sr[g] = open[g] ? sr[g] + tr[g] : sr[g];
+      si[g] = open[g] ? si[g] + ti[g] : si[g];
+      for (int l = 0; l < L; ++l)
+        if (open[g][l] != 0 && series_converged(tr[g][l], ti[g][l], sr[g][l], si[g][l])) {
+          open[g][l] = 0;
+          --open_count;
+        }
+    }
   }
-  for (int l = 0; l < kE1Lanes; ++l) sr_out[l] = sr[l], si_out[l] = si[l];
+  for (int g = 0; g < P; ++g)
+    for (int l = 0; l < L; ++l) sr_out[g * L + l] = sr[g][l], si_out[g * L + l] = si[g][l];
 }
+using Lane_Mask_4 = long long __attribute__((vector_size(4 * sizeof(long long))));
+using Lane_Mask_2 = long long __attribute__((vector_size(2 * sizeof(long long))));
 
 [[gnu::target("avx2")]] void series_by_lane_avx2(const double* zr, const double* zi, double* sr, double* si) noexcept {
-  series_by_lane(zr, zi, sr, si);
+  series_by_lane<Lanes_4, Lane_Mask_4>(zr, zi, sr, si);
 }
 
 void series_lanes_by_lane(const double* zr, const double* zi, double* sr, double* si) noexcept {
   if (lane_form() != Lane_Form::Baseline) return series_by_lane_avx2(zr, zi, sr, si);
-  series_by_lane(zr, zi, sr, si);
+  series_by_lane<Lanes_2, Lane_Mask_2>(zr, zi, sr, si);
 }
 
 }  // namespace
