@@ -553,7 +553,9 @@ template <class K, class T>
   using F = typename K::F;
   constexpr int L = K::kWidth;
   const Reflection_Work<T>& rw = *a.rw;
-  alignas(64) T in[9][L] = {};  // x, y, z, beta
+  alignas(64) T in[9][L];  // x, y, z, beta
+  // Only a batch short of the width has lanes that no atom fills.
+  if (count < L) std::memset(in, 0, sizeof in);
   bool aniso = false, beta_sums = false;
   for (int j = 0; j < count; ++j) {
     const auto i = static_cast<std::size_t>(atoms[j]);
@@ -572,11 +574,22 @@ template <class K, class T>
                           rw.hh[3].data(), rw.hh[4].data(), rw.hh[5].data()};
   // Centric code other than 1: cosine terms only (the sines still give the
   // position derivatives).
-  F c{}, s{}, sx[3]{}, cx[3]{}, cb[6]{}, sb[6]{};
+  // The sums the batch takes cleared from a zero vector the compiler does
+  // not see as one: a block of vectors cleared as memory (a string store)
+  // costs more than the batch's other work on several processors.
+  F zero{};
+  asm("" : "+x"(zero));
+  F c = zero, s = zero, sx[3], cx[3], cb[6], sb[6];
+  for (std::size_t j = 0; j < 3; ++j) sx[j] = zero, cx[j] = zero;
+  for (std::size_t b = 0; b < 6; ++b) cb[b] = zero, sb[b] = zero;
   for (int l = 0; l < kLanes; ++l) {
     int o = first + ((l - first % kLanes) + kLanes) % kLanes;  // the first operator of the partial sum
     if (o >= last) continue;
-    F lc{}, ls{}, lsx[3]{}, lcx[3]{}, lcb[6]{}, lsb[6]{};
+    F lc = zero, ls = zero, lsx[3], lcx[3], lcb[6], lsb[6];
+    if (derivatives)
+      for (std::size_t j = 0; j < 3; ++j) lsx[j] = zero, lcx[j] = zero;
+    if (beta_sums)
+      for (std::size_t b = 0; b < 6; ++b) lcb[b] = zero, lsb[b] = zero;
     // The terms of operator u, then their part of the partial sums.
     const auto terms = [&](std::size_t u, F& tc, F& ts) __attribute__((always_inline)) {
       const F r = v[0] * h[0][u] + v[1] * h[1][u] + v[2] * h[2][u] + th[u];
