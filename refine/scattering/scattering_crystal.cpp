@@ -577,8 +577,11 @@ template <class K, class T>
   // The sums the batch takes cleared from a zero vector the compiler does
   // not see as one: a block of vectors cleared as memory (a string store)
   // costs more than the batch's other work on several processors.
-  F zero{};
-  asm("" : "+x"(zero));
+  alignas(64) static constexpr T kZeros[L] = {};
+  const T* zeros = kZeros;
+  asm("" : "+r"(zeros));
+  F zero;
+  std::memcpy(&zero, zeros, sizeof(F));
   F c = zero, s = zero, sx[3], cx[3], cb[6], sb[6];
   for (std::size_t j = 0; j < 3; ++j) sx[j] = zero, cx[j] = zero;
   for (std::size_t b = 0; b < 6; ++b) cb[b] = zero, sb[b] = zero;
