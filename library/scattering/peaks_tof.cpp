@@ -222,9 +222,9 @@ bool series_converged(double tr, double ti, double sr, double si) noexcept {
 }
 
 // The series' sums of eight arguments, each lane ending at its own term:
-// with AVX-512, the test decided in the vector's masks (as series_converged
-// decides it, by the test itself in the rare lane that is not plainly on
-// one side of it); elsewhere lane by lane.
+// with AVX-512 and AVX2, the test decided in the vectors' masks (as
+// series_converged decides it, by the test itself in the rare lane that is
+// not plainly on one side of it); in the baseline form lane by lane.
 template <int Groups>
 __attribute__((target("avx512f"), always_inline)) inline void series_groups_avx512(const double* zr_in,
                                                                                    const double* zi_in, double* sr_out,
@@ -273,6 +273,75 @@ __attribute__((target("avx512f"), always_inline)) inline void series_groups_avx5
     _mm512_storeu_pd(sr_out + g * kE1Lanes, sr[g]), _mm512_storeu_pd(si_out + g * kE1Lanes, si[g]);
 }
 
+// The same with AVX2, each group's eight lanes in two vectors of four, the
+// test's masks from the comparisons' signs.
+template <int Groups>
+__attribute__((target("avx2"), always_inline)) inline void series_groups_avx2(const double* zr_in, const double* zi_in,
+                                                                              double* sr_out, double* si_out) noexcept {
+  constexpr int P = 2 * Groups;  // vectors of four
+  const __m256d tiny_term = _mm256_set1_pd(1.0e-280), tiny_sum = _mm256_set1_pd(1.0e-250),
+                big = _mm256_set1_pd(1.0e280), small_part = _mm256_set1_pd(1.0e-30),
+                low = _mm256_set1_pd(1.0 - 1.0e-12), high = _mm256_set1_pd(1.0 + 1.0e-12), sign = _mm256_set1_pd(-0.0);
+  __m256d zr[P], zi[P], sr[P], si[P], tr[P], ti[P];
+  unsigned open[P];
+  for (int g = 0; g < P; ++g) {
+    zr[g] = _mm256_loadu_pd(zr_in + 4 * g), zi[g] = _mm256_loadu_pd(zi_in + 4 * g);
+    sr[g] = _mm256_set1_pd(1.0), si[g] = _mm256_setzero_pd(), tr[g] = sr[g], ti[g] = si[g];
+    open[g] = 0xf;
+  }
+  // Lane l of a four-bit mask as a vector mask.
+  alignas(32) static constexpr std::int64_t kMasks[16][4] = {
+      {0, 0, 0, 0},   {-1, 0, 0, 0},   {0, -1, 0, 0},   {-1, -1, 0, 0},  {0, 0, -1, 0},  {-1, 0, -1, 0},
+      {0, -1, -1, 0}, {-1, -1, -1, 0}, {0, 0, 0, -1},   {-1, 0, 0, -1},  {0, -1, 0, -1}, {-1, -1, 0, -1},
+      {0, 0, -1, -1}, {-1, 0, -1, -1}, {0, -1, -1, -1}, {-1, -1, -1, -1}};
+  for (int k = 1; k <= 150; ++k) {
+    const double kd = double(k), d = double(k + 1) * double(k + 1);
+    const __m256d vk = _mm256_set1_pd(kd), vd = _mm256_set1_pd(d);
+    unsigned still = 0;
+    for (int g = 0; g < P; ++g) {
+      const __m256d use = _mm256_load_pd(reinterpret_cast<const double*>(kMasks[open[g]]));
+      const __m256d nr = _mm256_mul_pd(_mm256_xor_pd(tr[g], sign), vk),
+                    ni = _mm256_mul_pd(_mm256_xor_pd(ti[g], sign), vk);
+      const __m256d pr = _mm256_sub_pd(_mm256_mul_pd(nr, zr[g]), _mm256_mul_pd(ni, zi[g])),
+                    pi = _mm256_add_pd(_mm256_mul_pd(nr, zi[g]), _mm256_mul_pd(ni, zr[g]));
+      tr[g] = _mm256_blendv_pd(tr[g], _mm256_div_pd(pr, vd), use);
+      ti[g] = _mm256_blendv_pd(ti[g], _mm256_div_pd(pi, vd), use);
+      sr[g] = _mm256_blendv_pd(sr[g], _mm256_add_pd(sr[g], tr[g]), use);
+      si[g] = _mm256_blendv_pd(si[g], _mm256_add_pd(si[g], ti[g]), use);
+      const __m256d na = _mm256_add_pd(_mm256_mul_pd(tr[g], tr[g]), _mm256_mul_pd(ti[g], ti[g])),
+                    nb = _mm256_add_pd(_mm256_mul_pd(sr[g], sr[g]), _mm256_mul_pd(si[g], si[g]));
+      const __m256d bound = _mm256_mul_pd(small_part, nb);
+      const __m256d normal =
+          _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(na, tiny_term, _CMP_GT_OQ), _mm256_cmp_pd(na, big, _CMP_LT_OQ)),
+                        _mm256_and_pd(_mm256_cmp_pd(nb, tiny_sum, _CMP_GT_OQ), _mm256_cmp_pd(nb, big, _CMP_LT_OQ)));
+      const auto below = static_cast<unsigned>(
+          _mm256_movemask_pd(_mm256_and_pd(normal, _mm256_cmp_pd(na, _mm256_mul_pd(bound, low), _CMP_LT_OQ))));
+      const auto above = static_cast<unsigned>(
+          _mm256_movemask_pd(_mm256_and_pd(normal, _mm256_cmp_pd(na, _mm256_mul_pd(bound, high), _CMP_GT_OQ))));
+      const unsigned unsure = open[g] & ~(below | above) & 0xfu;
+      open[g] &= ~below & 0xfu;
+      if (unsure != 0) {
+        alignas(32) double t_r[4], t_i[4], s_r[4], s_i[4];
+        _mm256_store_pd(t_r, tr[g]), _mm256_store_pd(t_i, ti[g]);
+        _mm256_store_pd(s_r, sr[g]), _mm256_store_pd(s_i, si[g]);
+        for (int l = 0; l < 4; ++l)
+          if ((unsure >> l & 1u) != 0 && series_converged(t_r[l], t_i[l], s_r[l], s_i[l])) open[g] &= ~(1u << l);
+      }
+      still |= open[g];
+    }
+    if (still == 0) break;
+  }
+  for (int g = 0; g < P; ++g) _mm256_storeu_pd(sr_out + 4 * g, sr[g]), _mm256_storeu_pd(si_out + 4 * g, si[g]);
+}
+
+__attribute__((target("avx2"))) void series_lanes_avx2(int groups, const double* zr, const double* zi, double* sr,
+                                                       double* si) noexcept {
+  if (groups == 2)
+    series_groups_avx2<2>(zr, zi, sr, si);
+  else
+    series_groups_avx2<1>(zr, zi, sr, si);
+}
+
 __attribute__((target("avx512f"))) void series_lanes_avx512(int groups, const double* zr, const double* zi, double* sr,
                                                             double* si) noexcept {
   if (groups == 2)
@@ -317,15 +386,10 @@ __attribute__((always_inline)) inline void series_by_lane(const double* zr_in, c
   for (int g = 0; g < P; ++g)
     for (int l = 0; l < L; ++l) sr_out[g * L + l] = sr[g][l], si_out[g * L + l] = si[g][l];
 }
-using Lane_Mask_4 = long long __attribute__((vector_size(4 * sizeof(long long))));
 using Lane_Mask_2 = long long __attribute__((vector_size(2 * sizeof(long long))));
 
-[[gnu::target("avx2")]] void series_by_lane_avx2(const double* zr, const double* zi, double* sr, double* si) noexcept {
-  series_by_lane<Lanes_4, Lane_Mask_4>(zr, zi, sr, si);
-}
-
+// The baseline form (the vector forms decide the test in masks).
 void series_lanes_by_lane(const double* zr, const double* zi, double* sr, double* si) noexcept {
-  if (lane_form() != Lane_Form::Baseline) return series_by_lane_avx2(zr, zi, sr, si);
   series_by_lane<Lanes_2, Lane_Mask_2>(zr, zi, sr, si);
 }
 
@@ -369,6 +433,8 @@ void Exp_Times_E1_Complex_Many(const std::complex<double>* z, std::complex<doubl
       fraction_lanes(groups, zr, zi, vr, vi);
     else if (lane_form() == Lane_Form::Avx512)
       series_lanes_avx512(groups, zr, zi, vr, vi);
+    else if (lane_form() == Lane_Form::Avx2)
+      series_lanes_avx2(groups, zr, zi, vr, vi);
     else
       for (int g = 0; g < groups; ++g)
         series_lanes_by_lane(zr + g * kE1Lanes, zi + g * kE1Lanes, vr + g * kE1Lanes, vi + g * kE1Lanes);
