@@ -169,9 +169,10 @@ struct Column_Table {
   // The same for AVX2, in units of kUnitColumns columns (its vectors): unit
   // -> the kind of all its columns, -1 where they are of several kinds, and
   // the groups of units one pass takes (a run of up to kUnitRun whole units
-  // of one kind beside up to kUnitMore other units: ten sums held in
-  // registers).
-  static constexpr int kUnitColumns = 8, kUnitRun = 8, kUnitMore = 2;
+  // of one kind beside up to kUnitMore other units: eleven sums held in
+  // registers, the other units shared out so that none is left to a pass of
+  // its own, whose single chain of sums would wait on each addition).
+  static constexpr int kUnitColumns = 8, kUnitRun = 8, kUnitMore = 3;
   std::vector<std::int8_t> Unit_Kind;
   std::vector<Chunk_Group> Unit_Groups;
   // unit -> the first of eight consecutive kinds that hold the kinds of all

@@ -327,7 +327,7 @@ template <int NR>
 [[gnu::target("avx2"), gnu::always_inline]] inline void unit_sums_of(const Column_Table& tab, const Slot_Batch& b,
                                                                      const Column_Table::Chunk_Group& g,
                                                                      float* __restrict sums) noexcept {
-  static_assert(Column_Table::kUnitMore == 2);
+  static_assert(Column_Table::kUnitMore == 3);
   bool window = true, whole = true;
   for (int u = 0; u < g.More_Count; ++u) {
     const int unit = g.More[static_cast<std::size_t>(u)];
@@ -339,18 +339,24 @@ template <int NR>
   } else if (!window) {
     if (g.More_Count == 1)
       unit_sums<NR, 1, false, false>(tab, b, g, sums);
-    else
+    else if (g.More_Count == 2)
       unit_sums<NR, 2, false, false>(tab, b, g, sums);
+    else
+      unit_sums<NR, 3, false, false>(tab, b, g, sums);
   } else if (whole) {
     if (g.More_Count == 1)
       unit_sums<NR, 1, true, true>(tab, b, g, sums);
-    else
+    else if (g.More_Count == 2)
       unit_sums<NR, 2, true, true>(tab, b, g, sums);
+    else
+      unit_sums<NR, 3, true, true>(tab, b, g, sums);
   } else {
     if (g.More_Count == 1)
       unit_sums<NR, 1, true, false>(tab, b, g, sums);
-    else
+    else if (g.More_Count == 2)
       unit_sums<NR, 2, true, false>(tab, b, g, sums);
+    else
+      unit_sums<NR, 3, true, false>(tab, b, g, sums);
   }
 }
 
