@@ -289,7 +289,7 @@ __attribute__((target("avx2"), always_inline)) inline void series_groups_avx2(co
     sr[g] = _mm256_set1_pd(1.0), si[g] = _mm256_setzero_pd(), tr[g] = sr[g], ti[g] = si[g];
     open[g] = 0xf;
   }
-  // Lane l of a four-bit mask as a vector mask.
+  // A mask of four lanes, one bit a lane, as a vector of lane masks.
   alignas(32) static constexpr std::int64_t kMasks[16][4] = {
       {0, 0, 0, 0},   {-1, 0, 0, 0},   {0, -1, 0, 0},   {-1, -1, 0, 0},  {0, 0, -1, 0},  {-1, 0, -1, 0},
       {0, -1, -1, 0}, {-1, -1, -1, 0}, {0, 0, 0, -1},   {-1, 0, 0, -1},  {0, -1, 0, -1}, {-1, -1, 0, -1},
