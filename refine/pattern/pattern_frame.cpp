@@ -323,41 +323,37 @@ template <int NR, int NM, bool Window, bool Whole>
       _mm256_maskstore_ps(sums + cm[u], lanes[u], m[u]);
 }
 
+// The group's other units by their count.
+template <int NR, bool Window, bool Whole>
+[[gnu::target("avx2"), gnu::always_inline]] inline void unit_sums_more(const Column_Table& tab, const Slot_Batch& b,
+                                                                       const Column_Table::Chunk_Group& g,
+                                                                       float* __restrict sums) noexcept {
+  static_assert(Column_Table::kUnitMore == 3);
+  switch (g.More_Count) {
+    case 1: unit_sums<NR, 1, Window, Whole>(tab, b, g, sums); break;
+    case 2: unit_sums<NR, 2, Window, Whole>(tab, b, g, sums); break;
+    default: unit_sums<NR, 3, Window, Whole>(tab, b, g, sums); break;
+  }
+}
+
 template <int NR>
 [[gnu::target("avx2"), gnu::always_inline]] inline void unit_sums_of(const Column_Table& tab, const Slot_Batch& b,
                                                                      const Column_Table::Chunk_Group& g,
                                                                      float* __restrict sums) noexcept {
-  static_assert(Column_Table::kUnitMore == 3);
   bool window = true, whole = true;
   for (int u = 0; u < g.More_Count; ++u) {
     const int unit = g.More[static_cast<std::size_t>(u)];
     window = window && tab.Unit_Base[static_cast<std::size_t>(unit)] >= 0;
     whole = whole && tab.Columns - unit * Column_Table::kUnitColumns >= Column_Table::kUnitColumns;
   }
-  if (g.More_Count == 0) {
+  if (g.More_Count == 0)
     unit_sums<NR, 0, false, true>(tab, b, g, sums);
-  } else if (!window) {
-    if (g.More_Count == 1)
-      unit_sums<NR, 1, false, false>(tab, b, g, sums);
-    else if (g.More_Count == 2)
-      unit_sums<NR, 2, false, false>(tab, b, g, sums);
-    else
-      unit_sums<NR, 3, false, false>(tab, b, g, sums);
-  } else if (whole) {
-    if (g.More_Count == 1)
-      unit_sums<NR, 1, true, true>(tab, b, g, sums);
-    else if (g.More_Count == 2)
-      unit_sums<NR, 2, true, true>(tab, b, g, sums);
-    else
-      unit_sums<NR, 3, true, true>(tab, b, g, sums);
-  } else {
-    if (g.More_Count == 1)
-      unit_sums<NR, 1, true, false>(tab, b, g, sums);
-    else if (g.More_Count == 2)
-      unit_sums<NR, 2, true, false>(tab, b, g, sums);
-    else
-      unit_sums<NR, 3, true, false>(tab, b, g, sums);
-  }
+  else if (!window)
+    unit_sums_more<NR, false, false>(tab, b, g, sums);
+  else if (whole)
+    unit_sums_more<NR, true, true>(tab, b, g, sums);
+  else
+    unit_sums_more<NR, true, false>(tab, b, g, sums);
 }
 
 [[gnu::target("avx2")]] void batch_sums_avx2(const Column_Table& tab, const Slot_Batch& b,
