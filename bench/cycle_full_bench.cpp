@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -499,6 +500,63 @@ void BM_Slot_Batch_Kernel(benchmark::State& st) {
   st.counters["width"] = pat::detail::Block_Kernel_Width(kernel);
 }
 BENCHMARK(BM_Slot_Batch_Kernel)->DenseRange(1, 3)->Unit(benchmark::kNanosecond);
+
+// Four neighbouring points' column sums over the 62 rows they share (each
+// point taking 59 of them, the pseudo-Voigt's kinds only), per point: one
+// by one in batches (argument 0) or the four at once (argument 1).
+void BM_Point_Block_Sums(benchmark::State& st) {
+  namespace pat = refine::pattern;
+  pat::Column_Table t;
+  const int widths[pat::kKindCount] = {1, 212, 6, 3, 3, 4, 3, 3, 0, 3, 3, 3, 3};
+  int col = 0;
+  for (int k = 0; k < pat::kKindCount; ++k) {
+    t.Kind_Start[static_cast<std::size_t>(k)] = col;
+    col += widths[k];
+  }
+  t.Kind_Start[pat::kKindCount] = col;
+  t.Columns = col;
+  pat::Set_Column_Kinds(t);
+  constexpr int kRows = 62, kStride = 256, kB = pat::detail::kBlockPoints, kTake = 59;
+  std::mt19937 gen(5);
+  std::normal_distribution<float> g(0.0f, 1.0f);
+  std::vector<float> store(static_cast<std::size_t>(kRows) * kStride + 16);
+  float* base = store.data() + (16 - reinterpret_cast<std::uintptr_t>(store.data()) / 4 % 16) % 16;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(kRows) * kStride; ++i) base[i] = g(gen);
+  std::vector<const float*> rows;
+  for (int j = 0; j < kRows; ++j) rows.push_back(base + static_cast<std::size_t>(j) * kStride);
+  std::array<float, pat::kKindCount> phi{};
+  for (int k : {2, 5, 6, 11, 12}) phi[static_cast<std::size_t>(k)] = 0.3f * static_cast<float>(k);
+  std::vector<float> terms(static_cast<std::size_t>(kRows) * kB * pat::kKindCount, 0.0f);
+  for (int j = 0; j < kRows; ++j)
+    for (int b = 0; b < kB; ++b)
+      if (j >= b && j < b + kTake)
+        pat::detail::Slot_Terms_Of(0.5f + 0.01f * static_cast<float>(j), 1.2f, phi,
+                                   terms.data() + (static_cast<std::size_t>(j) * kB + b) * pat::kKindCount);
+  std::vector<float> sums(static_cast<std::size_t>(kB) * kStride, 0.0f);
+  float* out[kB];
+  for (int b = 0; b < kB; ++b) out[b] = sums.data() + static_cast<std::size_t>(b) * kStride;
+  const bool block = st.range(0) == 1;
+  for (auto _ : st) {
+    if (block) {
+      pat::detail::Block_Point_Sums(t, rows.data(), terms.data(), kRows, out);
+    } else {
+      for (int b = 0; b < kB; ++b) {
+        pat::detail::Slot_Batch batch;
+        batch.Count = 0;
+        for (int j = b; j < b + kTake; ++j) {
+          std::memcpy(batch.Terms[batch.Count], terms.data() + (static_cast<std::size_t>(j) * kB + b) * pat::kKindCount,
+                      sizeof(float) * pat::kKindCount);
+          batch.Rows[batch.Count++] = rows[static_cast<std::size_t>(j)];
+          if (batch.Count == pat::detail::kSlotBatch) pat::detail::Flush_Slot_Batch(t, batch, out[b]);
+        }
+        if (batch.Count > 0) pat::detail::Flush_Slot_Batch(t, batch, out[b]);
+      }
+    }
+    benchmark::DoNotOptimize(sums.data());
+  }
+  st.SetItemsProcessed(st.iterations() * kB);
+}
+BENCHMARK(BM_Point_Block_Sums)->DenseRange(0, 1)->Unit(benchmark::kNanosecond);
 
 void BM_Normal_Block_Kernel(benchmark::State& st) {
   namespace pat = refine::pattern;

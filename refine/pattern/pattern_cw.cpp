@@ -8,6 +8,8 @@
 // Asymmetry factor: J.-F. Berar & G. Baldinozzi, J. Appl. Cryst. 26 (1993) 128.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "foundations/core_intrinsics.h"
@@ -852,7 +854,118 @@ void point_stage_in_lanes(int i, int n, float x) {
   f.Close(i, y);
 }
 
+// The peaks of the frame's point as point_stage_in_lanes takes them, each
+// one's terms held as point b's terms of its reflection's row in the
+// block's table (from reflection k_lo), the row marked as taken by b; the
+// point's sum of its peaks' values.
+float block_point_peaks(Point_Frame& f, int b, int k_lo, Point_Block_Table& tab) {
+  const CW_General_Peak peak(f);
+  const int first = f.First, last = f.Last;
+  const Module_State& st = f.St;
+  const Slot_Terms* slots = st.Slots.data();
+  float y = 0.0f;
+  if (first <= 0) return y;
+  std::array<float, kKindCount> phi{};
+  Peak_Lane_Values v;
+  const int overlap = job::Job().Sizes.MaxOVERL;
+  const int run = std::min(kPeakLanes, std::min(overlap, st.Lanes.Slots));
+  const float* const row0 = Slot_Row(0);
+  const auto stride = static_cast<std::size_t>(st.Store_Stride);
+  const auto bit = static_cast<std::uint8_t>(1u << b);
+  for (int k0 = first, slot0 = Slot_Of(first); k0 <= last;) {
+    const int count = std::min(run, last - k0 + 1);
+    Pseudo_Voigt_Lanes(st.Lanes, slot0, count, f.X, f.Wdt2, true, v);
+    int slot = slot0;
+    for (int j = 0; j < count; ++j, slot = slot + 1 == overlap ? 0 : slot + 1) {
+      const auto r = static_cast<std::size_t>(k0 + j - k_lo);
+      float* const t = tab.Terms.data() + (r * kBlockPoints + static_cast<std::size_t>(b)) * kKindCount;
+      if ((v.Lanes >> j & 1u) != 0) {
+        if ((v.Reach >> j & 1u) == 0) continue;
+        y += v.Add[j];
+        Lane_Terms(v, j, t);
+      } else {
+        const Slot_Terms& sl = slots[static_cast<std::size_t>(slot)];
+        if (!sl.Active) continue;
+        float value = 0.0f;
+        if (peak(k0 + j, slot, sl, y, phi, value) != Peak_Result::Derivatives) continue;
+        Slot_Terms_Of(value, sl.Scale, phi, t);
+      }
+      tab.Rows[r] = row0 + static_cast<std::size_t>(slot) * stride;
+      tab.Taken[r] |= bit;
+    }
+    k0 += count;
+    slot0 = slot;
+  }
+  return y;
+}
+
 }  // namespace
+
+bool detail::CW_Point_Blocks(int n) {
+  const Module_State& st = State();
+  if (!st.Point_Blocks || Current_Point_Work() == nullptr || st.Lanes.Slots < 1 || job::Job().Sizes.MaxOVERL < 1)
+    return false;
+  if (Block_Kernel_Width(Block_Kernel::Best) != 2) return false;
+  const Column_Table& t = Pattern_Columns(n);
+  return std::abs(job::Pattern(n).Job) < 2 && t.NP >= 1 && t.Columns > 0;
+}
+
+void detail::Profile_Sum_CW_Block(const Window_Point* points, int count, int n, Point_Block_Out& out) {
+  Point_Work* const w = Current_Point_Work();
+  Point_Block_Table& tab = w->Block;
+  count = std::clamp(count, 0, kBlockPoints);
+  int k_lo = 0, k_hi = -1;
+  for (int b = 0; b < count; ++b) {
+    if (points[b].First <= 0) continue;
+    k_lo = k_hi < k_lo ? points[b].First : std::min(k_lo, points[b].First);
+    k_hi = std::max(k_hi, points[b].Last);
+  }
+  const auto span = static_cast<std::size_t>(std::max(k_hi - k_lo + 1, 0));
+  if (tab.Rows.size() < span) {
+    tab.Rows.resize(span);
+    tab.Taken.resize(span);
+    tab.Terms.resize(span * kBlockPoints * kKindCount);
+  }
+  std::fill(tab.Taken.begin(), tab.Taken.begin() + static_cast<std::ptrdiff_t>(span), std::uint8_t{0});
+  // Each point's column sums of its own (those of the points a short block
+  // lacks take zero terms only, and are not read).
+  const auto columns = static_cast<std::size_t>(std::max(Pattern_Columns(n).Columns, 0));
+  if (tab.Sums.size() < kBlockPoints * columns) tab.Sums.assign(kBlockPoints * columns, 0.0f);
+  float* sums[kBlockPoints];
+  for (int b = 0; b < kBlockPoints; ++b) sums[b] = tab.Sums.data() + static_cast<std::size_t>(b) * columns;
+  std::optional<Point_Frame> frames[kBlockPoints];
+  float y[kBlockPoints] = {};
+  for (int b = 0; b < count; ++b) {
+    w->First = points[b].First;
+    w->Last = points[b].Last;
+    y[b] = block_point_peaks(frames[b].emplace(n, points[b].X, sums[b]), b, k_lo, tab);
+  }
+  // The rows some point takes, in order, each with zeros for the points
+  // that do not (in place: a row moves down only).
+  int m = 0;
+  for (std::size_t r = 0; r < span; ++r) {
+    const unsigned taken = tab.Taken[r];
+    if (taken == 0) continue;
+    const auto to = static_cast<std::size_t>(m++);
+    tab.Rows[to] = tab.Rows[r];
+    for (int b = 0; b < kBlockPoints; ++b) {
+      float* const dst = tab.Terms.data() + (to * kBlockPoints + static_cast<std::size_t>(b)) * kKindCount;
+      if ((taken >> b & 1u) == 0)
+        std::fill(dst, dst + kKindCount, 0.0f);
+      else if (to != r)
+        std::copy_n(tab.Terms.data() + (r * kBlockPoints + static_cast<std::size_t>(b)) * kKindCount, kKindCount, dst);
+    }
+  }
+  if (count > 0) Block_Point_Sums(frames[0]->Table, tab.Rows.data(), tab.Terms.data(), m, sums);
+  for (int b = 0; b < count; ++b) {
+    w->Row_Out = out.Rows + static_cast<std::size_t>(b) * out.Row_Length;
+    w->Recorded = false;
+    frames[b]->Close(points[b].I, y[b]);
+    out.Recorded[b] = w->Recorded ? 1 : 0;
+    out.Weight[b] = w->Weight;
+    out.Residual[b] = w->Residual;
+  }
+}
 
 void Profile_Sum_CW(int i, int n, float x) {
   // The job's thread keeps the peak state the profile functions leave.

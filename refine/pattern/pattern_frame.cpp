@@ -388,6 +388,162 @@ void batch_sums_sse2(const Column_Table& tab, const Slot_Batch& b, float* __rest
   batch_sums<4>(tab, b, sums);
 }
 
+// The column sums of kBlockPoints points at once (Block_Point_Sums): each
+// row's vectors loaded once for all the points, each point's sums taking
+// the row's products with that point's terms in the order of the rows and
+// skipping the row where the term is zero, as the point's own batches do.
+// Point b's terms of row j at terms[(j * kBlockPoints + b) * kKindCount].
+inline constexpr int kBlockTerms = kBlockPoints * kKindCount;
+
+// A term that is not zero (NaN among them, not -0), tested in general
+// registers, so that the vector registers hold the sums.
+[[gnu::always_inline]] inline bool nonzero_term(float t) noexcept {
+  std::uint32_t u;
+  std::memcpy(&u, &t, sizeof u);
+  return (u << 1) != 0u;
+}
+
+// NV whole units of one kind from column c. Each product reads its row's
+// vector from memory (the rows in the first-level cache once the first
+// point has read them), so that the registers hold the four points' sums.
+template <int NV>
+[[gnu::target("avx2"), gnu::always_inline]] inline void block_run(const float* const* rows, const float* terms, int m,
+                                                                  int c, int kind, float* const* sums) noexcept {
+  constexpr int L = Column_Table::kUnitColumns;
+  static_assert(kBlockPoints == 4);
+  __m256 a[kBlockPoints][NV];
+#pragma GCC unroll 4
+  for (int b = 0; b < kBlockPoints; ++b)
+#pragma GCC unroll 3
+    for (int v = 0; v < NV; ++v) a[b][v] = _mm256_loadu_ps(sums[b] + c + v * L);
+  const float* tt = terms + kind;
+  for (int j = 0; j < m; ++j, tt += kBlockTerms) {
+    const float* r = rows[j] + c;
+    // One base, the vectors at fixed offsets from it.
+    asm("" : "+r"(r));
+#pragma GCC unroll 4
+    for (int b = 0; b < kBlockPoints; ++b) {
+      const float tb = tt[b * kKindCount];
+      if (!nonzero_term(tb)) continue;
+      const __m256 t = _mm256_set1_ps(tb);
+#pragma GCC unroll 3
+      for (int v = 0; v < NV; ++v) a[b][v] = _mm256_add_ps(a[b][v], _mm256_mul_ps(_mm256_loadu_ps(r + v * L), t));
+    }
+  }
+#pragma GCC unroll 4
+  for (int b = 0; b < kBlockPoints; ++b)
+#pragma GCC unroll 3
+    for (int v = 0; v < NV; ++v) _mm256_storeu_ps(sums[b] + c + v * L, a[b][v]);
+}
+
+// One unit of several kinds (or a short run's, or the last partial one):
+// each lane's term by its kind, from the eight terms from the unit's base
+// (Window) or picked from all of them; a lane whose term is zero left as it
+// is. Whole: the unit has eight columns.
+template <bool Window, bool Whole>
+[[gnu::target("avx2"), gnu::always_inline]] inline void block_unit(const Column_Table& tab, const float* const* rows,
+                                                                   const float* terms, int m, int unit,
+                                                                   float* const* sums) noexcept {
+  constexpr int L = Column_Table::kUnitColumns;
+  static_assert(L == 8 && kKindCount > 16 && kKindCount <= 24);
+  alignas(32) static constexpr std::int32_t kLanes[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+  const int cm = unit * L;
+  const int w = std::min(tab.Columns - cm, L);
+  const __m256i lanes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLanes + 8 - w));
+  __m256i kind = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tab.Column_Kind.data() + cm)));
+  int base = 0;
+  __m256 second = _mm256_setzero_ps(), third = _mm256_setzero_ps();
+  if constexpr (Window) {
+    base = tab.Unit_Base[static_cast<std::size_t>(unit)];
+    kind = _mm256_and_si256(_mm256_sub_epi32(kind, _mm256_set1_epi32(base)), _mm256_set1_epi32(L - 1));
+  } else {
+    second = _mm256_castsi256_ps(_mm256_slli_epi32(kind, 28));  // kinds 8 .. 15
+    third = _mm256_castsi256_ps(_mm256_slli_epi32(kind, 27));   // kinds 16 on
+  }
+  __m256 a[kBlockPoints];
+#pragma GCC unroll 4
+  for (int b = 0; b < kBlockPoints; ++b)
+    a[b] = Whole ? _mm256_loadu_ps(sums[b] + cm) : _mm256_maskload_ps(sums[b] + cm, lanes);
+  const __m256 zero = _mm256_setzero_ps();
+  // Where no sum is -0 or NaN (a sum from +0 is never -0), x * 0 leaves a
+  // sum as it is wherever x is finite, as the skipped addition does.
+  __m256i odd = _mm256_setzero_si256();
+#pragma GCC unroll 4
+  for (int b = 0; b < kBlockPoints; ++b) {
+    odd = _mm256_or_si256(
+        odd, _mm256_cmpeq_epi32(_mm256_castps_si256(a[b]), _mm256_set1_epi32(static_cast<int>(0x80000000u))));
+    odd = _mm256_or_si256(odd, _mm256_castps_si256(_mm256_cmp_ps(a[b], a[b], _CMP_UNORD_Q)));
+  }
+  const bool plain = _mm256_testz_si256(odd, odd) != 0;
+  const float* tt = terms + base;
+  for (int j = 0; j < m; ++j, tt += kBlockTerms) {
+    // The lanes past the table's last column are not read.
+    const __m256 x = Whole ? _mm256_loadu_ps(rows[j] + cm) : _mm256_maskload_ps(rows[j] + cm, lanes);
+    if (plain && _mm256_movemask_ps(_mm256_cmp_ps(_mm256_mul_ps(x, zero), zero, _CMP_EQ_OQ)) == 0xFF) {
+#pragma GCC unroll 4
+      for (int b = 0; b < kBlockPoints; ++b) {
+        const float* const tb = tt + b * kKindCount;
+        __m256 t;
+        if constexpr (Window) {
+          t = _mm256_permutevar8x32_ps(_mm256_loadu_ps(tb), kind);
+        } else {
+          const __m256 lo = _mm256_loadu_ps(tb), mid = _mm256_loadu_ps(tb + 8);
+          const __m256 hi =
+              _mm256_zextps128_ps256(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tb + 16))));
+          t = _mm256_blendv_ps(_mm256_permutevar8x32_ps(lo, kind), _mm256_permutevar8x32_ps(mid, kind), second);
+          t = _mm256_blendv_ps(t, _mm256_permutevar8x32_ps(hi, kind), third);
+        }
+        a[b] = _mm256_add_ps(a[b], _mm256_mul_ps(x, t));
+      }
+      continue;
+    }
+#pragma GCC unroll 4
+    for (int b = 0; b < kBlockPoints; ++b) {
+      const float* const tb = tt + b * kKindCount;
+      __m256 t;
+      if constexpr (Window) {
+        t = _mm256_permutevar8x32_ps(_mm256_loadu_ps(tb), kind);
+      } else {
+        const __m256 lo = _mm256_loadu_ps(tb), mid = _mm256_loadu_ps(tb + 8);
+        const __m256 hi =
+            _mm256_zextps128_ps256(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tb + 16))));
+        t = _mm256_blendv_ps(_mm256_permutevar8x32_ps(lo, kind), _mm256_permutevar8x32_ps(mid, kind), second);
+        t = _mm256_blendv_ps(t, _mm256_permutevar8x32_ps(hi, kind), third);
+      }
+      const __m256 use = _mm256_cmp_ps(t, zero, _CMP_NEQ_UQ);
+      a[b] = _mm256_blendv_ps(a[b], _mm256_add_ps(a[b], _mm256_mul_ps(x, t)), use);
+    }
+  }
+#pragma GCC unroll 4
+  for (int b = 0; b < kBlockPoints; ++b)
+    if (Whole)
+      _mm256_storeu_ps(sums[b] + cm, a[b]);
+    else
+      _mm256_maskstore_ps(sums[b] + cm, lanes, a[b]);
+}
+
+[[gnu::target("avx2")]] void block_sums_avx2(const Column_Table& tab, const float* const* rows, const float* terms,
+                                             int m, float* const* sums) noexcept {
+  constexpr int L = Column_Table::kUnitColumns;
+  for (const Column_Table::Chunk_Group& g : tab.Unit_Groups) {
+    int u = g.Run_First;
+    const int u1 = g.Run_First + g.Run_Count;
+    for (; u + 3 <= u1; u += 3) block_run<3>(rows, terms, m, u * L, g.Run_Kind, sums);
+    if (u1 - u == 2) block_run<2>(rows, terms, m, u * L, g.Run_Kind, sums);
+    if (u1 - u == 1) block_run<1>(rows, terms, m, u * L, g.Run_Kind, sums);
+    for (int q = 0; q < g.More_Count; ++q) {
+      const int unit = g.More[static_cast<std::size_t>(q)];
+      const bool whole = tab.Columns - unit * L >= L;
+      if (tab.Unit_Base[static_cast<std::size_t>(unit)] < 0)
+        block_unit<false, false>(tab, rows, terms, m, unit, sums);
+      else if (whole)
+        block_unit<true, true>(tab, rows, terms, m, unit, sums);
+      else
+        block_unit<true, false>(tab, rows, terms, m, unit, sums);
+    }
+  }
+}
+
 // Each parameter's derivative as 0 plus the sum of its first column (0
 // without a column), sixteen parameters to a gather, whole vectors only
 // (stored whole, so that the later columns' additions read them straight
@@ -559,6 +715,34 @@ void Flush_Slot_Batch(const Column_Table& t, Slot_Batch& b, float* __restrict su
   b.Count = 0;
 }
 
+void Block_Point_Sums(const Column_Table& t, const float* const* rows, const float* terms, int m, float* const* sums,
+                      Block_Kernel kernel) noexcept {
+  if (t.Columns <= 0 || m <= 0) return;
+  constexpr int L = Column_Table::kUnitColumns;
+  const int units = (t.Columns + L - 1) / L;
+  const bool kinds = t.Column_Kind.size() >= static_cast<std::size_t>(units * L) &&
+                     t.Unit_Kind.size() >= static_cast<std::size_t>(units) &&
+                     t.Unit_Base.size() >= static_cast<std::size_t>(units) && !t.Unit_Groups.empty();
+  if (kinds && Block_Kernel_Width(kernel) >= 2) {
+    block_sums_avx2(t, rows, terms, m, sums);
+    return;
+  }
+  // Each point's rows in its own batches, those whose terms are all zero
+  // left out (they add nothing).
+  for (int b = 0; b < kBlockPoints; ++b) {
+    Slot_Batch batch;
+    batch.Count = 0;
+    for (int j = 0; j < m; ++j) {
+      const float* const tj = terms + (static_cast<std::size_t>(j) * kBlockPoints + b) * kKindCount;
+      if (std::all_of(tj, tj + kKindCount, [](float x) { return x == 0.0f; })) continue;
+      std::copy(tj, tj + kKindCount, batch.Terms[batch.Count]);
+      batch.Rows[batch.Count++] = rows[j];
+      if (batch.Count == kSlotBatch) Flush_Slot_Batch(t, batch, sums[b], kernel);
+    }
+    if (batch.Count > 0) Flush_Slot_Batch(t, batch, sums[b], kernel);
+  }
+}
+
 Reflection_Frame::Reflection_Frame(int k, int n)
     : K(k),
       N(n),
@@ -608,7 +792,9 @@ bool Peak_Model_Base::Structure_Factor(Reflection_Frame& f) const {
   return Structure_Factor_Squared(f.N, f.K, f.P, f.H, f.Q / 4.0f, f.I);
 }
 
-Point_Frame::Point_Frame(int n, float x)
+Point_Frame::Point_Frame(int n, float x) : Point_Frame(n, x, nullptr) {}
+
+Point_Frame::Point_Frame(int n, float x, float* sums)
     : N(n), X(x), St(State()), Table(prepared_table(n)), Control(job::Pattern(n)) {
   Work = Current_Point_Work();
   Deriv = Work != nullptr ? Work->Deriv.data() : job::Job().Arrays.DERIV.data();
@@ -616,7 +802,7 @@ Point_Frame::Point_Frame(int n, float x)
   Want = std::abs(Control.Job) < 2 && Table.NP >= 1 && Table.Columns > 0;
   // With derivatives Close writes every parameter's entry.
   if (!Want) std::fill(Deriv, Deriv + Table.NP, 0.0f);
-  Sums = Work != nullptr ? Work->Sums.data() : St.Column_Sums.data();
+  Sums = sums != nullptr ? sums : Work != nullptr ? Work->Sums.data() : St.Column_Sums.data();
   if (Want) std::fill(Sums, Sums + Table.Columns, 0.0f);
   Wdt2 = Control.Wdt * Control.Wdt;
   if (Work != nullptr) {

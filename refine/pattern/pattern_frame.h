@@ -133,6 +133,9 @@ enum class Peak_Result : unsigned char {
 struct Point_Frame {
   // Step 1: opens point x of pattern n.
   Point_Frame(int n, float x);
+  // The same with the point's column sums at sums (Table.Columns of them,
+  // cleared here) where the frame takes derivatives.
+  Point_Frame(int n, float x, float* sums);
   // Step 3: closes point i with the peaks' sum y.
   void Close(int i, float y);
 

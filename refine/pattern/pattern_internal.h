@@ -143,6 +143,15 @@ void Nonzero_Entries(const float* dense, std::size_t n, std::vector<std::pair<in
                      Block_Kernel kernel = Block_Kernel::Best);
 void Flush_Slot_Batch(const Column_Table& t, Slot_Batch& b, float* __restrict sums,
                       Block_Kernel kernel = Block_Kernel::Best) noexcept;
+// The column sums of kBlockPoints points over the m rows their peaks take
+// (rows in the order of the points' reflections): point b's terms of row j
+// (those Slot_Terms_Of or Lane_Terms form, all zero where its peaks do not
+// take the row) at terms[(j * kBlockPoints + b) * kKindCount], its sums at
+// sums[b]. Every point's sums bit for bit as its own rows' batches give
+// them (Flush_Slot_Batch), each row's vectors read once for all the points.
+inline constexpr int kBlockPoints = 4;
+void Block_Point_Sums(const Column_Table& t, const float* const* rows, const float* terms, int m, float* const* sums,
+                      Block_Kernel kernel = Block_Kernel::Best) noexcept;
 
 // The slots' terms of their pseudo-Voigt peaks (function 5) side by side,
 // for the point stage to take kPeakLanes consecutive slots in vectors: slot
@@ -210,6 +219,15 @@ inline void Lane_Terms(const Peak_Lane_Values& v, int l, float* __restrict t) no
 int CW_Peak_At(int n, int slot, float x, bool want, float wdt2, float& y, std::array<float, kKindCount>& phi,
                float& peak);
 
+// A thread's table of a block of points' peaks (Profile_Sum_CW_Block): by
+// reflection from the block's lowest, its slot row, the points that take it
+// (bit b for point b) and each point's terms.
+struct Point_Block_Table {
+  std::vector<const float*> Rows;
+  std::vector<std::uint8_t> Taken;
+  std::vector<float> Terms, Sums;
+};
+
 // The work of one thread in the point stage when points run over the cores:
 // the derivative row and column sums of the point, the background's interval
 // cache, the peak state the profile functions would take from the job and
@@ -219,6 +237,7 @@ int CW_Peak_At(int n, int slot, float x, bool want, float wdt2, float& y, std::a
 // (the rows are added afterwards in point order).
 struct Point_Work {
   std::vector<float> Deriv, Sums;
+  Point_Block_Table Block;  // the points of a block, where the route takes them so
   Interval_Cache Cache;
   job::Current_Profile_Values_Type Profile;
   job::Phase_Shape_Tables Shape;
@@ -257,6 +276,26 @@ struct Window_Point {
   int I = 0, First = 0, Last = 0;
   float X = 0.0f;
 };
+
+// Where a block's point stages leave each point's results: its row of
+// derivatives (Row_Length apart), whether it gave one, its weight and
+// residual.
+struct Point_Block_Out {
+  float* Rows = nullptr;
+  std::size_t Row_Length = 0;
+  std::uint8_t* Recorded = nullptr;
+  double* Weight = nullptr;
+  double* Residual = nullptr;
+};
+// True where the general route's point stages of pattern n, on a thread of
+// the point loop, go kBlockPoints points at a time: its pseudo-Voigt peaks
+// in lanes, with derivatives, on a processor with AVX2 and without AVX-512
+// (whose own column sums take a point at a time).
+bool CW_Point_Blocks(int n);
+// The point stages of the count <= kBlockPoints points (in order), as
+// Profile_Sum_CW gives them one by one, with their column sums in one pass
+// over the rows they take (Block_Point_Sums); each point closed in turn.
+void Profile_Sum_CW_Block(const Window_Point* points, int count, int n, Point_Block_Out& out);
 
 // An allocator whose resize leaves new elements of trivial types unset.
 // The rows of a window that anything reads are written whole by their
@@ -371,6 +410,9 @@ struct Module_State {
   // The next window's points, collected while the loop before it runs.
   std::vector<Window_Point> Next_Points;
   double Parallel_Floor = kDefault_Parallel_Floor;
+  // Whether the general route's point stages may go kBlockPoints points at
+  // a time (CW_Point_Blocks; tests compare both ways).
+  bool Point_Blocks = true;
   // Patterns whose time-of-flight pulse could not be formed in this run
   // (reported once).
   std::array<bool, job::kMaxPatterns> Pulse_Reported{};
@@ -443,6 +485,9 @@ void Rank_Update();
 // negative value restores the default (tests set 0 to take the threaded
 // path on small jobs).
 void Set_Parallel_Floor(double multiply_adds) noexcept;
+// Whether the general route's point stages may go in blocks of points
+// (on by default and after a reset).
+void Set_Point_Blocks(bool on) noexcept;
 
 }  // namespace refine::pattern::detail
 

@@ -76,6 +76,8 @@ void Set_Parallel_Floor(double multiply_adds) noexcept {
   State().Parallel_Floor = multiply_adds >= 0.0 ? multiply_adds : kParallelWork;
 }
 
+void Set_Point_Blocks(bool on) noexcept { State().Point_Blocks = on; }
+
 void Run_Pending_Pieces() { Add_Normal_Block_Pieces(Take_Pending_Pieces()); }
 
 Normal_Block_Pieces Take_Pending_Pieces() noexcept {
@@ -1047,7 +1049,15 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
       Point_Work* const w = &work;
       point_work_of_thread() = w;
       const std::size_t p0 = static_cast<std::size_t>(t) * kTaskPoints, p1 = std::min(count, p0 + kTaskPoints);
-      for (std::size_t q = p0; q < p1; ++q) {
+      // The general route's points kBlockPoints at a time, where it can.
+      const bool blocks = point_stage == &Profile_Sum_CW && CW_Point_Blocks(n);
+      for (std::size_t q = p0; blocks && q < p1; q += kBlockPoints) {
+        Point_Block_Out out{wb.Rows.data() + q * row_len, row_len, wb.Recorded.data() + q, wb.Weight.data() + q,
+                            wb.Residual.data() + q};
+        Profile_Sum_CW_Block(wb.Points.data() + q, static_cast<int>(std::min<std::size_t>(kBlockPoints, p1 - q)), n,
+                             out);
+      }
+      for (std::size_t q = p0; !blocks && q < p1; ++q) {
         const Window_Point& pt = wb.Points[q];
         w->First = pt.First;
         w->Last = pt.Last;
@@ -1404,6 +1414,7 @@ void Reset_Pattern() {
   st.Rows_Held = 0;
   st.Windows = {};
   st.Parallel_Floor = kParallelWork;
+  st.Point_Blocks = true;
   std::vector<Module_State::Ahead_Structure_Factor>().swap(st.Ahead);
   // The done marks and their generation go together: a mark kept from
   // before a reset must not match a generation counted again from 0.

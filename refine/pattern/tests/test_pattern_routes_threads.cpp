@@ -98,11 +98,62 @@ TEST(Tch_Route_Ahead, CrystalStructureFactorsAheadGiveThePlainLoopsBits) {
   Reset_Pattern_State();
 }
 
+// The general route's pseudo-Voigt peaks, whose point stages take four
+// points at a time where the processor has AVX2 alone: YC and the normal
+// equations of the plain loop (each peak by itself, no lanes, no blocks),
+// bit for bit, with and without the blocks, for 1, 3 and 8 threads, with
+// and without the asymmetry.
+void plain_general(int i, int n, float x) { Profile_Sum_CW(i, n, x); }
+
+class Point_Blocks : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { Reset_Pattern_State(); }
+  void TearDown() override {
+    tavelox::maths::Set_Thread_Count(0);
+    Reset_Pattern_State();
+  }
+};
+
+TEST_P(Point_Blocks, PseudoVoigtBlocksGiveThePlainLoopsBits) {
+  Small_Job job;
+  job.build(5, GetParam());
+  std::vector<Item_Ref> items = {{Item_Ref::Where::Phase, ps::kScale},
+                                 {Item_Ref::Where::Phase, ps::kU},
+                                 {Item_Ref::Where::Phase, ps::kV},
+                                 {Item_Ref::Where::Phase, ps::kW},
+                                 {Item_Ref::Where::Phase, ps::kCellA},
+                                 {Item_Ref::Where::Phase, ps::kShape1},
+                                 {Item_Ref::Where::Global, job::global_slot::kZero}};
+  if (GetParam()) items.push_back({Item_Ref::Where::Phase, ps::kAsym1});
+  int m = 0;
+  for (const Item_Ref& it : items) {
+    it.get().Number = ++m;
+    it.get().Multiplier = 1.0f;
+  }
+  job::Job().Control.Refined_Parameter_Count = m;
+  const Point_Loop_Result plain = Run_Point_Loop_With_Threads(job, &Reflection_Terms_CW, &plain_general, 1);
+  ASSERT_FALSE(job::recording_front_end().stop_requested()) << job::recording_front_end().stop_text();
+  EXPECT_GT(plain.matrix[0], 0.0);
+  for (bool blocks : {true, false}) {
+    detail::Set_Point_Blocks(blocks);
+    for (int threads : {1, 3, 8}) {
+      SCOPED_TRACE(std::string(blocks ? "blocks" : "one point at a time") + ", threads " + std::to_string(threads));
+      Expect_Same_Point_Loop_Bits(Run_Point_Loop_With_Threads(job, &Reflection_Terms_CW, &Profile_Sum_CW, threads),
+                                  plain);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Asymmetry, Point_Blocks, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& i) {
+  return std::string(i.param ? "with_asymmetry" : "without_asymmetry");
+});
+
 // A long pattern (9,000 points, several hundred reflections, narrow
 // windows): the threaded loop goes window by window, the point stages of
 // one window running while the next window's reflections are staged. YC and
 // the normal equations are those of the plain point loop in order, bit for
-// bit, for 1, 2, 3 and 8 threads, on the general and fast routes, with a
+// bit, for 1, 2, 3 and 8 threads (and with the general route's points one
+// at a time rather than in blocks), on the general and fast routes, with a
 // slot ring that holds two windows' reflections at once and with rings so
 // small that a window must wait for the one before. The ordering of the
 // points' reflections is the same for any thread count, and so are the
@@ -197,6 +248,13 @@ TEST_P(Long_Pattern_Threads, WindowsGiveThePlainLoopsBits) {
     ASSERT_FALSE(job::recording_front_end().stop_requested()) << job::recording_front_end().stop_text();
     Expect_Same_Point_Loop_Bits(r, plain);
   }
+  // The points one at a time where the route takes them in blocks.
+  detail::Set_Point_Blocks(false);
+  for (int threads : {1, 8}) {
+    SCOPED_TRACE("one point at a time, threads " + std::to_string(threads));
+    Expect_Same_Point_Loop_Bits(Run_Point_Loop_With_Threads(job, rs, pt, threads), plain);
+  }
+  detail::Set_Point_Blocks(true);
   EXPECT_GT(plain.matrix[0], 0.0);
   // Two point loops in a row, as the patterns of a job take their turns:
   // the last window's matrix pieces of the first loop run beside the

@@ -12,6 +12,7 @@
 // in every form as one by one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
@@ -121,6 +122,79 @@ TEST_P(Slot_Batches, BatchSumsEqualPeaksAddedOneByOne) {
         ADD_FAILURE() << "column " << static_cast<long>(k) - static_cast<long>(pad) << ": " << sums[k]
                       << " against " << expected[k];
     EXPECT_EQ(differ, 0);
+  }
+}
+
+// Points of a block over the rows they share: each point takes its own
+// run of the rows (one none at all), the rows no point takes holding
+// infinities that must never reach the sums;
+// every form gives each point's sums bit for bit as its own rows added one
+// by one, and writes nothing past a point's columns.
+TEST_P(Slot_Batches, BlockSumsEqualEachPointsPeaksAddedOneByOne) {
+  const Batch_Case& c = GetParam();
+  const pat::Column_Table t = table_of(c);
+  const auto columns = static_cast<std::size_t>(t.Columns);
+  constexpr int kB = det::kBlockPoints;
+  const int m = c.peaks + 3;
+  std::mt19937 gen(4321u + static_cast<unsigned>(columns) * 5u + static_cast<unsigned>(m));
+  std::normal_distribution<float> g(0.0f, 1.0f);
+  std::vector<float> store(columns * static_cast<std::size_t>(m));
+  std::vector<const float*> rows;
+  for (int j = 0; j < m; ++j) {
+    float* r = store.data() + static_cast<std::size_t>(j) * columns;
+    for (std::size_t k = 0; k < columns; ++k) r[k] = k % 5 == 3 ? 0.0f : g(gen) * (1.0f + static_cast<float>(k % 4));
+    rows.push_back(r);
+  }
+  // Point b takes rows [first[b], last[b]); point 2 none, the last two rows
+  // no point, and they hold infinities (times the zero terms a NaN).
+  int first[kB], last[kB];
+  for (int b = 0; b < kB; ++b) {
+    first[b] = std::min(b, m);
+    last[b] = std::max(first[b], m - 5 + b);
+  }
+  last[2] = first[2];
+  for (int j = m - 2; j < m; ++j)
+    for (std::size_t k = 1; k < columns; k += 7)
+      store[static_cast<std::size_t>(j) * columns + k] = std::numeric_limits<float>::infinity();
+  std::vector<float> terms(static_cast<std::size_t>(m) * kB * pat::kKindCount, 0.0f);
+  std::vector<std::vector<float>> expected(kB), start(kB);
+  for (int b = 0; b < kB; ++b) {
+    start[static_cast<std::size_t>(b)].assign(columns + 16, -7.0f);
+    for (std::size_t k = 0; k < columns; ++k)
+      start[static_cast<std::size_t>(b)][k] = k % 6 == static_cast<std::size_t>(b) ? 0.0f
+                                              : k % 11 == 5                        ? -0.0f
+                                                                                   : g(gen);
+    expected[static_cast<std::size_t>(b)] = start[static_cast<std::size_t>(b)];
+  }
+  for (int j = 0; j < m; ++j)
+    for (int b = 0; b < kB; ++b) {
+      if (j < first[b] || j >= last[b]) continue;
+      std::array<float, pat::kKindCount> phi{};
+      for (int k = 0; k < pat::kKindCount; ++k) phi[static_cast<std::size_t>(k)] = (k + j + b) % 3 == 0 ? 0.0f : g(gen);
+      const float unscaled = g(gen), scale = (j + b) % 5 == 2 ? 0.0f : 0.5f + static_cast<float>(j % 3);
+      det::Slot_Terms_Of(
+          unscaled, scale, phi,
+          terms.data() + (static_cast<std::size_t>(j) * kB + static_cast<std::size_t>(b)) * pat::kKindCount);
+      det::Accumulate_Slot(t, rows[static_cast<std::size_t>(j)], unscaled, scale, phi,
+                           expected[static_cast<std::size_t>(b)].data());
+    }
+  const std::pair<det::Block_Kernel, const char*> forms[] = {{det::Block_Kernel::Best, "best kernel"},
+                                                             {det::Block_Kernel::Avx2, "AVX2 kernel"},
+                                                             {det::Block_Kernel::Sse2, "baseline kernel"}};
+  for (const auto& [kernel, kname] : forms) {
+    SCOPED_TRACE(kname);
+    std::vector<std::vector<float>> sums = start;
+    float* out[kB];
+    for (int b = 0; b < kB; ++b) out[b] = sums[static_cast<std::size_t>(b)].data();
+    det::Block_Point_Sums(t, rows.data(), terms.data(), m, out, kernel);
+    for (int b = 0; b < kB; ++b) {
+      int differ = 0;
+      for (std::size_t k = 0; k < sums[static_cast<std::size_t>(b)].size(); ++k)
+        if (!same_bits(sums[static_cast<std::size_t>(b)][k], expected[static_cast<std::size_t>(b)][k]) && differ++ < 5)
+          ADD_FAILURE() << "point " << b << ", column " << k << ": " << sums[static_cast<std::size_t>(b)][k]
+                        << " against " << expected[static_cast<std::size_t>(b)][k];
+      EXPECT_EQ(differ, 0) << "point " << b;
+    }
   }
 }
 
