@@ -460,9 +460,9 @@ refine::pattern::detail::Block_Kernel kernel_of(std::int64_t arg) {
   return arg == 1 ? Block_Kernel::Sse2 : arg == 2 ? Block_Kernel::Avx2 : Block_Kernel::Avx512;
 }
 
-void BM_Slot_Batch_Kernel(benchmark::State& st) {
+// The column table of the 212-parameter job's layout.
+refine::pattern::Column_Table job_layout() {
   namespace pat = refine::pattern;
-  const auto kernel = kernel_of(st.range(0));
   pat::Column_Table t;
   const int widths[pat::kKindCount] = {1, 212, 6, 3, 3, 4, 3, 3, 0, 3, 3, 3, 3};
   int col = 0;
@@ -473,6 +473,14 @@ void BM_Slot_Batch_Kernel(benchmark::State& st) {
   t.Kind_Start[pat::kKindCount] = col;
   t.Columns = col;
   pat::Set_Column_Kinds(t);
+  return t;
+}
+
+void BM_Slot_Batch_Kernel(benchmark::State& st) {
+  namespace pat = refine::pattern;
+  const auto kernel = kernel_of(st.range(0));
+  const pat::Column_Table t = job_layout();
+  const int col = t.Columns;
   constexpr int kSlots = 64;
   std::mt19937 gen(5);
   std::normal_distribution<float> g(0.0f, 1.0f);
@@ -506,16 +514,7 @@ BENCHMARK(BM_Slot_Batch_Kernel)->DenseRange(1, 3)->Unit(benchmark::kNanosecond);
 // by one in batches (argument 0) or the four at once (argument 1).
 void BM_Point_Block_Sums(benchmark::State& st) {
   namespace pat = refine::pattern;
-  pat::Column_Table t;
-  const int widths[pat::kKindCount] = {1, 212, 6, 3, 3, 4, 3, 3, 0, 3, 3, 3, 3};
-  int col = 0;
-  for (int k = 0; k < pat::kKindCount; ++k) {
-    t.Kind_Start[static_cast<std::size_t>(k)] = col;
-    col += widths[k];
-  }
-  t.Kind_Start[pat::kKindCount] = col;
-  t.Columns = col;
-  pat::Set_Column_Kinds(t);
+  const pat::Column_Table t = job_layout();
   constexpr int kRows = 62, kStride = 256, kB = pat::detail::kBlockPoints, kTake = 59;
   std::mt19937 gen(5);
   std::normal_distribution<float> g(0.0f, 1.0f);

@@ -436,6 +436,24 @@ template <int NV>
     for (int v = 0; v < NV; ++v) _mm256_storeu_ps(sums[b] + c + v * L, a[b][v]);
 }
 
+// A unit's eight terms of one peak from its terms tb: by the lanes' kinds
+// from the unit's base (Window, tb there), or picked from the first eight,
+// the next eight or the last ones by bits 3 and 4 of each lane's kind
+// (second, third).
+template <bool Window>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 unit_terms(const float* tb, __m256i kind, __m256 second,
+                                                                     __m256 third) noexcept {
+  if constexpr (Window) {
+    return _mm256_permutevar8x32_ps(_mm256_loadu_ps(tb), kind);
+  } else {
+    const __m256 lo = _mm256_loadu_ps(tb), mid = _mm256_loadu_ps(tb + 8);
+    const __m256 hi =
+        _mm256_zextps128_ps256(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tb + 16))));
+    const __m256 t = _mm256_blendv_ps(_mm256_permutevar8x32_ps(lo, kind), _mm256_permutevar8x32_ps(mid, kind), second);
+    return _mm256_blendv_ps(t, _mm256_permutevar8x32_ps(hi, kind), third);
+  }
+}
+
 // One unit of several kinds (or a short run's, or the last partial one):
 // each lane's term by its kind, from the eight terms from the unit's base
 // (Window) or picked from all of them; a lane whose term is zero left as it
@@ -482,34 +500,14 @@ template <bool Window, bool Whole>
     if (plain && _mm256_movemask_ps(_mm256_cmp_ps(_mm256_mul_ps(x, zero), zero, _CMP_EQ_OQ)) == 0xFF) {
 #pragma GCC unroll 4
       for (int b = 0; b < kBlockPoints; ++b) {
-        const float* const tb = tt + b * kKindCount;
-        __m256 t;
-        if constexpr (Window) {
-          t = _mm256_permutevar8x32_ps(_mm256_loadu_ps(tb), kind);
-        } else {
-          const __m256 lo = _mm256_loadu_ps(tb), mid = _mm256_loadu_ps(tb + 8);
-          const __m256 hi =
-              _mm256_zextps128_ps256(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tb + 16))));
-          t = _mm256_blendv_ps(_mm256_permutevar8x32_ps(lo, kind), _mm256_permutevar8x32_ps(mid, kind), second);
-          t = _mm256_blendv_ps(t, _mm256_permutevar8x32_ps(hi, kind), third);
-        }
+        const __m256 t = unit_terms<Window>(tt + b * kKindCount, kind, second, third);
         a[b] = _mm256_add_ps(a[b], _mm256_mul_ps(x, t));
       }
       continue;
     }
 #pragma GCC unroll 4
     for (int b = 0; b < kBlockPoints; ++b) {
-      const float* const tb = tt + b * kKindCount;
-      __m256 t;
-      if constexpr (Window) {
-        t = _mm256_permutevar8x32_ps(_mm256_loadu_ps(tb), kind);
-      } else {
-        const __m256 lo = _mm256_loadu_ps(tb), mid = _mm256_loadu_ps(tb + 8);
-        const __m256 hi =
-            _mm256_zextps128_ps256(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tb + 16))));
-        t = _mm256_blendv_ps(_mm256_permutevar8x32_ps(lo, kind), _mm256_permutevar8x32_ps(mid, kind), second);
-        t = _mm256_blendv_ps(t, _mm256_permutevar8x32_ps(hi, kind), third);
-      }
+      const __m256 t = unit_terms<Window>(tt + b * kKindCount, kind, second, third);
       const __m256 use = _mm256_cmp_ps(t, zero, _CMP_NEQ_UQ);
       a[b] = _mm256_blendv_ps(a[b], _mm256_add_ps(a[b], _mm256_mul_ps(x, t)), use);
     }
