@@ -800,29 +800,22 @@ int detail::CW_Peak_At(int n, int slot, float x, bool want, float wdt2, float& y
 
 namespace {
 
-// The general route's point stage where points run over the cores (a
-// thread's own work): Run_Point_Stage<CW_General_Peak> with the
+// The peaks of the frame's point in the order of its reflections, the
 // pseudo-Voigt peaks of each run of kPeakLanes slots in vectors
-// (Pseudo_Voigt_Lanes), each other peak on its own, all taken in the order
-// of the point's reflections.
-void point_stage_in_lanes(int i, int n, float x) {
-  Point_Frame f(n, x);
+// (Pseudo_Voigt_Lanes), each other peak on its own: the point's sum of their
+// values. With derivatives (want), each peak that gives them writes its
+// terms at sink.at() and then sink.taken(k, row) is told its reflection and
+// slot row.
+template <class Sink>
+[[gnu::always_inline]] inline float point_peaks_in_lanes(const Point_Frame& f, bool want, Sink& sink) {
   const CW_General_Peak peak(f);
   const int first = f.First, last = f.Last;
   const Module_State& st = f.St;
   const Slot_Terms* slots = st.Slots.data();
-  const Column_Table& table = f.Table;
-  const bool want = f.Want;
-  float* sums = f.Sums;
   float y = 0.0f;
+  if (first <= 0) return y;
   std::array<float, kKindCount> phi{};
-  Slot_Batch batch;
-  batch.Count = 0;
   Peak_Lane_Values v;
-  if (first <= 0) {
-    f.Close(i, y);
-    return;
-  }
   const int overlap = job::Job().Sizes.MaxOVERL;
   const int run = std::min(kPeakLanes, std::min(overlap, st.Lanes.Slots));
   const float* const row0 = Slot_Row(0);
@@ -836,67 +829,63 @@ void point_stage_in_lanes(int i, int n, float x) {
         if ((v.Reach >> j & 1u) == 0) continue;
         y += v.Add[j];
         if (!want) continue;
-        Lane_Terms(v, j, batch.Terms[batch.Count]);
-        batch.Rows[batch.Count++] = row0 + static_cast<std::size_t>(slot) * stride;
+        Lane_Terms(v, j, sink.at(k0 + j));
       } else {
         const Slot_Terms& sl = slots[static_cast<std::size_t>(slot)];
         if (!sl.Active) continue;
         float value = 0.0f;
         if (peak(k0 + j, slot, sl, y, phi, value) != Peak_Result::Derivatives) continue;
-        Batch_Slot(batch, row0 + static_cast<std::size_t>(slot) * stride, value, sl.Scale, phi);
+        Slot_Terms_Of(value, sl.Scale, phi, sink.at(k0 + j));
       }
-      if (batch.Count == kSlotBatch) Flush_Slot_Batch(table, batch, sums);
-    }
-    k0 += count;
-    slot0 = slot;
-  }
-  if (batch.Count > 0) Flush_Slot_Batch(table, batch, sums);
-  f.Close(i, y);
-}
-
-// The peaks of the frame's point as point_stage_in_lanes takes them, each
-// one's terms held as point b's terms of its reflection's row in the
-// block's table (from reflection k_lo), the row marked as taken by b; the
-// point's sum of its peaks' values.
-float block_point_peaks(Point_Frame& f, int b, int k_lo, Point_Block_Table& tab) {
-  const CW_General_Peak peak(f);
-  const int first = f.First, last = f.Last;
-  const Module_State& st = f.St;
-  const Slot_Terms* slots = st.Slots.data();
-  float y = 0.0f;
-  if (first <= 0) return y;
-  std::array<float, kKindCount> phi{};
-  Peak_Lane_Values v;
-  const int overlap = job::Job().Sizes.MaxOVERL;
-  const int run = std::min(kPeakLanes, std::min(overlap, st.Lanes.Slots));
-  const float* const row0 = Slot_Row(0);
-  const auto stride = static_cast<std::size_t>(st.Store_Stride);
-  const auto bit = static_cast<std::uint8_t>(1u << b);
-  for (int k0 = first, slot0 = Slot_Of(first); k0 <= last;) {
-    const int count = std::min(run, last - k0 + 1);
-    Pseudo_Voigt_Lanes(st.Lanes, slot0, count, f.X, f.Wdt2, true, v);
-    int slot = slot0;
-    for (int j = 0; j < count; ++j, slot = slot + 1 == overlap ? 0 : slot + 1) {
-      const auto r = static_cast<std::size_t>(k0 + j - k_lo);
-      float* const t = tab.Terms.data() + (r * kBlockPoints + static_cast<std::size_t>(b)) * kKindCount;
-      if ((v.Lanes >> j & 1u) != 0) {
-        if ((v.Reach >> j & 1u) == 0) continue;
-        y += v.Add[j];
-        Lane_Terms(v, j, t);
-      } else {
-        const Slot_Terms& sl = slots[static_cast<std::size_t>(slot)];
-        if (!sl.Active) continue;
-        float value = 0.0f;
-        if (peak(k0 + j, slot, sl, y, phi, value) != Peak_Result::Derivatives) continue;
-        Slot_Terms_Of(value, sl.Scale, phi, t);
-      }
-      tab.Rows[r] = row0 + static_cast<std::size_t>(slot) * stride;
-      tab.Taken[r] |= bit;
+      sink.taken(k0 + j, row0 + static_cast<std::size_t>(slot) * stride);
     }
     k0 += count;
     slot0 = slot;
   }
   return y;
+}
+
+// The general route's point stage where points run over the cores (a
+// thread's own work): Run_Point_Stage<CW_General_Peak> with the peaks
+// through point_peaks_in_lanes, their column sums in batches.
+void point_stage_in_lanes(int i, int n, float x) {
+  Point_Frame f(n, x);
+  struct Batches {
+    const Column_Table& table;
+    float* sums;
+    Slot_Batch batch;
+    float* at(int) noexcept { return batch.Terms[batch.Count]; }
+    void taken(int, const float* row) noexcept {
+      batch.Rows[batch.Count++] = row;
+      if (batch.Count == kSlotBatch) Flush_Slot_Batch(table, batch, sums);
+    }
+  } sink{f.Table, f.Sums, {}};
+  sink.batch.Count = 0;
+  const float y = point_peaks_in_lanes(f, f.Want, sink);
+  if (sink.batch.Count > 0) Flush_Slot_Batch(f.Table, sink.batch, f.Sums);
+  f.Close(i, y);
+}
+
+// The peaks of the frame's point b of a block, each one's terms held as
+// point b's terms of its reflection's row in the block's table (from
+// reflection k_lo), the row marked as taken by b; the point's sum of its
+// peaks' values.
+float block_point_peaks(const Point_Frame& f, int b, int k_lo, Point_Block_Table& tab) {
+  struct Table_Rows {
+    Point_Block_Table& tab;
+    int k_lo;
+    std::size_t b;
+    std::uint8_t bit;
+    float* at(int k) noexcept {
+      return tab.Terms.data() + (static_cast<std::size_t>(k - k_lo) * kBlockPoints + b) * kKindCount;
+    }
+    void taken(int k, const float* row) noexcept {
+      const auto r = static_cast<std::size_t>(k - k_lo);
+      tab.Rows[r] = row;
+      tab.Taken[r] |= bit;
+    }
+  } sink{tab, k_lo, static_cast<std::size_t>(b), static_cast<std::uint8_t>(1u << b)};
+  return point_peaks_in_lanes(f, true, sink);
 }
 
 }  // namespace

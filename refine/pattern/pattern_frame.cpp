@@ -356,15 +356,20 @@ template <int NR>
     unit_sums_more<NR, true, false>(tab, b, g, sums);
 }
 
+// Whether the table holds its columns' kinds by units of eight (the AVX2
+// kernels' layout), as Set_Column_Kinds sets them.
+bool has_unit_kinds(const Column_Table& t) noexcept {
+  constexpr int L = Column_Table::kUnitColumns;
+  const int units = (t.Columns + L - 1) / L;
+  return t.Column_Kind.size() >= static_cast<std::size_t>(units * L) &&
+         t.Unit_Kind.size() >= static_cast<std::size_t>(units) &&
+         t.Unit_Base.size() >= static_cast<std::size_t>(units) && !t.Unit_Groups.empty();
+}
+
 [[gnu::target("avx2")]] void batch_sums_avx2(const Column_Table& tab, const Slot_Batch& b,
                                              float* __restrict sums) noexcept {
-  constexpr int L = Column_Table::kUnitColumns;
-  const int columns = tab.Columns;
-  if (columns <= 0 || b.Count <= 0) return;
-  const int units = (columns + L - 1) / L;
-  if (tab.Column_Kind.size() < static_cast<std::size_t>(units * L) ||
-      tab.Unit_Kind.size() < static_cast<std::size_t>(units) ||
-      tab.Unit_Base.size() < static_cast<std::size_t>(units) || tab.Unit_Groups.empty()) {
+  if (tab.Columns <= 0 || b.Count <= 0) return;
+  if (!has_unit_kinds(tab)) {
     batch_sums<8>(tab, b, sums);  // a table without its column kinds
     return;
   }
@@ -716,12 +721,7 @@ void Flush_Slot_Batch(const Column_Table& t, Slot_Batch& b, float* __restrict su
 void Block_Point_Sums(const Column_Table& t, const float* const* rows, const float* terms, int m, float* const* sums,
                       Block_Kernel kernel) noexcept {
   if (t.Columns <= 0 || m <= 0) return;
-  constexpr int L = Column_Table::kUnitColumns;
-  const int units = (t.Columns + L - 1) / L;
-  const bool kinds = t.Column_Kind.size() >= static_cast<std::size_t>(units * L) &&
-                     t.Unit_Kind.size() >= static_cast<std::size_t>(units) &&
-                     t.Unit_Base.size() >= static_cast<std::size_t>(units) && !t.Unit_Groups.empty();
-  if (kinds && Block_Kernel_Width(kernel) >= 2) {
+  if (has_unit_kinds(t) && Block_Kernel_Width(kernel) >= 2) {
     block_sums_avx2(t, rows, terms, m, sums);
     return;
   }
