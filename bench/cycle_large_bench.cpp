@@ -6,13 +6,16 @@
 // reads the job afresh from its files in a temporary folder (not timed) and
 // times Refinement_Cycles with one cycle: reflection and point stages,
 // normal equations, solution and the cycle's results. cores_busy: the
-// processor time of all threads over the wall time of the cycles.
+// processor time of all threads over the wall time of the cycles;
+// setup_ms .. results_ms: the mean time of each of the cycle's steps
+// (cycle::Cycle_Step_Times).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -65,6 +68,9 @@ void BM_Large_Cycle(benchmark::State& st, const std::string& code) {
   // The processor time of every thread over the timed cycles, against
   // their wall time: how many cores the cycle kept busy on average.
   double cpu = 0.0, wall = 0.0;
+  // The cycle's steps (the driver's own clock marks), summed.
+  cycle::Cycle_Step_Times steps;
+  std::int64_t cycles = 0;
   auto cpu_now = [] {
     rusage u{};
     ::getrusage(RUSAGE_SELF, &u);
@@ -86,6 +92,13 @@ void BM_Large_Cycle(benchmark::State& st, const std::string& code) {
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
     cpu += cpu_now() - c0;
     chi2 = cycle::Run_Statistics().Cycle_Chi2;
+    const cycle::Cycle_Step_Times& s = cycle::Run_Statistics().Steps;
+    steps.Setup += s.Setup;
+    steps.Points += s.Points;
+    steps.Flush += s.Flush;
+    steps.Solve += s.Solve;
+    steps.Results += s.Results;
+    ++cycles;
     benchmark::DoNotOptimize(abnormal);
   }
   job::Reset_Run_Files();
@@ -94,6 +107,13 @@ void BM_Large_Cycle(benchmark::State& st, const std::string& code) {
   st.counters["points"] = job::Job().Sizes.NPTS[0];
   st.counters["chi2"] = chi2;
   st.counters["cores_busy"] = wall > 0.0 ? cpu / wall : 0.0;
+  // Each step's mean time per cycle, in ms.
+  const double per = cycles > 0 ? 1.0 / static_cast<double>(cycles) : 0.0;
+  st.counters["setup_ms"] = steps.Setup * per;
+  st.counters["points_ms"] = steps.Points * per;
+  st.counters["flush_ms"] = steps.Flush * per;
+  st.counters["solve_ms"] = steps.Solve * per;
+  st.counters["results_ms"] = steps.Results * per;
   tavelox::maths::Set_Thread_Count(0);
 }
 

@@ -54,7 +54,18 @@ struct Pattern_Statistics_Type {
 // Pattern n = 1..80.
 Pattern_Statistics_Type& Pattern_Statistics(int n) noexcept;
 
+// The wall times of the last cycle's steps, in milliseconds, for the
+// benchmarks and for whoever profiles a run: the patterns' set-up (each
+// point's reflections and the background), the point loop (reflections,
+// points and the normal equations), the last additions to the normal
+// equations with the agreement sums, the restraints and the solve, and the
+// cycle's results.
+struct Cycle_Step_Times {
+  double Setup = 0.0, Points = 0.0, Flush = 0.0, Solve = 0.0, Results = 0.0;
+};
+
 struct Run_Statistics_Type {
+  Cycle_Step_Times Steps;
   float Cycle_Chi2 = 0.0f;
   float Initial_Chi2 = 0.0f;
   float Condition_Number = 0.0f;

@@ -5,6 +5,7 @@
 // shifts, the end of the cycle and the convergence test. A chi2, diagonal
 // element, pivot or shift that is not finite ends the cycles as a divergence.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -604,7 +605,14 @@ void Refinement_Cycles(int& abnormal_end, int n) {
     st.End = Cycles_End::Stopped;
     return true;
   };
+  using Clock = std::chrono::steady_clock;
+  const auto ms_between = [](Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+  };
   for (int c = 1; c <= ncy; ++c) {
+    const Clock::time_point cycle_start = Clock::now();
+    Clock::time_point points_start = cycle_start;
+    run.Steps = Cycle_Step_Times{};
     // The cycle's loops over the cores come soon: workers asleep since the
     // run's set-up wake now, while the steps below run.
     tavelox::maths::Wake_Workers();
@@ -632,6 +640,7 @@ void Refinement_Cycles(int& abnormal_end, int n) {
         if (background_here[ix(p)]) pattern::Compute_Pattern_Background(p);
         if (stopped()) return;
       }
+      points_start = Clock::now();
       job::Write_Screen_Line(" Calculation of Yi for all points + Normal Matrix & Vector...");
       for (int p = 1; p <= np; ++p) {
         if (!pattern_on(p) || integrated_pattern(p)) continue;
@@ -639,6 +648,9 @@ void Refinement_Cycles(int& abnormal_end, int n) {
         if (stopped()) return;
       }
     }
+    const Clock::time_point points_end = Clock::now();
+    run.Steps.Setup = ms_between(cycle_start, points_start);
+    run.Steps.Points = ms_between(points_start, points_end);
     // With profile patterns only, the point terms of the agreement sums
     // (which read the calculated pattern, not the normal equations) are
     // formed in the loop of the last matrix pieces.
@@ -679,6 +691,8 @@ void Refinement_Cycles(int& abnormal_end, int n) {
       // B.6, E, F
       agreement();
     }
+    const Clock::time_point flush_end = Clock::now();
+    run.Steps.Flush = ms_between(points_end, flush_end);
     if (stopped()) return;
     if (!refined_values_finite()) chi2 = std::nanf("");
     // The job's current global chi2: the final writing compares it with the
@@ -745,8 +759,11 @@ void Refinement_Cycles(int& abnormal_end, int n) {
       return divergence(c, st.Divergence_Reference, chi2, abnormal_end);
     }
     // B.13
+    const Clock::time_point solve_end = Clock::now();
+    run.Steps.Solve = ms_between(flush_end, solve_end);
     job::Write_Screen_Line_Value(" Writing results for cycle", c, 0.0f, 1);
     End_Of_Cycle_Results(c, 0);
+    run.Steps.Results = ms_between(solve_end, Clock::now());
     if (stopped()) return;
     // B.14
     const int ls2 = job::Pattern(1).Ls2;

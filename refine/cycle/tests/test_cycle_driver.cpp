@@ -4,6 +4,7 @@
 // inverse of J^T W J built by differences; a nonlinear job's first shifts
 // equal the weighted least-squares step on a finite-difference Jacobian;
 // NaN and infinity end as divergence; the road of the driver as a table.
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -193,6 +194,21 @@ TEST_F(CycleDriver, LinearJobReturnsToItsValuesInOneCycleWithSigmasOfTheInverse)
   ASSERT_EQ(run(3), 0);
   EXPECT_EQ(Cycle_Driver().End, Cycles_End::Converged);
   EXPECT_TRUE(has_line("Convergence reached"));
+}
+
+// The driver's clock marks of the last cycle's steps: none negative, the
+// point loop's time taken, and all of them within the run's own wall time.
+TEST_F(CycleDriver, StepTimesOfTheLastCycleLieWithinTheRun) {
+  d.observe();
+  d.set({0.012f, 45.0f, 6.0f});
+  const auto t0 = std::chrono::steady_clock::now();
+  ASSERT_EQ(run(3), 0);
+  const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  const Cycle_Step_Times& s = Run_Statistics().Steps;
+  for (const double v : {s.Setup, s.Points, s.Flush, s.Solve, s.Results}) EXPECT_GE(v, 0.0);
+  EXPECT_GT(s.Points, 0.0);
+  EXPECT_GT(s.Solve, 0.0);
+  EXPECT_LE(s.Setup + s.Points + s.Flush + s.Solve + s.Results, wall);
 }
 
 // The job's global chi2 follows the cycles: after a converged run it is the
