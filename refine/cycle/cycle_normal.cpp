@@ -233,11 +233,65 @@ template <class V>
   }
 }
 
+// Whether two rows take the same steps (every row of a dense matrix does,
+// but for the pivot rows).
+[[gnu::always_inline]] inline bool same_steps(const Steps& a, const Steps& b) noexcept {
+  if (a.count != b.count) return false;
+  for (std::size_t c = 0; c < a.count; ++c)
+    if (a.k[c] != b.k[c]) return false;
+  return true;
+}
+
+// apply_steps on two rows that take the same steps: each of P_k's vectors
+// loaded once for both rows, eight running values in registers (twice the
+// sums in flight, for the additions' latency); every entry takes the very
+// operations of apply_steps, in order. The columns past the last whole
+// run of four vectors go row by row.
+template <class V>
+[[gnu::always_inline]] inline void apply_steps_pair(double* __restrict r0, double* __restrict r1,
+                                                    const double* __restrict P, std::size_t PN, const Steps& s0,
+                                                    const Steps& s1, std::size_t j0, std::size_t j1) noexcept {
+  if (s0.count == 0) return;
+  constexpr std::size_t L = sizeof(V) / sizeof(double);
+  std::size_t j = j0;
+  for (; j + 4 * L <= j1; j += 4 * L) {
+    V a0 = load<V>(r0 + j), a1 = load<V>(r0 + j + L), a2 = load<V>(r0 + j + 2 * L), a3 = load<V>(r0 + j + 3 * L);
+    V b0 = load<V>(r1 + j), b1 = load<V>(r1 + j + L), b2 = load<V>(r1 + j + 2 * L), b3 = load<V>(r1 + j + 3 * L);
+    for (std::size_t c = 0; c < s0.count; ++c) {
+      const double* pk = P + s0.k[c] * PN + j;
+      const double u = s0.u[c], w = s1.u[c];
+      const V p0 = load<V>(pk), p1 = load<V>(pk + L), p2 = load<V>(pk + 2 * L), p3 = load<V>(pk + 3 * L);
+      a0 -= p0 * u;
+      b0 -= p0 * w;
+      a1 -= p1 * u;
+      b1 -= p1 * w;
+      a2 -= p2 * u;
+      b2 -= p2 * w;
+      a3 -= p3 * u;
+      b3 -= p3 * w;
+    }
+    out<V>(r0 + j) = a0;
+    out<V>(r0 + j + L) = a1;
+    out<V>(r0 + j + 2 * L) = a2;
+    out<V>(r0 + j + 3 * L) = a3;
+    out<V>(r1 + j) = b0;
+    out<V>(r1 + j + L) = b1;
+    out<V>(r1 + j + 2 * L) = b2;
+    out<V>(r1 + j + 3 * L) = b3;
+  }
+  if (j < j1) {
+    apply_steps<V>(r0, P, PN, s0, j, j1);
+    apply_steps<V>(r1, P, PN, s1, j, j1);
+  }
+}
+
 // The group's steps k0 .. k1 - 1 on columns j0 .. j1 - 1 of block b (as
 // the block counts them; none a pivot column of those steps): the steps'
 // pivot rows first, each through the steps before its own and its scaling
 // (which gives P), then every row through the steps after its own.
-template <class V>
+// With Pairs (the vector forms, whose registers hold eight running
+// values), the other rows go two at a time where they take the same steps.
+template <class V, bool Pairs>
 [[gnu::always_inline]] inline void update_columns_body(const Group& g, std::size_t b, std::size_t k0, std::size_t k1,
                                                        std::size_t j0, std::size_t j1) noexcept {
   const std::size_t N = g.N, W = g.W;
@@ -255,7 +309,21 @@ template <class V>
       pm[j] = row[j];
     }
   }
-  for (std::size_t S = 0; S < N; ++S) {
+  std::size_t S = 0;
+  if constexpr (Pairs) {
+    Steps st2;
+    for (; S + 1 < N; S += 2) {
+      gather_steps(g.U + S * kGroup, k0, k1, st);
+      gather_steps(g.U + (S + 1) * kGroup, k0, k1, st2);
+      if (same_steps(st, st2)) {
+        apply_steps_pair<V>(M + S * W, M + (S + 1) * W, P, W, st, st2, j0, j1);
+      } else {
+        apply_steps<V>(M + S * W, P, W, st, j0, j1);
+        apply_steps<V>(M + (S + 1) * W, P, W, st2, j0, j1);
+      }
+    }
+  }
+  for (; S < N; ++S) {
     gather_steps(g.U + S * kGroup, k0, k1, st);
     apply_steps<V>(M + S * W, P, W, st, j0, j1);
   }
@@ -263,17 +331,17 @@ template <class V>
 
 [[gnu::target("avx512f")]] void update_columns_avx512(const Group& g, std::size_t b, std::size_t k0, std::size_t k1,
                                                       std::size_t j0, std::size_t j1) noexcept {
-  update_columns_body<Wide>(g, b, k0, k1, j0, j1);
+  update_columns_body<Wide, true>(g, b, k0, k1, j0, j1);
 }
 
 [[gnu::target("avx2")]] void update_columns_avx2(const Group& g, std::size_t b, std::size_t k0, std::size_t k1,
                                                  std::size_t j0, std::size_t j1) noexcept {
-  update_columns_body<Quad>(g, b, k0, k1, j0, j1);
+  update_columns_body<Quad, true>(g, b, k0, k1, j0, j1);
 }
 
 void update_columns_baseline(const Group& g, std::size_t b, std::size_t k0, std::size_t k1, std::size_t j0,
                              std::size_t j1) noexcept {
-  update_columns_body<Quad>(g, b, k0, k1, j0, j1);
+  update_columns_body<Quad, false>(g, b, k0, k1, j0, j1);
 }
 
 std::atomic<int> g_kernels{static_cast<int>(Normal_Kernels::Best)};
