@@ -58,8 +58,9 @@ Pattern_Statistics_Type& Pattern_Statistics(int n) noexcept;
 // benchmarks and for whoever profiles a run: the patterns' set-up (each
 // point's reflections and the background), the point loop (reflections,
 // points and the normal equations), the last additions to the normal
-// equations with the agreement sums, the restraints and the solve, and the
-// cycle's results.
+// equations with the agreement sums (and the integrated intensities' sets,
+// where the job has them), the restraints and the solve, and the cycle's
+// results.
 struct Cycle_Step_Times {
   double Setup = 0.0, Points = 0.0, Flush = 0.0, Solve = 0.0, Results = 0.0;
 };
