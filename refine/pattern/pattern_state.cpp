@@ -77,6 +77,13 @@ void Set_Parallel_Floor(double multiply_adds) noexcept {
 }
 
 void Set_Point_Blocks(bool on) noexcept { State().Point_Blocks = on; }
+void Set_Factor_Intensity(bool on, Block_Kernel kernel) noexcept {
+  State().Factor_Intensity = on;
+  State().Factored_Kernel = kernel;
+}
+void Set_Factored_Minimum(int parameters) noexcept {
+  State().Factored_Minimum = parameters >= 0 ? parameters : kFactoredMinimum;
+}
 
 void Run_Pending_Pieces() { Add_Normal_Block_Pieces(Take_Pending_Pieces()); }
 
@@ -403,20 +410,47 @@ void Prepare_Pattern_Cycle(int n) {
       use(job::Global_Slot(n, s).Number, kPosition);
     for (Derivative_Kind k : kThetaKinds) use(job::Global_Slot(n, job::global_slot::kLambda).Number, k);
   }
-  // Columns grouped by kind, parameters ascending within a kind.
+  // The parameters of the factored intensity block: of the intensity kind
+  // alone, and named by none of the pattern's own slots (the background's
+  // terms and the other global items go into a point's row directly).
+  std::vector<std::uint8_t> factored(static_cast<std::size_t>(np), 0);
+  if (st.Factor_Pattern[ix(n)]) {
+    for (int m = 0; m < np; ++m) {
+      bool alone = true;
+      for (int k = 0; k < kKindCount && alone; ++k)
+        alone = k == kIntensity || mark[static_cast<std::size_t>(m) * kKindCount + static_cast<std::size_t>(k)] == 0;
+      factored[static_cast<std::size_t>(m)] = alone ? 1 : 0;
+    }
+    for (int s = 1; s <= job::kGlobalPatternSlots; ++s) {
+      const int number = job::Global_Slot(n, s).Number;
+      if (number >= 1 && number <= np) factored[ix(number)] = 0;
+    }
+    if (std::count(factored.begin(), factored.end(), std::uint8_t{1}) < std::max(st.Factored_Minimum, 1))
+      std::fill(factored.begin(), factored.end(), std::uint8_t{0});
+  }
+  // Columns grouped by kind, parameters ascending within a kind, then those
+  // of the factored block.
   t.Column_Of.assign(mark.size(), -1);
   t.Column_Param.clear();
   int c = 0;
   for (int k = 0; k < kKindCount; ++k) {
     t.Kind_Start[static_cast<std::size_t>(k)] = c;
     for (int m = 0; m < np; ++m)
-      if (mark[static_cast<std::size_t>(m) * kKindCount + static_cast<std::size_t>(k)] != 0) {
+      if (mark[static_cast<std::size_t>(m) * kKindCount + static_cast<std::size_t>(k)] != 0 &&
+          (k != kIntensity || factored[static_cast<std::size_t>(m)] == 0)) {
         t.Column_Of[static_cast<std::size_t>(m) * kKindCount + static_cast<std::size_t>(k)] = c++;
         t.Column_Param.push_back(m);
       }
   }
   t.Kind_Start[kKindCount] = c;
   t.Columns = c;
+  t.Factored_Param.clear();
+  for (int m = 0; m < np; ++m)
+    if (factored[static_cast<std::size_t>(m)] != 0) {
+      t.Column_Of[static_cast<std::size_t>(m) * kKindCount + kIntensity] = c++;
+      t.Factored_Param.push_back(m);
+    }
+  t.Factored_Count = static_cast<int>(t.Factored_Param.size());
   Set_Parameter_Columns(t);
   Set_Column_Kinds(t);
   // Slot storage of the module's own, rows of whole 64-byte lines, the first
@@ -426,10 +460,10 @@ void Prepare_Pattern_Cycle(int n) {
   // its reflection opens, and nothing reads past a row's columns.
   constexpr int kLine = 16;  // floats
   constexpr std::size_t kLineBytes = kLine * sizeof(float);
-  const int stride = (c + kLine - 1) / kLine * kLine;
+  const int stride = (t.Stored_Columns() + kLine - 1) / kLine * kLine;
   const std::size_t rows = static_cast<std::size_t>(std::max(j.Sizes.MaxOVERL, 0)) * static_cast<std::size_t>(stride);
   st.Store_Pattern = n;
-  st.Store_Columns = c;
+  st.Store_Columns = t.Stored_Columns();
   st.Store_Stride = stride;
   if (st.Own_Store.size() < rows + kLine) st.Own_Store.resize(rows + kLine);
   const auto misalign = reinterpret_cast<std::uintptr_t>(st.Own_Store.data()) % kLineBytes;
@@ -1035,8 +1069,22 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
     b.Task_Cache.assign(static_cast<std::size_t>(tasks), Interval_Cache{});
     b.Task_Accepted.assign(static_cast<std::size_t>(tasks), 0);
     const std::size_t columns = static_cast<std::size_t>(std::max(st.Store_Columns, 1));
+    // The points' intensity terms where the window's block is factored.
+    const bool factored = Pattern_Columns(n).Factored_Count > 0;
+    if (factored) {
+      b.Term_Offset.resize(count + 1);
+      std::size_t off = 0;
+      for (std::size_t q = 0; q < count; ++q) {
+        b.Term_Offset[q] = off;
+        const Window_Point& pt = b.Points[q];
+        if (pt.First > 0 && pt.Last >= pt.First) off += static_cast<std::size_t>(pt.Last - pt.First + 1);
+      }
+      b.Term_Offset[count] = off;
+      if (b.Terms.size() < off) b.Terms.resize(off);
+    }
     Window_Buffers* const bp = &b;
-    return std::pair<int, std::function<void(int)>>(tasks, [bp, count, row_len, columns, point_stage, n](int t) {
+    return std::pair<int, std::function<void(int)>>(tasks, [bp, count, row_len, columns, point_stage, n,
+                                                            factored](int t) {
       Window_Buffers& wb = *bp;
       thread_local Point_Work work;
       if (work.Deriv.size() < row_len) work.Deriv.resize(row_len);
@@ -1049,10 +1097,19 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
       Point_Work* const w = &work;
       point_work_of_thread() = w;
       const std::size_t p0 = static_cast<std::size_t>(t) * kTaskPoints, p1 = std::min(count, p0 + kTaskPoints);
+      if (factored)
+        std::fill(wb.Terms.begin() + static_cast<std::ptrdiff_t>(wb.Term_Offset[p0]),
+                  wb.Terms.begin() + static_cast<std::ptrdiff_t>(wb.Term_Offset[p1]), 0.0f);
+      float* const terms = factored ? wb.Terms.data() : nullptr;
       // The general route's points kBlockPoints at a time, where it can.
       const bool blocks = point_stage == &Profile_Sum_CW && CW_Point_Blocks(n);
       for (std::size_t q = p0; blocks && q < p1; q += kBlockPoints) {
-        Point_Block_Out out{wb.Rows.data() + q * row_len, row_len, wb.Recorded.data() + q, wb.Weight.data() + q,
+        Point_Block_Out out{wb.Rows.data() + q * row_len,
+                            row_len,
+                            terms,
+                            wb.Term_Offset.data() + q,
+                            wb.Recorded.data() + q,
+                            wb.Weight.data() + q,
                             wb.Residual.data() + q};
         Profile_Sum_CW_Block(wb.Points.data() + q, static_cast<int>(std::min<std::size_t>(kBlockPoints, p1 - q)), n,
                              out);
@@ -1062,6 +1119,7 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
         w->First = pt.First;
         w->Last = pt.Last;
         w->Row_Out = wb.Rows.data() + q * row_len;
+        w->Terms_Out = terms != nullptr ? terms + wb.Term_Offset[q] : nullptr;
         w->Recorded = false;
         point_stage(pt.I, n, pt.X);
         wb.Recorded[q] = w->Recorded ? 1 : 0;
@@ -1080,6 +1138,7 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
       }
       wb.Task_Accepted[static_cast<std::size_t>(t)] = accepted;
       wb.Task_Cache[static_cast<std::size_t>(t)] = w->Cache;
+      w->Terms_Out = nullptr;
       point_work_of_thread() = nullptr;
     });
   };
@@ -1115,6 +1174,18 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
                                        b.Coefficient.data()};
     st.Pending = Stage_Rows_For_Normal_Equations(b.Rows.data(), row_len, b.Weight.data(), b.Residual.data(),
                                                  b.Recorded.data(), b.Points.size(), np, pieces, &acceptance);
+    const Column_Table& table = Pattern_Columns(n);
+    if (table.Factored_Count > 0) {
+      // The window's accepted points in order, from the tasks' own lists.
+      thread_local std::vector<std::uint32_t> accepted;
+      accepted.clear();
+      for (std::size_t t = 0; t < b.Task_Accepted.size(); ++t)
+        accepted.insert(accepted.end(), b.Accepted.begin() + static_cast<std::ptrdiff_t>(t * kTaskPoints),
+                        b.Accepted.begin() + static_cast<std::ptrdiff_t>(t * kTaskPoints + b.Task_Accepted[t]));
+      const Factored_Window fw{b.Points.data(), b.Term_Offset.data(), b.Terms.data(), accepted.data(), accepted.size(),
+                               b.Weight.data(), b.Residual.data(),    b.Rows.data(),  row_len};
+      Add_Factored_Window(table, fw, np, st.Factored_Kernel);
+    }
     st.Caches[ix(n)] = b.Task_Cache.back();
     if (!overlap) Run_Pending_Pieces();
   };
@@ -1132,11 +1203,13 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
   int turn = 0;
   // A window's points from point i on, into points: up to kWindowPoints,
   // and no more than the slots' ring holds beside the reflections staged
-  // before them (up to next - 1) and those of the window staged before
-  // (held: the window has to wait for that window's points).
+  // before them (up to next - 1), whatever the number of threads (so that
+  // the windows, and the sums formed window by window, are the same for
+  // any); where the window's reflections do not fit the ring beside those
+  // of the window staged before, that window's points run first (Wait).
   struct Collected {
     int Lo = 0, Hi = 0;
-    bool Held = false;
+    bool Wait = false;
   };
   auto collect = [&](std::vector<Window_Point>& points, const Window_Buffers* before, int staged_to) {
     points.clear();
@@ -1150,10 +1223,6 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
       if (peaks) {
         const int nlo = w.Lo == 0 ? first : std::min(w.Lo, first), nhi = std::max(w.Hi, last);
         if (!points.empty() && std::max(nhi, staged_to) - nlo + 1 > ring) break;
-        if (before != nullptr && before->Lowest > 0 && nhi - before->Lowest + 1 > ring) {
-          w.Held = true;
-          break;
-        }
         w.Lo = nlo;
         w.Hi = nhi;
       }
@@ -1163,6 +1232,7 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
       if (peaks) ++ps.Points_With_Reflections;
       if (peaks || flags.Analytical) points.push_back({i, peaks ? first : 0, peaks ? last : 0, TXV(i, n)});
     }
+    w.Wait = before != nullptr && before->Lowest > 0 && w.Hi > 0 && w.Hi - before->Lowest + 1 > ring;
     return w;
   };
   // The next window collected ahead (while a loop ran), to be taken.
@@ -1178,14 +1248,18 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
       w = collect(buf.Points, staged, next - 1);
     }
     const int lo = w.Lo, hi = w.Hi;
-    const bool held = w.Held;
     buf.Lowest = lo;
     if (buf.Points.empty() && hi < next) {
-      // Nothing to stage: the window before runs alone, then the loop
-      // goes on (or ends with the points).
+      // Nothing to stage: the window before runs alone, and the points
+      // are done.
       run_staged();
-      if (Run_Stopped() || !held) return;
-      continue;
+      return;
+    }
+    if (w.Wait) {
+      // The window before runs alone first, its reflections' slots then
+      // free for this window's.
+      run_staged();
+      if (Run_Stopped()) return;
     }
     Ahead_Tasks ahead;
     if ((general || fast) && hi >= next) {
@@ -1274,8 +1348,18 @@ void Calc_Pattern_Points(int n, Reflection_Stage reflection_stage, Point_Stage p
   if (n < 1 || n > job::kMaxPatterns || !a.KR.allocated() || !a.TXV.allocated()) return;
   const int maxr = j.Sizes.MaxREFLX;
   const int npts = std::clamp(j.Sizes.NPTS[ix(n)], 0, std::max(j.Sizes.MaxPOINT, 0));
-  if (points_over_cores(n, point_stage))
-    return calc_points_over_cores(n, reflection_stage, point_stage, negative_gauss, negative_lorentz);
+  const bool over_cores = points_over_cores(n, point_stage);
+  // The intensity block factored on the general route over the cores (the
+  // column table set up again where the choice changes).
+  Module_State& st = State();
+  const bool factor = over_cores && st.Factor_Intensity && point_stage == &Profile_Sum_CW &&
+                      reflection_stage == &Reflection_Terms_CW && std::abs(job::Pattern(n).Job) < 2 &&
+                      j.Sizes.MaxOVERL >= 1;
+  if (st.Factor_Pattern[ix(n)] != factor) {
+    st.Factor_Pattern[ix(n)] = factor;
+    Prepare_Pattern_Cycle(n);
+  }
+  if (over_cores) return calc_points_over_cores(n, reflection_stage, point_stage, negative_gauss, negative_lorentz);
   const Background_Flags flags = Pattern_Background_Flags(n);
   Pattern_Statistics_Type& ps = Pattern_Statistics(n);
   int next = 1;
@@ -1415,6 +1499,10 @@ void Reset_Pattern() {
   st.Windows = {};
   st.Parallel_Floor = kParallelWork;
   st.Point_Blocks = true;
+  st.Factor_Intensity = false;
+  st.Factored_Kernel = Block_Kernel::Best;
+  st.Factor_Pattern = {};
+  st.Factored_Minimum = kFactoredMinimum;
   std::vector<Module_State::Ahead_Structure_Factor>().swap(st.Ahead);
   // The done marks and their generation go together: a mark kept from
   // before a reset must not match a generation counted again from 0.
