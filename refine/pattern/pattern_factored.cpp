@@ -1,12 +1,16 @@
-// The factored intensity block of the normal equations (pattern_internal.h),
-// in three steps over the cores for a window's reflections lo .. hi:
+// The factored intensity block of the normal equations (pattern_internal.h).
+// A window's reflections lo .. hi go through these steps, each in tasks over
+// the cores, each step of a window in a later loop than the one before:
+//   0. in the window's own point loop: the rows' entries E copied out of
+//      their slot rows, and each point task's accepted points in groups of
+//      four (their terms, weights, residuals and other derivatives);
 //   1. by rows of reflections: the upper band of G, and beside it v and Q
 //      (the point's residual and its other parameters' derivatives times
-//      w t), the points four at a time; the rows' entries E copied out of
-//      their slot rows;
+//      w t), a group's points together;
 //   2. by rows of reflections: H = G E, G taken whole from its upper band;
-//   3. by pieces of the block's parameter rows: E^T H right of the diagonal,
-//      E^T v and E^T Q, into the normal equations.
+//   3. by pieces of the block's parameter rows: E^T H right of the diagonal
+//      and E^T Q into the matrix, E^T v into the window's own part of the
+//      vector, which joins the vector in window order between loops.
 // E and the extended H are held by chunks of eight columns, each chunk's
 // rows one after another, so that the tiles of steps 2 and 3 read them in
 // order. Every entry takes its terms in one fixed order (the points'
@@ -18,9 +22,12 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "foundations/maths_threads.h"
@@ -35,11 +42,13 @@ constexpr int kTaskRows = 16;
 // Pieces of step 3, at most.
 constexpr int kParameterPieces = 32;
 // Points a group of step 1 takes together.
-constexpr int kGroup = 4;
+constexpr int kGroup = kFactoredGroup;
 // Columns of a chunk.
 constexpr std::size_t kChunk = 8;
 
 inline std::size_t round_up(std::size_t v, std::size_t m) noexcept { return (v + m - 1) / m * m; }
+
+}  // namespace
 
 // What the steps share for the window's reflections Lo .. Lo + Rows - 1.
 struct Factored_Steps {
@@ -60,6 +69,12 @@ struct Factored_Steps {
   std::vector<int> Others;                 // the parameters outside the block (index - 1)
   std::vector<const float*> Slot_Entries;  // reflection Lo + r's entries in its slot row
   bool Avx2 = false;
+  // The block's parameters (index - 1), the pieces of step 3 and the
+  // window's part of the vector by the block's parameters.
+  std::vector<int> Params;
+  std::vector<std::size_t> Cuts;
+  std::vector<double> Vector;
+  int Np = 0;
   // The accepted points in groups (build_group); Extras doubles of each
   // point's extras (1 + No, to whole vectors).
   struct Group {
@@ -77,6 +92,8 @@ struct Factored_Steps {
     return (c / kChunk * static_cast<std::size_t>(Rows) + static_cast<std::size_t>(r)) * kChunk + c % kChunk;
   }
 };
+
+namespace {
 
 // ---------------------------------------------------------------------------
 // Step 1.
@@ -111,9 +128,8 @@ inline void group_row_plain(double* __restrict g, const double* const* t, const 
 // L to whole vectors, Length floats a point), its weight, its extras (the
 // residual and the other parameters' derivatives, Extras doubles a point)
 // and its range.
-void build_group(const Factored_Window& w, Factored_Steps& s, std::size_t gi) {
+void build_group(const Factored_Window& w, Factored_Steps& s, std::size_t gi, std::size_t e0) {
   Factored_Steps::Group& gr = s.Groups[gi];
-  const std::size_t e0 = gi * kGroup;
   gr.Count = static_cast<int>(std::min<std::size_t>(kGroup, w.Accepted_Count - e0));
   gr.F = INT_MAX;
   gr.L = INT_MIN;
@@ -173,8 +189,8 @@ inline void group_extras_plain(double* __restrict x, const double* y, std::size_
   }
 }
 
-// Rows a0 .. a1 - 1: their entries copied, G's upper band, their ranges and
-// H's extras, over the groups that reach them in order.
+// Rows a0 .. a1 - 1 of G's upper band, their ranges and H's extras, over
+// the groups that reach them in order.
 void first_step(Factored_Steps& s, int a0, int a1) {
   thread_local std::vector<double> extras;
   const std::size_t ns = s.Ns, ne = s.Extras;
@@ -182,12 +198,6 @@ void first_step(Factored_Steps& s, int a0, int a1) {
   extras.assign(nrows * ne, 0.0);
   for (int a = a0; a < a1; ++a) {
     const int r = a - s.Lo;
-    const float* const e = s.Slot_Entries[static_cast<std::size_t>(r)];
-    for (std::size_t k = 0; k < s.E_Chunks; ++k) {
-      double* const to = s.E.data() + s.at(k * kChunk, r);
-      const std::size_t c0 = k * kChunk;
-      for (std::size_t c = 0; c < kChunk; ++c) to[c] = c0 + c < ns ? static_cast<double>(e[c0 + c]) : 0.0;
-    }
     double* const g = s.G.data() + static_cast<std::size_t>(r) * s.Band_Stride;
     std::fill(g, g + s.Band_Stride, 0.0);
     s.Row_Lo[static_cast<std::size_t>(r)] = INT_MAX;
@@ -376,10 +386,10 @@ void e_tile_plain(const double* e, const double* h, int rows, double (*acc)[8]) 
 // the diagonal, E^T v and E^T Q, each entry summed over the window's rows
 // in order from zero before it joins the equations. The rows go four at a
 // time (E's lanes past Ns read as zeros).
-void third_step(const Column_Table& t, const Factored_Steps& s, std::size_t p0, std::size_t p1, int np) {
+void third_step(Factored_Steps& s, std::size_t p0, std::size_t p1) {
   Module_State& st = State();
   double* const matrix = st.Matrix.data();
-  double* const vector = st.Vector.data();
+  const int np = s.Np;
   const auto n = static_cast<std::size_t>(np);
   const std::size_t ns = s.Ns, used = ns + 1 + s.No;
   const auto rows = static_cast<std::size_t>(s.Rows);
@@ -395,15 +405,15 @@ void third_step(const Column_Table& t, const Factored_Steps& s, std::size_t p0, 
         e_tile_plain(e, h, s.Rows, acc);
       for (std::size_t q = 0; q < nq; ++q) {
         const std::size_t pq = p + q;
-        const auto pp = static_cast<std::size_t>(t.Factored_Param[pq]);
+        const auto pp = static_cast<std::size_t>(s.Params[pq]);
         for (std::size_t k = 0; k < kChunk; ++k) {
           const std::size_t col = c + k;
           if (col < pq || col >= used) continue;
           const double v = acc[q][k];
           if (col < ns) {
-            matrix[pp * n + static_cast<std::size_t>(t.Factored_Param[col])] += v;
+            matrix[pp * n + static_cast<std::size_t>(s.Params[col])] += v;
           } else if (col == ns) {
-            vector[pp] += v;
+            s.Vector[pq] = v;
           } else {
             const auto o = static_cast<std::size_t>(s.Others[col - ns - 1]);
             matrix[o < pp ? o * n + pp : pp * n + o] += v;
@@ -414,30 +424,74 @@ void third_step(const Column_Table& t, const Factored_Steps& s, std::size_t p0, 
   }
 }
 
+// E's rows of task t of step 0 (kTaskRows reflections).
+void copy_entries(Factored_Steps& s, int task) {
+  const int r0 = task * kTaskRows, r1 = std::min(s.Rows, r0 + kTaskRows);
+  for (int r = r0; r < r1; ++r) {
+    const float* const e = s.Slot_Entries[static_cast<std::size_t>(r)];
+    for (std::size_t k = 0; k < s.E_Chunks; ++k) {
+      double* const to = s.E.data() + s.at(k * kChunk, r);
+      const std::size_t c0 = k * kChunk;
+      for (std::size_t c = 0; c < kChunk; ++c) to[c] = c0 + c < s.Ns ? static_cast<double>(e[c0 + c]) : 0.0;
+    }
+  }
+}
+
+// The windows whose steps are under way, oldest first, with the step each
+// takes next; their steps in a ring of four (a window's steps end three
+// loops after its own).
+constexpr int kRing = 4;
+struct Pipeline {
+  std::array<Factored_Steps, kRing> Ring;
+  struct Flight {
+    int Slot = 0, Step = 1;
+  };
+  std::vector<Flight> Flights;
+  std::array<bool, kRing> Busy{};
+  int Next = 0;
+};
+Pipeline& pipeline() {
+  static Pipeline p;
+  return p;
+}
+
+int step_tasks(const Factored_Steps& s, int step) {
+  if (step == 3) return static_cast<int>(s.Cuts.size()) - 1;
+  return tavelox::maths::Task_Count(static_cast<std::size_t>(s.Rows), kTaskRows);
+}
+
+void run_step(Factored_Steps& s, int step, int task) {
+  const int a0 = s.Lo + task * kTaskRows, a1 = std::min(s.Lo + s.Rows, a0 + kTaskRows);
+  switch (step) {
+    case 1: return first_step(s, a0, a1);
+    case 2: return second_step(s, a0, a1);
+    default: return third_step(s, s.Cuts[static_cast<std::size_t>(task)], s.Cuts[static_cast<std::size_t>(task) + 1]);
+  }
+}
+
 }  // namespace
 
-void Add_Factored_Window(const Column_Table& t, const Factored_Window& w, int np, Block_Kernel kernel) {
+Factored_Steps* Factored_Open(const Column_Table& t, int np, Block_Kernel kernel, int lo, int hi, int band,
+                              std::size_t groups) {
   const int ns = t.Factored_Count;
   Module_State& st = State();
   const auto n = static_cast<std::size_t>(std::max(np, 0));
-  if (ns <= 0 || w.Accepted_Count == 0 || np <= 0 || st.Matrix.size() < n * n || st.Vector.size() < n ||
+  if (ns <= 0 || np <= 0 || hi < lo || lo < 1 || st.Matrix.size() < n * n || st.Vector.size() < n ||
       static_cast<int>(t.Factored_Param.size()) != ns || job::Job().Sizes.MaxOVERL < 1)
-    return;
-  int lo = INT_MAX, hi = INT_MIN, band = 1;
-  for (std::size_t e = 0; e < w.Accepted_Count; ++e) {
-    const Window_Point& pt = w.Points[w.Accepted[e]];
-    if (pt.First <= 0) continue;
-    lo = std::min(lo, pt.First);
-    hi = std::max(hi, pt.Last);
-    band = std::max(band, pt.Last - pt.First + 1);
-  }
-  if (hi < lo) return;
-  thread_local Factored_Steps s;
+    return nullptr;
+  Pipeline& pl = pipeline();
+  if (pl.Busy[static_cast<std::size_t>(pl.Next)]) Factored_Drain();
+  const int slot = pl.Next;
+  pl.Next = (pl.Next + 1) % kRing;
+  pl.Busy[static_cast<std::size_t>(slot)] = true;
+  Factored_Steps& s = pl.Ring[static_cast<std::size_t>(slot)];
   s.Lo = lo;
   s.Rows = hi - lo + 1;
-  s.Band = band;
-  s.Band_Stride = round_up(static_cast<std::size_t>(band), 4) + 4;
+  s.Band = std::max(band, 1);
+  s.Band_Stride = round_up(static_cast<std::size_t>(s.Band), 4) + 4;
   s.Ns = static_cast<std::size_t>(ns);
+  s.Np = np;
+  s.Params = t.Factored_Param;
   s.Others.clear();
   {
     thread_local std::vector<std::uint8_t> in_block;
@@ -454,37 +508,24 @@ void Add_Factored_Window(const Column_Table& t, const Factored_Window& w, int np
   const auto rows = static_cast<std::size_t>(s.Rows);
   s.Slot_Entries.resize(rows);
   const int ring = job::Job().Sizes.MaxOVERL;
-  for (int k = lo, slot = Slot_Of(lo); k <= hi; ++k, slot = slot + 1 == ring ? 0 : slot + 1)
-    s.Slot_Entries[static_cast<std::size_t>(k - lo)] = Slot_Row(slot) + t.Columns;
+  for (int k = lo, slot_k = Slot_Of(lo); k <= hi; ++k, slot_k = slot_k + 1 == ring ? 0 : slot_k + 1)
+    s.Slot_Entries[static_cast<std::size_t>(k - lo)] = Slot_Row(slot_k) + t.Columns;
   if (s.G.size() < rows * s.Band_Stride) s.G.resize(rows * s.Band_Stride);
   if (s.E.size() < rows * s.E_Chunks * kChunk) s.E.resize(rows * s.E_Chunks * kChunk);
   if (s.H.size() < rows * s.H_Chunks * kChunk) s.H.resize(rows * s.H_Chunks * kChunk);
   s.Row_Lo.resize(rows);
   s.Row_Hi.resize(rows);
   s.Extras = round_up(1 + s.No, 4);
-  const std::size_t groups = (w.Accepted_Count + kGroup - 1) / kGroup;
-  if (s.Groups.size() < groups) s.Groups.resize(groups);
   s.Groups.resize(groups);
-  Factored_Steps* const sp = &s;
-  const Factored_Window* const wp = &w;
-  constexpr std::size_t kTaskGroups = 32;
-  tavelox::maths::Parallel_For(tavelox::maths::Task_Count(groups, kTaskGroups), [sp, wp, groups](int task) {
-    const std::size_t g0 = static_cast<std::size_t>(task) * kTaskGroups;
-    for (std::size_t g = g0; g < std::min(groups, g0 + kTaskGroups); ++g) build_group(*wp, *sp, g);
-  });
-  const int tasks = tavelox::maths::Task_Count(rows, kTaskRows);
-  tavelox::maths::Parallel_For(tasks, [sp, lo, hi](int task) {
-    const int a0 = lo + task * kTaskRows;
-    first_step(*sp, a0, std::min(hi + 1, a0 + kTaskRows));
-  });
-  tavelox::maths::Parallel_For(tasks, [sp, lo, hi](int task) {
-    const int a0 = lo + task * kTaskRows;
-    second_step(*sp, a0, std::min(hi + 1, a0 + kTaskRows));
-  });
-  // Pieces of about equal work, on whole groups of four rows: row p takes
-  // the entries from its chunk on.
-  thread_local std::vector<std::size_t> cuts;
-  cuts.assign(1, 0);
+  for (Factored_Steps::Group& g : s.Groups) {
+    g.Count = 0;
+    g.F = 0;
+    g.L = -1;
+  }
+  s.Vector.assign(s.Ns, 0.0);
+  // Step 3's pieces, of about equal work on whole groups of four rows: row
+  // p takes the entries from its chunk on.
+  s.Cuts.assign(1, 0);
   const double used = static_cast<double>(s.Ns + 1 + s.No);
   double total = 0.0;
   for (std::size_t p = 0; p < s.Ns; ++p) total += used - static_cast<double>(p);
@@ -492,15 +533,88 @@ void Add_Factored_Window(const Column_Table& t, const Factored_Window& w, int np
   double done = 0.0;
   for (std::size_t p = 0; p < s.Ns; ++p) {
     done += used - static_cast<double>(p);
-    if ((p + 1) % 4 == 0 && p + 1 < s.Ns && done * pieces >= total * static_cast<double>(cuts.size()))
-      cuts.push_back(p + 1);
+    if ((p + 1) % 4 == 0 && p + 1 < s.Ns && done * pieces >= total * static_cast<double>(s.Cuts.size()))
+      s.Cuts.push_back(p + 1);
   }
-  cuts.push_back(s.Ns);
-  const std::size_t* const c = cuts.data();
-  const Column_Table* const tp = &t;
-  tavelox::maths::Parallel_For(static_cast<int>(cuts.size()) - 1, [sp, tp, c, np](int piece) {
-    third_step(*tp, *sp, c[static_cast<std::size_t>(piece)], c[static_cast<std::size_t>(piece) + 1], np);
-  });
+  s.Cuts.push_back(s.Ns);
+  return &s;
+}
+
+int Factored_Copy_Tasks(const Factored_Steps* s) noexcept {
+  return s == nullptr ? 0 : tavelox::maths::Task_Count(static_cast<std::size_t>(s->Rows), kTaskRows);
+}
+void Factored_Copy(Factored_Steps* s, int task) { copy_entries(*s, task); }
+
+void Factored_Task_Groups(Factored_Steps* s, std::size_t first_group, const Factored_Window& w) {
+  for (std::size_t e = 0, g = first_group; e < w.Accepted_Count && g < s->Groups.size(); e += kGroup, ++g)
+    build_group(w, *s, g, e);
+}
+
+void Factored_Enqueue(Factored_Steps* s) {
+  Pipeline& pl = pipeline();
+  for (int slot = 0; slot < kRing; ++slot)
+    if (&pl.Ring[static_cast<std::size_t>(slot)] == s) pl.Flights.push_back({slot, 1});
+}
+
+Factored_Round Factored_Take_Round() {
+  Pipeline& pl = pipeline();
+  Factored_Round r;
+  std::array<int, kRing + 1> starts{};
+  std::array<std::pair<Factored_Steps*, int>, kRing> steps{};
+  int k = 0;
+  for (const Pipeline::Flight& f : pl.Flights) {
+    if (k == kRing) break;
+    Factored_Steps& s = pl.Ring[static_cast<std::size_t>(f.Slot)];
+    steps[static_cast<std::size_t>(k)] = {&s, f.Step};
+    starts[static_cast<std::size_t>(k) + 1] = starts[static_cast<std::size_t>(k)] + step_tasks(s, f.Step);
+    ++k;
+  }
+  r.Count = starts[static_cast<std::size_t>(k)];
+  r.Flights = k;
+  if (r.Count == 0) return r;
+  r.Task = [starts, steps, k](int task) {
+    int f = 0;
+    while (f + 1 < k && task >= starts[static_cast<std::size_t>(f) + 1]) ++f;
+    run_step(*steps[static_cast<std::size_t>(f)].first, steps[static_cast<std::size_t>(f)].second,
+             task - starts[static_cast<std::size_t>(f)]);
+  };
+  return r;
+}
+
+void Factored_Round_Done(int flights) {
+  Pipeline& pl = pipeline();
+  Module_State& st = State();
+  const auto taken = static_cast<std::size_t>(std::clamp(flights, 0, static_cast<int>(pl.Flights.size())));
+  for (std::size_t f = 0; f < taken; ++f) ++pl.Flights[f].Step;
+  // The windows through step 3 (the oldest), their parts of the vector in
+  // window order.
+  while (!pl.Flights.empty() && pl.Flights.front().Step > 3) {
+    const int slot = pl.Flights.front().Slot;
+    Factored_Steps& s = pl.Ring[static_cast<std::size_t>(slot)];
+    for (std::size_t p = 0; p < s.Ns && p < s.Params.size(); ++p) {
+      const auto pp = static_cast<std::size_t>(s.Params[p]);
+      if (pp < st.Vector.size()) st.Vector[pp] += s.Vector[p];
+    }
+    pl.Busy[static_cast<std::size_t>(slot)] = false;
+    pl.Flights.erase(pl.Flights.begin());
+  }
+}
+
+bool Factored_Under_Way() noexcept { return !pipeline().Flights.empty(); }
+
+void Factored_Drain() {
+  while (Factored_Under_Way()) {
+    const Factored_Round r = Factored_Take_Round();
+    if (r.Count > 0) tavelox::maths::Parallel_For(r.Count, r.Task);
+    Factored_Round_Done(r.Flights);
+  }
+}
+
+void Factored_Discard() noexcept {
+  Pipeline& pl = pipeline();
+  pl.Flights.clear();
+  pl.Busy = {};
+  pl.Next = 0;
 }
 
 }  // namespace refine::pattern::detail

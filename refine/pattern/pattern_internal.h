@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <type_traits>
@@ -328,6 +329,8 @@ struct Unset_Allocator : std::allocator<T> {
   }
 };
 
+struct Factored_Steps;
+
 // The buffers of the threaded point loop's window: its points, each
 // point's row of derivatives, weight, residual and whether it gave a row,
 // each task's background cache at its end, and the lowest first reflection
@@ -353,6 +356,7 @@ struct Window_Buffers {
   // point's written whole by its task).
   std::vector<float, Unset_Allocator<float>> Terms;
   std::vector<std::size_t> Term_Offset;
+  Factored_Steps* Factored = nullptr;  // the window's block steps (null: none)
 };
 
 // The factored intensity block of the normal equations. For the parameters
@@ -384,13 +388,40 @@ struct Factored_Window {
   const float* Rows = nullptr;
   std::size_t Row_Length = 0;
 };
-// The window's factored block, its coupling and its vector's part added
-// into the normal equations (matrix entries of S x S and S x the others,
-// which nothing else adds to meanwhile; the vector's entries of S), over
-// the cores in tasks fixed by the window alone: the same bits for any
-// thread count. The entries of S are read from the slot rows (t.Columns on).
-void Add_Factored_Window(const Column_Table& t, const Factored_Window& w, int np,
-                         Block_Kernel kernel = Block_Kernel::Best);
+// The steps of a window's block go through the point loops over the cores
+// (pattern_factored.cpp), each in tasks the window alone fixes, so that the
+// normal equations are the same bit for bit for any thread count:
+// Factored_Open before the window's loop (its reflections lo .. hi in the
+// slot ring, band the most any point reaches, groups: the point tasks'
+// groups of points); in the window's own loop, Factored_Copy_Tasks tasks of
+// Factored_Copy (its reflections' entries, taken while their slots hold
+// them) and each point task's accepted points through Factored_Task_Groups
+// (from its first group on); once that loop is joined, Factored_Enqueue.
+// Each later loop takes a round (Factored_Take_Round: the next step of each
+// window under way) and, once joined, Factored_Round_Done (a window's third
+// step adds its block into the matrix, and its part of the vector joins
+// the vector here, in window order). Factored_Drain runs every step still
+// under way (before the equations are read, and between patterns);
+// Factored_Discard drops them with the equations. The matrix entries of
+// the block and of its coupling are added by these steps alone.
+struct Factored_Steps;
+struct Factored_Round {
+  int Count = 0, Flights = 0;
+  std::function<void(int)> Task;
+};
+Factored_Steps* Factored_Open(const Column_Table& t, int np, Block_Kernel kernel, int lo, int hi, int band,
+                              std::size_t groups);
+int Factored_Copy_Tasks(const Factored_Steps* s) noexcept;
+void Factored_Copy(Factored_Steps* s, int task);
+void Factored_Task_Groups(Factored_Steps* s, std::size_t first_group, const Factored_Window& w);
+void Factored_Enqueue(Factored_Steps* s);
+Factored_Round Factored_Take_Round();
+void Factored_Round_Done(int flights);
+bool Factored_Under_Way() noexcept;
+void Factored_Drain();
+void Factored_Discard() noexcept;
+// Points of a group of the block's steps.
+inline constexpr int kFactoredGroup = 4;
 
 // The work (multiply-adds) from which a block of the normal matrix goes
 // over the cores.

@@ -85,7 +85,10 @@ void Set_Factored_Minimum(int parameters) noexcept {
   State().Factored_Minimum = parameters >= 0 ? parameters : kFactoredMinimum;
 }
 
-void Run_Pending_Pieces() { Add_Normal_Block_Pieces(Take_Pending_Pieces()); }
+void Run_Pending_Pieces() {
+  Add_Normal_Block_Pieces(Take_Pending_Pieces());
+  Factored_Drain();
+}
 
 Normal_Block_Pieces Take_Pending_Pieces() noexcept {
   Module_State& st = State();
@@ -128,7 +131,7 @@ void Add_Point_To_Normal_Equations(std::span<const float> d, int np, double w, d
 // entry sums its rows in order from zero before it joins the matrix.
 void Rank_Update() {
   Module_State& st = State();
-  if (st.Pending.Count > 0) Run_Pending_Pieces();
+  if (st.Pending.Count > 0 || Factored_Under_Way()) Run_Pending_Pieces();
   const int np = st.Normal_NP;
   const int rows = st.Rows_Held;
   if (rows == 0 || np <= 0) return;
@@ -1051,8 +1054,9 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
                        (point_stage == &Profile_Sum_Energy && reflection_stage == &Reflection_Terms_Energy);
   const bool fast = point_stage == &Profile_Sum_CW_Opt && reflection_stage == &Reflection_Terms_CW_Opt;
   // The pieces pending from the pattern before read the rows of the window
-  // buffers that this pattern's windows write.
-  if (st.Pending.Count > 0) Run_Pending_Pieces();
+  // buffers that this pattern's windows write, and its block's steps end
+  // before this pattern adds to the same entries.
+  if (st.Pending.Count > 0 || Factored_Under_Way()) Run_Pending_Pieces();
   const auto row_len = static_cast<std::size_t>(std::max(np, 1));
   // The point stages of a staged window's points, one task per kTaskPoints.
   auto point_tasks = [&](Window_Buffers& b) {
@@ -1069,22 +1073,34 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
     b.Task_Cache.assign(static_cast<std::size_t>(tasks), Interval_Cache{});
     b.Task_Accepted.assign(static_cast<std::size_t>(tasks), 0);
     const std::size_t columns = static_cast<std::size_t>(std::max(st.Store_Columns, 1));
-    // The points' intensity terms where the window's block is factored.
-    const bool factored = Pattern_Columns(n).Factored_Count > 0;
-    if (factored) {
+    // The points' intensity terms where the window's block is factored, and
+    // the block's steps over the window's reflections.
+    const Column_Table& table = Pattern_Columns(n);
+    b.Factored = nullptr;
+    if (table.Factored_Count > 0) {
       b.Term_Offset.resize(count + 1);
       std::size_t off = 0;
+      int lo = 0, hi = 0, band = 1;
       for (std::size_t q = 0; q < count; ++q) {
         b.Term_Offset[q] = off;
         const Window_Point& pt = b.Points[q];
-        if (pt.First > 0 && pt.Last >= pt.First) off += static_cast<std::size_t>(pt.Last - pt.First + 1);
+        if (pt.First <= 0 || pt.Last < pt.First) continue;
+        off += static_cast<std::size_t>(pt.Last - pt.First + 1);
+        lo = lo == 0 ? pt.First : std::min(lo, pt.First);
+        hi = std::max(hi, pt.Last);
+        band = std::max(band, pt.Last - pt.First + 1);
       }
       b.Term_Offset[count] = off;
       if (b.Terms.size() < off) b.Terms.resize(off);
+      if (lo > 0)
+        b.Factored = Factored_Open(table, np, st.Factored_Kernel, lo, hi, band,
+                                   static_cast<std::size_t>(tasks) * (kTaskPoints / kFactoredGroup));
     }
+    const bool factored = b.Factored != nullptr;
+    Factored_Steps* const fs = b.Factored;
     Window_Buffers* const bp = &b;
-    return std::pair<int, std::function<void(int)>>(tasks, [bp, count, row_len, columns, point_stage, n,
-                                                            factored](int t) {
+    return std::pair<int, std::function<void(int)>>(tasks, [bp, count, row_len, columns, point_stage, n, factored,
+                                                            fs](int t) {
       Window_Buffers& wb = *bp;
       thread_local Point_Work work;
       if (work.Deriv.size() < row_len) work.Deriv.resize(row_len);
@@ -1137,6 +1153,19 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
         wb.Coefficient[q] = wq * rq;
       }
       wb.Task_Accepted[static_cast<std::size_t>(t)] = accepted;
+      if (fs != nullptr) {
+        // The task's accepted points in the block's groups.
+        const Factored_Window view{wb.Points.data(),
+                                   wb.Term_Offset.data(),
+                                   wb.Terms.data(),
+                                   wb.Accepted.data() + p0,
+                                   static_cast<std::size_t>(accepted),
+                                   wb.Weight.data(),
+                                   wb.Residual.data(),
+                                   wb.Rows.data(),
+                                   row_len};
+        Factored_Task_Groups(fs, static_cast<std::size_t>(t) * (kTaskPoints / kFactoredGroup), view);
+      }
       wb.Task_Cache[static_cast<std::size_t>(t)] = w->Cache;
       w->Terms_Out = nullptr;
       point_work_of_thread() = nullptr;
@@ -1149,16 +1178,29 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
   // up a pattern lie under more reflections and cost more, so that the
   // cheaper tasks end the loop); the pieces write nothing the point
   // stages read, and each point stage writes only its own point's terms.
+  // The factored blocks' steps of the windows before come after the
+  // pieces, then the copies of this window's entries for its own block.
+  int round_flights = 0;
   auto window_loop = [&](Window_Buffers& b) {
     auto [tasks, task] = point_tasks(b);
     const Normal_Block_Pieces pc = Take_Pending_Pieces();
-    const int last = pc.Count + tasks - 1;
-    return std::pair<int, std::function<void(int)>>(pc.Count + tasks, [pc, last, task = std::move(task)](int t) {
-      if (t < pc.Count)
-        Add_Normal_Block_Piece(pc, t);
-      else
-        task(last - t);
-    });
+    Factored_Round round = Factored_Take_Round();
+    round_flights = round.Flights;
+    Factored_Steps* const fs = b.Factored;
+    const int steps = round.Count, copies = Factored_Copy_Tasks(fs);
+    const int before = pc.Count + steps + copies;
+    const int last = before + tasks - 1;
+    return std::pair<int, std::function<void(int)>>(
+        before + tasks, [pc, steps, before, last, fs, step = std::move(round.Task), task = std::move(task)](int t) {
+          if (t < pc.Count)
+            Add_Normal_Block_Piece(pc, t);
+          else if (t < pc.Count + steps)
+            step(t - pc.Count);
+          else if (t < before)
+            Factored_Copy(fs, t - pc.Count - steps);
+          else
+            task(last - t);
+        });
   };
   // A staged window's rows into the normal equations (its loop joined).
   // With more than one thread, the rows' matrix pieces are left pending
@@ -1168,24 +1210,18 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
   // stages fill the other threads; the last window's pieces run alone, one
   // a thread.
   auto add_rows = [&](Window_Buffers& b, bool alongside) {
+    // The loop's round of the blocks' steps is done; this window's block
+    // goes on in the loops after it.
+    Factored_Round_Done(round_flights);
+    round_flights = 0;
+    if (b.Factored != nullptr) Factored_Enqueue(b.Factored);
+    b.Factored = nullptr;
     const int pieces = alongside ? (tavelox::maths::Thread_Count() + 1) / 2 : 0;
     const Window_Acceptance acceptance{b.Accepted.data(), b.Task_Accepted.data(),
                                        static_cast<int>(b.Task_Accepted.size()), kTaskPoints, b.Root.data(),
                                        b.Coefficient.data()};
     st.Pending = Stage_Rows_For_Normal_Equations(b.Rows.data(), row_len, b.Weight.data(), b.Residual.data(),
                                                  b.Recorded.data(), b.Points.size(), np, pieces, &acceptance);
-    const Column_Table& table = Pattern_Columns(n);
-    if (table.Factored_Count > 0) {
-      // The window's accepted points in order, from the tasks' own lists.
-      thread_local std::vector<std::uint32_t> accepted;
-      accepted.clear();
-      for (std::size_t t = 0; t < b.Task_Accepted.size(); ++t)
-        accepted.insert(accepted.end(), b.Accepted.begin() + static_cast<std::ptrdiff_t>(t * kTaskPoints),
-                        b.Accepted.begin() + static_cast<std::ptrdiff_t>(t * kTaskPoints + b.Task_Accepted[t]));
-      const Factored_Window fw{b.Points.data(), b.Term_Offset.data(), b.Terms.data(), accepted.data(), accepted.size(),
-                               b.Weight.data(), b.Residual.data(),    b.Rows.data(),  row_len};
-      Add_Factored_Window(table, fw, np, st.Factored_Kernel);
-    }
     st.Caches[ix(n)] = b.Task_Cache.back();
     if (!overlap) Run_Pending_Pieces();
   };
@@ -1408,6 +1444,7 @@ void clear_over_cores(std::vector<double>& v, std::size_t size) {
 void Clear_Normal_Equations() {
   Module_State& st = State();
   st.Pending = Normal_Block_Pieces{};
+  Factored_Discard();
   const int np = std::clamp(job::Job().Control.Refined_Parameter_Count, 0, std::max(job::Job().Sizes.MaxPARAM, 0));
   st.Normal_NP = np;
   const std::size_t n = static_cast<std::size_t>(np);
@@ -1478,6 +1515,7 @@ void Flush_Normal_Equations() {
 void Reset_Pattern() {
   Module_State& st = State();
   st.Pending = Normal_Block_Pieces{};
+  Factored_Discard();
   st.Statistics = {};
   st.Caches = {};
   for (auto& c : st.Clipped) std::vector<std::uint8_t>().swap(c);
