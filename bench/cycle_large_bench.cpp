@@ -8,9 +8,7 @@
 // normal equations, solution and the cycle's results. cores_busy: the
 // processor time of all threads over the wall time of the cycles;
 // setup_ms .. results_ms: the mean time of each of the cycle's steps
-// (cycle::Cycle_Step_Times). The factored forms take the block of the
-// parameters that act on the intensities alone factored by reflections
-// (pattern::detail::Set_Factor_Intensity).
+// (cycle::Cycle_Step_Times).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -31,7 +29,6 @@
 #include "refine/job/job_front_end.h"
 #include "refine/job/job_run_files.h"
 #include "refine/job/job_run_reset.h"
-#include "refine/pattern/pattern_internal.h"
 #include "refine/search/search_assembly.h"
 #include "refine/setup/setup_run.h"
 
@@ -64,7 +61,7 @@ bool read_job(const std::string& code) {
   return cycle_bench::Read_Job_Here(code);
 }
 
-void BM_Large_Cycle(benchmark::State& st, const std::string& code, bool factored) {
+void BM_Large_Cycle(benchmark::State& st, const std::string& code) {
   const int threads = static_cast<int>(st.range(0));
   tavelox::maths::Set_Thread_Count(threads);
   float chi2 = 0.0f;
@@ -83,7 +80,6 @@ void BM_Large_Cycle(benchmark::State& st, const std::string& code, bool factored
   for (auto _ : st) {
     st.PauseTiming();
     const bool ok = read_job(code);
-    pattern::detail::Set_Factor_Intensity(factored);
     st.ResumeTiming();
     if (!ok) {
       st.SkipWithError(("the job " + code + " did not read: " + job::recording_front_end().stop_text()).c_str());
@@ -126,9 +122,7 @@ void thread_counts(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
-BENCHMARK_CAPTURE(BM_Large_Cycle, iso_212, std::string("large_iso"), false)->Apply(thread_counts);
-BENCHMARK_CAPTURE(BM_Large_Cycle, aniso_462, std::string("large_aniso"), false)->Apply(thread_counts);
-BENCHMARK_CAPTURE(BM_Large_Cycle, iso_212_factored, std::string("large_iso"), true)->Apply(thread_counts);
-BENCHMARK_CAPTURE(BM_Large_Cycle, aniso_462_factored, std::string("large_aniso"), true)->Apply(thread_counts);
+BENCHMARK_CAPTURE(BM_Large_Cycle, iso_212, std::string("large_iso"))->Apply(thread_counts);
+BENCHMARK_CAPTURE(BM_Large_Cycle, aniso_462, std::string("large_aniso"))->Apply(thread_counts);
 
 }  // namespace

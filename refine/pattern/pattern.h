@@ -180,15 +180,6 @@ struct Column_Table {
   // within a peak's terms), -1 where they span more than eight: such a unit
   // takes its terms from one vector of them.
   std::vector<std::int8_t> Unit_Base;
-  // Where the point loop factors the block of the normal matrix that the
-  // intensities alone move (Factor_Intensity_Block): the parameters whose
-  // one column is of the intensity kind and that the point's tail does not
-  // touch, in parameter order (index -> parameter - 1). Their columns follow
-  // the table's Columns (Columns + index), so that no column sum takes them:
-  // a slot row holds Stored_Columns() entries, a point's row 0 for them.
-  int Factored_Count = 0;
-  std::vector<int> Factored_Param;
-  int Stored_Columns() const noexcept { return Columns + Factored_Count; }
 };
 // Column_Kind, Chunk_Kind, Groups, Unit_Kind, Unit_Groups and Unit_Base of t
 // from its Kind_Start and Columns.

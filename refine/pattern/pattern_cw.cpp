@@ -850,21 +850,16 @@ template <class Sink>
 // through point_peaks_in_lanes, their column sums in batches.
 void point_stage_in_lanes(int i, int n, float x) {
   Point_Frame f(n, x);
-  // Where the loop factors the intensity block, each peak's intensity term
-  // kept by reflection too.
   struct Batches {
     const Column_Table& table;
     float* sums;
-    float* terms;
-    int first;
     Slot_Batch batch;
     float* at(int) noexcept { return batch.Terms[batch.Count]; }
-    void taken(int k, const float* row) noexcept {
-      if (terms != nullptr) terms[k - first] = batch.Terms[batch.Count][kIntensity];
+    void taken(int, const float* row) noexcept {
       batch.Rows[batch.Count++] = row;
       if (batch.Count == kSlotBatch) Flush_Slot_Batch(table, batch, sums);
     }
-  } sink{f.Table, f.Sums, f.Work != nullptr ? f.Work->Terms_Out : nullptr, f.First, {}};
+  } sink{f.Table, f.Sums, {}};
   sink.batch.Count = 0;
   const float y = point_peaks_in_lanes(f, f.Want, sink);
   if (sink.batch.Count > 0) Flush_Slot_Batch(f.Table, sink.batch, f.Sums);
@@ -933,19 +928,6 @@ void detail::Profile_Sum_CW_Block(const Window_Point* points, int count, int n, 
     w->First = points[b].First;
     w->Last = points[b].Last;
     y[b] = block_point_peaks(frames[b].emplace(n, points[b].X, sums[b]), b, k_lo, tab);
-  }
-  // Where the loop factors the intensity block, each point's intensity
-  // terms by reflection from its first (0 where its peak gave none).
-  for (int b = 0; b < count && out.Terms != nullptr; ++b) {
-    if (points[b].First <= 0) continue;
-    float* const to = out.Terms + out.Term_Offset[b];
-    for (int k = points[b].First; k <= points[b].Last; ++k) {
-      const auto r = static_cast<std::size_t>(k - k_lo);
-      to[k - points[b].First] =
-          (tab.Taken[r] >> b & 1u) != 0
-              ? tab.Terms[(r * kBlockPoints + static_cast<std::size_t>(b)) * kKindCount + kIntensity]
-              : 0.0f;
-    }
   }
   // The rows some point takes, in order, each with zeros for the points
   // that do not (in place: a row moves down only).

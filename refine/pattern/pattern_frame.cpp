@@ -751,7 +751,7 @@ Reflection_Frame::Reflection_Frame(int k, int n)
       Out{Table, Slot_Row(Slot)} {
   std::fill(Arrays.DERIV.span().begin(), Arrays.DERIV.span().end(), 0.0f);
   Terms = Slot_Terms{};
-  std::fill(Out.row, Out.row + Table.Stored_Columns(), 0.0f);
+  std::fill(Out.row, Out.row + Table.Columns, 0.0f);
   Row = RI(k, n);
   Code = reflections::Decode_Reflection_Code(Arrays.IREFS(Row));
   P = Code.Phase;

@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <type_traits>
@@ -245,10 +244,6 @@ struct Point_Work {
   std::unique_ptr<tavelox::peaks::Axial_Peak_Cache> Axial;
   int First = 0, Last = 0;
   float* Row_Out = nullptr;
-  // Where the loop factors the intensity block: the point's intensity term
-  // of each of its reflections from First (Last - First + 1, cleared), into
-  // which the stage writes those of its peaks with derivatives; else null.
-  float* Terms_Out = nullptr;
   double Weight = 0.0, Residual = 0.0;
   bool Recorded = false;
 };
@@ -288,10 +283,6 @@ struct Window_Point {
 struct Point_Block_Out {
   float* Rows = nullptr;
   std::size_t Row_Length = 0;
-  // Where the loop factors the intensity block: point b's intensity terms
-  // by reflection from its first at Terms + Term_Offset[b] (else null).
-  float* Terms = nullptr;
-  const std::size_t* Term_Offset = nullptr;
   std::uint8_t* Recorded = nullptr;
   double* Weight = nullptr;
   double* Residual = nullptr;
@@ -329,8 +320,6 @@ struct Unset_Allocator : std::allocator<T> {
   }
 };
 
-struct Factored_Steps;
-
 // The buffers of the threaded point loop's window: its points, each
 // point's row of derivatives, weight, residual and whether it gave a row,
 // each task's background cache at its end, and the lowest first reflection
@@ -351,77 +340,7 @@ struct Window_Buffers {
   std::vector<std::uint32_t> Accepted;
   std::vector<int> Task_Accepted;
   std::vector<double> Root, Coefficient;
-  // Where the loop factors the intensity block: point q's intensity terms
-  // of its reflections from its first at Terms[Term_Offset[q]] (every
-  // point's written whole by its task).
-  std::vector<float, Unset_Allocator<float>> Terms;
-  std::vector<std::size_t> Term_Offset;
-  Factored_Steps* Factored = nullptr;  // the window's block steps (null: none)
 };
-
-// The factored intensity block of the normal equations. For the parameters
-// that act on the intensities alone (Column_Table::Factored_Param, S), a
-// point's derivatives are D_i = sum_k t_ik E_k over its reflections k, t_ik
-// the peak's intensity term at the point and E_k the reflection's entries.
-// The block of the window's accepted points, sum_i w_i D_i D_i^T, is then
-// E^T G E with G = sum_i w_i t_i t_i^T (banded: a point's reflections lie
-// together), its coupling to the other parameters E^T Q with
-// Q = sum_i w_i t_i d_i^T (d_i the point's row, formed as without the
-// factoring), and the vector's part E^T v with v = sum_i w_i t_i r_i. The
-// column sums and the row tiles then leave S out, and the window's
-// reflections (which the slot ring holds until the next window's are
-// staged) give the block at a fraction of the work.
-//
-// The point loop factors where it may (Set_Factor_Intensity), its pattern
-// takes the general constant-wavelength route over the cores and S has at
-// least kFactoredMinimum parameters.
-inline constexpr int kFactoredMinimum = 16;
-// A window's accepted points (ascending), and where their terms and rows lie.
-struct Factored_Window {
-  const Window_Point* Points = nullptr;
-  const std::size_t* Term_Offset = nullptr;
-  const float* Terms = nullptr;
-  const std::uint32_t* Accepted = nullptr;
-  std::size_t Accepted_Count = 0;
-  const double* Weight = nullptr;
-  const double* Residual = nullptr;
-  const float* Rows = nullptr;
-  std::size_t Row_Length = 0;
-};
-// The steps of a window's block go through the point loops over the cores
-// (pattern_factored.cpp), each in tasks the window alone fixes, so that the
-// normal equations are the same bit for bit for any thread count:
-// Factored_Open before the window's loop (its reflections lo .. hi in the
-// slot ring, band the most any point reaches, groups: the point tasks'
-// groups of points); in the window's own loop, Factored_Copy_Tasks tasks of
-// Factored_Copy (its reflections' entries, taken while their slots hold
-// them) and each point task's accepted points through Factored_Task_Groups
-// (from its first group on); once that loop is joined, Factored_Enqueue.
-// Each later loop takes a round (Factored_Take_Round: the next step of each
-// window under way) and, once joined, Factored_Round_Done (a window's third
-// step adds its block into the matrix, and its part of the vector joins
-// the vector here, in window order). Factored_Drain runs every step still
-// under way (before the equations are read, and between patterns);
-// Factored_Discard drops them with the equations. The matrix entries of
-// the block and of its coupling are added by these steps alone.
-struct Factored_Steps;
-struct Factored_Round {
-  int Count = 0, Flights = 0;
-  std::function<void(int)> Task;
-};
-Factored_Steps* Factored_Open(const Column_Table& t, int np, Block_Kernel kernel, int lo, int hi, int band,
-                              std::size_t groups);
-int Factored_Copy_Tasks(const Factored_Steps* s) noexcept;
-void Factored_Copy(Factored_Steps* s, int task);
-void Factored_Task_Groups(Factored_Steps* s, std::size_t first_group, const Factored_Window& w);
-void Factored_Enqueue(Factored_Steps* s);
-Factored_Round Factored_Take_Round();
-void Factored_Round_Done(int flights);
-bool Factored_Under_Way() noexcept;
-void Factored_Drain();
-void Factored_Discard() noexcept;
-// Points of a group of the block's steps.
-inline constexpr int kFactoredGroup = 4;
 
 // The work (multiply-adds) from which a block of the normal matrix goes
 // over the cores.
@@ -494,15 +413,6 @@ struct Module_State {
   // Whether the general route's point stages may go kBlockPoints points at
   // a time (CW_Point_Blocks; tests compare both ways).
   bool Point_Blocks = true;
-  // Whether the point loop may factor the intensity block (tests compare
-  // both ways), and the patterns whose column tables are set up for it.
-  // Off by default: its steps run after each window's loop rather than
-  // beside the next window's points, which on many threads costs more than
-  // the column sums and tiles it saves.
-  bool Factor_Intensity = false;
-  Block_Kernel Factored_Kernel = Block_Kernel::Best;
-  std::array<bool, job::kMaxPatterns> Factor_Pattern{};
-  int Factored_Minimum = kFactoredMinimum;  // the block's parameters at least
   // Patterns whose time-of-flight pulse could not be formed in this run
   // (reported once).
   std::array<bool, job::kMaxPatterns> Pulse_Reported{};
@@ -578,12 +488,6 @@ void Set_Parallel_Floor(double multiply_adds) noexcept;
 // Whether the general route's point stages may go in blocks of points
 // (on by default and after a reset).
 void Set_Point_Blocks(bool on) noexcept;
-// Whether the point loop may factor the intensity block (off by default and
-// after a reset), and the form of its kernels (tests compare them).
-void Set_Factor_Intensity(bool on, Block_Kernel kernel = Block_Kernel::Best) noexcept;
-// The fewest parameters of a factored block (tests take small jobs; a
-// negative value restores the default).
-void Set_Factored_Minimum(int parameters) noexcept;
 
 }  // namespace refine::pattern::detail
 

@@ -77,18 +77,8 @@ void Set_Parallel_Floor(double multiply_adds) noexcept {
 }
 
 void Set_Point_Blocks(bool on) noexcept { State().Point_Blocks = on; }
-void Set_Factor_Intensity(bool on, Block_Kernel kernel) noexcept {
-  State().Factor_Intensity = on;
-  State().Factored_Kernel = kernel;
-}
-void Set_Factored_Minimum(int parameters) noexcept {
-  State().Factored_Minimum = parameters >= 0 ? parameters : kFactoredMinimum;
-}
 
-void Run_Pending_Pieces() {
-  Add_Normal_Block_Pieces(Take_Pending_Pieces());
-  Factored_Drain();
-}
+void Run_Pending_Pieces() { Add_Normal_Block_Pieces(Take_Pending_Pieces()); }
 
 Normal_Block_Pieces Take_Pending_Pieces() noexcept {
   Module_State& st = State();
@@ -131,7 +121,7 @@ void Add_Point_To_Normal_Equations(std::span<const float> d, int np, double w, d
 // entry sums its rows in order from zero before it joins the matrix.
 void Rank_Update() {
   Module_State& st = State();
-  if (st.Pending.Count > 0 || Factored_Under_Way()) Run_Pending_Pieces();
+  if (st.Pending.Count > 0) Run_Pending_Pieces();
   const int np = st.Normal_NP;
   const int rows = st.Rows_Held;
   if (rows == 0 || np <= 0) return;
@@ -413,47 +403,20 @@ void Prepare_Pattern_Cycle(int n) {
       use(job::Global_Slot(n, s).Number, kPosition);
     for (Derivative_Kind k : kThetaKinds) use(job::Global_Slot(n, job::global_slot::kLambda).Number, k);
   }
-  // The parameters of the factored intensity block: of the intensity kind
-  // alone, and named by none of the pattern's own slots (the background's
-  // terms and the other global items go into a point's row directly).
-  std::vector<std::uint8_t> factored(static_cast<std::size_t>(np), 0);
-  if (st.Factor_Pattern[ix(n)]) {
-    for (int m = 0; m < np; ++m) {
-      bool alone = true;
-      for (int k = 0; k < kKindCount && alone; ++k)
-        alone = k == kIntensity || mark[static_cast<std::size_t>(m) * kKindCount + static_cast<std::size_t>(k)] == 0;
-      factored[static_cast<std::size_t>(m)] = alone ? 1 : 0;
-    }
-    for (int s = 1; s <= job::kGlobalPatternSlots; ++s) {
-      const int number = job::Global_Slot(n, s).Number;
-      if (number >= 1 && number <= np) factored[ix(number)] = 0;
-    }
-    if (std::count(factored.begin(), factored.end(), std::uint8_t{1}) < std::max(st.Factored_Minimum, 1))
-      std::fill(factored.begin(), factored.end(), std::uint8_t{0});
-  }
-  // Columns grouped by kind, parameters ascending within a kind, then those
-  // of the factored block.
+  // Columns grouped by kind, parameters ascending within a kind.
   t.Column_Of.assign(mark.size(), -1);
   t.Column_Param.clear();
   int c = 0;
   for (int k = 0; k < kKindCount; ++k) {
     t.Kind_Start[static_cast<std::size_t>(k)] = c;
     for (int m = 0; m < np; ++m)
-      if (mark[static_cast<std::size_t>(m) * kKindCount + static_cast<std::size_t>(k)] != 0 &&
-          (k != kIntensity || factored[static_cast<std::size_t>(m)] == 0)) {
+      if (mark[static_cast<std::size_t>(m) * kKindCount + static_cast<std::size_t>(k)] != 0) {
         t.Column_Of[static_cast<std::size_t>(m) * kKindCount + static_cast<std::size_t>(k)] = c++;
         t.Column_Param.push_back(m);
       }
   }
   t.Kind_Start[kKindCount] = c;
   t.Columns = c;
-  t.Factored_Param.clear();
-  for (int m = 0; m < np; ++m)
-    if (factored[static_cast<std::size_t>(m)] != 0) {
-      t.Column_Of[static_cast<std::size_t>(m) * kKindCount + kIntensity] = c++;
-      t.Factored_Param.push_back(m);
-    }
-  t.Factored_Count = static_cast<int>(t.Factored_Param.size());
   Set_Parameter_Columns(t);
   Set_Column_Kinds(t);
   // Slot storage of the module's own, rows of whole 64-byte lines, the first
@@ -463,10 +426,10 @@ void Prepare_Pattern_Cycle(int n) {
   // its reflection opens, and nothing reads past a row's columns.
   constexpr int kLine = 16;  // floats
   constexpr std::size_t kLineBytes = kLine * sizeof(float);
-  const int stride = (t.Stored_Columns() + kLine - 1) / kLine * kLine;
+  const int stride = (c + kLine - 1) / kLine * kLine;
   const std::size_t rows = static_cast<std::size_t>(std::max(j.Sizes.MaxOVERL, 0)) * static_cast<std::size_t>(stride);
   st.Store_Pattern = n;
-  st.Store_Columns = t.Stored_Columns();
+  st.Store_Columns = c;
   st.Store_Stride = stride;
   if (st.Own_Store.size() < rows + kLine) st.Own_Store.resize(rows + kLine);
   const auto misalign = reinterpret_cast<std::uintptr_t>(st.Own_Store.data()) % kLineBytes;
@@ -1054,9 +1017,8 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
                        (point_stage == &Profile_Sum_Energy && reflection_stage == &Reflection_Terms_Energy);
   const bool fast = point_stage == &Profile_Sum_CW_Opt && reflection_stage == &Reflection_Terms_CW_Opt;
   // The pieces pending from the pattern before read the rows of the window
-  // buffers that this pattern's windows write, and its block's steps end
-  // before this pattern adds to the same entries.
-  if (st.Pending.Count > 0 || Factored_Under_Way()) Run_Pending_Pieces();
+  // buffers that this pattern's windows write.
+  if (st.Pending.Count > 0) Run_Pending_Pieces();
   const auto row_len = static_cast<std::size_t>(std::max(np, 1));
   // The point stages of a staged window's points, one task per kTaskPoints.
   auto point_tasks = [&](Window_Buffers& b) {
@@ -1073,34 +1035,8 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
     b.Task_Cache.assign(static_cast<std::size_t>(tasks), Interval_Cache{});
     b.Task_Accepted.assign(static_cast<std::size_t>(tasks), 0);
     const std::size_t columns = static_cast<std::size_t>(std::max(st.Store_Columns, 1));
-    // The points' intensity terms where the window's block is factored, and
-    // the block's steps over the window's reflections.
-    const Column_Table& table = Pattern_Columns(n);
-    b.Factored = nullptr;
-    if (table.Factored_Count > 0) {
-      b.Term_Offset.resize(count + 1);
-      std::size_t off = 0;
-      int lo = 0, hi = 0, band = 1;
-      for (std::size_t q = 0; q < count; ++q) {
-        b.Term_Offset[q] = off;
-        const Window_Point& pt = b.Points[q];
-        if (pt.First <= 0 || pt.Last < pt.First) continue;
-        off += static_cast<std::size_t>(pt.Last - pt.First + 1);
-        lo = lo == 0 ? pt.First : std::min(lo, pt.First);
-        hi = std::max(hi, pt.Last);
-        band = std::max(band, pt.Last - pt.First + 1);
-      }
-      b.Term_Offset[count] = off;
-      if (b.Terms.size() < off) b.Terms.resize(off);
-      if (lo > 0)
-        b.Factored = Factored_Open(table, np, st.Factored_Kernel, lo, hi, band,
-                                   static_cast<std::size_t>(tasks) * (kTaskPoints / kFactoredGroup));
-    }
-    const bool factored = b.Factored != nullptr;
-    Factored_Steps* const fs = b.Factored;
     Window_Buffers* const bp = &b;
-    return std::pair<int, std::function<void(int)>>(tasks, [bp, count, row_len, columns, point_stage, n, factored,
-                                                            fs](int t) {
+    return std::pair<int, std::function<void(int)>>(tasks, [bp, count, row_len, columns, point_stage, n](int t) {
       Window_Buffers& wb = *bp;
       thread_local Point_Work work;
       if (work.Deriv.size() < row_len) work.Deriv.resize(row_len);
@@ -1113,19 +1049,10 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
       Point_Work* const w = &work;
       point_work_of_thread() = w;
       const std::size_t p0 = static_cast<std::size_t>(t) * kTaskPoints, p1 = std::min(count, p0 + kTaskPoints);
-      if (factored)
-        std::fill(wb.Terms.begin() + static_cast<std::ptrdiff_t>(wb.Term_Offset[p0]),
-                  wb.Terms.begin() + static_cast<std::ptrdiff_t>(wb.Term_Offset[p1]), 0.0f);
-      float* const terms = factored ? wb.Terms.data() : nullptr;
       // The general route's points kBlockPoints at a time, where it can.
       const bool blocks = point_stage == &Profile_Sum_CW && CW_Point_Blocks(n);
       for (std::size_t q = p0; blocks && q < p1; q += kBlockPoints) {
-        Point_Block_Out out{wb.Rows.data() + q * row_len,
-                            row_len,
-                            terms,
-                            wb.Term_Offset.data() + q,
-                            wb.Recorded.data() + q,
-                            wb.Weight.data() + q,
+        Point_Block_Out out{wb.Rows.data() + q * row_len, row_len, wb.Recorded.data() + q, wb.Weight.data() + q,
                             wb.Residual.data() + q};
         Profile_Sum_CW_Block(wb.Points.data() + q, static_cast<int>(std::min<std::size_t>(kBlockPoints, p1 - q)), n,
                              out);
@@ -1135,7 +1062,6 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
         w->First = pt.First;
         w->Last = pt.Last;
         w->Row_Out = wb.Rows.data() + q * row_len;
-        w->Terms_Out = terms != nullptr ? terms + wb.Term_Offset[q] : nullptr;
         w->Recorded = false;
         point_stage(pt.I, n, pt.X);
         wb.Recorded[q] = w->Recorded ? 1 : 0;
@@ -1153,21 +1079,7 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
         wb.Coefficient[q] = wq * rq;
       }
       wb.Task_Accepted[static_cast<std::size_t>(t)] = accepted;
-      if (fs != nullptr) {
-        // The task's accepted points in the block's groups.
-        const Factored_Window view{wb.Points.data(),
-                                   wb.Term_Offset.data(),
-                                   wb.Terms.data(),
-                                   wb.Accepted.data() + p0,
-                                   static_cast<std::size_t>(accepted),
-                                   wb.Weight.data(),
-                                   wb.Residual.data(),
-                                   wb.Rows.data(),
-                                   row_len};
-        Factored_Task_Groups(fs, static_cast<std::size_t>(t) * (kTaskPoints / kFactoredGroup), view);
-      }
       wb.Task_Cache[static_cast<std::size_t>(t)] = w->Cache;
-      w->Terms_Out = nullptr;
       point_work_of_thread() = nullptr;
     });
   };
@@ -1178,29 +1090,16 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
   // up a pattern lie under more reflections and cost more, so that the
   // cheaper tasks end the loop); the pieces write nothing the point
   // stages read, and each point stage writes only its own point's terms.
-  // The factored blocks' steps of the windows before come after the
-  // pieces, then the copies of this window's entries for its own block.
-  int round_flights = 0;
   auto window_loop = [&](Window_Buffers& b) {
     auto [tasks, task] = point_tasks(b);
     const Normal_Block_Pieces pc = Take_Pending_Pieces();
-    Factored_Round round = Factored_Take_Round();
-    round_flights = round.Flights;
-    Factored_Steps* const fs = b.Factored;
-    const int steps = round.Count, copies = Factored_Copy_Tasks(fs);
-    const int before = pc.Count + steps + copies;
-    const int last = before + tasks - 1;
-    return std::pair<int, std::function<void(int)>>(
-        before + tasks, [pc, steps, before, last, fs, step = std::move(round.Task), task = std::move(task)](int t) {
-          if (t < pc.Count)
-            Add_Normal_Block_Piece(pc, t);
-          else if (t < pc.Count + steps)
-            step(t - pc.Count);
-          else if (t < before)
-            Factored_Copy(fs, t - pc.Count - steps);
-          else
-            task(last - t);
-        });
+    const int last = pc.Count + tasks - 1;
+    return std::pair<int, std::function<void(int)>>(pc.Count + tasks, [pc, last, task = std::move(task)](int t) {
+      if (t < pc.Count)
+        Add_Normal_Block_Piece(pc, t);
+      else
+        task(last - t);
+    });
   };
   // A staged window's rows into the normal equations (its loop joined).
   // With more than one thread, the rows' matrix pieces are left pending
@@ -1210,12 +1109,6 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
   // stages fill the other threads; the last window's pieces run alone, one
   // a thread.
   auto add_rows = [&](Window_Buffers& b, bool alongside) {
-    // The loop's round of the blocks' steps is done; this window's block
-    // goes on in the loops after it.
-    Factored_Round_Done(round_flights);
-    round_flights = 0;
-    if (b.Factored != nullptr) Factored_Enqueue(b.Factored);
-    b.Factored = nullptr;
     const int pieces = alongside ? (tavelox::maths::Thread_Count() + 1) / 2 : 0;
     const Window_Acceptance acceptance{b.Accepted.data(), b.Task_Accepted.data(),
                                        static_cast<int>(b.Task_Accepted.size()), kTaskPoints, b.Root.data(),
@@ -1239,13 +1132,11 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
   int turn = 0;
   // A window's points from point i on, into points: up to kWindowPoints,
   // and no more than the slots' ring holds beside the reflections staged
-  // before them (up to next - 1), whatever the number of threads (so that
-  // the windows, and the sums formed window by window, are the same for
-  // any); where the window's reflections do not fit the ring beside those
-  // of the window staged before, that window's points run first (Wait).
+  // before them (up to next - 1) and those of the window staged before
+  // (held: the window has to wait for that window's points).
   struct Collected {
     int Lo = 0, Hi = 0;
-    bool Wait = false;
+    bool Held = false;
   };
   auto collect = [&](std::vector<Window_Point>& points, const Window_Buffers* before, int staged_to) {
     points.clear();
@@ -1259,6 +1150,10 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
       if (peaks) {
         const int nlo = w.Lo == 0 ? first : std::min(w.Lo, first), nhi = std::max(w.Hi, last);
         if (!points.empty() && std::max(nhi, staged_to) - nlo + 1 > ring) break;
+        if (before != nullptr && before->Lowest > 0 && nhi - before->Lowest + 1 > ring) {
+          w.Held = true;
+          break;
+        }
         w.Lo = nlo;
         w.Hi = nhi;
       }
@@ -1268,7 +1163,6 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
       if (peaks) ++ps.Points_With_Reflections;
       if (peaks || flags.Analytical) points.push_back({i, peaks ? first : 0, peaks ? last : 0, TXV(i, n)});
     }
-    w.Wait = before != nullptr && before->Lowest > 0 && w.Hi > 0 && w.Hi - before->Lowest + 1 > ring;
     return w;
   };
   // The next window collected ahead (while a loop ran), to be taken.
@@ -1284,18 +1178,14 @@ void calc_points_over_cores(int n, Reflection_Stage reflection_stage, Point_Stag
       w = collect(buf.Points, staged, next - 1);
     }
     const int lo = w.Lo, hi = w.Hi;
+    const bool held = w.Held;
     buf.Lowest = lo;
     if (buf.Points.empty() && hi < next) {
-      // Nothing to stage: the window before runs alone, and the points
-      // are done.
+      // Nothing to stage: the window before runs alone, then the loop
+      // goes on (or ends with the points).
       run_staged();
-      return;
-    }
-    if (w.Wait) {
-      // The window before runs alone first, its reflections' slots then
-      // free for this window's.
-      run_staged();
-      if (Run_Stopped()) return;
+      if (Run_Stopped() || !held) return;
+      continue;
     }
     Ahead_Tasks ahead;
     if ((general || fast) && hi >= next) {
@@ -1384,18 +1274,8 @@ void Calc_Pattern_Points(int n, Reflection_Stage reflection_stage, Point_Stage p
   if (n < 1 || n > job::kMaxPatterns || !a.KR.allocated() || !a.TXV.allocated()) return;
   const int maxr = j.Sizes.MaxREFLX;
   const int npts = std::clamp(j.Sizes.NPTS[ix(n)], 0, std::max(j.Sizes.MaxPOINT, 0));
-  const bool over_cores = points_over_cores(n, point_stage);
-  // The intensity block factored on the general route over the cores (the
-  // column table set up again where the choice changes).
-  Module_State& st = State();
-  const bool factor = over_cores && st.Factor_Intensity && point_stage == &Profile_Sum_CW &&
-                      reflection_stage == &Reflection_Terms_CW && std::abs(job::Pattern(n).Job) < 2 &&
-                      j.Sizes.MaxOVERL >= 1;
-  if (st.Factor_Pattern[ix(n)] != factor) {
-    st.Factor_Pattern[ix(n)] = factor;
-    Prepare_Pattern_Cycle(n);
-  }
-  if (over_cores) return calc_points_over_cores(n, reflection_stage, point_stage, negative_gauss, negative_lorentz);
+  if (points_over_cores(n, point_stage))
+    return calc_points_over_cores(n, reflection_stage, point_stage, negative_gauss, negative_lorentz);
   const Background_Flags flags = Pattern_Background_Flags(n);
   Pattern_Statistics_Type& ps = Pattern_Statistics(n);
   int next = 1;
@@ -1444,7 +1324,6 @@ void clear_over_cores(std::vector<double>& v, std::size_t size) {
 void Clear_Normal_Equations() {
   Module_State& st = State();
   st.Pending = Normal_Block_Pieces{};
-  Factored_Discard();
   const int np = std::clamp(job::Job().Control.Refined_Parameter_Count, 0, std::max(job::Job().Sizes.MaxPARAM, 0));
   st.Normal_NP = np;
   const std::size_t n = static_cast<std::size_t>(np);
@@ -1515,7 +1394,6 @@ void Flush_Normal_Equations() {
 void Reset_Pattern() {
   Module_State& st = State();
   st.Pending = Normal_Block_Pieces{};
-  Factored_Discard();
   st.Statistics = {};
   st.Caches = {};
   for (auto& c : st.Clipped) std::vector<std::uint8_t>().swap(c);
@@ -1537,10 +1415,6 @@ void Reset_Pattern() {
   st.Windows = {};
   st.Parallel_Floor = kParallelWork;
   st.Point_Blocks = true;
-  st.Factor_Intensity = false;
-  st.Factored_Kernel = Block_Kernel::Best;
-  st.Factor_Pattern = {};
-  st.Factored_Minimum = kFactoredMinimum;
   std::vector<Module_State::Ahead_Structure_Factor>().swap(st.Ahead);
   // The done marks and their generation go together: a mark kept from
   // before a reset must not match a generation counted again from 0.

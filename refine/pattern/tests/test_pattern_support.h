@@ -205,8 +205,6 @@ struct Small_Job {
     job::Job_Data& j = job::Job();
     auto& a = j.Arrays;
     ++j.Cycle.Cycle_Number;  // the structure-factor routines gather their tables once per cycle
-    // This loop adds each point itself: no factored block.
-    detail::State().Factor_Pattern = {};
     Prepare_Pattern_Cycle(1);
     const Background_Flags flags = Pattern_Background_Flags(1);
     if (flags.Analytical) Compute_Pattern_Background(1);
