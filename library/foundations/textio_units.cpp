@@ -67,15 +67,13 @@ extern "C" void drop_temporaries_and_end(int signal_number) {
   platform::os::platform_os_end_by_signal(signal_number);
 }
 
-// At the first file written: the handler for each ending signal the program
-// leaves at its default or to the run folders' handler, which this one
-// stands for (one it handles itself or ignores stays its own).
-void watch_ending_signals() {
-  static bool watched = false;
-  if (watched) return;
-  watched = true;
-  platform::os::watch_ending_signals(&drop_temporaries_and_end);
-}
+// At each file opened for writing: the handler for each ending signal the
+// program leaves at its default or to the run folders' handler, which this
+// one stands for (one it handles itself or ignores stays its own). Not at
+// the first file alone: a signal ignored while that file was opened (a
+// write past a size limit, say) and given back to its default since then
+// would end the program with its temporaries left behind.
+void watch_ending_signals() { platform::os::watch_ending_signals(&drop_temporaries_and_end); }
 
 // The name is kept whole from the root, so that a program that changes its
 // folder while it writes still finds its temporaries.

@@ -65,8 +65,10 @@ void note_run_folder(const std::string& path) {
   std::memcpy(run_folders[k].path, path.c_str(), path.size() + 1);
   std::atomic_signal_fence(std::memory_order_seq_cst);
   run_folders[k].used = 1;
-  static std::atomic<bool> watched{false};
-  if (!watched.exchange(true)) watch_ending_signals(&platform_os_end_by_signal);
+  // At every folder, not the first alone: a signal the program ignored for
+  // a while (a write past a size limit, say) and gave back to its default
+  // since then is watched again.
+  watch_ending_signals(&platform_os_end_by_signal);
 }
 
 // The folder's entries (files, and folders left empty) then the folder,

@@ -374,6 +374,30 @@ TEST_F(UnitsTest, EndingSignalTakesTheTemporariesAway) {
   EXPECT_EQ(get(), "own\n");
 }
 
+// A signal the program ignored while it opened a file (SIGXFSZ, around a
+// write past a size limit) and gave back to its default since then ends it
+// with the temporaries of the files opened afterwards taken away.
+TEST_F(UnitsTest, SignalGivenBackToItsDefaultIsWatchedAgain) {
+  namespace ts = tavelox::test_support;
+  struct sigaction now {};
+  ASSERT_EQ(::sigaction(SIGXFSZ, nullptr, &now), 0);
+  if (now.sa_handler == SIG_IGN) GTEST_SKIP() << "SIGXFSZ ignored from the start";
+  put("old contents\n");
+  const int status = ts::Run_In_Child([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (open_unit(32, path() + ".first", OpenMode::Write) != 0) return 3;
+    abandon_unit(32);
+    std::signal(SIGXFSZ, SIG_DFL);
+    if (open_unit(33, path(), OpenMode::Write) != 0) return 3;
+    write_record(33, "half");
+    std::raise(SIGXFSZ);
+    return 4;
+  });
+  EXPECT_TRUE(ts::Ended_By_Signal(status, SIGXFSZ)) << status;
+  EXPECT_EQ(get(), "old contents\n");
+  expect_no_temporary();
+}
+
 // A program with a run folder (whose handler came first) and a file being
 // written: a termination takes both away.
 TEST_F(UnitsTest, EndingSignalTakesTheRunFoldersAwayBesideTheTemporaries) {

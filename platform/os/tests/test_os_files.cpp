@@ -181,6 +181,27 @@ TEST_F(OsFiles, EndingSignalTakesTheRunFoldersAway) {
   EXPECT_EQ(left(), 1);
 }
 
+// A signal the program ignored while it made its first run folder and gave
+// back to its default since then ends it with the folders taken away.
+TEST_F(OsFiles, SignalGivenBackToItsDefaultIsWatchedAgain) {
+  namespace ts = tavelox::test_support;
+  struct sigaction now {};
+  ASSERT_EQ(::sigaction(SIGXFSZ, nullptr, &now), 0);
+  if (now.sa_handler == SIG_IGN) GTEST_SKIP() << "SIGXFSZ ignored from the start";
+  const int status = ts::Run_In_Child([&] {
+    if (!platform::os::set_env("TMPDIR", dir_.string())) return 6;
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (platform::os::make_run_temporary_folder("run_first").empty()) return 3;
+    std::signal(SIGXFSZ, SIG_DFL);
+    if (platform::os::make_run_temporary_folder("run_second").empty()) return 3;
+    std::raise(SIGXFSZ);
+    return 4;
+  });
+  EXPECT_TRUE(ts::Ended_By_Signal(status, SIGXFSZ)) << status;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir_))
+    EXPECT_NE(e.path().filename().string().rfind("run_", 0), 0u) << e.path();
+}
+
 TEST(OsEnvironment, SetAndRemove) {
   ASSERT_TRUE(platform::os::set_env("OS_FILES_TEST_VARIABLE", std::string("a value")));
   EXPECT_EQ(platform::os::get_env("OS_FILES_TEST_VARIABLE"), std::optional<std::string>("a value"));
