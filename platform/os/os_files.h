@@ -97,7 +97,7 @@ std::string make_run_temporary_folder(std::string_view name);
 // the keyboard, a termination, a hang-up (a desktop session that ends), a
 // pipe whose reader went, a file past the size limit. A program ended by
 // one of them that it leaves at its default takes its run folders away
-// with the files in them as it goes (the handler the first run folder sets,
+// with the files in them as it goes (the handler each run folder sets,
 // platform_os_end_by_signal, or one of a layer above that calls
 // remove_run_temporary_folders); one it handles or ignores is its own.
 inline constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ};
