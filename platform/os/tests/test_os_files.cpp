@@ -34,6 +34,13 @@ class OsFiles : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
   std::string path(const char* name) const { return (dir_ / name).string(); }
+  // The run folders (named "run_...") still in the test's folder.
+  int run_folders_left() const {
+    int n = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir_))
+      n += e.path().filename().string().rfind("run_", 0) == 0;
+    return n;
+  }
   fs::path dir_;
 };
 
@@ -144,12 +151,6 @@ TEST_F(OsFiles, ARunFolderIsANewFolderOfTheRunsOwn) {
 // folders. A signal this test program was started ignoring is not tried.
 TEST_F(OsFiles, EndingSignalTakesTheRunFoldersAway) {
   namespace ts = tavelox::test_support;
-  auto left = [&] {
-    int n = 0;
-    for (const fs::directory_entry& e : fs::directory_iterator(dir_))
-      n += e.path().filename().string().rfind("run_", 0) == 0;
-    return n;
-  };
   for (const int signal_number : platform::os::kEndingSignals) {
     SCOPED_TRACE(strsignal(signal_number));
     struct sigaction now {};
@@ -167,7 +168,7 @@ TEST_F(OsFiles, EndingSignalTakesTheRunFoldersAway) {
       return 4;
     });
     EXPECT_TRUE(ts::Ended_By_Signal(status, signal_number)) << status;
-    EXPECT_EQ(left(), 0);
+    EXPECT_EQ(run_folders_left(), 0);
   }
   const int status = ts::Run_In_Child([&] {
     static volatile std::sig_atomic_t seen = 0;
@@ -178,7 +179,7 @@ TEST_F(OsFiles, EndingSignalTakesTheRunFoldersAway) {
     return seen == 1 ? 0 : 5;
   });
   EXPECT_TRUE(ts::Exited_With(status, 0)) << status;
-  EXPECT_EQ(left(), 1);
+  EXPECT_EQ(run_folders_left(), 1);
 }
 
 // A signal the program ignored while it made its first run folder and gave
@@ -198,8 +199,7 @@ TEST_F(OsFiles, SignalGivenBackToItsDefaultIsWatchedAgain) {
     return 4;
   });
   EXPECT_TRUE(ts::Ended_By_Signal(status, SIGXFSZ)) << status;
-  for (const fs::directory_entry& e : fs::directory_iterator(dir_))
-    EXPECT_NE(e.path().filename().string().rfind("run_", 0), 0u) << e.path();
+  EXPECT_EQ(run_folders_left(), 0);
 }
 
 TEST(OsEnvironment, SetAndRemove) {
