@@ -69,7 +69,13 @@ std::vector<std::string> Operator_Symbols_Report() {
     bool valid = false;
     std::string symbol(80, ' ');
     sym::Check_Generator_Symbol(op, valid, &symbol);
-    if (valid) sym::Element_Symbol_From_Text(op, symbol);
+    // The check leaves its short rough name in the text, and the element's
+    // symbol is written into a text of the length it finds: a fresh work
+    // text of 80 characters keeps the symbol whole.
+    if (valid) {
+      symbol.assign(80, ' ');
+      sym::Element_Symbol_From_Text(op, symbol);
+    }
     sym::Symmetry_Error = false;
     std::string line = "SymmOp" + textio::fmt_i(i, 4) + ":";
     put_at(line, 14, op);

@@ -51,6 +51,34 @@ TEST_F(Symvaro_Reports, OperatorSymbolsFollowTheRadioGroupAndTheirColumns) {
   EXPECT_EQ(Operator_Symbols_Report().size(), 4u);  // centric: twice the reduced set
 }
 
+// Symbols longer than the check's rough name ("-4  [undet. loc.]") stay
+// whole; the elements' axes and inversion points as cctbx's rt_mx gives them.
+TEST_F(Symvaro_Reports, LongElementSymbolsAreNotCut) {
+  struct Case {
+    const char* group;
+    int op;
+    const char* symbol;
+  };
+  const Case cases[] = {
+      {"P 42/m", 6, "-4+ 0,0,z; 0,0,1/4"},
+      {"F d -3 m", 0, "-4- 1/8,1/8,z; 1/8,1/8,1/8"},
+      {"I 41 m d", 0, "d (1/4,1/4,1/4) x,x+1/4,z"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.group);
+    group(c.group);
+    const std::vector<std::string> lines = Operator_Symbols_Report();
+    ASSERT_FALSE(lines.empty());
+    bool found = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::string symbol = lines[i].size() > 52 ? lines[i].substr(52) : "";
+      if (c.op > 0 && static_cast<int>(i) + 1 != c.op) continue;
+      if (symbol == c.symbol) found = true;
+    }
+    EXPECT_TRUE(found) << c.symbol;
+  }
+}
+
 TEST_F(Symvaro_Reports, WyckoffPositionsWithTheirContinuationLines) {
   group("P 1");
   EXPECT_TRUE(Wyckoff_Report().empty());
