@@ -42,6 +42,13 @@ void Set_Scattering_Tables(int g, int p, int nat, int nsc, int anomalous_column,
 // The X-ray coefficients of species s of pattern g from the library's table.
 void Lookup_Xray_Coefficients(int s, int g);
 
+// User species s of pattern g (one of the first |Nsc|) from its entry of the
+// control file: its name, f' and f'' (for neutrons the real and imaginary
+// scattering length), and, unless its coefficients are looked up (kind 2),
+// its record: for Nsc > 0 the nine coefficients a1, b1, ..., a4, b4, c with
+// f(0) and Z, for Nsc < 0 the table's values with their abscissae.
+void Store_User_Species(int g, int s, const job::Scattering_Entry& e, int nsc);
+
 // The user table of species s of pattern g at abscissa x, linear between its
 // points and held at its end values; y is left as it is when the table has
 // no point or its abscissae are not ascending.

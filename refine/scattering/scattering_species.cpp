@@ -1,5 +1,6 @@
 // The species tables of the patterns: one entry per chemical species in use,
 // created from the library's tables on first sight and listed on unit 7.
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <string_view>
@@ -417,6 +418,39 @@ void Lookup_Xray_Coefficients(int s, int g) {
   }
   fill_xray_record(t.Species_Record[idx(s)], ct::Xray_FF_Table[idx(xi)]);
   t.Species_Name[idx(s)] = name;
+}
+
+void Store_User_Species(int g, int s, const job::Scattering_Entry& e, int nsc) {
+  if (s < 1 || s > job::kMaxSpecies || g < 1 || g > job::kMaxPatterns) return;
+  auto& t = job::Species_Table(g);
+  const std::size_t i = idx(s);
+  t.Species_F_Prime[i] = e.Value1;
+  t.Species_F_Double_Prime[i] = e.Value2;
+  t.Species_Name[i] = e.Name.view();
+  if (e.Kind == 2) return;  // the record is the look-up's
+  auto& rec = t.Species_Record[i];
+  rec.fill(0.0f);
+  t.Species_Abscissa[i].fill(0.0f);
+  t.Species_Table_Points[i] = 0;
+  if (nsc < 0) {
+    const int n = std::clamp(e.Table_N, 0, static_cast<int>(rec.size()));
+    for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k) {
+      rec[k] = e.Coef[k];
+      t.Species_Abscissa[i][k] = e.Table_X[k];
+    }
+    t.Species_Table_Points[i] = n;
+    return;
+  }
+  float f0 = e.Coef[8];
+  for (std::size_t k = 0; k < 9; ++k) rec[k] = e.Coef[k];
+  for (std::size_t k = 0; k < 4; ++k) f0 += e.Coef[2 * k];
+  rec[9] = f0;
+  // Z for the Mott-Bethe factor of electron patterns: the element of the
+  // name's first two characters, or of its first alone ("o1", "c+").
+  ensure_tables();
+  int z = element_index(e.Name);
+  if (z == 0) z = element_index(Name{e.Name.view().substr(0, 1)});
+  rec[10] = z > 0 ? static_cast<float>(ct::Element_Table[idx(z)].Z) : 0.0f;
 }
 
 void Interpolate_Species_Table(int g, float x, int s, float& y) noexcept {

@@ -476,7 +476,13 @@ void Write_Species_Data(int n) {
   int kinds = 0;
   for (int s = 1; s <= k; ++s) {
     job::Scattering_Entry& e = p.Scatt[ix(s)];
-    if (e.Kind == 2) scattering::Lookup_Xray_Coefficients(s, n);
+    if (e.Kind == 2) {
+      scattering::Store_User_Species(n, s, e, p.Nsc);
+      scattering::Lookup_Xray_Coefficients(s, n);
+      // The listing shows the coefficients looked up.
+      const auto& rec = job::Species_Table(n).Species_Record[ix(s)];
+      std::copy(rec.begin(), rec.begin() + 9, e.Coef.begin());
+    }
     if (!neutron && e.Kind == 0)
       for (std::size_t c = 0; c < 4; ++c)
         if (e.Name[c] >= 'A' && e.Name[c] <= 'Z') e.Name[c] = static_cast<char>(e.Name[c] - 'A' + 'a');
@@ -516,6 +522,19 @@ void Write_Species_Data(int n) {
       auto& e = p.Scatt[ix(s)];
       L("    For " + std::string(e.Name.view()) + F(e.Value1, 10, 5) + F(e.Value2, 10, 5));
       std::fill(e.Coef.begin(), e.Coef.begin() + 9, 0.0f);
+    }
+  }
+  // The user species are the pattern's first |Nsc| species: the atoms of
+  // that name take them when the scattering tables are set up. A looked-up
+  // species keeps the look-up's name and record.
+  auto& table = job::Species_Table(n);
+  for (int s = 1; s <= k; ++s) {
+    const job::Scattering_Entry& e = p.Scatt[ix(s)];
+    if (e.Kind != 2) {
+      scattering::Store_User_Species(n, s, e, p.Nsc);
+    } else {
+      table.Species_F_Prime[ix(s)] = e.Value1;
+      table.Species_F_Double_Prime[ix(s)] = e.Value2;
     }
   }
 }

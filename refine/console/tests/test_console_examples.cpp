@@ -789,4 +789,54 @@ TEST_F(Console_Examples, TemperatureFileGivesEachStepItsOwnTemperature) {
   }
 }
 
+// The scattering data a control file supplies (Nsc not 0) are those its
+// atoms take: the corundum job of the xray_hexagonal example calculated
+// (Job 2 or 3, Hkl 5) with the oxygen's X-ray coefficients (0.8 of IT92's,
+// f' 0.047, f'' 0.032), the same as a table, the IT92 coefficients looked up
+// by name (kind 2), and a neutron length of 1.0. The reference F^2 are
+// summed over the whole group with gemmi's operators and numpy
+// (scripts/setup/user_species_reference.py; gemmi 0.5.7, numpy 1.24.2);
+// before the user's data reached the species table, every job gave the
+// internal oxygen and the look-up stopped on a blank name.
+struct User_Species_Case {
+  const char* name;
+  std::array<double, 8> f2;
+};
+void PrintTo(const User_Species_Case& c, std::ostream* os) { *os << c.name; }
+
+class Console_User_Species : public Console_Examples, public ::testing::WithParamInterface<User_Species_Case> {};
+
+TEST_P(Console_User_Species, AtomsTakeTheSuppliedScattering) {
+  const User_Species_Case& c = GetParam();
+  const std::string code = std::string("user_species_") + c.name;
+  fs::copy_file(kData / (code + ".vmf"), code + ".vmf");
+  fs::copy_file(kExamples / "xray_hexagonal" / "xray_hexagonal.dat", "data.dat");
+  const Job_Run run = run_zt2k({code});
+  ASSERT_EQ(run.status, 0) << run.console;
+  const std::array<std::array<int, 3>, 8> hkl = {
+      {{0, 1, 2}, {1, 0, 4}, {1, 1, 0}, {0, 0, 6}, {1, 1, 3}, {2, 0, 2}, {1, 1, 6}, {3, 0, 0}}};
+  std::map<std::array<int, 3>, double> listed;
+  for (const std::string& l : split_lines(read_file(code + ".hkl"))) {
+    std::istringstream f(l);
+    std::array<int, 3> h{};
+    int m = 0;
+    double sf = 0, tt = 0, d = 0, q = 0, f2 = 0;
+    if (f >> h[0] >> h[1] >> h[2] >> m >> sf >> tt >> d >> q >> f2) listed.emplace(h, f2);
+  }
+  for (std::size_t k = 0; k < hkl.size(); ++k) {
+    const auto it = listed.find(hkl[k]);
+    ASSERT_NE(it, listed.end()) << hkl[k][0] << hkl[k][1] << hkl[k][2];
+    EXPECT_NEAR(it->second, c.f2[k], 2e-4 * c.f2[k]) << hkl[k][0] << hkl[k][1] << hkl[k][2];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Supplied, Console_User_Species,
+    ::testing::Values(
+        User_Species_Case{"xray_coefficients", {2320.94, 6701.39, 5137.41, 227.39, 3530.73, 484.936, 10687.6, 16398.1}},
+        User_Species_Case{"xray_table", {2320.64, 6701.31, 5135.72, 226.583, 3534.54, 484.75, 10692.8, 16409.6}},
+        User_Species_Case{"xray_lookup", {2530.45, 6406.31, 3886.16, 11.8385, 5490.89, 377.855, 12083.1, 19179.9}},
+        User_Species_Case{"neutron_length", {8.58991, 2.75799, 20.0017, 199.034, 218.142, 2.0377, 135.847, 384.64}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 }  // namespace

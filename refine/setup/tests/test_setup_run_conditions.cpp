@@ -570,6 +570,11 @@ INSTANTIATE_TEST_SUITE_P(
                      for (int s = 0; s < 3; ++s) {
                        EXPECT_EQ(job::Pattern(1).Scatt[static_cast<std::size_t>(s)].Value1, 0.0f);
                        EXPECT_EQ(job::Pattern(1).Scatt[static_cast<std::size_t>(s)].Value2, 0.0f);
+                       // The species table holds what the listing shows.
+                       const auto& table = job::Species_Table(1);
+                       EXPECT_EQ(table.Species_Name[static_cast<std::size_t>(s)].view(), "Xx  ");
+                       EXPECT_EQ(table.Species_F_Prime[static_cast<std::size_t>(s)], 0.0f);
+                       EXPECT_EQ(table.Species_F_Double_Prime[static_cast<std::size_t>(s)], 0.0f);
                      }
                    },
                    {" => Scattering factors ==>",
@@ -588,6 +593,11 @@ INSTANTIATE_TEST_SUITE_P(
                    [] {
                      Write_Species_Data(1);
                      EXPECT_EQ(job::Pattern(1).Scatt[0].Coef[0], 0.0f);
+                     // The length is species 1's, without coefficients.
+                     const auto& table = job::Species_Table(1);
+                     EXPECT_EQ(table.Species_Name[0].view(), "Ni  ");
+                     EXPECT_EQ(table.Species_F_Prime[0], 1.03f);
+                     EXPECT_EQ(table.Species_Record[0][0], 0.0f);
                    },
                    {" => Scattering lengths (real & imaginary parts) ==>", "    For Ni     1.03000   0.00000"},
                    {}},
