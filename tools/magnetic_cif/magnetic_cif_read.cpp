@@ -436,8 +436,10 @@ bool build_operators(const Scan& s, std::string_view file, Magnetic_Space_Group_
     g.Sym_Op_Text.resize(nops);
     g.MSym_Op_Text.resize(nops);
   }
+  // A list rebuilt longer or shorter than it was is not a group: what the
+  // reduction left of it would give wrong operators and occupancies.
   const int built = Reduce_Magnetic_Group(g);
-  if (built > g.Multiplicity) {
+  if (built != g.Multiplicity) {
     fail(" The operators of the MCIF file ", trim(file), " (loop at line ", line_number(s.ops.first_line),
          ") do not form a group: ", std::to_string(built), " operators rebuilt from ",
          std::to_string(g.Multiplicity));

@@ -106,8 +106,11 @@ int Reduce_Magnetic_Group(Magnetic_Space_Group_Type& g) {
   std::vector<int> t(idx(n));
   for (int k = 0; k < n; ++k) t[idx(k)] = nearest(g.MSym_Op[idx(k)].Phas);
 
-  // 1. Pure translations and the centre of symmetry.
+  // 1. Pure translations and the centre of symmetry. A group with the
+  // time-reversed centre -1' and no -1 (P-1', R-3'c', ...) takes -1' as its
+  // centre: without it half of the group would not be rebuilt.
   const Mat3<int> minus_identity = negated(kIdentity);
+  int reversed_centre = -1;
   for (int k = 1; k < n; ++k) {
     const auto& op = g.Sym_Op[idx(k)];
     if (op.Rot == kIdentity) {
@@ -116,8 +119,11 @@ int Reduce_Magnetic_Group(Magnetic_Space_Group_Type& g) {
     } else if (op.Rot == minus_identity) {
       dependent[idx(k)] = 1;
       if (t[idx(k)] == 1 && centre < 0) centre = k;
+      if (t[idx(k)] == -1 && reversed_centre < 0) reversed_centre = k;
     }
   }
+  if (centre < 0) centre = reversed_centre;
+  const int t_centre = centre >= 0 ? t[idx(centre)] : 1;
   // 2.
   if (!centring.empty()) {
     g.Latt_Trans.assign(1, Vec3<float>{0.0f, 0.0f, 0.0f});
@@ -176,11 +182,12 @@ int Reduce_Magnetic_Group(Magnetic_Space_Group_Type& g) {
     const int tr = reduced_t[idx(r)];
     put(op, MRur_Ivaz_Odav{scaled(op.Rot, tr * determinant(op.Rot)), static_cast<float>(tr)});
   }
-  // 5. Products with the centre.
+  // 5. Products with the centre; with -1' each takes the centre's time
+  // reversal (t det(-R) (-R) = t det(R) R, the moment matrix of R itself).
   if (centre >= 0) {
     for (int r = 0; r < m; ++r) {
       const auto& op = reduced[idx(r)];
-      const int tr = reduced_t[idx(r)];
+      const int tr = reduced_t[idx(r)] * t_centre;
       put(Rur_Ivaz_Odav{negated(op.Rot), tavelox::maths::Reduce_To_Unit_Cell_Vec(sub(tc, op.Trans))},
           MRur_Ivaz_Odav{scaled(op.Rot, tr * determinant(op.Rot)), static_cast<float>(tr)});
     }

@@ -58,8 +58,9 @@ const Malformed_Case kMalformed[] = {
     {"PropagationVectorHeader",
      with_cell(kTwoOps + "loop_\n_magnetic_propagation_vector_seq_id\n_atom_site_fract_x\nk1 0 0 0\n\n"),
      " Error reading the propagation vector loop"},
-    {"AtomTypeHeader", with_cell(kTwoOps + "loop_\n_atom_type_symbol\n_atom_type_symbol_x\n_atom_type_radius\n"
-                                           "_atom_type_symbol_y\nFe Fe3+ 1 2\n\n"),
+    {"AtomTypeHeader",
+     with_cell(kTwoOps + "loop_\n_atom_type_symbol\n_atom_type_symbol_x\n_atom_type_radius\n"
+                         "_atom_type_symbol_y\nFe Fe3+ 1 2\n\n"),
      " Error reading the _atom_type_symbol in loop"},
     {"ConstraintHeader",
      with_cell(kTwoOps + "loop_\n_magnetic_atom_site_moment_symmetry_constraints_label\n_other\nFe1 mx,0,mz\n\n"),
@@ -103,18 +104,21 @@ const Malformed_Case kMalformed[] = {
      " Error reading the time inversion in line: 2 x+1/2,y+1/2,z mx,my,mz"},
     {"ParentNumber", with_cell("_parent_space_group.IT_number  fourteen\n" + kTwoOps),
      " Error reading the number of the parent space group"},
-    {"NoOperators", with_cell("loop_\n_space_group.magn_symop_id\n_space_group_symop.magn_operation_xyz\n"
-                              "1 x,y,z,+1\n\n"),
+    {"NoOperators",
+     with_cell("loop_\n_space_group.magn_symop_id\n_space_group_symop.magn_operation_xyz\n"
+               "1 x,y,z,+1\n\n"),
      " No symmetry operators have been provided in the MCIF file case.mcif"},
     {"CellWithoutBAndGamma",
      "_cell_length_a 5.0\n_cell_length_c 7.0\n_cell_angle_alpha 90\n_cell_angle_beta 90\n" + kTwoOps,
      " The unit cell of the MCIF file case.mcif is incomplete, missing: b, gamma"},
-    {"CellWithoutA", "_cell_length_b 5.0\n_cell_length_c 7.0\n_cell_angle_alpha 90\n_cell_angle_beta 90\n"
-                     "_cell_angle_gamma 90\n" + kOldOps,
+    {"CellWithoutA",
+     "_cell_length_b 5.0\n_cell_length_c 7.0\n_cell_angle_alpha 90\n_cell_angle_beta 90\n"
+     "_cell_angle_gamma 90\n" +
+         kOldOps,
      " The unit cell of the MCIF file case.mcif is incomplete, missing: a"},
     {"TooManyPropagationVectors",
-     with_cell(kTwoOps + lines("loop_\n_magnetic_propagation_vector_seq_id\n_magnetic_propagation_vector_kxkykz\n",
-                               35, "k", " '0,0,0'")),
+     with_cell(kTwoOps + lines("loop_\n_magnetic_propagation_vector_seq_id\n_magnetic_propagation_vector_kxkykz\n", 35,
+                               "k", " '0,0,0'")),
      // loop_ is line 15, its data start at line 18; the 35th vector is line 52.
      " The loop _magnetic_propagation_vector_seq_id of the MCIF file case.mcif holds more than 34 lines: line 52"},
     {"TooManyOperators",
@@ -131,6 +135,12 @@ const Malformed_Case kMalformed[] = {
                "_space_group_symop.magn_operation_mxmymz\n1 x,y,z,+1 mx,my,mz\n2 x+1/2,y+1/2,z,+1 mx,my,mz\n"
                "3 -x,y,z,+1 -mx,my,mz\n\n"),
      " The operators of the MCIF file case.mcif (loop at line 8) do not form a group: 4 operators rebuilt from 3"},
+    // Two centres of symmetry: the second is not rebuilt.
+    {"ShortRebuild",
+     with_cell("loop_\n_space_group_symop.magn_id\n_space_group_symop.magn_operation_xyz\n"
+               "_space_group_symop.magn_operation_mxmymz\n1 x,y,z,+1 mx,my,mz\n2 -x,-y,-z,+1 mx,my,mz\n"
+               "3 -x+1/2,-y,-z,+1 mx,my,mz\n\n"),
+     " The operators of the MCIF file case.mcif (loop at line 8) do not form a group: 2 operators rebuilt from 3"},
 };
 
 class Read_Malformed : public Work_Folder_Test, public ::testing::WithParamInterface<Malformed_Case> {};

@@ -89,19 +89,47 @@ const Reduction_Case kReductionCases[] = {
     {"CCentringOrder",
      {"x,y,z +1", "x+1/2,y+1/2,z +1", "-x,y,z +1", "-x+1/2,y+1/2,z +1"},
      {"x,y,z mx,my,mz +1", "-x,y,z mx,-my,-mz +1", "x+1/2,y+1/2,z mx,my,mz +1", "-x+1/2,y+1/2,z mx,-my,-mz +1"},
-     2, 2, 0, {{0.5f, 0.5f, 0.0f}}, false},
-    {"AntiTranslation", {"x,y,z +1", "x,y,z+1/2 -1"}, {"x,y,z mx,my,mz +1", "x,y,z+1/2 -mx,-my,-mz -1"}, 1, 0, 1,
-     {{0.0f, 0.0f, 0.5f}}, false},
+     2,
+     2,
+     0,
+     {{0.5f, 0.5f, 0.0f}},
+     false},
+    {"AntiTranslation",
+     {"x,y,z +1", "x,y,z+1/2 -1"},
+     {"x,y,z mx,my,mz +1", "x,y,z+1/2 -mx,-my,-mz -1"},
+     1,
+     0,
+     1,
+     {{0.0f, 0.0f, 0.5f}},
+     false},
     {"P21cInversionSecond",
      {"x,y,z +1", "-x,-y,-z +1", "-x,y+1/2,-z+1/2 +1", "x,-y+1/2,z+1/2 +1"},
      {"x,y,z mx,my,mz +1", "-x,y+1/2,-z+1/2 -mx,my,-mz +1", "-x,-y,-z mx,my,mz +1", "x,-y+1/2,z+1/2 -mx,my,-mz +1"},
-     2, 0, 0, {}, false},
+     2,
+     0,
+     0,
+     {},
+     false},
     {"TwofoldPrimed", {"x,y,z +1", "-x,y,-z -1"}, {"x,y,z mx,my,mz +1", "-x,y,-z mx,-my,mz -1"}, 2, 0, 0, {}, false},
     {"NotAGroup",
      {"x,y,z +1", "x+1/2,y+1/2,z +1", "-x,y,z +1"},
      {"x,y,z mx,my,mz +1", "-x,y,z mx,-my,-mz +1", "x+1/2,y+1/2,z mx,my,mz +1"},
-     2, 2, 0, {{0.5f, 0.5f, 0.0f}}, true},
-    {"PrimedCentre", {"x,y,z +1", "-x,-y,-z -1"}, {"x,y,z mx,my,mz +1", " "}, 1, 0, 0, {}, true},
+     2,
+     2,
+     0,
+     {{0.5f, 0.5f, 0.0f}},
+     true},
+    // -1' without -1 (P-1'): the centre is the primed one and its products
+    // take its time reversal.
+    {"PrimedCentre", {"x,y,z +1", "-x,-y,-z -1"}, {"x,y,z mx,my,mz +1", "-x,-y,-z -mx,-my,-mz -1"}, 1, 0, 0, {}, false},
+    {"PrimedCentreWithScrew",
+     {"x,y,z +1", "-x,y+1/2,-z +1", "-x,-y,-z -1", "x,-y+1/2,z -1"},
+     {"x,y,z mx,my,mz +1", "-x,y+1/2,-z -mx,my,-mz +1", "-x,-y,-z -mx,-my,-mz -1", "x,-y+1/2,z mx,-my,mz -1"},
+     2,
+     0,
+     0,
+     {},
+     false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, Reduce_Edges, ::testing::ValuesIn(kReductionCases),
@@ -130,7 +158,7 @@ struct Reference_Op {
 struct Reference_Group {
   std::string file;
   int uni = 0, type = 0;
-  bool primed_centre_only = false;
+  bool primed_centre_only = false;  // -1' and no -1: rebuilt with -1' as the centre
   std::vector<Reference_Op> ops;
   std::vector<std::pair<std::string, int>> mult;
 };
@@ -198,13 +226,13 @@ TEST(Reduce_Database_Groups, RebuiltSetEqualsTheDatabase) {
     ASSERT_FALSE(Magnetic_Error) << Magnetic_Error_Text.view();
     const int m = static_cast<int>(ref.ops.size());
     ASSERT_EQ(g.Multiplicity, m);
-    EXPECT_EQ(console.str().empty(), !ref.primed_centre_only) << console.str();
+    EXPECT_TRUE(console.str().empty()) << console.str();
     std::vector<char> used(ref.ops.size(), 0);
     int matched = 0;
     for (int k = 0; k < m; ++k) {
       const auto& op = g.Sym_Op[static_cast<std::size_t>(k)];
       const auto& mop = g.MSym_Op[static_cast<std::size_t>(k)];
-      if (g.Sym_Op_Text[static_cast<std::size_t>(k)].blank()) continue;  // cleared after a short rebuild
+      EXPECT_FALSE(g.Sym_Op_Text[static_cast<std::size_t>(k)].blank()) << "operator " << k + 1;
       // Texts agree with the operators.
       EXPECT_EQ(op_of(std::string(g.Sym_Op_Text[static_cast<std::size_t>(k)].trimmed())).Rot, op.Rot);
       EXPECT_EQ(moment_of(std::string(g.MSym_Op_Text[static_cast<std::size_t>(k)].trimmed())), mop.Rot);
@@ -225,17 +253,13 @@ TEST(Reduce_Database_Groups, RebuiltSetEqualsTheDatabase) {
       EXPECT_TRUE(found) << "operator " << k + 1 << " " << g.Sym_Op_Text[static_cast<std::size_t>(k)].trimmed();
       if (found) ++matched;
     }
-    if (!ref.primed_centre_only) {
-      EXPECT_EQ(matched, m);
-    }
+    EXPECT_EQ(matched, m);
     ASSERT_EQ(atoms.Natoms, static_cast<int>(ref.mult.size()));
     for (std::size_t a = 0; a < ref.mult.size(); ++a) {
       const auto& at = atoms.Atom[a];
       EXPECT_EQ(at.Lab.trimmed(), ref.mult[a].first);
-      if (!ref.primed_centre_only) {
-        EXPECT_EQ(at.Mult, ref.mult[a].second) << at.Lab.trimmed();
-        EXPECT_FLOAT_EQ(at.Occ, static_cast<float>(ref.mult[a].second) / static_cast<float>(m));
-      }
+      EXPECT_EQ(at.Mult, ref.mult[a].second) << at.Lab.trimmed();
+      EXPECT_FLOAT_EQ(at.Occ, static_cast<float>(ref.mult[a].second) / static_cast<float>(m));
     }
     // The file's moment of Fe1.
     EXPECT_FLOAT_EQ(atoms.Atom[0].SkR[0][0], 1.5f);
