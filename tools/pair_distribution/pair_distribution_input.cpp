@@ -242,6 +242,24 @@ bool site_fractions(Atom_List_Type& atoms, int multiplicity, std::string& messag
   return true;
 }
 
+// An atom line of phase k (0-based) without an occupancy, or with 0, is a
+// full site: the structure reader gives such an atom Mult/M, the library's
+// own full site, which site_fractions would scale by Mult/M once more (an
+// fcc metal without occupancies came out as 1/48 of an atom a cell).
+void full_sites_where_unset(Atom_List_Type& atoms, int k) {
+  const PDF_Job_Data_Type& job = PDF_Job_Data;
+  const auto& lines = job.Input_Lines.Line;
+  const int first = job.Phase_Block_Lines[static_cast<std::size_t>(k)];
+  const int last = std::min(job.Phase_Block_Lines[static_cast<std::size_t>(k + 1)] - 1, static_cast<int>(lines.size()));
+  Atom_List_Type given;
+  sio::Parse_Tvl_Atoms(lines, first, last, given);
+  const bool failed = sio::FileFormats_Error;
+  sio::Clear_Error_FileFormats();
+  if (failed || given.Num_Atoms != atoms.Num_Atoms || given.Atom.size() != atoms.Atom.size()) return;
+  for (std::size_t a = 0; a < atoms.Atom.size(); ++a)
+    if (std::fabs(given.Atom[a].Occ) < 1.0e-5f) atoms.Atom[a].Occ = 1.0f;
+}
+
 void write_supercell_list(const Atom_List_Type& cell_atoms, const std::vector<std::string>& labels) {
   listing("");
   listing(" => List of atom positions in the generated super-cell:");
@@ -379,6 +397,7 @@ void read_phase(std::string_view file, std::string_view mode, int i, bool& ok) {
   atoms.Atom.resize(static_cast<std::size_t>(std::max(0, std::min<int>(atoms.Num_Atoms, static_cast<int>(atoms.Atom.size())))));
   atoms.Num_Atoms = static_cast<int>(atoms.Atom.size());
   thermal_to_u(atoms, cell);
+  full_sites_where_unset(atoms, i);
   std::string why;
   if (!site_fractions(atoms, spg.Multiplicity, why)) return fail(ok, phase_name(file, i) + " " + why);
   ph.Supercell = {1, 1, 1};

@@ -350,6 +350,22 @@ TEST(PairDistributionPhase, OccupanciesDoNotDependOnAtomOrder) {
   }
 }
 
+// An atom without an occupancy, or with 0, fills its site: the fcc metal of
+// the example gives four atoms a cell whichever way it is written.
+TEST(PairDistributionPhase, OccupancyLeftOutIsAFullSite) {
+  const std::string head = "Cell 3.524 3.524 3.524 90 90 90\nSpgr F m -3 m\n";
+  for (const std::string atom :
+       {"Atom Ni1 NI 0 0 0 0.5 1.0\n", "Atom Ni1 NI 0 0 0 0.5\n", "Atom Ni1 NI 0 0 0 0.5 0.0\n"}) {
+    SCOPED_TRACE(atom);
+    reset_all();
+    const Read_Result r = read_job(temp_code("nickel", head + atom));
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_NEAR(pd::PDF_Job_Data.Phase_Atoms[0].Atom[0].Occ, 1.0f / 48.0f, 1e-7);
+    EXPECT_EQ(pd::PDF_Job_Data.Pdf_Phases[0].Chem_Formula.trimmed(), "Ni4.000");
+    EXPECT_EQ(pd::PDF_Job_Data.Cell_Atoms[0].Num_Atoms, 4);
+  }
+}
+
 // ------------------------------------------------------------ cell atoms
 
 struct Reference_Atom {
