@@ -40,18 +40,20 @@ int Scale_Slot(int code) noexcept;
 
 // ---------------------------------------------------------------------------
 // The weight of one observation of phase k in pattern p: by the pattern's
-// Iwg (1 the phase's mean sigma^2; 2 sigma^2 + 0.01 ((2 Ic + Io)/3)^2; 3 the
-// WGHT record a..f with x = sin(theta)/lambda; otherwise sigma^2), times the
-// phase's previous reduced chi-square when Rmuc > 0.9 and that chi-square
-// exceeds 0.1, floored at 1e-10; Weight = q Rmua W_PAT / V.
+// Iwg (1 the phase's mean sigma^2; 2 sigma^2 + 0.01 ((2 Ic + Io)/3)^2 in the
+// normal equations, 0.04 in the agreement factors; 3 the WGHT record a..f
+// with x = sin(theta)/lambda; otherwise sigma^2), times the phase's previous
+// reduced chi-square when Rmuc > 0.9 and that chi-square exceeds 0.1,
+// floored at 1e-10; Weight = q Rmua W_PAT / V.
 // ---------------------------------------------------------------------------
 struct Intensity_Weight {
   double Variance = 1.0;  // V after the rescale and the floor
   double Factor = 1.0;    // q
   double Weight = 0.0;
 };
-Intensity_Weight Integrated_Intensity_Weight(int pattern, int phase, double io, double ic, double sigma,
-                                             double stl) noexcept;
+enum class Weight_Use { Normal_Equations, Agreement };
+Intensity_Weight Integrated_Intensity_Weight(int pattern, int phase, double io, double ic, double sigma, double stl,
+                                             Weight_Use use = Weight_Use::Normal_Equations) noexcept;
 
 // ---------------------------------------------------------------------------
 // Structure factor of reflection `reflection` of phase `phase` in `pattern`:

@@ -505,7 +505,8 @@ int Scale_Slot(int code) noexcept {
   return c <= 24 ? Scale_Code_Table[static_cast<std::size_t>(c)] : 1;
 }
 
-Intensity_Weight Integrated_Intensity_Weight(int p, int k, double io, double ic, double sigma, double stl) noexcept {
+Intensity_Weight Integrated_Intensity_Weight(int p, int k, double io, double ic, double sigma, double stl,
+                                             Weight_Use use) noexcept {
   job::Job_Data& j = job::Job();
   const job::Pattern_Control& pat = job::Pattern(p);
   const job::Phase_Pattern_Control& pp = job::Phase_Pattern(k, p);
@@ -517,7 +518,7 @@ Intensity_Weight Integrated_Intensity_Weight(int p, int k, double io, double ic,
     case 1: v = pp.Mean_Variance_Int; break;
     case 2: {
       const double g = (2.0 * ic + io) / 3.0;
-      v = s2 + 0.01 * g * g;
+      v = s2 + (use == Weight_Use::Agreement ? 0.04 : 0.01) * g * g;
       break;
     }
     case 3: {

@@ -324,7 +324,8 @@ void SX_List::observed(int r, int v, double io, double sigma, double& D) {
   AF2 += dI;
   (v == 0 ? AF_f : AF_s) += dF;
   (v == 0 ? AF2_f : AF2_s) += dI;
-  const Intensity_Weight w = Integrated_Intensity_Weight(p, k, io, G, sigma, reflections::REFS(r, 4, p));
+  const Intensity_Weight w =
+      Integrated_Intensity_Weight(p, k, io, G, sigma, reflections::REFS(r, 4, p), Weight_Use::Agreement);
   const double qv = w.Factor / w.Variance;
   const double Q = flipping ? io - 1.0 : io;
   X2 += qv * delta * delta;

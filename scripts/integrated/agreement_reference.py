@@ -58,7 +58,8 @@ with open("refine/integrated/tests/data/integrated/agreement_reference.tsv", "w"
         f.write("refl\t" + "\t".join(str(x) for x in r) + "\n")
     f.write(f"scale\t{scale}\t{P}\n")
     f.write(f"rf_cctbx\t{rf_cctbx:.10g}\n")
-    for iwg, var in ((0, sig ** 2), (2, sig ** 2 + 0.01 * ((2 * ic + io) / 3) ** 2)):
+    # Scheme 2 takes 0.04 here (0.01 in the normal equations).
+    for iwg, var in ((0, sig ** 2), (2, sig ** 2 + 0.04 * ((2 * ic + io) / 3) ** 2)):
         out, chi2 = factors(var)
         vals = [chi2] + [x for k in ("all", "fund", "sat") for x in out[k]]
         f.write(f"iwg\t{iwg}\t" + "\t".join(f"{x:.10g}" for x in vals) + "\n")

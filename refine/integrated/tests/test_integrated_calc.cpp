@@ -34,6 +34,7 @@ struct Weight_Case {
   float rmuc, chi2, rmua, wpat;
   std::array<float, 6> wght;
   double variance, factor;
+  double agreement_variance = 0;  // in the agreement factors when it differs
 };
 void PrintTo(const Weight_Case& c, std::ostream* os) { *os << c.name; }
 
@@ -53,6 +54,12 @@ TEST_P(Weight_Test, VarianceFactorAndWeight) {
   EXPECT_NEAR(w.Variance, c.variance, 1e-6 * std::max(1.0, c.variance));
   EXPECT_NEAR(w.Factor, c.factor, 1e-12);
   EXPECT_NEAR(w.Weight, c.factor * c.rmua * c.wpat / c.variance, 1e-6 * w.Weight);
+  // The agreement factors differ only in scheme 2: 9 + 0.04 x 30^2 = 45 there.
+  const Intensity_Weight a =
+      Integrated_Intensity_Weight(kPattern, kPhase, c.io, c.ic, c.sigma, c.stl, Weight_Use::Agreement);
+  const double agreement = c.agreement_variance > 0 ? c.agreement_variance : c.variance;
+  EXPECT_NEAR(a.Variance, agreement, 1e-6 * std::max(1.0, agreement));
+  EXPECT_NEAR(a.Factor, c.factor, 1e-12);
 }
 
 const std::array<float, 6> kNoWght{0.2f, 0.0f, 0.0f, 0.0f, 0.0f, 0.3333333f};
@@ -61,11 +68,34 @@ const std::array<float, 6> kNoWght{0.2f, 0.0f, 0.0f, 0.0f, 0.0f, 0.3333333f};
 const Weight_Case kWeightCases[] = {
     {"sigma_squared", 0, 30, 30, 3, 0.2, 0, 0, 1, 1, kNoWght, 9, 1},
     {"mean_variance", 1, 30, 10, 3, 0.2, 0, 0, 1, 1, kNoWght, 7.5, 1},
-    {"iwg2_listing_form", 2, 30, 30, 3, 0.2, 0, 0, 1, 1, kNoWght, 18, 1},
+    {"iwg2_listing_form", 2, 30, 30, 3, 0.2, 0, 0, 1, 1, kNoWght, 18, 1, 45},
     {"iwg3_c_zero", 3, 40, 20, 2, 0.3, 0, 0, 1, 1, {0.1f, 2.0f, 0.0f, 1.0f, 4.0f, 0.5f}, 75.2, 1},
-    {"iwg3_c_negative", 3, 40, 20, 2, 0.3, 0, 0, 1, 1, {0.1f, 2.0f, -2.0f, 1.0f, 4.0f, 0.5f}, 75.2,
+    {"iwg3_c_negative",
+     3,
+     40,
+     20,
+     2,
+     0.3,
+     0,
+     0,
+     1,
+     1,
+     {0.1f, 2.0f, -2.0f, 1.0f, 4.0f, 0.5f},
+     75.2,
      1.0 - std::exp(-2.0 * 0.09)},
-    {"iwg3_c_positive", 3, 40, 20, 2, 0.3, 0, 0, 1, 1, {0.1f, 2.0f, 2.0f, 1.0f, 4.0f, 0.5f}, 75.2, std::exp(2.0 * 0.09)},
+    {"iwg3_c_positive",
+     3,
+     40,
+     20,
+     2,
+     0.3,
+     0,
+     0,
+     1,
+     1,
+     {0.1f, 2.0f, 2.0f, 1.0f, 4.0f, 0.5f},
+     75.2,
+     std::exp(2.0 * 0.09)},
     {"rmuc_small_previous_chi2_kept", 0, 30, 30, 3, 0.2, 1, 0.05f, 1, 1, kNoWght, 9, 1},
     {"rmuc_previous_chi2_two", 0, 30, 30, 3, 0.2, 1, 2.0f, 1, 1, kNoWght, 18, 1},
     {"rmuc_off_below_09", 0, 30, 30, 3, 0.2, 0.5f, 2.0f, 1, 1, kNoWght, 9, 1},
