@@ -357,13 +357,23 @@ void Add_Numors_KP1(std::span<const Powder_Numor_Type> numors, int n, const std:
   const Powder_Numor_Type& first = numors[static_cast<std::size_t>(list[0])];
   const int d = std::max(0, numors[0].N_Data);
   if (!norm_value_usable(options, first.Numor) || !kp1_checks(numors, list, d, cal)) return;
-  if (first.N_Frames < 2 || first.Per_Frame_Values(2, 0) == first.Per_Frame_Values(2, 1)) {
+  // The grid step is the first step of the first numor, to the thousandth of
+  // a degree the angles are recorded in: the difference of the two angles in
+  // single precision (40.1 - 40.0 = 0.1000023) made the grid drift off the
+  // detectors' steps, past the ends of their curves.
+  const double first_step = first.N_Frames < 2
+                                ? 0.0
+                                : std::round(std::abs(static_cast<double>(first.Per_Frame_Values(2, 0)) -
+                                                      static_cast<double>(first.Per_Frame_Values(2, 1))) *
+                                             1000.0) /
+                                      1000.0;
+  if (!(first_step > 0.0)) {
     set_error(Numor_Error, Numor_Error_Text, std::string_view(" Numor "), std::string_view(digits(first.Numor)),
               std::string_view(" has no first step to take the grid step from"));
     return;
   }
   const float monitor = options.Norm_Value ? *options.Norm_Value : first.Per_Frame_Values(1, 0);
-  const float step = std::abs(first.Per_Frame_Values(2, 0) - first.Per_Frame_Values(2, 1));
+  const float step = static_cast<float>(first_step);
 
   const int nact = static_cast<int>(list.size());
   int fmax = 0;
@@ -430,8 +440,11 @@ void Add_Numors_KP1(std::span<const Powder_Numor_Type> numors, int n, const std:
   }
   grid_header(pattern, first, "KP1", monitor, time, xlo, xhi, step);
 
+  // A grid point within a ten-thousandth of a step of a curve's end is on
+  // it: the curve's angles and the grid's differ there by their roundings.
+  const float end_tolerance = 1.0e-4f * step;
   for (int m = 0; m < points; ++m) {
-    const float xm = xlo + step * static_cast<float>(m);
+    const float xm = static_cast<float>(static_cast<double>(xlo) + first_step * static_cast<double>(m));
     pattern.X[static_cast<std::size_t>(m)] = xm;
     int k = 0;
     double ysum = 0.0;
@@ -443,13 +456,14 @@ void Add_Numors_KP1(std::span<const Powder_Numor_Type> numors, int n, const std:
       for (int j = d - 1; j >= 0; --j) {
         if (!usable(j)) continue;
         const std::size_t a = at(l, j);
-        if (!(x[a] <= xm && xm <= x[a + fu - 1])) continue;
+        if (!(x[a] - end_tolerance <= xm && xm <= x[a + fu - 1] + end_tolerance)) continue;
+        const float xe = std::clamp(xm, x[a], x[a + fu - 1]);
         const std::span<const float> xs(x.data() + a, fu);
-        const int c = maths::Bisect_Table_N(xs, f, xm);
+        const int c = maths::Bisect_Table_N(xs, f, xe);
         if (c < 1 || c > f) continue;
         float v = 0.0f;
         maths::Spline_Value(xs, std::span<const float>(y.data() + a, fu), std::span<const float>(y2.data() + a, fu), f,
-                            xm, v);
+                            xe, v);
         // The variance weight interpolated between the two knots around the
         // point, so that it is exact on every step.
         const auto below = static_cast<std::size_t>(c - 1);

@@ -476,6 +476,44 @@ TEST(MergeKP1Test, DetectorRowGeometryAndCalibration) {
   EXPECT_FLOAT_EQ(p.Sigma[i], 40.0f);   // (1 / 0.5)^2 * 10
 }
 
+// Angles as the reader forms them, thousandths of a degree in single
+// precision: the grid step is the recorded 0.1 deg, not 40.1 - 40.0 =
+// 0.1000023, so that the grid stays on the detectors' steps and none of a
+// curve's last steps is left out as a hole (Y 0, Sigma 1). Counts linear in
+// the angle give that line at every covered point, whatever the splines.
+TEST(MergeKP1Test, GridStaysOnTheRecordedSteps) {
+  const auto line = [](float x) { return 20000.0f + 100.0f * x; };
+  std::vector<Powder_Numor_Type> numors;
+  for (const int start : {40000, 40500}) {
+    const auto angle = [start](int s) { return static_cast<float>(start + 100 * s) * 0.001f; };
+    numors.push_back(kp1_numor(
+        start, 24, 11, 0.0f, 0.0f, [](int) { return 100.0f; },
+        [&](int s, int j) { return line(angle(s) - 6.0f * static_cast<float>(j)); }));
+    for (int s = 0; s < 11; ++s) numors.back().Per_Frame_Values(2, static_cast<std::size_t>(s)) = angle(s);
+  }
+  Diffraction_Pattern_Type p;
+  Add_Numors_KP1(numors, 2, all_active(2), p);
+  ASSERT_FALSE(Numor_Error) << error_text();
+  EXPECT_FLOAT_EQ(p.Step, 0.1f);
+  EXPECT_FLOAT_EQ(p.X_Min, -98.0f);
+  ASSERT_EQ(p.Npts, 1396);
+  EXPECT_FLOAT_EQ(p.X[1395], 41.5f);
+  int covered = 0;
+  for (int i = 0; i < p.Npts; ++i) {
+    const float x = p.X[static_cast<std::size_t>(i)];
+    bool inside = false;
+    for (int j = 0; j < 24; ++j) {
+      const float o = 6.0f * static_cast<float>(j);
+      inside = inside || (x >= 39.9999f - o && x <= 41.5001f - o);
+    }
+    if (!inside) continue;
+    ++covered;
+    SCOPED_TRACE(x);
+    EXPECT_NEAR(p.Y[static_cast<std::size_t>(i)], line(x), 2e-5f * line(x));
+  }
+  EXPECT_EQ(covered, 24 * 16);
+}
+
 // A scan that moves the arm downwards holds the same curves as the same
 // steps taken upwards: the two give the same pattern.
 TEST(MergeKP1Test, DownwardScanEqualsUpwardScan) {
