@@ -6,6 +6,7 @@
 // numor or output is reported and counted; the exit status says whether any
 // failed.
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -139,15 +140,22 @@ int Harvolin_Run::run(std::span<const std::string> args) {
   // The command text from the argument words. The shell has taken away the
   // quotes of a word that holds blanks, and a path word may hold a "-" (as
   // in /data/kp2-2014): such a word is quoted again, so that it stays one
-  // piece. Words that start with "-" (options, negative values) are not.
+  // piece. Words that start with "-" (options, negative values) are not,
+  // but for a negative zero shift: -zer "-0.5" typed in a shell reaches the
+  // program as the two words -zer and -0.5, quoted again here as the option
+  // reader asks.
   std::string command;
+  std::string previous;
   for (const std::string& a : args) {
     if (!command.empty()) command += ' ';
     const bool inner_dash = a.size() > 1 && a.find('-', 1) != std::string::npos && a[0] != '-';
-    if ((a.find(' ') != std::string::npos || inner_dash) && a.find('"') == std::string::npos)
+    const bool negative_shift = strings::Upper_Case_Copy(previous) == "-ZER" && a.size() > 1 && a[0] == '-' &&
+                                (std::isdigit(static_cast<unsigned char>(a[1])) != 0 || a[1] == '.');
+    if ((a.find(' ') != std::string::npos || inner_dash || negative_shift) && a.find('"') == std::string::npos)
       command += "\"" + a + "\"";
     else
       command += a;
+    previous = a;
   }
   if (command.size() > kCommandLength) command.resize(kCommandLength);
   if (textio::is_blank(command)) {

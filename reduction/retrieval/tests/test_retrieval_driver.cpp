@@ -451,7 +451,9 @@ TEST(RetrievalRun, ZeroShiftKeepsTheUnshiftedRange) {
     int points;
     float first;
   };
+  // -zer "-0.3" as a shell passes it on: the two words -zer and -0.3.
   for (const Shift_Case& c : {Shift_Case{" -zer 0.1", 9, 8.1f}, Shift_Case{" -zer 0.1 -xmax 20", 10, 8.1f},
+                              Shift_Case{" -zer -0.3", 8, 8.1f}, Shift_Case{" -zer 0.3", 8, 8.3f},
                               Shift_Case{" -xmin 8.5 -xmax 9.0", 3, 8.6f}, Shift_Case{" -cex 1 2", 8, 8.4f}}) {
     SCOPED_TRACE(c.extra);
     const fs::path dir = scratch("zer");
