@@ -224,18 +224,20 @@ int run(Run_State& r, std::ostream& listing) {
 
   // Refinement codes. An error in them ends the run: annealing codes
   // that were not read as written would search the wrong space.
+  // The message names the file and the line it stands on.
+  const auto codes_failed = [&](const std::string& file) {
+    std::string text(textio::trim_right(refcodes::RefCodes_Error_Text.view()));
+    if (refcodes::RefCodes_Error_Line > 0)
+      text += " (line " + std::to_string(refcodes::RefCodes_Error_Line) + " of " + file + ")";
+    console(text);
+    return Finish_Run(1);
+  };
   refcodes::Init_Refinement_Codes(&r.atoms);
   refcodes::Read_RefCodes_Atoms(r.job_lines, 1, line_count(r.job_lines), r.atoms, r.spg);
-  if (refcodes::RefCodes_Error) {
-    console(textio::trim_right(refcodes::RefCodes_Error_Text.view()));
-    return Finish_Run(1);
-  }
+  if (refcodes::RefCodes_Error) return codes_failed(job_file);
   if (r.restraint_file_given) {
     refcodes::Read_RefCodes_Atoms(r.restraint_lines, 1, line_count(r.restraint_lines), r.atoms, r.spg);
-    if (refcodes::RefCodes_Error) {
-      console(textio::trim_right(refcodes::RefCodes_Error_Text.view()));
-      return Finish_Run(1);
-    }
+    if (refcodes::RefCodes_Error) return codes_failed(r.restraint_file);
   }
 
   // Anti-bump relations and refinable parameters into the listing.

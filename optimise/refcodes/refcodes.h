@@ -34,8 +34,14 @@ namespace tavelox::refcodes {
 
 inline thread_local bool RefCodes_Error = false;
 inline thread_local ErrorText RefCodes_Error_Text;
+// The line (1-based) of the lines Read_RefCodes_Atoms read where its first
+// error stands; 0 when no line is known.
+inline thread_local int RefCodes_Error_Line = 0;
 
-inline void Clear_Error_RefCodes() noexcept { clear_error(RefCodes_Error, RefCodes_Error_Text); }
+inline void Clear_Error_RefCodes() noexcept {
+  clear_error(RefCodes_Error, RefCodes_Error_Text);
+  RefCodes_Error_Line = 0;
+}
 
 // ---------------------------------------------------------------------------
 // The store

@@ -217,22 +217,26 @@ void Read_RefCodes_Atoms(const structure_io::File_Lines_Type& lines, int first, 
   last = std::min(last, static_cast<int>(std::min(lines.Line.size(), static_cast<std::size_t>(std::max(lines.Nlines, 0)))));
   bool had_error = false;
   ErrorText first_error;
+  int current_line = 0, error_line = 0;
   // The first error of the reading is the one the caller sees, also when a
   // later reader clears the state.
   auto note = [&] {
     if (RefCodes_Error && !had_error) {
       had_error = true;
       first_error = RefCodes_Error_Text.view();
+      error_line = current_line;
     }
   };
   auto finish = [&] {
     if (had_error) {
       RefCodes_Error = true;
       RefCodes_Error_Text = first_error.view();
+      RefCodes_Error_Line = error_line;
     }
   };
   std::vector<std::string> pieces;
   for (int ln = first; ln <= last; ++ln) {
+    current_line = ln;
     std::string line = detail::work_line(lines.Line[static_cast<std::size_t>(ln - 1)]);
     if (line.empty() || line[0] == '!') continue;
     const std::size_t bang = line.find('!');

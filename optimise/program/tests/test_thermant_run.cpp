@@ -153,7 +153,15 @@ std::vector<std::string> many_atoms(int n) {
 
 const Error_Case kError_Cases[] = {
     {"NoCostSelected", {{"OPTI", ""}}, " Fatal Error: no cost function selected!"},
-    {"RefinementCodeError", {{"VARY xyz C3", "VARY xyz C9 0.0 0.5 0.05 0"}}, " Atom label not found for C9"},
+    // Errors of the refinement codes name the file and the line.
+    {"RefinementCodeError",
+     {{"VARY xyz C3", "VARY xyz C9 0.0 0.5 0.05 0"}},
+     " Atom label not found for C9 0.0 0.5 0.05 0 (line 12 of job.tvl)"},
+    {"RestraintFileCodeError",
+     {{"RESTR_FILE", "RESTR_FILE restr.txt"}},
+     " not found in the asymmetric unit (line 2 of restr.txt)",
+     true,
+     {{"restr.txt", "DFIX 1.5 0.01 C1 C2\nDFIX 1.5 0.01 C1 Q7\n"}}},
     {"NoObservationLine", {{"OPTI", "OPTI fobs-fcal 1.0"}}, " => No hkl-file (or wrong name!) has been provided! "},
     {"ObservationFileMissing",
      {{"OPTI", "OPTI fobs-fcal 1.0"}, {"HKL-OBS", "HKL-OBS missing.hkl"}},
