@@ -710,11 +710,9 @@ void OPTIMZ(bool& ok) {
   if (!st.first_setup_done) {
     st.first_setup_done = true;
     if (d.Point_Group_Code == -1) {
+      // The symmetry found is reported by the driver.
       d.Point_Group_Code = GET_SYM(ok);
       if (!ok) return;
-      Laminex_Console(" => Diffraction point symmetry is " + padded(d.Point_Group_Symbol));
-      if (d.Point_Group_Code != 1 && d.Symmetry_Tolerance > 0.0)
-        Laminex_Console("    to within a tolerance of one part in " + fmt_i(nint(1.0 / d.Symmetry_Tolerance), 6));
     } else {
       CHK_SYM(ok);
       if (!ok) return;

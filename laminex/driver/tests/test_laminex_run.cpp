@@ -213,6 +213,23 @@ TEST_F(LaminexRunTest, PowderSimulationWritesNumberedListingAndPattern) {
   EXPECT_TRUE(std::equal(d1.begin() + 1, d1.end(), d2.begin() + 1));
 }
 
+// SYMM UNKNOWN: the point symmetry the program finds is reported once, by
+// the driver, with its tolerance.
+TEST_F(LaminexRunTest, FoundPointSymmetryIsReportedOnce) {
+  std::string job = read_file(data_path("hcp.flts"));
+  const std::size_t at = job.find("SYMM -3M");
+  ASSERT_NE(at, std::string::npos);
+  job.replace(at, 8, "SYMM UNKNOWN");
+  write_file(dir_ / "unknown.flts", job);
+  EXPECT_EQ(run({"laminex", "unknown.flts"}), 0) << all();
+  const auto count = [&](const std::string& text) {
+    return std::count_if(console_.begin(), console_.end(),
+                         [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  };
+  EXPECT_EQ(count(" => Diffraction point symmetry is -3M"), 1) << all();
+  EXPECT_EQ(count("to within a tolerance of one part in"), 1) << all();
+}
+
 TEST_F(LaminexRunTest, FaultyStartsEndWithErrorAndStatus) {
   EXPECT_EQ(run({"laminex", "missing.flts"}), 1);
   EXPECT_TRUE(said(" => ERROR in missing.flts: ")) << all();
