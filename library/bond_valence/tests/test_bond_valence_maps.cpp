@@ -360,7 +360,7 @@ TEST(EnergyIdentities, MorseWellDepthAndZero) {
   // The depth scales with the partner's occupation weight.
   HandAtom half = o;
   half.occ = 0.5f;
-  // (The first atom of the list sets the occupation scale: Li stays 1.)
+  // (Each weight is the atom's own occupation as a fraction of its site: Li stays 1.)
   EXPECT_NEAR(one_term_energy(half, 1.94001f, "", code), -0.5f * 0.98816f, 1e-5f);
 }
 
