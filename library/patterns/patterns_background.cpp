@@ -47,6 +47,13 @@ void interpolate_nodes(Diffraction_Pattern_Type& pat, std::vector<float> pos, st
   std::size_t k0 = 1;
   for (std::size_t i = i0; i < npts; ++i) {
     const float x = pat.X[i];
+    // The point where the interpolation starts may lie just below the first
+    // node (the one the bisection finds, or the nearest of a constant step):
+    // it stays flat, as every point before it, not extrapolated downwards.
+    if (x < pos.front()) {
+      pat.Bgr[i] = val.front();
+      continue;
+    }
     std::size_t k = k0;
     while (k < m && !(pos[k] > x)) ++k;
     if (k < m) {

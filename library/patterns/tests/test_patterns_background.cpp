@@ -193,10 +193,25 @@ TEST(BackgroundFile, PolynomialAndInterpolationModes) {
   Read_Background_File(nodes, "interpolation", p);
   ASSERT_FALSE(DiffPatt_Error) << testing::error_text();
   EXPECT_EQ(p.Bgr[0], 100.0f);
+  EXPECT_EQ(p.Bgr[4], 100.0f);  // just below the first node: flat, not 90
   EXPECT_EQ(p.Bgr[5], 100.0f);
   EXPECT_EQ(p.Bgr[10], 150.0f);
   EXPECT_EQ(p.Bgr[15], 200.0f);
   EXPECT_EQ(p.Bgr[25], 200.0f);
+  // A first node between two points, the step constant or not: the same
+  // background, flat up to the node and on the line after it.
+  for (const bool constant : {false, true}) {
+    SCOPED_TRACE(constant);
+    const std::string between = testing::scratch("bgr_between.int");
+    testing::write_file(between, "10.5 100\n20.5 200\n");
+    Diffraction_Pattern_Type q = grid(5.0f, 30.0f, 1.0f, constant);
+    Read_Background_File(between, "INT", q);
+    ASSERT_FALSE(DiffPatt_Error) << testing::error_text();
+    EXPECT_EQ(q.Bgr[4], 100.0f);
+    EXPECT_EQ(q.Bgr[5], 100.0f);
+    EXPECT_FLOAT_EQ(q.Bgr[6], 105.0f);
+    EXPECT_FLOAT_EQ(q.Bgr[10], 145.0f);
+  }
 
   const std::string indented = testing::scratch("bgr_indented.int");
   testing::write_file(indented, "  ! an indented remark\n10 100\n20 200\n");
