@@ -326,10 +326,13 @@ void Read_Pattern_Time_Variable(int unit, Diffraction_Pattern_Type& pat) {
     pat.X[i] = pat.X_Min + static_cast<float>(i) * pat.Step;
     sum += static_cast<double>(times[i]);
   }
+  // Counts c over a time t brought to the mean time tm: Y = c tm/t, whose
+  // variance is c (tm/t)^2 = |Y| tm/t.
   const double tm = sum / static_cast<double>(n);
   for (std::size_t i = 0; i < n; ++i) {
-    pat.Y[i] = static_cast<float>(static_cast<double>(pat.Y[i]) * tm / static_cast<double>(times[i]));
-    pat.Sigma[i] = std::abs(pat.Y[i]);
+    const double f = tm / static_cast<double>(times[i]);
+    pat.Y[i] = static_cast<float>(static_cast<double>(pat.Y[i]) * f);
+    pat.Sigma[i] = static_cast<float>(std::abs(static_cast<double>(pat.Y[i])) * f);
   }
   detail::set_y_range(pat);
 }

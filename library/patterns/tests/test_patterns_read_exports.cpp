@@ -208,8 +208,10 @@ TEST(ReadPatternTimeVariable, NormalisedToTheMeanTime) {
   EXPECT_FLOAT_EQ(pat.Y[0], 200.0f);
   EXPECT_FLOAT_EQ(pat.Y[1], 100.0f);
   EXPECT_NEAR(pat.Y[2], 66.6667f, 1.0e-3f);
-  EXPECT_FLOAT_EQ(pat.Sigma[0], 200.0f);
-  EXPECT_NEAR(pat.Sigma[2], 66.6667f, 1.0e-3f);
+  // Variances of the counts brought to the mean time: c (tm/t)^2.
+  EXPECT_FLOAT_EQ(pat.Sigma[0], 400.0f);
+  EXPECT_FLOAT_EQ(pat.Sigma[1], 100.0f);
+  EXPECT_NEAR(pat.Sigma[2], 44.4444f, 1.0e-3f);
   EXPECT_FLOAT_EQ(pat.X[2], 10.1f);
   EXPECT_EQ(pat.Instrument, " 11  - TimeVariable");
   testing::write_file(path, head);
@@ -232,10 +234,11 @@ TEST(ReadPatternTimeVariable, PairsOverLinesAndAStepThatDoesNotDivideTheRange) {
   ASSERT_FALSE(DiffPatt_Error) << testing::error_text();
   ASSERT_EQ(pat.Npts, 8);
   const float y[] = {200.0f, 100.0f, 100.0f, 200.0f, 10.0f, 60.0f, 0.0f, 60.0f};
+  const float variance[] = {400.0f, 100.0f, 200.0f, 100.0f, 10.0f, 120.0f, 0.0f, 40.0f};
   for (std::size_t i = 0; i < 8; ++i) {
     SCOPED_TRACE(i + 1);
     EXPECT_FLOAT_EQ(pat.Y[i], y[i]);
-    EXPECT_FLOAT_EQ(pat.Sigma[i], y[i]);
+    EXPECT_FLOAT_EQ(pat.Sigma[i], variance[i]);
     EXPECT_FLOAT_EQ(pat.X[i], 10.0f + 0.03f * static_cast<float>(i));
   }
   EXPECT_FLOAT_EQ(pat.X_Max, 10.2f);  // as in the file, not X(8) = 10.21
