@@ -363,7 +363,10 @@ void Convert_Map_File() {
       if (*c == '\0') break;
       char* end = nullptr;
       const float v = std::strtof(c, &end);
-      if (end == c || !std::isfinite(v)) return where("Error reading the Ascii File in MAP format (data)");
+      // A value ends at a blank or the line's end: "1.2.3" or "1-2" is one
+      // damaged value, not two that would shift the rest of the grid.
+      const bool whole = end != c && (*end == '\0' || *end == ' ' || *end == '\t');
+      if (!whole || !std::isfinite(v)) return where("Error reading the Ascii File in MAP format (data)");
       work[got++] = v;
       c = end;
     }

@@ -273,6 +273,13 @@ TEST_F(MapReaders, MapFileConvertsToABinaryMapTheReadersTake) {
   }
 }
 
+// The MAP file of 24 values, eight a line, its second value replaced.
+std::string damaged_value(const std::string& value) {
+  std::string text = map_file("GRID 4 3 2 0 0 0 4 3 2", "DENSITY_MAP", 24, 8);
+  const std::size_t at = text.find("-2.500000");
+  return text.replace(at, 9, value);
+}
+
 TEST_F(MapReaders, MapFileRefusalsNameTheFileAndLine) {
   struct Case {
     std::string name, text, message;
@@ -292,6 +299,11 @@ TEST_F(MapReaders, MapFileRefusalsNameTheFileAndLine) {
        "Error reading the Ascii File in MAP format (data) in file bad.map, line 11"},
       {"NoGridLine", "MAP\ntitle\nCell 6 7 8 90 90 90\nSpgr P 1\n",
        "End of file before the GRID line of the MAP file in file bad.map, line 4"},
+      // One damaged value is not two values that would shift the grid.
+      {"TwoPointsInAValue", damaged_value("1.2.3"),
+       "Error reading the Ascii File in MAP format (data) in file bad.map, line 9"},
+      {"MinusInsideAValue", damaged_value("1-2"),
+       "Error reading the Ascii File in MAP format (data) in file bad.map, line 9"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
