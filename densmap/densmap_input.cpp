@@ -78,6 +78,9 @@ class Input_Reader {
         break;
       }
       std::string line = trim(std::string_view(record).substr(0, std::min(record.size(), kLineWidth)));
+      // A file line keeps its whole path: the window program writes the
+      // reflection file's full path there, often past the 80 columns.
+      if (key4(lower(line)) == "file") line = trim(record);
       if (line.empty() || line[0] == '!') continue;
       if (!directive(line)) break;
       if (job_.Job_Error) break;

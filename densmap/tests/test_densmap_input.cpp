@@ -133,6 +133,22 @@ TEST(Directives, FileAtomAndFouInEitherOrderGiveState3) {
   EXPECT_EQ(Density_Map_Job().Atoms_File, atm);
 }
 
+// The window program writes the reflection file's whole path on its file
+// line: a path past the 80 columns of the other lines is read whole.
+TEST(Directives, FileLineLongerThanTheOtherLinesKeepsItsPath) {
+  const auto dir = test_densmap_support::scratch("long_path");
+  const std::filesystem::path folder =
+      dir / "a_rather_long_folder_name_for_the_reflections_of_a_study" / "of_one_sample";
+  std::filesystem::create_directories(folder);
+  test_densmap_support::write_text_file(folder / "reflections.fou", "1 0 0 10 10 0\n");
+  const std::string fou = (folder / "reflections.fou").string();
+  ASSERT_GT(fou.size() + 9, 80u);
+  const std::string listing = read_input("file fou " + fou + "\n");
+  EXPECT_FALSE(Density_Map_Job().Job_Error) << listing;
+  EXPECT_EQ(Density_Map_Job().Reflection_File, fou);
+  EXPECT_EQ(Density_Map_Job().Input_Files_State, 1);
+}
+
 // ---------------------------------------------------------------------------
 // Reflection and atoms files
 // ---------------------------------------------------------------------------
