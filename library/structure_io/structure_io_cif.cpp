@@ -663,7 +663,9 @@ void Read_Cif_Structure(std::span<const std::string> Lines, int N, Cell_Type& Ce
   for (Atom_Type& a : Atm.Atom) {
     if (a.ThType == "aniso") {
       if (a.U_Equiv <= 0.0f) a.U_Equiv = cell::Uij_To_Uequiv(Cell, a.U);
+      // The deviations in the units of their values, as the writers take them.
       a.U = cell::Uij_To_Betaij(a.U, Cell);
+      a.U_Std = cell::Uij_To_Betaij(a.U_Std, Cell);
       a.Utype = "beta";
     } else {
       a.Biso = kEightPi2 * a.U_Equiv;

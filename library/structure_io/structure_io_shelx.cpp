@@ -223,14 +223,17 @@ void Parse_Shx_Atoms(std::span<const std::string> Lines, int Pos, int N, int N_F
     int count = 0;
     for (auto& s : w) s.assign(30, ' ');
     strings::Split_Words(joined, w, count);
-    if (count < 5 || count > 15) continue;
     std::array<float, 14> v{};
-    bool numeric = true;
+    bool numeric = count >= 5 && count <= 15;
     for (int k = 1; k < count && numeric; ++k)
       numeric = as_number(w[static_cast<std::size_t>(k)], v[static_cast<std::size_t>(k - 1)]);
-    if (!numeric) continue;
     const int nv = count - 1;  // numbers after the name
-    if (nv >= 8 && nv != 11) continue;
+    if (!numeric || (nv >= 8 && nv != 11)) {
+      // Not an atom: the scan goes on at the line after this one, so that a
+      // '=' without its continuation line does not take the next atom along.
+      i = first_line;
+      continue;
+    }
     const std::string where = " (line " + textio::fmt_i(first_line, 0) + ")";
     Atom_Type a;
     atoms::Init_Atom_Record(a);
@@ -365,6 +368,7 @@ void Read_Shx_Structure(std::span<const std::string> Lines, int N, Cell_Type& Ce
   for (Atom_Type& a : Atm.Atom) {
     if (a.ThType == "aniso") {
       a.U = cell::Uij_To_Betaij(a.U, Cell);
+      a.U_Std = cell::Uij_To_Betaij(a.U_Std, Cell);
       a.Utype = "beta";
     } else {
       a.Biso = kEightPi2 * a.U_Equiv;

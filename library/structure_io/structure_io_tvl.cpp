@@ -429,10 +429,14 @@ void Read_Tvl_Structure(std::span<const std::string> Lines, int N, Cell_Type& Ce
   if (!Atm.Atom.empty() && detail::complete_atoms(Atm, Spg, false)) {
     for (Atom_Type& a : Atm.Atom) {
       if (a.ThType != "aniso") continue;
-      if (a.Utype == "u_ij")
+      // The deviations in the units of their values, as the writers take them.
+      if (a.Utype == "u_ij") {
         a.U = cell::Uij_To_Betaij(a.U, Cell);
-      else if (a.Utype == "b_ij")
+        a.U_Std = cell::Uij_To_Betaij(a.U_Std, Cell);
+      } else if (a.Utype == "b_ij") {
         a.U = cell::Bij_To_Betaij(a.U, Cell);
+        a.U_Std = cell::Bij_To_Betaij(a.U_Std, Cell);
+      }
       a.Utype = "beta";
     }
   }

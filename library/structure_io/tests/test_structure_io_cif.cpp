@@ -335,7 +335,8 @@ TEST(CifReader, BColumnsAndAnisotropicBLoop) {
     EXPECT_EQ(a.Utype, "beta");
     for (std::size_t k = 0; k < 6; ++k) {
       EXPECT_NEAR(a.U[k], w.bij[k] / (4.0 * len[ij[k][0]] * len[ij[k][1]]), 1e-8) << k;
-      EXPECT_NEAR(a.U_Std[k], w.bij_std[k] / eight_pi2, 1e-8) << k;
+      // The deviations as beta, like the values.
+      EXPECT_NEAR(a.U_Std[k], w.bij_std[k] / (4.0 * len[ij[k][0]] * len[ij[k][1]]), 1e-8) << k;
     }
   }
 }
@@ -432,10 +433,32 @@ TEST_P(CifWriteRead, RoundTrip) {
     EXPECT_NEAR(a.Occ, b.Occ, 1e-5);
     EXPECT_EQ(a.ThType, b.ThType);
     for (std::size_t k = 0; k < 6; ++k) EXPECT_NEAR(a.U[k], b.U[k], 1e-6);
+    // The deviations come back as they were read (they grew 2-6 times at
+    // each writing when the writer took them for beta's).
+    for (std::size_t k = 0; k < 6; ++k) EXPECT_NEAR(a.U_Std[k], b.U_Std[k], 1e-3 * a.U_Std[k] + 1e-9) << k;
     if (a.ThType == "isotr") {
       EXPECT_NEAR(a.Biso, b.Biso, 1e-3);
     }
   }
+}
+
+// The anisotropic deviations of a CIF written out as a structure file: the
+// beta line carries beta's deviations, the U line the CIF's own.
+TEST(CifToTvl, DeviationsStayInTheUnitsOfTheirValues) {
+  Cell_Type cell;
+  SpaceGroup_Type spg;
+  Atom_List_Type atm;
+  Read_Structure_File(test::data_path("mono_aniso.cif"), cell, spg, atm, "cif");
+  ASSERT_FALSE(FileFormats_Error);
+  ASSERT_EQ(textio::open_unit_capture(78), 0);
+  Write_TVL(78, cell, spg, atm);
+  const std::string text = textio::captured_text(78);
+  textio::close_unit(78);
+  const std::size_t u = text.find("!U_ij");
+  ASSERT_NE(u, std::string::npos) << text;
+  const std::string line = text.substr(u, text.find('\n', u) - u);
+  for (const char* v : {"0.0210(4)", "0.0260(4)", "0.0280(4)", "0.0010(3)", "0.0050(3)", "-0.0020(3)"})
+    EXPECT_NE(line.find(v), std::string::npos) << v << " in " << line;
 }
 
 std::string form_name(const ::testing::TestParamInfo<int>& info) {

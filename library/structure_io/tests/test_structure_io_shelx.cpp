@@ -135,6 +135,27 @@ TEST(ShelxReader, RejectedAtomLeavesTheOthersComplete) {
   }
 }
 
+// An anisotropic line ending in '=' whose continuation line is missing is
+// no atom; the atom on the next line is still read.
+TEST(ShelxReader, ContinuationLineMissingLeavesTheNextAtom) {
+  const auto lines = lines_of(
+      "CELL 0.71073 5 6 7 90 90 90\nLATT 1\nSFAC C CL\nFVAR 1.0\n"
+      "CL1 2 0.1 0.2 0.3 11.0 0.02 0.03 0.04 =\n"
+      "C1 1 0.3 0.1 0.2 11.0 0.03\n"
+      "C2 1 0.4 0.2 0.1 11.0 0.02 0.03 0.04 =\n  0.001 0.002 0.003\n"
+      "HKLF 4\n");
+  Cell_Type cell;
+  SpaceGroup_Type spg;
+  Atom_List_Type atm;
+  Clear_Error_FileFormats();
+  Read_Shx_Structure(lines, static_cast<int>(lines.size()), cell, spg, atm);
+  ASSERT_EQ(atm.Num_Atoms, 2);
+  EXPECT_EQ(atm.Atom[0].Lab.trimmed(), "C1");
+  EXPECT_NEAR(atm.Atom[0].Biso, 78.95683f * 0.03f, 1e-5f);
+  EXPECT_EQ(atm.Atom[1].Lab.trimmed(), "C2");
+  EXPECT_EQ(atm.Atom[1].ThType, "aniso");
+}
+
 TEST(ShelxReader, AnglesThatCloseNoCellAreRefused) {
   // 1 - cos^2 a - cos^2 b - cos^2 c + 2 cos a cos b cos c < 0: no cell,
   // though each angle lies between 0 and 180 degrees.
