@@ -427,11 +427,11 @@ void Store_User_Species(int g, int s, const job::Scattering_Entry& e, int nsc) {
   t.Species_F_Prime[i] = e.Value1;
   t.Species_F_Double_Prime[i] = e.Value2;
   t.Species_Name[i] = e.Name.view();
+  t.Species_Abscissa[i].fill(0.0f);
+  t.Species_Table_Points[i] = 0;
   if (e.Kind == 2) return;  // the record is the look-up's
   auto& rec = t.Species_Record[i];
   rec.fill(0.0f);
-  t.Species_Abscissa[i].fill(0.0f);
-  t.Species_Table_Points[i] = 0;
   if (nsc < 0) {
     const int n = std::clamp(e.Table_N, 0, static_cast<int>(rec.size()));
     for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k) {
