@@ -5,6 +5,7 @@
 #define REFINE_RESULTS_RESULTS_FINAL_INTERNAL_H
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <string>
@@ -90,6 +91,11 @@ inline int phase_total() noexcept { return std::clamp(job::Job().Control.Nph, 0,
 bool phase_without_pattern(int phase) noexcept;
 // The trimmed phase name.
 std::string phase_name(int phase);
+
+// The cell volume of phase m in pattern n with its variance and the scale's
+// (cycle::Phase_Volume_Data); a job that ran no least-squares cycle (a
+// calculation) has none, and takes the volume of the phase's cell, exact.
+std::array<float, 3> phase_volume(int m, int n);
 
 }  // namespace refine::results::detail
 

@@ -18,6 +18,7 @@
 #include "refine/job/job_front_end.h"
 #include "refine/pattern/pattern.h"
 #include "refine/profiles/profiles_functions.h"
+#include "refine/results/results_cif.h"
 #include "refine/results/results_files.h"
 #include "refine/results/results_final.h"
 #include "refine/results/results_final_internal.h"
@@ -263,7 +264,7 @@ void Weight_Fractions(int n, std::span<float> w, std::span<float> sw) {
     if (pp.Brind < 1.0e-4f) pp.Brind = 1.0f;
     if (pp.Contribution == 1 && (job::Phase(m).Jbt == 0 || jbt == 3 || jbt == 4 || jbt == 6 || jbt == 10)) {
       const float s = job::Phase_Slot(m, n, job::phase_slot::kScale).Value;
-      const auto& vd = cycle::Phase_Volume_Data(m, n);
+      const cycle::Volume_Data vd = phase_volume(m, n);
       const float V = vd[0];
       const float wi = s * V * job::Phase(m).ATZ / pp.Brind;
       const float ri = safe_div(vd[2], s * s) + safe_div(vd[1], V * V);
@@ -708,6 +709,12 @@ Phase_Sums Phase_Reflection_Treatment(int n, int S) {
   return sum;
 }
 
+cycle::Volume_Data detail::phase_volume(int m, int n) {
+  const cycle::Volume_Data vd = cycle::Phase_Volume_Data(m, n);
+  if (vd[0] > 0.0f) return vd;
+  return {Cif_Phase_Cell(m, n).Cell_Volume, 0.0f, 0.0f};
+}
+
 void Write_Bragg_Summary(int n, std::span<const float> w, std::span<const float> sw) {
   const std::string dash = "     -----------------------------------------------------";
   for (int u : {kOut, kSum}) {
@@ -723,7 +730,7 @@ void Write_Bragg_Summary(int n, std::span<const float> w, std::span<const float>
     const auto i = static_cast<std::size_t>(S - 1);
     const float RB = ag.at(ag.R_Bragg, S, n), RF = ag.at(ag.RF, S, n);
     const float W = i < w.size() ? w[i] : 0.0f, sW = i < sw.size() ? sw[i] : 0.0f;
-    const auto& vd = cycle::Phase_Volume_Data(S, n);
+    const cycle::Volume_Data vd = phase_volume(S, n);
     const float V = vd[0], sV = std::sqrt(std::fabs(vd[1]));
     const float ATZ = job::Phase(S).ATZ;
     const std::string name = phase_name(S);

@@ -117,7 +117,7 @@ void Write_Sequential_Block(std::span<const float> w, std::span<const float> sw,
   auto& ag = state().Agreement;
   for (int m = 1; m <= nph; ++m) {
     const auto i = static_cast<std::size_t>(m - 1);
-    const auto& vd = cycle::Phase_Volume_Data(m, 1);
+    const cycle::Volume_Data vd = phase_volume(m, 1);
     put(u, "(I6,A,2G18.8)", {m, "         R_Bragg(%):", ag.at(ag.R_Bragg, m, 1), ag.at(ag.RF, m, 1)});
     put(u, "(I6,A,2G18.8)", {m, "   Unit_Cell_Volume:", vd[0], std::sqrt(std::fabs(vd[1]))});
     put(u, "(I6,A,2G18.8)",

@@ -830,6 +830,31 @@ TEST_P(Console_User_Species, AtomsTakeTheSuppliedScattering) {
   }
 }
 
+// A calculation (no least-squares cycle) reports its phase's cell volume
+// and weight fraction: the corundum cell a^2 c sqrt(3)/2, one phase 100 %
+// (they were 0 when only the cycle's shifts filled the volumes).
+TEST_F(Console_Examples, CalculationReportsTheVolumeAndFraction) {
+  const std::string code = "user_species_xray_lookup";
+  fs::copy_file(kData / (code + ".vmf"), code + ".vmf");
+  fs::copy_file(kExamples / "xray_hexagonal" / "xray_hexagonal.dat", "data.dat");
+  const Job_Run run = run_zt2k({code});
+  ASSERT_EQ(run.status, 0) << run.console;
+  const std::string summary = read_file(code + ".sum");
+  const std::size_t at = summary.find("Vol:");
+  ASSERT_NE(at, std::string::npos) << summary;
+  std::istringstream f(summary.substr(at + 4));
+  double volume = 0;
+  f >> volume;
+  const double a = 4.761279, c = 12.997495;
+  EXPECT_NEAR(volume, a * a * c * std::sqrt(3.0) / 2.0, 2e-3);
+  const std::size_t fr = summary.find("Fract(%):", at);
+  ASSERT_NE(fr, std::string::npos);
+  std::istringstream g(summary.substr(fr + 9));
+  double fraction = 0;
+  g >> fraction;
+  EXPECT_NEAR(fraction, 100.0, 1e-9);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Supplied, Console_User_Species,
     ::testing::Values(
