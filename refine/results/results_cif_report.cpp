@@ -23,6 +23,7 @@
 #include "refine/results/results_cif.h"
 #include "refine/results/results_cif_internal.h"
 #include "refine/results/results_final.h"
+#include "refine/results/results_final_internal.h"
 #include "refine/setup/setup.h"
 #include "spacegroups/symmetry_optext.h"
 
@@ -318,12 +319,8 @@ void cell_items(const Out& o, int k, int p) {
       "_cell_length_c                       ", "_cell_angle_alpha                    ",
       "_cell_angle_beta                     ", "_cell_angle_gamma                    "};
   for (std::size_t i = 0; i < 6; ++i) o(std::string(kLabels[i]) + txt[i]);
-  const auto& vol = cycle::Phase_Volume_Data(k, p);
-  float v = vol[0], sv = vol[1] > 0.0f ? std::sqrt(vol[1]) : 0.0f;
-  if (!(v > 0.0f)) {
-    v = Cif_Phase_Cell(k, p).Cell_Volume;
-    sv = 0.0f;
-  }
+  const auto vol = detail::phase_volume(k, p);
+  const float v = vol[0], sv = vol[1] > 0.0f ? std::sqrt(vol[1]) : 0.0f;
   o("_cell_volume                         " + value_std(v, sv));
   o("_cell_formula_units_Z                ?");
   o("_cell_measurement_temperature        ?");
