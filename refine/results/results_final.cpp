@@ -417,10 +417,10 @@ void analyse_refinement(int npatt, int nph, int npar) {
     auto& ag = st.Agreement;
     for (int S = 1; S <= nph; ++S) {
       const auto i = static_cast<std::size_t>(S - 1);
-      S_int[i] = ag.at(ag.Sum_Iobs, S, n);
+      S_int[i] = ag.at(ag.Chi2_Int, S, n);
       RB[i] = ag.at(ag.R_Bragg, S, n);
       RF[i] = ag.at(ag.RF, S, n);
-      A[i] = S_int[i];
+      A[i] = ag.at(ag.Sum_Iobs, S, n);
     }
     analysis::Write_Refinement_Analysis(n, nph, npar, S_int, RB, RF, A);
   }

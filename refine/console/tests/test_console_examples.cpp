@@ -396,6 +396,50 @@ TEST_F(Console_Examples, SummaryAnalysisReadsTheRunsStatistics) {
   EXPECT_NEAR(exp_crp / exp_rp, observed_crp / observed_rp, 0.02 * observed_crp / observed_rp);
 }
 
+// The summary's chi-square on integrated intensities of each phase is the
+// sum of ((Iobs - Icalc) / sigma)^2 over the phase's listed reflections
+// divided by the degrees of freedom it prints beside it: the listing's
+// columns give the numerator (to their rounding), whatever the counts' size.
+TEST_F(Console_Examples, SummaryPhaseChiSquareIsThatOfTheListedIntensities) {
+  const std::string code = "two_phases";
+  copy_example(code);
+  const Job_Run run = run_zt2k({code});
+  ASSERT_EQ(run.status, 0) << run.last_line();
+  const std::string sum = read_file(code + ".sum"), out = read_file(code + ".out");
+
+  // The reflection list of each phase: No. Code H K L Mult Hw ETA/M 2theta
+  // Icalc Iobs Sigma F^2 d CORR, the zero sigmas of reflections out of range
+  // left out.
+  std::map<int, double> chi2_sum;
+  int phase = 0;
+  for (const std::string& l : split_lines(out.substr(0, out.find("BRAGG R-Factors")))) {
+    if (const std::size_t at = l.find("Phase No:");
+        at != std::string::npos && l.find("Pattern#") != std::string::npos) {
+      phase = std::stoi(l.substr(at + 9));
+      continue;
+    }
+    std::istringstream f(l);
+    std::vector<std::string> t;
+    for (std::string w; f >> w;) t.push_back(w);
+    if (phase == 0 || t.size() != 15 || t[0].find_first_not_of("0123456789") != std::string::npos) continue;
+    const double icalc = std::stod(t[9]), iobs = std::stod(t[10]), sigma = std::stod(t[11]);
+    if (sigma > 1.0e-6) chi2_sum[phase] += (iobs - icalc) * (iobs - icalc) / (sigma * sigma);
+  }
+  ASSERT_EQ(chi2_sum.size(), 2u) << out;
+
+  for (const auto& [ph, numerator] : chi2_sum) {
+    char label[64];
+    std::snprintf(label, sizeof label, "Phase: %2d Degrees of freedom for p=1, 1/2, 1/4:", ph);
+    const std::size_t at = sum.find(label);
+    ASSERT_NE(at, std::string::npos) << label << "\n" << sum;
+    const double dof = number_after(sum.substr(at), label);
+    const double chi2 = number_after(sum.substr(at), "Chi2 based on integrated intensities:");
+    ASSERT_GT(dof, 0.0);
+    EXPECT_NEAR(chi2 * dof, numerator, 0.03 * numerator + 0.05)
+        << "phase " << ph << ": chi2 " << chi2 << ", dof " << dof;
+  }
+}
+
 // The far start in two runs: scale, zero, background and cell first, then
 // everything from the first run's new control file with the codes of
 // two_stage_all.vmf switched on (the lines where it differs from the stage-1
