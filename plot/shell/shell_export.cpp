@@ -125,12 +125,23 @@ void Export_Free_Format_Pattern() {
   const float step = (p.X_Max - p.X_Min) / static_cast<float>(n - 1);
   const float largest = *std::max_element(y.begin(), y.end());
   const std::string format = Free_Format_Data_Format(largest);
-  const int decimals = format[6] - '0';
+  // The readers take the values in free format, so each needs a blank
+  // before it: where the format of the largest value leaves none for some
+  // other one (a large negative difference, a value from 99999.5 up), fewer
+  // decimals, down to one, and then a wider field keep every value whole.
+  int decimals = format[6] - '0', width = 8;
+  const auto longest = [&y](int d) {
+    std::size_t m = 0;
+    for (const float v : y) m = std::max(m, tio::fmt_f(v, 0, d).size());
+    return static_cast<int>(m);
+  };
+  while (decimals > 1 && longest(decimals) > width - 1) --decimals;
+  width = std::max(width, longest(decimals) + 1);
   std::string text;
   for (const float v : {p.X_Min, step, p.X_Max}) text += " " + tio::fmt_f(v, 14, 6);
   text += "  " + trim_right(p.Title.view()) + "\n";
   for (int i = 0; i < n; ++i) {
-    text += tio::fmt_f(y[static_cast<std::size_t>(i)], 8, decimals);
+    text += tio::fmt_f(y[static_cast<std::size_t>(i)], width, decimals);
     if (i % 10 == 9 || i == n - 1) text += "\n";
   }
   if (!platform::os::write_file_whole(*name, text)) Error_Stop_Message("Unable to write Free Format Pattern File!");

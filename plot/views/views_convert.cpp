@@ -116,13 +116,23 @@ float Tof_To_D(float tof, float dtt1, float dtt2) noexcept {
 
 float D_To_Tof(float d, float dtt1, float dtt2) noexcept { return d * (dtt2 * d + dtt1); }
 
+// Every per-point array goes with its points: the calculated curve, the
+// background, the point flags and contribution counts of a refinement's
+// profile as well as the counts and their deviations (a curve left in the
+// old order would be drawn against the other end of the pattern).
 void Reverse_Profile_Points(Pattern& p) {
   const std::size_t n = point_count(p);
   if (n < 1) return;
-  std::reverse(p.X.begin(), p.X.begin() + static_cast<std::ptrdiff_t>(n));
-  if (p.Y.size() >= n) std::reverse(p.Y.begin(), p.Y.begin() + static_cast<std::ptrdiff_t>(n));
-  if (p.Sigma_Allocated && p.Sigma.size() >= n)
-    std::reverse(p.Sigma.begin(), p.Sigma.begin() + static_cast<std::ptrdiff_t>(n));
+  const auto reverse = [n](auto& v) {
+    if (v.size() >= n) std::reverse(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n));
+  };
+  reverse(p.X);
+  reverse(p.Y);
+  if (p.Sigma_Allocated) reverse(p.Sigma);
+  reverse(p.Ycalc);
+  reverse(p.Bgr);
+  reverse(p.Point_Status);
+  reverse(p.N_Contrib);
 }
 
 void Dspace_To_Sspace(Pattern& p, Prf_Record& r) { convert(p, r, inverse, Order::Reversed, false); }

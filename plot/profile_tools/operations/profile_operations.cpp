@@ -432,8 +432,15 @@ void Apply_Multiply_Shift(std::span<const Multiply_Shift_Row> rows, bool& error,
     for (float& x : r.X) x += s;
     for (float& y : r.Y) y *= m;
     for (float& v : r.Sigma) v = r.Sigma_Is_Variance ? v * m * m : v * std::fabs(m);
-    r.Y_Min *= m;
-    r.Y_Max *= m;
+    // The limits follow the points (the exports take their grid and their
+    // window from them; a negative multiplier turns the counts over).
+    const std::size_t np = std::min(points_of(r), r.X.size());
+    if (np > 0) {
+      const auto [lo, hi] = std::minmax_element(r.X.begin(), r.X.begin() + static_cast<std::ptrdiff_t>(np));
+      r.X_Min = *lo;
+      r.X_Max = *hi;
+      Set_Y_Limits(r, np);
+    }
     Cumulative_X_Shift()[i] += s;
     Cumulative_Y_Multiplier()[i] *= m;
   }

@@ -501,6 +501,41 @@ TEST_F(VellumarFiles, FreeFormatFileHasTheHeaderAndTenValuesALine) {
   EXPECT_EQ(lines[3], " 70.0000 71.0000 72.0000 73.0000 74.0000");
 }
 
+// Every value of a free-format export reads back as a number of its own,
+// whatever the largest one says of the others: a difference profile's large
+// negative values and counts of a million keep their blank and their digits.
+TEST_F(VellumarFiles, FreeFormatValuesReadBackWhole) {
+  const std::vector<std::vector<float>> cases = {{3731.0f, -15453.0f, -5420.0f, 12.5f, 0.0f},
+                                                 {1.0e6f, 99999.7f, 250.0f, -1.0f, 42.0f},
+                                                 {-123456.0f, -0.5f, 7.25f, 0.0f, 1.0f}};
+  for (const auto& values : cases) {
+    SCOPED_TRACE(values[0]);
+    pt::Profile_Table_Type& t = pt::Profile_Table();
+    t.nperfiles = 1;
+    auto& m = t.Mono(1);
+    m = {};
+    for (std::size_t i = 0; i < 15; ++i) {
+      m.X.push_back(10.0f + static_cast<float>(i));
+      m.Y.push_back(values[i % values.size()]);
+    }
+    m.Npts = 15;
+    m.X_Min = 10.0f;
+    m.X_Max = 24.0f;
+    m.Title = "values";
+    kit_.push_file_answer(dir() + "/whole");
+    Export_Free_Format_Pattern();
+    std::istringstream s(read_file(root_ / "whole.dat"));
+    std::string header;
+    std::getline(s, header);
+    std::vector<double> back;
+    for (std::string w; s >> w;) back.push_back(std::stod(w));  // stod throws on "****" or "-1.0-2.0"
+    ASSERT_EQ(back.size(), 15u);
+    // Resampled on the points' own grid the values are the points'.
+    for (std::size_t i = 0; i < 15; ++i) EXPECT_NEAR(back[i], m.Y[i], 0.051 + 1e-6 * std::fabs(m.Y[i])) << i;
+    fs::remove(root_ / "whole.dat");
+  }
+}
+
 // The XYS data lines read back as numbers (comment lines begin with "!").
 std::vector<std::array<double, 3>> read_xys(const std::string& text) {
   std::vector<std::array<double, 3>> rows;

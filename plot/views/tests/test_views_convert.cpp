@@ -209,6 +209,34 @@ TEST(ViewsConvert, DToSReversesPointsAndSwapsRegions) {
   EXPECT_FLOAT_EQ(t.p.X[1], 3.1415927f);
 }
 
+// A refinement's profile keeps its calculated curve, background and point
+// flags with their points through a reversing conversion: each point's
+// values stay together, so the difference curve is still Y - Ycalc at it.
+TEST(ViewsConvert, ReversedPointsKeepTheirCalculatedCurveAndBackground) {
+  Slot s = slot({20, 30, 40}, 1.5406f, 0);
+  s.p.Ycalc = {9, 19, 29};
+  s.p.Bgr = {1, 2, 3};
+  s.p.Point_Status = {0, 1, 0};
+  s.p.Ycalc_Allocated = s.p.Bgr_Allocated = s.p.Status_Allocated = true;
+  const std::vector<float> x0 = s.p.X, y0 = s.p.Y;
+  TwoTheta_To_Dspace(s.p, s.r);
+  // d = lambda / (2 sin theta) decreases with 2theta: the point of 40 degrees first.
+  ASSERT_FLOAT_EQ(s.p.X[0], 1.5406f / (2.0f * std::sin(20.0f * 3.14159265f / 180.0f)));
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::size_t j = 2 - i;
+    EXPECT_EQ(s.p.Y[i], y0[j]) << i;
+    EXPECT_EQ(s.p.Ycalc[i], 9.0f + 10.0f * static_cast<float>(j)) << i;
+    EXPECT_EQ(s.p.Bgr[i], 1.0f + static_cast<float>(j)) << i;
+    EXPECT_EQ(s.p.Point_Status[i], j == 1 ? 1 : 0) << i;
+  }
+  Dspace_To_TwoTheta(s.p, s.r);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_NEAR(s.p.X[i], x0[i], 1e-3f) << i;
+    EXPECT_EQ(s.p.Ycalc[i], 9.0f + 10.0f * static_cast<float>(i)) << i;
+    EXPECT_EQ(s.p.Bgr[i], 1.0f + static_cast<float>(i)) << i;
+  }
+}
+
 TEST(ViewsConvert, InvalidRegionsAreReportedAndDeleted) {
   ui::HeadlessBackend kit;
   ui::ScopedBackend use(kit);

@@ -548,8 +548,9 @@ TEST_F(MultiplyShift, WorkedExampleAccumulatesAndSaves) {
   EXPECT_EQ(p.Sigma, (std::vector<float>{36, 16}));
   EXPECT_EQ(p.Y_Min, 100.0f);
   EXPECT_EQ(p.Y_Max, 200.0f);
-  EXPECT_EQ(p.X_Min, 10.0f);
-  EXPECT_EQ(p.X_Max, 11.0f);
+  // The limits move with the points, so the exports' grid and window do.
+  EXPECT_EQ(p.X_Min, 10.5f);
+  EXPECT_EQ(p.X_Max, 11.5f);
   EXPECT_EQ(Profile_Table().Mono(2).Y, (std::vector<float>{1, 2}));
   ASSERT_TRUE(Save_Shifts_Mult(path("vellumar-2006.eff"), msg));
   EXPECT_EQ(slurp(path("vellumar-2006.eff")),
@@ -577,10 +578,12 @@ TEST_F(MultiplyShift, NoTickedRowNormalisingAndEmptySave) {
   // The current maximum counts, not a stale stored one.
   Profile_Table().Mono(1).Y_Max = 1.0f;
   EXPECT_EQ(Normalising_Multiplier(1, 1000.0f), 4.0f);
-  // A negative multiplier swaps the stored limits' order as they are.
+  // A negative multiplier turns the counts over: the limits are still the
+  // smallest and largest of them.
   const std::vector<Multiply_Shift_Row> neg = {{true, 0.0f, -1.0f}};
   Apply_Multiply_Shift(neg, error, msg);
-  EXPECT_GT(Profile_Table().Mono(1).Y_Min, Profile_Table().Mono(1).Y_Max);
+  EXPECT_EQ(Profile_Table().Mono(1).Y_Min, -250.0f);
+  EXPECT_EQ(Profile_Table().Mono(1).Y_Max, 0.0f);
 }
 
 }  // namespace
