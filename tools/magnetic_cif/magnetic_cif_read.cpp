@@ -235,6 +235,10 @@ void scan_lines(const std::vector<std::string>& lines, std::string_view file, Sc
           }
         }
         data = k;
+      } else if (F == "_atom_type_symbol" && !holds(header(i + 2), "_atom_type_symbol")) {
+        // A loop of other atom-type items (descriptions, scattering
+        // sources: the refinement program's magnetic CIF names its form
+        // factors so) carries no scattering symbols: passed over.
       } else if (F == "_atom_type_symbol") {
         table = &s.types;
         capacity = kMaxSmallTable;
@@ -302,10 +306,14 @@ void scan_lines(const std::vector<std::string>& lines, std::string_view file, Sc
           return;
         }
         data = k;
-      } else if (F == "_magnetic_atom_site_moment_label") {
+      } else if (F == "_magnetic_atom_site_moment_label" || F == "_atom_site_moment_label") {
+        // The moments under either name: the second is the one the
+        // refinement program's magnetic CIF writes.
         table = &s.moments;
+        const std::string_view axis =
+            F == "_atom_site_moment_label" ? "_atom_site_moment_crystalaxis" : "_magnetic_atom_site_moment_crystalaxis";
         for (std::size_t k = i + 2; k < i + 5; ++k)
-          if (!holds(header(k), "_magnetic_atom_site_moment_crystalaxis")) {
+          if (!holds(header(k), axis)) {
             fail(" Error reading the magnetic_atom_site_moment loop");
             return;
           }

@@ -419,6 +419,32 @@ TEST_F(Read_Building, AtomTypesSetTheScatteringSymbolAndTheJ0Number) {
   EXPECT_EQ(a[3].Ind_Aux[1], 27);
 }
 
+// A P1 magnetic CIF as the refinement program writes it (refined_p1.mcif,
+// its output for a doubled monoclinic cell): the loop naming its form
+// factors is passed over, and the moments come from its
+// _atom_site_moment_* loop, with their deviations, as the file lists them.
+TEST_F(Read_Building, RefinementProgramsP1FileKeepsItsMoments) {
+  const Read_Result r = read_text("refined_p1.mcif", read_file(kData + "/refined_p1.mcif"));
+  ASSERT_FALSE(Magnetic_Error) << Magnetic_Error_Text.view();
+  ASSERT_EQ(r.atoms.Natoms, 8);
+  // Sites 1, 2, 7 and 8 point up the c axis, the others down.
+  const float sign[8] = {1, 1, -1, -1, -1, -1, 1, 1};
+  for (std::size_t k = 0; k < 8; ++k) {
+    SCOPED_TRACE(k);
+    const auto& a = r.atoms.Atom[k];
+    EXPECT_EQ(a.Lab.trimmed(), "Mn1_" + std::to_string(k + 1));
+    EXPECT_EQ(a.Sfac_Symb.trimmed(), "Mn2+");
+    EXPECT_FLOAT_EQ(a.SkR[0][0], 0.0f);
+    EXPECT_FLOAT_EQ(a.SkR_Std[0][0], 2.0f);
+    EXPECT_FLOAT_EQ(a.SkR[1][0], 0.0f);
+    EXPECT_FLOAT_EQ(a.SkR[2][0], 1.8f * sign[k]);
+    EXPECT_FLOAT_EQ(a.SkR_Std[2][0], 1.1f);
+    EXPECT_FLOAT_EQ(a.Moment, 99.0f);
+  }
+  EXPECT_FLOAT_EQ(r.cell.Cell_Lengths[1], 5.73f);
+  EXPECT_FLOAT_EQ(r.cell.Cell_Angles[1], 97.5f);
+}
+
 TEST_F(Read_Building, MultiplicityAndWyckoffColumns) {
   const Read_Result r = read_text(
       "w.mcif",
