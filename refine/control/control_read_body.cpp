@@ -81,6 +81,14 @@ bool read_zero_shift_lines(int u) {
       pc.Dtt1_Eff = 12.398419f / job::Global_Slot(u, job::global_slot::kLambda).Value;
       job::Global_Slot(u, job::global_slot::kSyCos).Value = pc.Dtt1_Eff;
     }
+    // Every position is Dtt1 d (+ Dtt2 d^2) or Dtt1 / d: without a positive
+    // Dtt1 no reflection would fall in the pattern's range.
+    if (!(pc.Dtt1_Eff > 0.0f)) {
+      own_error({text_and_number(pc.Uni == 1 ? " The Dtt1 of a time-of-flight pattern must be positive -> Pattern#"
+                                             : " The Dtt1 of an energy-dispersive pattern must be positive -> Pattern#",
+                                 u, 3)});
+      return false;
+    }
     if (pc.Npr == 10) {
       if (!read_line("fffff", {&job::Global_Slot(u, job::global_slot::kZerot).Value,
                                &job::Global_Slot(u, job::global_slot::kDtt1t).Value,
