@@ -81,6 +81,12 @@ bool read_zero_shift_lines(int u) {
       pc.Dtt1_Eff = 12.398419f / job::Global_Slot(u, job::global_slot::kLambda).Value;
       job::Global_Slot(u, job::global_slot::kSyCos).Value = pc.Dtt1_Eff;
     }
+    // A time-of-flight intensity goes with the bank's sin(theta): a bank at
+    // 0 degrees (or below) would give every reflection none.
+    if (pc.Uni == 1 && !(job::Global_Slot(u, job::global_slot::kLambda).Value > 0.0f)) {
+      own_error({text_and_number(" The 2ThetaBank of a time-of-flight pattern must be above zero -> Pattern#", u, 3)});
+      return false;
+    }
     // Every position is Dtt1 d (+ Dtt2 d^2) or Dtt1 / d: without a positive
     // Dtt1 no reflection would fall in the pattern's range.
     if (!(pc.Dtt1_Eff > 0.0f)) {
