@@ -84,9 +84,9 @@ int harmonic_basis(int cls, float x, float y, float z, float* b) noexcept {
     case 9:
     case 10: {
       // The threefold term along the mirrors of the class: in the frame of the
-      // cell record (x along a*, y along b) the mirrors of -3m R and -3m1 are
-      // normal to b, those of -31m contain b.
-      const float t3 = cls == 10 ? y * (3.0f * x2 - y2) * z : x * (x2 - 3.0f * y2) * z;
+      // phase's cell record (x along a, b in the xy plane) the mirrors of
+      // -3m R and -3m1 are normal to a, those of -31m contain a.
+      const float t3 = cls == 10 ? x * (x2 - 3.0f * y2) * z : y * (3.0f * x2 - y2) * z;
       b[1] = p2(z2), b[2] = p4(z2), b[3] = 3.0792f * t3, b[4] = p6(z2), b[5] = 1.41685f * t3 * (11.0f * z2 - 3.0f);
       b[6] = hex6;
       return 7;

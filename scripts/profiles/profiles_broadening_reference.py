@@ -7,8 +7,9 @@
       cell, wavelength, Dtt1_Eff, Dtt1, the shift argument x, the direction
       (3 components and its Q), h k l, 21 coefficients and the value of the
       model's formula evaluated here in double with numpy. The spherical
-      harmonics take the unit vector in the Cartesian frame z // c, b in the
-      yz plane (the cell module's default frame): u = M^-T h / |M^-T h|. The
+      harmonics take the unit vector in the Cartesian frame x // a, b in the
+      xy plane (the frame of the refinement program's phase records):
+      u = M^-T h / |M^-T h|. The
       cell-variance strain is the propagation of the covariance of (a, b, c,
       beta) (or (a, c) for trigonal and hexagonal classes) through
       1/d^2 by numpy's gradient of the metric, for both forms.
@@ -72,12 +73,12 @@ def coefficients_v(cell):
 
 
 def cart_matrix(cell):
+    # Columns a, b, c in the frame x // a, b in the xy plane.
     a, b, c, al, be, ga = cell
     ca, cb, cg = (math.cos(x * RAD) for x in (al, be, ga))
-    sa, sb = math.sin(al * RAD), math.sin(be * RAD)
-    cgs = (ca * cb - cg) / (sa * sb)
-    sgs = math.sqrt(1 - cgs * cgs)
-    return np.array([[a * sb * sgs, 0, 0], [-a * sb * cgs, b * sa, 0], [a * cb, b * ca, c]])
+    sg = math.sin(ga * RAD)
+    cy = (ca - cb * cg) / sg
+    return np.array([[a, b * cg, c * cb], [0, b * sg, c * cy], [0, 0, c * math.sqrt(1 - cb * cb - cy * cy)]])
 
 
 def unit(cell, h):
@@ -115,7 +116,9 @@ def harmonics(cls, x, y, z):
     if cls in (6, 8): return [1, p2(z), p4(z), 3.0792 * x * (x * x - 3 * y * y) * z, 3.0792 * y * (3 * x * x - y * y) * z]
     if cls in (7, 9, 10):
         # The threefold term along the class's mirrors in the frame x // a*, y // b.
-        t3 = y * (3 * x * x - y * y) * z if cls == 10 else x * (x * x - 3 * y * y) * z
+        # With x // a the mirrors of -3m R and -3m1 are normal to x, those of
+        # -31m contain it.
+        t3 = x * (x * x - 3 * y * y) * z if cls == 10 else y * (3 * x * x - y * y) * z
         return [1, p2(z), p4(z), 3.0792 * t3, p6(z), 1.41685 * t3 * (11 * z * z - 3), H6]
     if cls == 11: return [1, p2(z), p4(z), p6(z), H6, 2 * x * y * (3 * x ** 4 - 10 * x * x * y * y + 3 * y ** 4)]
     if cls == 12: return [1, p2(z), p4(z), p6(z), H6]

@@ -99,7 +99,8 @@ struct Model_Setup {
     ms.Strain_Direction = ms.Size_Direction = ms.Shift_Direction = d;
     ms.Phase_Cell_Table[kPattern - 1] = c.cell;
     auto& cell = codes::Phase_Areas(kPhase).Cell;
-    tavelox::cell::Set_Unit_Cell({c.cell[0], c.cell[1], c.cell[2]}, {c.cell[3], c.cell[4], c.cell[5]}, cell);
+    // The frame of the refinement program's phase records: x along a.
+    tavelox::cell::Set_Unit_Cell({c.cell[0], c.cell[1], c.cell[2]}, {c.cell[3], c.cell[4], c.cell[5]}, cell, "A");
     const auto& g = cell.GR;
     v = {{{g[0][0], 2 * g[0][1], 2 * g[0][2]}, {0.0f, g[1][1], 2 * g[1][2]}, {0.0f, 0.0f, g[2][2]}}};
     set_coefficients(c, c.coef);
