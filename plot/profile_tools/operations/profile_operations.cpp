@@ -266,7 +266,10 @@ void Sum_Average_Of_Profiles(int mode, std::span<const int> sel, bool& error, st
 
 std::string Efficiency_File_Line(int index, float shift, float efficiency) {
   namespace tio = tavelox::textio;
+  // The reader takes the records in free format: an index past five digits
+  // (a pattern of 100000 points or more) is written whole after a blank.
   std::string line = tio::fmt_i(index, 5);
+  if (line.find('*') != std::string::npos) line = " " + std::to_string(index);
   for (float v : {shift, efficiency}) {
     std::string f = tio::fmt_f(v, 14, 5);
     if (f.find('*') != std::string::npos) f = tio::fmt_e(v, 14, 5);

@@ -428,6 +428,21 @@ TEST_F(EfficiencyFile, FourierEfficienciesAreRawOverSmoothedAndOnlyWithNewProfil
   EXPECT_EQ(Efficiency_File_Line(3, 0.0f, 1.0f), "    3       0.00000       1.00000");
 }
 
+// Patterns of 100000 points and more: every record keeps its index and
+// reads back, the last ones as the first.
+TEST_F(EfficiencyFile, IndicesPastFiveDigitsReadBack) {
+  std::string text;
+  for (const int i : {1, 99999, 100000, 123456}) text += Efficiency_File_Line(i, 0.25f, 2.0f) + "\n";
+  EXPECT_EQ(text.find('*'), std::string::npos) << text;
+  std::vector<float> shift(123456, 0.0f), eff(123456, 1.0f);
+  Read_Efficiency_Text(text, shift, eff);
+  for (const std::size_t i : {std::size_t{0}, std::size_t{99998}, std::size_t{99999}, std::size_t{123455}}) {
+    EXPECT_EQ(shift[i], 0.25f) << i;
+    EXPECT_EQ(eff[i], 2.0f) << i;
+  }
+  EXPECT_EQ(eff[100000], 1.0f);
+}
+
 TEST_F(EfficiencyFile, SmoothedValuesOfZeroGiveTheRatioOne) {
   add_slot("DATA", "zero", ramp(6, 1, 1), filled(6, 0.0f));
   Smoothing_Request rq;
