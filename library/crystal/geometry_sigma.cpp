@@ -127,13 +127,15 @@ struct ImageGradient {
   const cell::Cell_Type& cell;
   const cell::Cell_Derivatives_Type& derivs;
   const atoms::Atom_List_Type& atoms;
+  std::span<const Coordinate_Tie> ties;
   std::array<int, 3> atom{};
   std::array<Vec3<double>, 3> coord{};
   int used = 0;
   std::array<double, 6> cell_part{};
 
-  ImageGradient(const cell::Cell_Type& c, const cell::Cell_Derivatives_Type& d, const atoms::Atom_List_Type& a) noexcept
-      : cell(c), derivs(d), atoms(a) {}
+  ImageGradient(const cell::Cell_Type& c, const cell::Cell_Derivatives_Type& d, const atoms::Atom_List_Type& a,
+                std::span<const Coordinate_Tie> t) noexcept
+      : cell(c), derivs(d), atoms(a), ties(t) {}
 
   // Adds g . dP/dX for the point P = M (rot X + t), g the derivative with
   // respect to P's Cartesian position.
@@ -170,8 +172,21 @@ struct ImageGradient {
       const int a = atom[static_cast<std::size_t>(s)];
       if (a < 0 || a >= natoms) continue;
       const Vec3<float>& sx = atoms.Atom[static_cast<std::size_t>(a)].X_Std;
+      const Vec3<double>& g = coord[static_cast<std::size_t>(s)];
+      if (static_cast<std::size_t>(a) < ties.size()) {
+        // One term per free parameter of the site, its deviation that of
+        // its pivot coordinate.
+        const Coordinate_Tie& tie = ties[static_cast<std::size_t>(a)];
+        for (int j = 0; j < std::clamp(tie.Count, 0, 3); ++j) {
+          const Vec3<double>& b = tie.Basis[static_cast<std::size_t>(j)];
+          const double t = (g[0] * b[0] + g[1] * b[1] + g[2] * b[2]) *
+                           static_cast<double>(sx[tie.Pivot[static_cast<std::size_t>(j)]]);
+          sum += t * t;
+        }
+        continue;
+      }
       for (int l = 0; l < 3; ++l) {
-        const double t = coord[static_cast<std::size_t>(s)][l] * sx[l];
+        const double t = g[l] * sx[l];
         sum += t * t;
       }
     }
@@ -286,14 +301,72 @@ float metric_angle(const cell::Cell_Type& cell, const Vec3<float>& p0, const Vec
 
 }  // namespace
 
+std::vector<Coordinate_Tie> Coordinate_Ties(const symmetry::SpaceGroup_Type& spg, const atoms::Atom_List_Type& atoms) {
+  const int natoms = std::clamp(atoms.Num_Atoms, 0, static_cast<int>(atoms.Atom.size()));
+  const int nops = detail::usable_ops(spg, spg.Multiplicity);
+  std::vector<Coordinate_Tie> ties(static_cast<std::size_t>(natoms));
+  for (int a = 0; a < natoms; ++a) {
+    const Vec3<float>& x = atoms.Atom[static_cast<std::size_t>(a)].X;
+    // The mean of the rotations that keep the site: the projector onto the
+    // displacements its symmetry allows.
+    std::array<std::array<double, 3>, 3> p{};
+    int kept = 0;
+    for (int n = 0; n < nops; ++n) {
+      const symmetry::Symmetry_Op_Type& op = spg.Ops[static_cast<std::size_t>(n)];
+      const Vec3<float> y = symmetry::Apply_Symmetry_Op(op, x);
+      bool same = true;
+      for (int l = 0; l < 3 && same; ++l) {
+        const double d = static_cast<double>(y[l]) - static_cast<double>(x[l]);
+        same = std::fabs(d - std::round(d)) <= 2.0e-4;
+      }
+      if (!same) continue;
+      ++kept;
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) p[i][j] += op.Rot[i][j];
+    }
+    if (kept == 0) continue;  // no identity in the list: left free
+    // The rows of the projector's transpose (its columns) span the allowed
+    // displacements: their reduced echelon form gives the pivoted basis.
+    std::array<std::array<double, 3>, 3> m{};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) m[i][j] = p[j][i] / kept;
+    Coordinate_Tie& t = ties[static_cast<std::size_t>(a)];
+    t.Count = 0;
+    int row = 0;
+    for (int col = 0; col < 3 && row < 3; ++col) {
+      int best = row;
+      for (int r = row + 1; r < 3; ++r)
+        if (std::fabs(m[r][col]) > std::fabs(m[best][col])) best = r;
+      if (std::fabs(m[best][col]) < 1.0e-6) continue;
+      std::swap(m[row], m[best]);
+      const double f = m[row][col];
+      for (double& v : m[row]) v /= f;
+      for (int r = 0; r < 3; ++r) {
+        if (r == row || m[r][col] == 0.0) continue;
+        const double g = m[r][col];
+        for (int c = 0; c < 3; ++c) m[r][c] -= g * m[row][c];
+      }
+      t.Pivot[static_cast<std::size_t>(row)] = col;
+      ++row;
+    }
+    t.Count = row;
+    for (int r = 0; r < row; ++r) {
+      Vec3<double>& b = t.Basis[static_cast<std::size_t>(r)];
+      for (int c = 0; c < 3; ++c) b[c] = std::fabs(m[r][c]) < 1.0e-9 ? 0.0 : m[r][c];
+    }
+  }
+  return ties;
+}
+
 float Image_Distance_Std(const cell::Cell_Type& cell, const cell::Cell_Derivatives_Type& derivs,
-                         const atoms::Atom_List_Type& atoms, const Site_Image& p0, const Site_Image& p1) noexcept {
+                         const atoms::Atom_List_Type& atoms, const Site_Image& p0, const Site_Image& p1,
+                         std::span<const Coordinate_Tie> ties) noexcept {
   Vec3<double> dx{}, v{};
   cart_difference(cell, p0.x, p1.x, dx, v);
   const double d = norm(v);
   // Two points on one site have no direction: reported as 0.
   if (!(d > 0.0)) return 0.0f;
-  ImageGradient g{cell, derivs, atoms};
+  ImageGradient g{cell, derivs, atoms, ties};
   const Vec3<double> u = {v[0] / d, v[1] / d, v[2] / d};
   g.add_point(p1, u);
   g.add_point(p0, {-u[0], -u[1], -u[2]});
@@ -303,7 +376,7 @@ float Image_Distance_Std(const cell::Cell_Type& cell, const cell::Cell_Derivativ
 
 float Image_Angle_Std(const cell::Cell_Type& cell, const cell::Cell_Derivatives_Type& derivs,
                       const atoms::Atom_List_Type& atoms, const Site_Image& p0, const Site_Image& p1,
-                      const Site_Image& p2) noexcept {
+                      const Site_Image& p2, std::span<const Coordinate_Tie> ties) noexcept {
   Vec3<double> dxa{}, a{}, dxb{}, b{};
   cart_difference(cell, p0.x, p1.x, dxa, a);
   cart_difference(cell, p0.x, p2.x, dxb, b);
@@ -314,7 +387,7 @@ float Image_Angle_Std(const cell::Cell_Type& cell, const cell::Cell_Derivatives_
   const double s = norm(cross(ua, ub));
   // The variance for the derivatives ga, gb with respect to the two arms.
   const auto variance = [&](const Vec3<double>& ga, const Vec3<double>& gb) {
-    ImageGradient g{cell, derivs, atoms};
+    ImageGradient g{cell, derivs, atoms, ties};
     g.add_point(p1, ga);
     g.add_point(p2, gb);
     g.add_point(p0, {-ga[0] - gb[0], -ga[1] - gb[1], -ga[2] - gb[2]});
@@ -388,6 +461,7 @@ void List_Distances_Angles_Sigma(float dmax, float dangl, const cell::Cell_Type&
   const int nops = detail::usable_ops(spg, spg.Multiplicity);
   tie_cell_parameters(spg, nops, sigma_derivatives);
   const cell::Cell_Derivatives_Type& der = sigma_derivatives;
+  const std::vector<Coordinate_Tie> ties = Coordinate_Ties(spg, atoms);
 
   Restraints rs;
   if (restraints_unit.has_value()) {
@@ -485,7 +559,7 @@ void List_Distances_Angles_Sigma(float dmax, float dangl, const cell::Cell_Type&
               if (!(d >= 0.001f && d <= dmax)) continue;
               // The image's deviation follows from atom k's own coordinates.
               const Site_Image image{k, op.Rot, x1};
-              sd = Image_Distance_Std(cell, der, atoms, centre, image);
+              sd = Image_Distance_Std(cell, der, atoms, centre, image, ties);
               ++n;
               if (n > capacity) {
                 set_error(Geometry_Error, Geometry_Error_Text, " => Too many distances around atom: ", dni);
@@ -588,7 +662,7 @@ void List_Distances_Angles_Sigma(float dmax, float dangl, const cell::Cell_Type&
         float djk = 0.0f, sjk = 0.0f;
         Distance_With_Std(cell, der, pos[uk], pos[uj], {}, {}, djk, sjk);
         if (djk < 0.0001f) continue;
-        sjk = Image_Distance_Std(cell, der, atoms, img[uk], img[uj]);
+        sjk = Image_Distance_Std(cell, der, atoms, img[uk], img[uj], ties);
         const float A = dj, B = dk, C = djk;
         const float sA = ci.Neighbour_Distance_Std(ui, uj), sB = ci.Neighbour_Distance_Std(ui, uk), sC = sjk;
         const float ti = metric_angle(cell, x0, pos[uj], pos[uk]);
@@ -596,9 +670,9 @@ void List_Distances_Angles_Sigma(float dmax, float dangl, const cell::Cell_Type&
         const float tj = metric_angle(cell, pos[uj], x0, pos[uk]);
         // Each angle from the three points' coordinates, not from the sides
         // as independent lengths: the sides share their ends.
-        const float si = Image_Angle_Std(cell, der, atoms, centre, img[uj], img[uk]);
-        const float sk = Image_Angle_Std(cell, der, atoms, img[uk], centre, img[uj]);
-        const float sj = Image_Angle_Std(cell, der, atoms, img[uj], centre, img[uk]);
+        const float si = Image_Angle_Std(cell, der, atoms, centre, img[uj], img[uk], ties);
+        const float sk = Image_Angle_Std(cell, der, atoms, img[uk], centre, img[uj], ties);
+        const float sj = Image_Angle_Std(cell, der, atoms, img[uj], centre, img[uk], ties);
         const atoms::Atom_Type& aj = atoms.Atom[static_cast<std::size_t>(ci.Neighbour_Atom(ui, uj))];
         const atoms::Atom_Type& ak = atoms.Atom[static_cast<std::size_t>(ci.Neighbour_Atom(ui, uk))];
         const std::string dnj = dn(aj), dnk = dn(ak);

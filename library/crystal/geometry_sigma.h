@@ -3,12 +3,16 @@
 #ifndef LIBRARY_CRYSTAL_GEOMETRY_SIGMA_H
 #define LIBRARY_CRYSTAL_GEOMETRY_SIGMA_H
 
+#include <array>
 #include <cstddef>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "crystal/atoms.h"
 #include "crystal/cell.h"
 #include "foundations/core_matrix.h"
+#include "spacegroups/symmetry_record.h"
 
 namespace tavelox::geometry {
 
@@ -27,6 +31,22 @@ struct Site_Image {
   Vec3<float> x{};
 };
 
+// The free coordinates of an atom on a special position: the displacements
+// its site symmetry allows are sums of the vectors Basis[0..Count-1], each
+// with a 1 at its coordinate Pivot (and 0 at the other vectors' pivots), so
+// that the vector's parameter carries that coordinate's deviation: (x, x, x)
+// is one vector (1, 1, 1) with pivot x, (x, 1/2-x, 1/4) one (1, -1, 0), a
+// general position the three axes.
+struct Coordinate_Tie {
+  int Count = 3;
+  std::array<Vec3<double>, 3> Basis{{{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}}};
+  std::array<int, 3> Pivot{0, 1, 2};
+};
+
+// The ties of each atom of the list from the operators of the group that
+// leave its position in place (to 2e-4 in each fractional coordinate).
+std::vector<Coordinate_Tie> Coordinate_Ties(const symmetry::SpaceGroup_Type& spg, const atoms::Atom_List_Type& atoms);
+
 // Standard deviations of the distance p0-p1 (angstrom) and of the angle at
 // p0 between p1 and p2 (degrees), propagated through their exact gradient
 // from each distinct atom's three coordinate deviations (X_Std) and the
@@ -37,11 +57,16 @@ struct Site_Image {
 // Cartesian_Matrix_Derivatives of the cell in frame "A", one matrix per
 // parameter with a deviation of its own (List_Distances_Angles_Sigma adds
 // those of the lengths and angles its group ties, as a = b, into the first).
+// ties, when given (one per atom), make the tied coordinates of an atom on a
+// special position one parameter each, as the refinement constrains them,
+// so that the deviations do not hang on the setting (List_Distances_Angles_
+// Sigma passes Coordinate_Ties of its group).
 float Image_Distance_Std(const cell::Cell_Type& cell, const cell::Cell_Derivatives_Type& derivs,
-                         const atoms::Atom_List_Type& atoms, const Site_Image& p0, const Site_Image& p1) noexcept;
+                         const atoms::Atom_List_Type& atoms, const Site_Image& p0, const Site_Image& p1,
+                         std::span<const Coordinate_Tie> ties = {}) noexcept;
 float Image_Angle_Std(const cell::Cell_Type& cell, const cell::Cell_Derivatives_Type& derivs,
                       const atoms::Atom_List_Type& atoms, const Site_Image& p0, const Site_Image& p1,
-                      const Site_Image& p2) noexcept;
+                      const Site_Image& p2, std::span<const Coordinate_Tie> ties = {}) noexcept;
 
 }  // namespace tavelox::geometry
 

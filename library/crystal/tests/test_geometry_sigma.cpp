@@ -319,6 +319,60 @@ TEST(GeometrySigmaReference, CorundumAgainstIndependentComputation) {
   check_listing("r3c_image_sigma_reference.txt", 3.2f, c, g, at);
 }
 
+// Corundum again, on rhombohedral axes: Al at (x, x, x) and O at
+// (x, 1/2 - x, 1/4) have one free coordinate each, as the refinement ties
+// them, so every distance keeps the deviation it has on hexagonal axes,
+// where no coordinates are tied (Al (0, 0, z) and O (x, 0, 1/4) move the
+// same way by a + b + c = c_hex and a - b = a_hex). The cells are exact
+// here, so the coordinates alone give the deviations.
+TEST(GeometrySigmaReference, CorundumDeviationsDoNotHangOnTheSetting) {
+  const double ah = 4.75893, ch = 12.99102;
+  const float ar = static_cast<float>(std::sqrt(ah * ah / 3.0 + ch * ch / 9.0));
+  const float alpha = static_cast<float>(2.0 * std::asin(3.0 * ah / (2.0 * std::sqrt(3.0 * ah * ah + ch * ch))) *
+                                         180.0 / 3.141592653589793);
+  const float z = 0.35219f, x = 0.3064f, sz = 0.00006f, sx = 0.0003f;
+  struct Setting {
+    cell::Cell_Type c;
+    symmetry::SpaceGroup_Type g;
+    atoms::Atom_List_Type at;
+  };
+  const std::vector<Vec3<float>> centring = {{0, 0, 0}, {2.0f / 3, 1.0f / 3, 1.0f / 3}, {1.0f / 3, 2.0f / 3, 2.0f / 3}};
+  const Setting hex{
+      make_cell({4.75893f, 4.75893f, 12.99102f}, {90, 90, 120}, {0, 0, 0}, {0, 0, 0}),
+      testing::make_group({"x,y,z", "-y,x-y,z", "-x+y,-x,z", "-y,-x,z+1/2", "-x+y,y,z+1/2", "x,x-y,z+1/2"}, true, "R",
+                          centring, true),
+      make_atoms({{"Al", {0, 0, z}, {0, 0, sz}}, {"O", {x, 0, 0.25f}, {sx, 0, 0}}})};
+  const Setting rho{
+      make_cell({ar, ar, ar}, {alpha, alpha, alpha}, {0, 0, 0}, {0, 0, 0}),
+      testing::make_group(
+          {"x,y,z", "z,x,y", "y,z,x", "-y+1/2,-x+1/2,-z+1/2", "-x+1/2,-z+1/2,-y+1/2", "-z+1/2,-y+1/2,-x+1/2"}, true),
+      make_atoms({{"Al", {z, z, z}, {sz, sz, sz}}, {"O", {x + 0.25f, 0.25f - x, 0.25f}, {sx, sx, 0}}})};
+  // Each atom's neighbours as (distance, deviation), sorted.
+  const auto neighbours = [](const Setting& s) {
+    List_Distances_Angles_Sigma(3.3f, 0.001f, s.c, s.g, s.at, std::nullopt);
+    EXPECT_FALSE(Geometry_Error);
+    std::vector<std::vector<std::pair<float, float>>> out(2);
+    for (std::size_t i = 0; i < 2; ++i) {
+      for (int e = 0; e < Coordination_Info.Neighbour_Count[i]; ++e)
+        out[i].emplace_back(Coordination_Info.Neighbour_Distance(i, static_cast<std::size_t>(e)),
+                            Coordination_Info.Neighbour_Distance_Std(i, static_cast<std::size_t>(e)));
+      std::sort(out[i].begin(), out[i].end());
+    }
+    return out;
+  };
+  const auto h = neighbours(hex), r = neighbours(rho);
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "Al" : "O");
+    ASSERT_EQ(h[i].size(), r[i].size());
+    ASSERT_GE(h[i].size(), 4u);
+    for (std::size_t e = 0; e < h[i].size(); ++e) {
+      SCOPED_TRACE(h[i][e].first);
+      EXPECT_NEAR(r[i][e].first, h[i][e].first, 2e-4f);
+      EXPECT_NEAR(r[i][e].second, h[i][e].second, 2e-3f * h[i][e].second + 2e-7f);
+    }
+  }
+}
+
 // Deviations of distances and angles between atom images against the numpy
 // propagation (scripts/crystal/geometry_image_sigma.py): each point is R X + t
 // of its atom's own coordinates, so images of one atom share them, and the
