@@ -143,6 +143,13 @@ Form_Matrix<float> Phase_Form_Matrix(int p) noexcept;
 // then orders the block.
 void Generate_Phase_Reflections(int n, int capacity, int p);
 
+// The starting intensities FF of a profile-matching phase given atoms
+// (|Jbt| = 2, Nat > 0, reflections generated): the squared structure factors
+// of its atoms, formed again once the set-up has given the atoms their
+// scattering species (the generator runs before the tables exist, when every
+// atom would scatter with 1).
+void Start_Matching_Intensities(int p, int n);
+
 // Reads the phase reflection file of phase p in pattern n (FILE_HKL, or the
 // run-file opener's option 6). A record that cannot be read stops the run
 // with the file name and line number.

@@ -254,6 +254,30 @@ bool choose_group(int n, int p, tavelox::symmetry::SpaceGroup_Type& g, bool& lat
 
 }  // namespace
 
+void Start_Matching_Intensities(int p, int n) {
+  const job::Phase_Control& ph = job::Phase(p);
+  const int irf = job::Phase_Pattern(p, n).Irf;
+  if (std::abs(ph.Jbt) != 2 || ph.Nat == 0 || (irf != 0 && irf != -1)) return;
+  int atoms_before = 0;
+  for (int q = 1; q < p; ++q) atoms_before += job::Phase(q).Nat;
+  const auto& cell = codes::Phase_Areas(p).Cell;
+  auto& a = job::Job().Arrays;
+  const int first = Phase_Block_Offset(p, n);
+  for (int row = first + 1; row <= first + Nrefl(p, n); ++row) {
+    const std::size_t ri = Row_Index(row, n);
+    const Decoded_Reflection code = Decode_Reflection_Code(a.IREFS(ri));
+    std::array<float, 3> S = {static_cast<float>(code.H[0]), static_cast<float>(code.H[1]),
+                              static_cast<float>(code.H[2])};
+    const int kv = a.IHKL(ri);
+    if (kv >= 1 && kv <= std::min(ph.Nvk, codes::kMaxVectors))
+      for (std::size_t c = 0; c < 3; ++c) S[c] += codes::Vector(p, kv).K[c].Value;
+    const float s = tavelox::reflections::SinTheta_Over_Lambda_R(S, cell);
+    float f2 = 0.0f;
+    scattering::Nuclear_SF_Crystal(n, row, p, ph.Nsym, ph.Nat, atoms_before, ph.Cen, S, s * s, f2);
+    a.FF(ri) = f2;
+  }
+}
+
 void Generate_Phase_Reflections(int n, int capacity, int p) {
   job::Job_Data& j = job::Job();
   if (n < 1 || n > job::kMaxPatterns || p < 1 || p > job::kMaxPhases || !j.Arrays.IREFS.allocated()) return;

@@ -10,6 +10,7 @@
 #include "refine/job/job_data.h"
 #include "refine/job/job_front_end.h"
 #include "refine/scattering/scattering.h"
+#include "refine/scattering/scattering_internal.h"
 #include "refine/scattering/scattering_magnetic.h"
 #include "scattering/chemtables.h"
 
@@ -271,6 +272,9 @@ void magnetic_section(int g, int p, int nat, int nsc, int first_atom, int& count
 void Set_Scattering_Tables(int g, int p, int nat, int nsc, int anomalous_column, int jtyp) {
   if (g < 1 || g > job::kMaxPatterns || p < 1 || p > job::kMaxPhases) return;
   ensure_tables();
+  // The atoms' species change: structure factors gathered before (the
+  // set-up's, within one cycle number) are gathered again.
+  detail::reset_crystal_work();
   auto& t = job::Species_Table(g);
   auto& ms = job::Microstructure(p);
   const int jbt = std::abs(job::Phase(p).Jbt);

@@ -14,6 +14,7 @@
 #include "refine/job/job_resolution.h"
 #include "refine/job/job_run_files.h"
 #include "refine/names/names.h"
+#include "refine/reflections/reflections.h"
 #include "refine/scattering/scattering_magnetic_sf.h"
 #include "refine/scattering/scattering_modulated.h"
 #include "refine/setup/setup.h"
@@ -76,6 +77,7 @@ bool phase_stretch() {
       List_Phase_Reflections(k, n);
       Prepare_Phase_Scattering(k, n);
       if (!Write_Initial_Form_Factors(k, n)) return false;
+      reflections::Start_Matching_Intensities(k, n);
     }
     if (stopped_now()) return false;
   }

@@ -3,12 +3,14 @@
 // with one crystal phase over a small XY file, and the stops of the phase
 // stretch, the normal-matrix test and the capacity test driven through
 // Run_Setup_Report, each with its text.
+#include <cmath>
 #include <functional>
 #include <ostream>
 
 #include <gtest/gtest.h>
 
 #include "refine/job/job_dimensions.h"
+#include "refine/reflections/reflections.h"
 #include "refine/setup/tests/test_setup_run_support.h"
 
 namespace refine::setup::test {
@@ -425,6 +427,32 @@ TEST_F(Run_Golden, CapacityWithOnePointToSpare) {
   job::Job().Sizes.MaxPOINT = 17;  // 17 - 5 reflections > 11 points
   run();
   EXPECT_FALSE(stopped()) << stop_text();
+}
+
+// A profile-matching phase given atoms starts from its atoms' squared
+// structure factors, with their own scattering: on a neutron pattern Ti
+// (b = -0.3438, occupancy 0.125, B 0.3) at the origin and O (b = 0.5803,
+// 0.25, B 0.6) at (1/2, 0, 0) of P m m m give F = 4 (0.125 b_Ti T_Ti +
+// (-1)^h 0.25 b_O T_O) over the four operators of the centric group's
+// reduced set (published lengths, in 1e-12 cm), not the sums of atoms that
+// scatter with 1.
+TEST_F(Run_Golden, ProfileMatchingWithAtomsStartsFromTheirStructureFactors) {
+  job::Phase(1).Jbt = 2;
+  job::Phase_Pattern(1, 1).Jtyp = 1;
+  run();
+  ASSERT_FALSE(stopped()) << stop_text();
+  const int nref = reflections::Nrefl(1, 1);
+  ASSERT_GT(nref, 3);
+  const auto& a = job::Job().Arrays;
+  for (int row = 1; row <= nref; ++row) {
+    const std::size_t ri = reflections::Row_Index(row, 1);
+    const auto code = reflections::Decode_Reflection_Code(a.IREFS(ri));
+    const double h = code.H[0], k = code.H[1], l = code.H[2];
+    const double s2 = (h * h / 16.0 + k * k / 25.0 + l * l / 36.0) / 4.0;
+    const double f = 4.0 * (0.125 * -0.3438 * std::exp(-0.3 * s2) +
+                            (code.H[0] % 2 == 0 ? 1.0 : -1.0) * 0.25 * 0.5803 * std::exp(-0.6 * s2));
+    EXPECT_NEAR(a.FF(ri), f * f, 1e-4 * f * f + 1e-6) << h << " " << k << " " << l;
+  }
 }
 
 // Stops of the phase stretch and of the closing checks, each through the
