@@ -96,10 +96,12 @@ void Write_Hkl_Phase_Header(int n, int S) {
       break;
     case 4:
       if (nvk == 0) {
-        line(u, "(3i4,2f12.4,i4,3f8.4)");
+        // The format the lines below are written in, which the readers of
+        // integrated intensities apply.
+        line(u, "(3i4,2f14.4,i4,3f8.4)");
         put(u, "(F8.4,A)", {p.Lambda1, "   0   0"});
       } else {
-        line(u, "(4i4,2f12.4,i4,3f8.0)");
+        line(u, "(4i4,2f14.4,i4,3f8.0)");
         put(u, "(F8.4,A)", {p.Lambda1, "   0   0"});
         put(u, "(I4)", {nvk});
         vector_lines(u, S, false);

@@ -107,6 +107,37 @@ INSTANTIATE_TEST_SUITE_P(
                   false}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// The Hkl 4 file declares the format of its lines, which the single-crystal
+// readers apply: each line reads back through it to the values written,
+// with and without propagation vectors.
+TEST_F(Reflection_Files, Hkl4LinesReadBackThroughTheirDeclaredFormat) {
+  auto& p = job::Pattern(1);
+  p.Hkl = 4;
+  p.Lambda1 = 1.54056f;
+  for (const int nvk : {0, 1}) {
+    SCOPED_TRACE(nvk);
+    job::Phase(1).Nvk = nvk;
+    ASSERT_EQ(tx::open_unit_capture(kHklUnit), 0);
+    Write_Hkl_Phase_Header(1, 1);
+    const auto header = files_test::captured_lines(kHklUnit);
+    ASSERT_GE(header.size(), 3u);
+    const std::string line = lines_of(kHklUnit).at(0);
+    int h = 0, k = 0, l = 0, ivk = -1, code = 0;
+    float f2 = 0.0f, sigma = 0.0f;
+    const tx::Format f = tx::Format::parse(header[2]);
+    const int status = nvk == 0 ? tx::read(f, line, {&h, &k, &l, &f2, &sigma, &code})
+                                : tx::read(f, line, {&h, &k, &l, &ivk, &f2, &sigma, &code});
+    ASSERT_EQ(status, 0) << header[2] << "\n" << line;
+    EXPECT_EQ(h, 1);
+    EXPECT_EQ(k, 2);
+    EXPECT_EQ(l, 3);
+    EXPECT_FLOAT_EQ(f2, 156.25f) << line;
+    EXPECT_FLOAT_EQ(sigma, 12.5f) << line;
+    EXPECT_EQ(code, 1) << line;
+  }
+  job::Phase(1).Nvk = 0;
+}
+
 TEST_F(Reflection_Files, HklTenAndZeroWriteNothing) {
   for (int hkl : {0, 10}) {
     SCOPED_TRACE(hkl);
@@ -247,19 +278,28 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, Hkl_Header_Test,
     ::testing::Values(
         Header_Case{"hklm2", -2, 0, 0, {">  h   k   l          Fwhm         F2 "}},
-        Header_Case{"hkl1_simulated", 1, 2, 0,
-                    {"   h   k   l Mult    Intensity    S.Factor      2T         D(A)    Q(A-1 )"}},
+        Header_Case{
+            "hkl1_simulated", 1, 2, 0, {"   h   k   l Mult    Intensity    S.Factor      2T         D(A)    Q(A-1 )"}},
         Header_Case{"hkl2", 2, 0, 0, {"   h   k   l    Mult  sinT/lamb    2T       Fwhm         F2      sf2"}},
-        Header_Case{"hklm3", -3, 0, 0,
-                    {"   h   k   l    Mult    Freal       Fimag        2T            Intensity  Code"}},
-        Header_Case{"hkl4", 4, 0, 0, {"(3i4,2f12.4,i4,3f8.4)", "  1.5406   0   0"}},
-        Header_Case{"hkl4_vectors", 4, 0, 2,
-                    {"(4i4,2f12.4,i4,3f8.0)", "  1.5406   0   0", "   2", "  1   0.50000   0.00000   0.00000",
+        Header_Case{
+            "hklm3", -3, 0, 0, {"   h   k   l    Mult    Freal       Fimag        2T            Intensity  Code"}},
+        Header_Case{"hkl4", 4, 0, 0, {"(3i4,2f14.4,i4,3f8.4)", "  1.5406   0   0"}},
+        Header_Case{"hkl4_vectors",
+                    4,
+                    0,
+                    2,
+                    {"(4i4,2f14.4,i4,3f8.0)", "  1.5406   0   0", "   2", "  1   0.50000   0.00000   0.00000",
                      "  2   0.00000   0.12500   0.00000"}},
-        Header_Case{"hkl5_vectors", 5, 0, 1,
+        Header_Case{"hkl5_vectors",
+                    5,
+                    0,
+                    1,
                     {"   h   k   l ivk Mult     S.Factor        2T             D(A)        Q(A-1)         F^2",
                      " Number of propagation vectors:  1", "  1     0.50000   0.00000   0.00000"}},
-        Header_Case{"hkl5", 5, 0, 0,
+        Header_Case{"hkl5",
+                    5,
+                    0,
+                    0,
                     {"   h   k   l  Mult     S.Factor        2T             D(A)        Q(A-1)         F^2    ATZ:"
                      "      1234.5677"}}),
     [](const auto& p) { return std::string(p.param.name); });
