@@ -105,10 +105,14 @@ void write_job_lines(Line_Sink& w) {
     w.text("!File names of data(patterns) files");
     const bool advance = j.Front_End.Sequential_Mode == 1 && j.Front_End.Multi_Pattern;
     for (int n = 1; n <= np; ++n) {
-      if (advance) {
-        std::string next;
-        // The frame has checked that every code has a number to advance.
-        if (Advance_Data_File_Code(j.Files.Data_File_Names[ix(n)].view(), next)) j.Files.Data_File_Names[ix(n)] = next;
+      std::string next;
+      // The frame has checked that every code has a number to advance. The
+      // next step's codes go to the file alone: this step's result files
+      // (their copies, the sequential results, the calculated patterns) are
+      // named after the data it refined.
+      if (advance && Advance_Data_File_Code(j.Files.Data_File_Names[ix(n)].view(), next)) {
+        w.text(next + std::string(j.Files.Data_File_Extensions[ix(n)].trimmed()));
+        continue;
       }
       w.text(data_file(n));
     }

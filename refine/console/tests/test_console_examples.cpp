@@ -702,6 +702,37 @@ void run_single_jobs(const std::string& code, const Points& data, int jobs) {
   fs::current_path("..");
 }
 
+// The multi-pattern sequential mode: each step refines a_k and b_k and
+// writes the next step's codes into the control file; its copies, its
+// calculated patterns and its block of sequential results are named after
+// the data it refined (a step 2 whose copies said a_3 would name data that
+// do not exist).
+TEST_F(Console_Examples, MultiPatternSequenceNamesEachStepsFilesAfterItsData) {
+  std::string control = read_file(kData / "recovery_xray_joint.vmf");
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"recovery_xray.dat", "a_1.dat"},
+                                 std::pair<std::string, std::string>{"recovery_xray_twin.dat", "b_1.dat"}}) {
+    const std::size_t at = control.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    control.replace(at, from.size(), to);
+  }
+  write_file("jm.vmf", control);
+  for (const char* f : {"a_1.dat", "a_2.dat", "b_1.dat", "b_2.dat"}) fs::copy_file(kData / "recovery_xray.dat", f);
+  // Profiles and calculated patterns saved, no pause.
+  const Job_Run run = run_zt2k({"seq", "jm", "multi_pattern", "1", "2", "y", "n", "n", "n", "y", "n"});
+  ASSERT_EQ(run.status, 0) << run.console;
+  for (const char* f : {"a_1.prf", "a_2.prf", "b_1.prf", "b_2.prf", "a_1.calc", "a_2.calc", "b_1.calc", "b_2.calc"})
+    EXPECT_TRUE(fs::exists(f)) << f;
+  for (const char* f : {"a_3.prf", "b_3.prf", "a_3.calc", "b_3.calc"}) EXPECT_FALSE(fs::exists(f)) << f;
+  EXPECT_NE(read_file("a_1.calc").find("Calculated pattern for data  file: a_1"), std::string::npos)
+      << read_file("a_1.calc").substr(0, 200);
+  const std::vector<Sequence_Block> blocks = sequence_blocks(read_file("jm.seq"));
+  ASSERT_EQ(blocks.size(), 2u) << read_file("jm.seq");
+  EXPECT_EQ(blocks[0].data, "a_1");
+  EXPECT_EQ(blocks[1].data, "a_2");
+  // The control file left for a third step names its data.
+  EXPECT_NE(read_file("jm.vmf").find("a_3.dat\nb_3.dat\n"), std::string::npos);
+}
+
 class Console_Sequence : public Console_Examples, public ::testing::WithParamInterface<Example_Case> {};
 
 TEST_P(Console_Sequence, EachStepIsTheSingleJobStartedFromThePreviousResult) {

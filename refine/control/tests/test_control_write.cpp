@@ -195,7 +195,9 @@ TEST(Data_File_Codes, AdvanceKeepingTheWidthOfTheNumber) {
   }
 }
 
-TEST_F(Writer, SequentialMultiPatternModeWritesAndKeepsTheNextCodes) {
+// The next step's codes go to the file; the job keeps the codes of the data
+// it refined, which name its result files and their copies.
+TEST_F(Writer, SequentialMultiPatternModeWritesTheNextCodesAndKeepsItsOwn) {
   write_file("scan_009.dat", "x\n");
   write_file("scan_099.int", "x\n");
   std::string text = fixture("neutron_tof_multi.vmf");
@@ -216,8 +218,13 @@ TEST_F(Writer, SequentialMultiPatternModeWritesAndKeepsTheNextCodes) {
   const std::string out = read_file("job.new");
   EXPECT_EQ(fragment(out, "!File names of data(patterns) files", "!Mat"),
             "!File names of data(patterns) files\nscan_010.dat\nscan_100.dat\n!\n");
-  EXPECT_EQ(j.Files.Data_File_Names[0].trimmed(), "scan_010");
-  EXPECT_EQ(j.Files.Data_File_Names[1].trimmed(), "scan_100");
+  EXPECT_EQ(j.Files.Data_File_Names[0].trimmed(), "scan_009");
+  EXPECT_EQ(j.Files.Data_File_Names[1].trimmed(), "scan_099");
+  // Written again (a second write of the same job) it still names the next step.
+  Write_Control_File();
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  EXPECT_EQ(fragment(read_file("job.new"), "!File names of data(patterns) files", "!Mat"),
+            "!File names of data(patterns) files\nscan_010.dat\nscan_100.dat\n!\n");
 }
 
 TEST_F(Writer, SequentialCodeWithoutANumberIsAnErrorAndWritesNothing) {
