@@ -41,7 +41,7 @@ float Phase_Point_Contribution(int i, int n, int q) {
   if (first == 0 || last == 0) return 0.0f;
   const auto& pc = job::Pattern(n);
   const float x = col(a.TXV, i, n);
-  const float wdt2 = pc.Wdt * pc.Wdt;
+  const float w = pc.Wdt;
   const float scale = job::Phase_Slot(q, n, job::phase_slot::kScale).Value;
   const int npr = job::Phase_Pattern(q, n).Npr;
   double sum = 0.0;
@@ -50,7 +50,12 @@ float Phase_Point_Contribution(int i, int n, int q) {
     const float H = a.REFS(static_cast<std::size_t>(j - 1), 0, static_cast<std::size_t>(n - 1));
     const float d = x - Reflection_Peak_Centre(j, n);
     const float Hs = npr == 11 && d > 0.0f ? col(a.HALFL, j, n) : H;
-    if (!(Hs > 0.0f) || d * d > wdt2 * Hs * Hs) continue;
+    if (!(Hs > 0.0f)) continue;
+    // Each reflection where the calculated pattern takes it: a
+    // time-of-flight point sums every reflection of its range (their
+    // exponential tails reach past Wdt widths), the others those within Wdt
+    // widths of their centre.
+    if (pc.Uni != 1 && d * d > w * w * Hs * Hs) continue;
     const float r3 = a.REFS(static_cast<std::size_t>(j - 1), 2, static_cast<std::size_t>(n - 1));
     sum += static_cast<double>(scale) * r3 * col(a.FF, j, n) * col(a.CORR, j, n) * Reflection_Peak_Value(i, j, n);
   }

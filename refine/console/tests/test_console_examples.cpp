@@ -733,6 +733,40 @@ TEST_F(Console_Examples, MultiPatternSequenceNamesEachStepsFilesAfterItsData) {
   EXPECT_NE(read_file("jm.vmf").find("a_3.dat\nb_3.dat\n"), std::string::npos);
 }
 
+// The phase-contribution file of a time-of-flight pattern with its
+// background (Ipr 3) is the calculated pattern of its one phase point by
+// point: the back-to-back exponentials' tails beyond Wdt widths included, as
+// the profile file's Ycal has them (to its two decimals and the last
+// cycle's shift, which the contributions take and the profile file not).
+TEST_F(Console_Examples, TimeOfFlightPhaseContributionIsTheCalculatedPattern) {
+  for (const char* f : {"recovery_tof.dat"}) fs::copy_file(kData / f, f);
+  std::string control = read_file(kData / "recovery_tof.vmf");
+  const std::string flags = "\n   0   0   1   0   4   0  -3  10   0   0   1  !-> Patt#: 1\n";
+  const std::size_t at = control.find(flags);
+  ASSERT_NE(at, std::string::npos);
+  control.replace(at, flags.size(), "\n   3   0   1   0   4   0  -3  10   0   0   1  !-> Patt#: 1\n");
+  write_file("tofsub.vmf", control);
+  const Job_Run run = run_zt2k({"tofsub"});
+  ASSERT_EQ(run.status, 0) << run.last_line();
+  std::vector<double> sub, ycal;
+  for (const std::string& l : split_lines(read_file("tofsub1.sub"))) {
+    if (l.empty() || l[0] == '!') continue;
+    std::istringstream in(l);
+    double x = 0, y = 0;
+    in >> x >> y;
+    sub.push_back(y);
+  }
+  const std::vector<std::string> prf = split_lines(read_file("tofsub.prf"));
+  for (std::size_t k = 4; k < prf.size(); ++k) {
+    std::istringstream in(prf[k]);
+    double x = 0, yobs = 0, yc = 0;
+    if (in >> x >> yobs >> yc) ycal.push_back(yc);
+  }
+  ASSERT_EQ(sub.size(), ycal.size());
+  ASSERT_GT(sub.size(), 1000u);
+  for (std::size_t i = 0; i < sub.size(); ++i) EXPECT_NEAR(sub[i], ycal[i], 3e-4 * ycal[i] + 0.03) << "point " << i + 1;
+}
+
 class Console_Sequence : public Console_Examples, public ::testing::WithParamInterface<Example_Case> {};
 
 TEST_P(Console_Sequence, EachStepIsTheSingleJobStartedFromThePreviousResult) {
