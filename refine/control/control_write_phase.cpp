@@ -11,6 +11,7 @@
 
 #include "foundations/strings_text.h"
 #include "foundations/textio_fixed_text.h"
+#include "foundations/textio_format.h"
 #include "refine/codes/codes_areas.h"
 #include "refine/control/control_atoms.h"
 #include "refine/control/control_write_detail.h"
@@ -280,10 +281,25 @@ void write_phase_tail(Line_Sink& w, int g) {
   }
   if (pc.Ang != 0) {
     w.text("! Soft angle constraints:");
-    for (const job::Angle_Restraint& a : sd.Angles)
-      w.put("(3(A,1X),I3,I4,2(1X,3F7.4),F7.2,F5.2)",
-            {a.At1.view(), a.At2.view(), a.At3.view(), a.ITnum, a.ITnum2, a.T1[0], a.T1[1], a.T1[2], a.T2[0], a.T2[1],
-             a.T2[2], a.ANGLE, a.SIGMA});
+    // The layout (3(A,1X),I3,I4,2(1X,3F7.4),F7.2,F5.2), each number kept
+    // apart from the one before it: the reader takes them in free format,
+    // and a value that fills its field (a translation of -1, a sigma of 10
+    // degrees) would run into its neighbour.
+    const auto field = [](float v, int width, int decimals, bool after_blank = false) {
+      std::string f = tavelox::textio::fmt_f(v, width, decimals);
+      if (!after_blank && !f.empty() && f[0] != ' ') f.insert(f.begin(), ' ');
+      return f;
+    };
+    for (const job::Angle_Restraint& a : sd.Angles) {
+      std::string line = std::string(a.At1.view()) + " " + std::string(a.At2.view()) + " " + std::string(a.At3.view()) +
+                         " " + tavelox::textio::fmt_i(a.ITnum, 3) + tavelox::textio::fmt_i(a.ITnum2, 4);
+      for (const auto* t : {&a.T1, &a.T2}) {
+        line += ' ';
+        for (std::size_t c = 0; c < 3; ++c) line += field((*t)[c], 7, 4, c == 0);
+      }
+      line += field(a.ANGLE, 7, 2) + field(a.SIGMA, 5, 2);
+      w.text(line);
+    }
   }
   if (pc.Mom != 0) {
     w.text("! Soft moment constraints:");

@@ -195,6 +195,37 @@ TEST(Data_File_Codes, AdvanceKeepingTheWidthOfTheNumber) {
   }
 }
 
+// Angle restraints whose numbers fill their fields (translations of -1, a
+// sigma of 10 degrees) read back from the written file: the reader takes
+// them in free format, so each keeps a blank before it.
+TEST_F(Writer, AngleRestraintsWithFullFieldsReadBack) {
+  std::string text = fixture("neutron_tof_multi.vmf");
+  text = replaced(text, "   2   1   0   0   0   0   0", "   2   1   1   0   0   0   0");
+  text = replaced(text, "Mn1  O1    1  0.0 0.0 0.0   2.00   0.00\n",
+                  "Mn1  O1    1  0.0 0.0 0.0   2.00   0.00\n! Soft angle constraints:\n"
+                  "O1   Mn1  O1    1   -2  0.0 -1.0 -1.0  -1.0 0.0 1.0  133.26  10.0\n");
+  job::Job().Files.Control_Code = "job";
+  control_text(text);
+  Read_Control_File();
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  job::Job().Files.Title = "Angles";
+  job::Job().Control.Vmf = 0;
+  Write_Control_File();
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  const std::string written = read_file("job.new");
+  Reset_Writer_State();
+  job::Job().Files.Control_Code = "job";
+  control_text(written);
+  Read_Control_File();
+  ASSERT_EQ(error_code(), 0) << joined_messages() << "\n" << fragment(written, "! Soft angle", "!");
+  const auto& angles = job::Job().Phase_Areas.Symmetry[0].Angles;
+  ASSERT_EQ(angles.size(), 1u);
+  EXPECT_EQ(angles[0].T1, (std::array<float, 3>{0.0f, -1.0f, -1.0f}));
+  EXPECT_EQ(angles[0].T2, (std::array<float, 3>{-1.0f, 0.0f, 1.0f}));
+  EXPECT_FLOAT_EQ(angles[0].ANGLE, 133.26f);
+  EXPECT_FLOAT_EQ(angles[0].SIGMA, 10.0f);
+}
+
 // The next step's codes go to the file; the job keeps the codes of the data
 // it refined, which name its result files and their copies.
 TEST_F(Writer, SequentialMultiPatternModeWritesTheNextCodesAndKeepsItsOwn) {
