@@ -259,7 +259,7 @@ void Add_Phase_Restraints(float chi2) {
       }
       const Distance_Result d = Restrained_Distance(cell, position(g1), position(g2), dr.ITnum, dr.T);
       if (!d.valid) {
-        warn(" => Warning distance constraint: ", r, " not applied! (symmetry code outside +-1..+-36)");
+        warn(" => Warning distance constraint: ", r, " not applied! (symmetry code not +-1..36)");
         continue;
       }
       const double w = static_cast<double>(chi2) / (static_cast<double>(dr.SIGMA) * dr.SIGMA);
@@ -297,7 +297,7 @@ void Add_Phase_Restraints(float chi2) {
       const Angle_Result a =
           Restrained_Angle(cell, position(gA), position(gB), position(gC), ar.ITnum, ar.T1, ar.ITnum2, ar.T2);
       if (!a.valid) {
-        warn(" => Warning angle constraint: ", r, " not applied! (symmetry code outside +-1..+-36)");
+        warn(" => Warning angle constraint: ", r, " not applied! (symmetry code not +-1..36)");
         continue;
       }
       if (a.degenerate) {

@@ -217,8 +217,8 @@ TEST_F(CycleRestraintJob, DegenerateAndRefusedRestraintsAddNothingButAWarning) {
   };
   const Case cases[] = {
       {"coincident", [] { job::Atom(2).P = job::Atom(1).P; }, "coincident atoms"},
-      {"code 0", [] { job::Job().Phase_Areas.Symmetry[0].Distances[0].ITnum = 0; }, "symmetry code outside"},
-      {"code 37", [] { job::Job().Phase_Areas.Symmetry[0].Distances[0].ITnum = -37; }, "symmetry code outside"},
+      {"code 0", [] { job::Job().Phase_Areas.Symmetry[0].Distances[0].ITnum = 0; }, "symmetry code not +-1..36)"},
+      {"code 37", [] { job::Job().Phase_Areas.Symmetry[0].Distances[0].ITnum = -37; }, "symmetry code not +-1..36)"},
       {"unresolved label", [] { job::Job().Phase_Areas.Symmetry[0].Distances[0].Atoms[1] = 0; }, "not applied!"},
       {"sigma 0", [] { job::Job().Phase_Areas.Symmetry[0].Distances[0].SIGMA = 0.0f; }, "sigma <= 0"},
   };
