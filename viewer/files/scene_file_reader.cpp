@@ -381,7 +381,9 @@ void Scene_File::Load_Scene_Lines(const std::string& name, const std::vector<std
 
     // Objects, by the first word.
     if (first == "SPACEG" || first == "SPGR") {
-      model_.Set_Scene_Space_Group(Trimmed(l.rest(l.words[0].end)).substr(0, 80));
+      const std::string symbol(Trimmed(l.rest(l.words[0].end)).substr(0, 80));
+      if (!model_.Set_Scene_Space_Group(symbol))
+        report(n, "the space group " + symbol + " cannot be built; P 1 is taken");
     } else if (first == "GENR") {
       std::size_t m = n;
       std::vector<std::string> gens;
@@ -395,7 +397,8 @@ void Scene_File::Load_Scene_Lines(const std::string& name, const std::vector<std
         gens.push_back(operator_text(g, g.words[0].end));
       }
       if (!first_genr_done) {
-        model_.Set_Scene_Space_Group("", gens, false);
+        if (!model_.Set_Scene_Space_Group("", gens, false))
+          report(n, "the generators from this line cannot build a group; P 1 is taken");
         first_genr_done = true;
       }
       n = m - 1;

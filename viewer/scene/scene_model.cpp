@@ -105,16 +105,18 @@ void Scene::Set_Scene_Cell(const Vec3& lengths, const Vec3& angles) {
   update_centre_and_size();
 }
 
-void Scene::Set_Scene_Space_Group(std::string_view symbol, std::span<const std::string> generators, bool fixed) {
+bool Scene::Set_Scene_Space_Group(std::string_view symbol, std::span<const std::string> generators, bool fixed) {
   if (!generators.empty()) {
     symmetry::Set_SpaceGroup(symbol, group_, generators, static_cast<int>(generators.size()),
                              std::string_view(fixed ? "FIX" : "GEN"));
   } else {
     symmetry::Set_SpaceGroup(symbol, group_);
   }
-  if (symmetry::Symmetry_Error) symmetry::Set_SpaceGroup("P 1", group_);
+  const bool built = !symmetry::Symmetry_Error;
+  if (!built) symmetry::Set_SpaceGroup("P 1", group_);
   has_group_ = true;
   Symmetry_Changed = true;
+  return built;
 }
 
 void Scene::Reset_Scene_Space_Group() {

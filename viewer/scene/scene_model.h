@@ -95,9 +95,8 @@ class Scene {
   void Reset_Scene_Box();
   // Ignored when any length or angle is 0 or negative.
   void Set_Scene_Cell(const Vec3& lengths, const Vec3& angles);
-  // A symbol (or generator list) the library rejects gives "P 1".
-  void Set_Scene_Space_Group(std::string_view symbol, std::span<const std::string> generators = {},
-                             bool fixed = false);
+  // A symbol (or generator list) the library rejects gives "P 1" and false.
+  bool Set_Scene_Space_Group(std::string_view symbol, std::span<const std::string> generators = {}, bool fixed = false);
   void Reset_Scene_Space_Group();
 
   Vec3 Cart_From_Frac(const Vec3& f) const noexcept;

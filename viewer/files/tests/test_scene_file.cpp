@@ -318,6 +318,14 @@ std::vector<Reader_Case> reader_cases() {
                  EXPECT_NEAR(l.orientation[0], std::cos(M_PI / 4), 1e-9);
                  EXPECT_NEAR(l.orientation[3], std::sin(M_PI / 4), 1e-9);
                }});
+  // A space group that cannot be built draws the atoms without their
+  // symmetry: the reader says so, naming the line.
+  v.push_back({"space_group_that_cannot_be_built", "CELL 5 5 5 90 90 90\nSPACEG P 21/q\nATOM O1 O 0.1 0.2 0.3\n",
+               "line 2: the space group P 21/q cannot be built; P 1 is taken",
+               [](const Loaded& l) { EXPECT_EQ(l.model.Group().Multiplicity, 1); }});
+  v.push_back({"generators_that_cannot_build_a_group", "CELL 5 5 5 90 90 90\nGENR -x,-y,z\nGENR x,y,q\n",
+               "line 2: the generators from this line cannot build a group; P 1 is taken",
+               [](const Loaded& l) { EXPECT_EQ(l.model.Group().Multiplicity, 1); }});
   v.push_back({"bond_to_a_missing_label_adds_nothing", "ATOM O1 O 0 0 0\nBOND O1 Q1 0 2\n", nullptr,
                [](const Loaded& l) { EXPECT_TRUE(l.objects.Bond_Groups().empty()); }});
   // A cell of 1 A with bonds up to 6 A: every one of the 48 images of O1 in
