@@ -264,15 +264,26 @@ std::optional<Imported_Structure> Read_Free_Format_Structure(const std::string& 
   int count = 0;
   pos = 1;
   str::Find_Key_Numbers(lines, pos, n, "cell", v, iv, count);
+  // The message names the file and the line the cell was taken from (the
+  // first that holds the key), or that none holds it.
+  const auto cell_failure = [&] {
+    std::string where = "no line holds the key cell";
+    if (pos >= 1 && pos <= n) {
+      std::string l = lines[static_cast<std::size_t>(pos - 1)];
+      for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (l.find("cell") != std::string::npos) where = "line " + std::to_string(pos);
+    }
+    message = "Cannot read Cell parameters! (" + path + ", " + where + ")";
+  };
   if (count != 6) {
-    message = "Cannot read Cell parameters!";
+    cell_failure();
     return std::nullopt;
   }
   std::copy_n(v.begin(), 6, s.Cell.begin());
   for (int i = 0; i < 3; ++i)
     if (!(s.Cell[static_cast<std::size_t>(i)] > 0.0f) || !(s.Cell[static_cast<std::size_t>(i + 3)] > 0.0f) ||
         !(s.Cell[static_cast<std::size_t>(i + 3)] < 180.0f)) {
-      message = "Cannot read Cell parameters!";
+      cell_failure();
       return std::nullopt;
     }
   // Space group.

@@ -306,8 +306,13 @@ TEST_F(Importers_Test, AFailedImportLeavesTheOpenJobAsItWas) {
   std::string many = "title many\ncell 10 10 10 90 90 90\n";
   for (int i = 0; i < 831; ++i) many += "atom C" + std::to_string(i) + " C 0.1 0.2 0.3\n";
   const std::vector<Case> cases = {
-      {"no_cell.txt", "text", "title nothing\nspgr P 1\natom C1 C 0.1 0.2 0.3\n", "Cannot read Cell parameters!"},
-      {"five.txt", "text", "cell 1 2 3 90 90\natom C1 C 0.1 0.2 0.3\n", "Cannot read Cell parameters!"},
+      {"no_cell.txt", "text", "title nothing\nspgr P 1\natom C1 C 0.1 0.2 0.3\n",
+       "Cannot read Cell parameters! (no_cell.txt, no line holds the key cell)"},
+      {"five.txt", "text", "cell 1 2 3 90 90\natom C1 C 0.1 0.2 0.3\n",
+       "Cannot read Cell parameters! (five.txt, line 1)"},
+      // The first line holding the key is taken: the message says which.
+      {"title_cell.txt", "text", "title a supercell\ncell 4.9 4.9 5.4 90 90 120\natom C1 C 0.1 0.2 0.3\n",
+       "Cannot read Cell parameters! (title_cell.txt, line 1)"},
       {"missing.txt", "text", "", "No lines could be read"},
       {"empty.txt", "text", "", "No lines could be read"},
       {"missing.cif", "cif", "", "The required input file wasn't found"},
