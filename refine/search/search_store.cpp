@@ -102,7 +102,9 @@ std::vector<std::string> parameter_table(int s, const std::string& indent) {
 void Store_Solution(int pattern, int position, int configuration, int phase, int atom_offset, int atom_count,
                     float cost, int list) {
   const int nsolu = nsolu_bound();
-  if (position < 1 || position > nsolu) return;
+  // Solution 1 is kept whatever Nsolu lists: the run puts it back as its
+  // result.
+  if (position < 1 || position > std::max(nsolu, 1)) return;
   auto& st = store();
   detail::clear_iana();
   auto& a = job::Job().Arrays;

@@ -181,6 +181,23 @@ TEST_F(MonteCarloSearch, StoreAtTheLastPositionOverwritesWithoutShifting) {
   EXPECT_EQ(Solutions().Best_Solution_Costs[1], 1.0f);
 }
 
+// With no solution to list (Nsolu 0) the best one is still kept, and put
+// back as the run's result.
+TEST_F(MonteCarloSearch, BestSolutionIsKeptWithoutSolutionsToList) {
+  add_parameters({{1, 0.0f, 1.0f, {{1, 1, 1.0f}}}});
+  job::Job().Control.Nsolu = 0;
+  Clear_Solution_Store();
+  job::Atom(1).P[0] = 0.25f;
+  Store_Solution(kPattern, 1, 7, kPhase, 0, 2, 1.25f, 0);
+  EXPECT_EQ(Solutions().Best_Solution_Costs[0], 1.25f);
+  job::Atom(1).P[0] = 0.75f;  // where the search ended
+  Apply_Best_Solution(kPattern, kPhase, 0, 2);
+  EXPECT_FLOAT_EQ(job::Atom(1).P[0], 0.25f);
+  // Positions past the first stay out of reach.
+  Store_Solution(kPattern, 2, 8, kPhase, 0, 2, 2.0f, 0);
+  EXPECT_FALSE(Solutions().Filled[1]);
+}
+
 TEST_F(MonteCarloSearch, ParameterTablesOfSevenEightAndNineParameters) {
   struct Case {
     int nre;
