@@ -51,7 +51,7 @@ void Fourier_Filter_Background(int pattern, int work_size) {
   if (!analysis::Filter_Pattern_FFT(W, 2 * N, p.Fourier_Window, size, static_cast<int>(W.size()))) return;
   for (int i = 0; i < N; ++i) {
     const auto ii = static_cast<std::size_t>(i);
-    a.BK(ii, g) += 2.0f * W[ii];
+    a.BK(ii, g) += W[ii];
   }
 }
 

@@ -499,7 +499,7 @@ TEST(PhaseRFactors, IntegratedIntensityPhaseGoesToItsOwnList) {
   EXPECT_GT(Pattern_Statistics(1).Bragg_R_Factor[0], 0.0f);
 }
 
-TEST(FourierFilterBackground, AddsTwiceTheFilteredResidualOfNumpy) {
+TEST(FourierFilterBackground, AddsTheFilteredResidualOfNumpy) {
   test::allocate_arrays(4, 0, 64, 4, 1);
   auto& j = job::Job();
   j.Sizes.NPTS[0] = 64;
@@ -535,6 +535,44 @@ TEST(FourierFilterBackground, AddsTwiceTheFilteredResidualOfNumpy) {
   }
 }
 
+// The filter keeps the slow frequencies whole, so one update removes a
+// smooth error of the background and a second finds nothing left to move:
+// the background settles instead of swinging about its value.
+TEST(FourierFilterBackground, ASmoothErrorIsRemovedOnceAndStaysRemoved) {
+  constexpr int kPoints = 200;
+  test::allocate_arrays(4, 0, kPoints, 4, 1);
+  auto& j = job::Job();
+  j.Sizes.NPTS[0] = kPoints;
+  auto& p = job::Pattern(1);
+  p.Thmin = 10.0f;
+  p.Step = 0.1f;
+  p.Const_Step = 1;
+  p.Fourier_Window = 8.0f;
+  p.Nex = 0;
+  auto& a = j.Arrays;
+  const auto truth = [](int i) { return 200.0f + 0.3f * static_cast<float>(i); };
+  const auto error = [](int i) { return 40.0f * std::sin(3.14159265f * static_cast<float>(i) / kPoints); };
+  for (int i = 0; i < kPoints; ++i) {
+    const auto ii = static_cast<std::size_t>(i);
+    a.TXV(ii, 0) = 10.0f + 0.1f * static_cast<float>(i);
+    a.YC(ii, 0) = 50.0f;
+    a.Y(ii, 0) = a.YC(ii, 0) + truth(i);
+    a.BK(ii, 0) = truth(i) - error(i);
+  }
+  const auto worst = [&] {
+    float m = 0.0f;
+    for (int i = 40; i < kPoints - 40; ++i) m = std::max(m, std::fabs(a.BK(static_cast<std::size_t>(i), 0) - truth(i)));
+    return m;
+  };
+  ASSERT_GT(worst(), 30.0f);
+  Fourier_Filter_Background(1, 4 * (8 + kPoints));
+  const float after_one = worst();
+  EXPECT_LT(after_one, 4.0f);
+  Fourier_Filter_Background(1, 4 * (8 + kPoints));
+  EXPECT_LT(worst(), 4.0f);
+  EXPECT_LT(std::fabs(worst() - after_one), 2.0f);
+}
+
 TEST(FourierFilterBackground, NoPointsLeavesTheBackground) {
   test::allocate_arrays(4, 0, 8, 4, 1);
   job::Job().Sizes.NPTS[0] = 0;
@@ -564,7 +602,7 @@ TEST(FourierFilterBackground, RegionReachingTheEndStopsTheScan) {
     a.Y(i, 0) = 10.0f;
   }
   Fourier_Filter_Background(1, 4 * 16);
-  EXPECT_NEAR(a.BK(0, 0), 20.0f, 1e-3f);   // not excluded: twice the residual
+  EXPECT_NEAR(a.BK(0, 0), 10.0f, 1e-3f);   // not excluded: the residual, whole
   EXPECT_NEAR(a.BK(15, 0), 0.0f, 1e-3f);   // excluded
 }
 
