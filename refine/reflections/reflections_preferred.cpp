@@ -266,19 +266,20 @@ void tof_factors(int n, int i, int p, Tof_Factors<T>& t) {
       t.dA2 = L;
       break;
     }
-    case 2: {
-      const T y = t.Ab1.v * lh;
-      A = std::exp(-(C(1) + C(2) * y) * y);
-      dA1 = -lh * (C(1) + T(2) * C(2) * y);
-      break;
-    }
     case 3:
       A = std::exp(-t.Ab1.v * lh);
       dA1 = -lh;
       break;
+    case 2:
     case 4: {
       const T y = t.Ab1.v * lh;
-      if (y < T(3)) {
+      // The two-term form holds as far as the constant-wavelength cylinder's
+      // (muR 0.95): beyond, it rises again above 1 (1.69 at 4.1), and the
+      // wide-range form of model 4 takes over.
+      if (pc.Iabscor == 2 && y <= static_cast<T>(kTwoTermLimit)) {
+        A = std::exp(-(C(1) + C(2) * y) * y);
+        dA1 = -lh * (C(1) + T(2) * C(2) * y);
+      } else if (y < T(3)) {
         A = std::exp(-y * (C(3) + C(4) * y + C(5) * y * y + C(6) * y * y * y));
         dA1 = -lh * (C(3) + T(2) * C(4) * y + T(3) * C(5) * y * y + T(4) * C(6) * y * y * y);
       } else {

@@ -198,6 +198,36 @@ TEST_F(Pref_Test, TimeOfFlightExtinctionFollowsItsClosedForms) {
   }
 }
 
+// Time-of-flight absorption model 2 beyond its two-term range (muR lambda
+// 0.95, where the form turns up again and passes 1) is the wide-range form
+// of model 4, which follows the cylinder's transmission; within it the two
+// stay close. The factor falls with muR everywhere and stays below 1.
+TEST_F(Pref_Test, TimeOfFlightTwoTermAbsorptionHandsOverToTheWideRangeForm) {
+  auto& pc = job::Pattern(kN);
+  pc.Nor = 0;
+  PS(2).Value = PS(12).Value = PS(13).Value = PS(17).Value = PS(42).Value = 0.0f;
+  GS(9).Value = 1.0f;  // bank factor b
+  REFS(kRow, 4, kN) = 1.0f;
+  data::Cylinder_Absorption_Coeffs(0.75f);
+  const auto factor = [&](int model, float y) {
+    pc.Iabscor = model;
+    PS(41).Value = y;  // y = A1 d b
+    return run(Fam::TOF, {1.0, 2.0, 3.0}, 1, 1.0, false, {});
+  };
+  double last = 1.0;
+  for (const float y : {0.2f, 0.5f, 0.9f, 1.2f, 1.7f, 2.5f, 3.5f, 4.1f, 6.0f}) {
+    SCOPED_TRACE(y);
+    const double two = factor(2, y), wide = factor(4, y);
+    if (y > 0.95f) {
+      EXPECT_EQ(two, wide);
+    } else {
+      EXPECT_NEAR(two, wide, 0.02 * wide);
+    }
+    EXPECT_LT(two, last);
+    last = two;
+  }
+}
+
 // A refinable item: its float storage and a parameter number.
 struct Item {
   std::string name;
@@ -222,6 +252,7 @@ std::vector<Deriv_Case> deriv_cases() {
       {"tof_abs1", Fam::TOF, 1, 1, 1, 0, 0, 0, {"G1", "G2", "Bov", "A1", "A2"}},
       {"tof_abs1_series", Fam::TOF, 1, 1, 1, 0, 0, 0, {"A1", "A2"}},
       {"tof_abs2", Fam::TOF, 0, 1, 2, 0, 0, 0, {"A1", "G1"}},
+      {"tof_abs2_high", Fam::TOF, 0, 1, 2, 0, 0, 0, {"A1"}},
       {"tof_abs3", Fam::TOF, 2, 1, 3, 0, 0, 0, {"A1", "R1", "F1"}},
       {"tof_abs4_low", Fam::TOF, 1, 1, 4, 0, 0, 0, {"A1"}},
       {"tof_abs4_high", Fam::TOF, 1, 1, 4, 0, 0, 0, {"A1"}},
@@ -257,7 +288,10 @@ TEST_P(Deriv_Test, EveryDerivativeEqualsCentralDifferences) {
   PS(86).Value = 0.5f, PS(88).Value = 0.3f;
   GS(10).Value = 0.05f, GS(11).Value = 0.3f, GS(12).Value = 0.2f;
   GS(9).Value = 1.5f;  // bank factor
-  PS(41).Value = c.name == "tof_abs1_series" ? 0.0002f : c.name == "tof_abs4_high" ? 2.5f : 0.3f;
+  PS(41).Value = c.name == "tof_abs1_series" ? 0.0002f
+                 : c.name == "tof_abs4_high" ? 2.5f
+                 : c.name == "tof_abs2_high" ? 1.0f
+                                             : 0.3f;
   PS(42).Value = c.name == "tof_abs1_series" ? 0.0001f : 0.05f;
   PS(17).Value = c.ext;
   data::Cylinder_Absorption_Coeffs(0.75f);
