@@ -19,6 +19,7 @@
 #include "spacegroups/symmetry_build.h"
 #include "spacegroups/symmetry_listings.h"
 #include "spacegroups/symmetry_primitives.h"
+#include "spacegroups/symmetry_sites.h"
 
 namespace tavelox::geometry {
 
@@ -317,7 +318,7 @@ std::vector<Coordinate_Tie> Coordinate_Ties(const symmetry::SpaceGroup_Type& spg
       bool same = true;
       for (int l = 0; l < 3 && same; ++l) {
         const double d = static_cast<double>(y[l]) - static_cast<double>(x[l]);
-        same = std::fabs(d - std::round(d)) <= 2.0e-4;
+        same = std::fabs(d - std::round(d)) < static_cast<double>(symmetry::kSiteTolerance);
       }
       if (!same) continue;
       ++kept;

@@ -44,7 +44,8 @@ struct Coordinate_Tie {
 };
 
 // The ties of each atom of the list from the operators of the group that
-// leave its position in place (to 2e-4 in each fractional coordinate).
+// leave its position in place (within the site tolerance of the
+// multiplicities, 0.001 in each fractional coordinate).
 std::vector<Coordinate_Tie> Coordinate_Ties(const symmetry::SpaceGroup_Type& spg, const atoms::Atom_List_Type& atoms);
 
 // Standard deviations of the distance p0-p1 (angstrom) and of the angle at

@@ -134,14 +134,28 @@ void Site_Stabilizer_Ops(const Vec3<float>& x, const SpaceGroup_Type& spg, int& 
   count = 1;
   ops[0] = 1;
   const int m = usable_ops(spg);
+  // An operator keeps the site when its image is the point itself by the
+  // very test the site multiplicity takes (the reduced image against the
+  // point, integral within kSiteTolerance): a point typed 0.333, 0.667
+  // counts as on the three-fold axis for both, so its constraints are those
+  // of the site it is counted on. L is the translation that brings the
+  // image back.
+  const maths::Tolerance_Scope scope(kSiteTolerance);  // the caller's tolerance comes back
+  const auto keeps = [&x](const Vec3<float>& y, const Vec3<float>& L) {
+    const Vec3<float> r = maths::Reduce_To_Unit_Cell_Vec(y);
+    const Vec3<float> d{x[0] - r[0], x[1] - r[1], x[2] - r[2]};
+    if (!maths::Is_Integer_Vec(std::span<const float>(d))) return false;
+    for (std::size_t i = 0; i < 3; ++i)
+      if (std::round(x[i] - y[i]) != L[i]) return false;
+    return true;
+  };
   for (int l1 = -1; l1 <= 1; ++l1) {
     for (int l2 = -1; l2 <= 1; ++l2) {
       for (int l3 = -1; l3 <= 1; ++l3) {
         const Vec3<float> L{static_cast<float>(l1), static_cast<float>(l2), static_cast<float>(l3)};
         for (int j = 1; j < m; ++j) {
           const Vec3<float> y = Apply_Symmetry_Op(spg.Ops[uz(j)], x);
-          const float d = std::fabs(y[0] + L[0] - x[0]) + std::fabs(y[1] + L[1] - x[1]) + std::fabs(y[2] + L[2] - x[2]);
-          if (d > 4.0e-4f) continue;
+          if (!keeps(y, L)) continue;
           if (uz(count) >= ops.size()) return;
           ops[uz(count)] = j + 1;
           if (uz(count) < translations.size()) translations[uz(count)] = L;
@@ -155,14 +169,12 @@ void Site_Stabilizer_Ops(const Vec3<float>& x, const SpaceGroup_Type& spg, int& 
   for (int j = 1; j < m; ++j) {
     const Vec3<float> y = Apply_Symmetry_Op(spg.Ops[uz(j)], x);
     Vec3<float> L{};
-    float d = 0.0f;
     bool beyond = false;
     for (std::size_t i = 0; i < 3; ++i) {
-      L[i] = -std::round(y[i] - x[i]);
+      L[i] = std::round(x[i] - y[i]);
       beyond = beyond || std::fabs(L[i]) > 1.5f;
-      d += std::fabs(y[i] + L[i] - x[i]);
     }
-    if (!beyond || d > 4.0e-4f) continue;
+    if (!beyond || !keeps(y, L)) continue;
     if (uz(count) >= ops.size()) return;
     ops[uz(count)] = j + 1;
     if (uz(count) < translations.size()) translations[uz(count)] = L;

@@ -76,6 +76,34 @@ TEST(SiteMultiplicity, EveryWyckoffPositionOfEverySettingMatchesReference) {
   EXPECT_EQ(checked, static_cast<int>(rows.size()));
 }
 
+// The same positions typed to three decimals (1/3 as 0.333, 2/3 as 0.667):
+// the site multiplicity counts them on their site, and the stabiliser that
+// gives their constraints is the whole of that site's (stabiliser order x
+// site multiplicity = group order), so the two never disagree.
+TEST(SiteMultiplicity, PositionsTypedToThreeDecimalsKeepTheirWholeStabiliser) {
+  const auto rows = symtest::read_rows("more/sites.tsv");
+  std::string hall;
+  SpaceGroup_Type g;
+  int special = 0;
+  for (const auto& r : rows) {
+    if (r[0] != hall) {
+      hall = r[0];
+      g = symtest::group_from_hall(hall);
+    }
+    Vec3<float> x{};
+    for (std::size_t i = 0; i < 3; ++i) x[i] = std::round(std::stof(r[i + 1]) * 1000.0f) / 1000.0f;
+    SCOPED_TRACE(hall + " " + std::to_string(x[0]) + " " + std::to_string(x[1]) + " " + std::to_string(x[2]));
+    const int m = Get_Site_Multiplicity(x, g);
+    std::vector<int> ops(static_cast<std::size_t>(g.Multiplicity));
+    std::vector<Vec3<float>> lt(ops.size());
+    int count = 0;
+    Site_Stabilizer_Ops(x, g, count, ops, lt);
+    EXPECT_EQ(count * m, g.Multiplicity);
+    if (m < g.Multiplicity) ++special;
+  }
+  EXPECT_GT(special, 3000);
+}
+
 TEST(Orbit, CentringFlagShiftAndOperatorNumbers) {
   const SpaceGroup_Type c2m = symtest::group_from_hall("-C 2y");
   std::array<Vec3<float>, 8> orbit{};
