@@ -228,13 +228,33 @@ void Parse_Shx_Atoms(std::span<const std::string> Lines, int Pos, int N, int N_F
     for (int k = 1; k < count && numeric; ++k)
       numeric = as_number(w[static_cast<std::size_t>(k)], v[static_cast<std::size_t>(k - 1)]);
     const int nv = count - 1;  // numbers after the name
+    const std::string where = " (line " + textio::fmt_i(first_line, 0) + ")";
     if (!numeric || (nv >= 8 && nv != 11)) {
+      // An atom's own line (name, SFAC number and at least x, y, z, sof)
+      // continued with '=' whose continuation is missing or unreadable: the
+      // atom would be lost without a word.
+      if (textio::trim_right(text).ends_with("=")) {
+        std::array<std::string, 16> f;
+        int fc = 0;
+        for (auto& t : f) t.assign(30, ' ');
+        std::string own = text;
+        own.pop_back();
+        strings::Split_Words(own, f, fc);
+        bool atom_like = fc >= 6;
+        float u = 0.0f;
+        for (int k = 1; k < std::min(fc, 6) && atom_like; ++k) atom_like = as_number(f[static_cast<std::size_t>(k)], u);
+        if (atom_like) {
+          detail::set_sio_error(" => Atom ", detail::trimmed(f[0]),
+                                " is continued with '=' but its continuation is missing or cannot be read", where);
+          i = first_line;
+          continue;
+        }
+      }
       // Not an atom: the scan goes on at the line after this one, so that a
       // '=' without its continuation line does not take the next atom along.
       i = first_line;
       continue;
     }
-    const std::string where = " (line " + textio::fmt_i(first_line, 0) + ")";
     Atom_Type a;
     atoms::Init_Atom_Record(a);
     a.Lab = detail::trimmed(w[0]);

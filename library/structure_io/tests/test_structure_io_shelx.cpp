@@ -135,8 +135,9 @@ TEST(ShelxReader, RejectedAtomLeavesTheOthersComplete) {
   }
 }
 
-// An anisotropic line ending in '=' whose continuation line is missing is
-// no atom; the atom on the next line is still read.
+// An anisotropic line ending in '=' whose continuation line is missing (or
+// holds what is no number) is no atom, and is reported with its line rather
+// than lost without a word; the atom on the next line is still read.
 TEST(ShelxReader, ContinuationLineMissingLeavesTheNextAtom) {
   const auto lines = lines_of(
       "CELL 0.71073 5 6 7 90 90 90\nLATT 1\nSFAC C CL\nFVAR 1.0\n"
@@ -154,6 +155,21 @@ TEST(ShelxReader, ContinuationLineMissingLeavesTheNextAtom) {
   EXPECT_NEAR(atm.Atom[0].Biso, 78.95683f * 0.03f, 1e-5f);
   EXPECT_EQ(atm.Atom[1].Lab.trimmed(), "C2");
   EXPECT_EQ(atm.Atom[1].ThType, "aniso");
+  EXPECT_TRUE(FileFormats_Error);
+  EXPECT_EQ(FileFormats_Error_Text.trimmed(),
+            " => Atom CL1 is continued with '=' but its continuation is missing or cannot be read (line 5)");
+  // At the end of the file, and with a word that is no number.
+  for (const std::string last :
+       {"C3 1 0.1 0.2 0.3 11.0 0.02 0.03 0.04 =\n", "C3 1 0.1 0.2 0.3 11.0 0.02 0.03 0.04 =\n  0.001 x 0.003\n"}) {
+    SCOPED_TRACE(last);
+    const auto more = lines_of("CELL 0.71073 5 6 7 90 90 90\nLATT 1\nSFAC C\nC1 1 0.3 0.1 0.2 11.0 0.03\n" + last);
+    Clear_Error_FileFormats();
+    Read_Shx_Structure(more, static_cast<int>(more.size()), cell, spg, atm);
+    EXPECT_TRUE(FileFormats_Error);
+    EXPECT_NE(FileFormats_Error_Text.view().find("Atom C3 is continued with '='"), std::string_view::npos)
+        << FileFormats_Error_Text.view();
+    EXPECT_EQ(atm.Num_Atoms, 1);
+  }
 }
 
 TEST(ShelxReader, AnglesThatCloseNoCellAreRefused) {
