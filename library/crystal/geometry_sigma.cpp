@@ -306,26 +306,24 @@ std::vector<Coordinate_Tie> Coordinate_Ties(const symmetry::SpaceGroup_Type& spg
   const int natoms = std::clamp(atoms.Num_Atoms, 0, static_cast<int>(atoms.Atom.size()));
   const int nops = detail::usable_ops(spg, spg.Multiplicity);
   std::vector<Coordinate_Tie> ties(static_cast<std::size_t>(natoms));
+  std::vector<int> stabiliser(static_cast<std::size_t>(std::max(nops, 1)));
   for (int a = 0; a < natoms; ++a) {
     const Vec3<float>& x = atoms.Atom[static_cast<std::size_t>(a)].X;
-    // The mean of the rotations that keep the site: the projector onto the
-    // displacements its symmetry allows.
-    std::array<std::array<double, 3>, 3> p{};
+    // The mean of the rotations that keep the site (the stabiliser the
+    // automatic codes take): the projector onto the displacements its
+    // symmetry allows.
     int kept = 0;
-    for (int n = 0; n < nops; ++n) {
+    symmetry::Site_Stabilizer_Ops(x, spg, kept, stabiliser, {});
+    kept = std::min(kept, static_cast<int>(stabiliser.size()));
+    std::array<std::array<double, 3>, 3> p{};
+    for (int k = 0; k < kept; ++k) {
+      const int n = stabiliser[static_cast<std::size_t>(k)] - 1;
+      if (n < 0 || n >= nops) continue;
       const symmetry::Symmetry_Op_Type& op = spg.Ops[static_cast<std::size_t>(n)];
-      const Vec3<float> y = symmetry::Apply_Symmetry_Op(op, x);
-      bool same = true;
-      for (int l = 0; l < 3 && same; ++l) {
-        const double d = static_cast<double>(y[l]) - static_cast<double>(x[l]);
-        same = std::fabs(d - std::round(d)) < static_cast<double>(symmetry::kSiteTolerance);
-      }
-      if (!same) continue;
-      ++kept;
       for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) p[i][j] += op.Rot[i][j];
     }
-    if (kept == 0) continue;  // no identity in the list: left free
+    if (kept == 0) continue;  // no operators: left free
     // The rows of the projector's transpose (its columns) span the allowed
     // displacements: their reduced echelon form gives the pivoted basis.
     std::array<std::array<double, 3>, 3> m{};

@@ -44,8 +44,7 @@ struct Coordinate_Tie {
 };
 
 // The ties of each atom of the list from the operators of the group that
-// leave its position in place (within the site tolerance of the
-// multiplicities, 0.001 in each fractional coordinate).
+// leave its position in place (Site_Stabilizer_Ops).
 std::vector<Coordinate_Tie> Coordinate_Ties(const symmetry::SpaceGroup_Type& spg, const atoms::Atom_List_Type& atoms);
 
 // Standard deviations of the distance p0-p1 (angstrom) and of the angle at

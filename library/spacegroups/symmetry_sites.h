@@ -41,9 +41,9 @@ void Orbit_And_Suborbits(const Vec3<float>& x, const SpaceGroup_Type& spg, std::
                          std::span<Vec3<float>> orbit, std::span<int> labels, bool primitive = false);
 
 // Operators j with Rot_j.x + Trans_j + L = x for a lattice translation L
-// (within 4e-4 summed): the identity first, then those with L in -1..1 in the
-// order of L (l1 outer, l3 inner) and of j, then any needing a larger L (a
-// point given outside the cell). At most ops.size() entries.
+// (by the site multiplicity's test, kSiteTolerance in each coordinate): the identity first, then those with L in -1..1
+// in the order of L (l1 outer, l3 inner) and of j, then any needing a larger L (a point given outside the cell). At
+// most ops.size() entries.
 void Site_Stabilizer_Ops(const Vec3<float>& x, const SpaceGroup_Type& spg, int& count, std::span<int> ops,
                          std::span<Vec3<float>> translations);
 
