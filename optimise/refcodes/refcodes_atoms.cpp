@@ -132,6 +132,7 @@ void vary_coordinate(atoms::Atom_Type& a, int na, std::size_t i, const Bounds& b
     renumber[old] = Refinable_Count;
     a.X_Code[k] = Refinable_Count;
   }
+  detail::note_locus_offsets(a, na);
 }
 
 void vary_scalar(float value, float& m, int& code, std::string_view name, std::string_view lab, int na,
@@ -529,5 +530,31 @@ void Read_Equal_Line_Atoms(std::string_view line, atoms::Atom_List_Type& list) {
     }
   }
 }
+
+namespace detail {
+
+void note_locus_offsets(const atoms::Atom_Type& a, int na) {
+  if (na < 1) return;
+  const auto i = static_cast<std::size_t>(na - 1);
+  if (locus_offsets.size() <= i) locus_offsets.resize(i + 1);
+  for (std::size_t k = 0; k < 3; ++k) {
+    Locus_Offset& o = locus_offsets[i][k];
+    o = {};
+    const int c = a.X_Code[k];
+    if (c <= 0 || c > Refinable_Count || static_cast<std::size_t>(c) > Param_Value.size()) continue;
+    std::size_t j = 0;
+    while (a.X_Code[j] != c) ++j;
+    if (j == k) continue;  // the coordinate that holds the parameter itself
+    // The loci's constants are multiples of 1/24 (1/8, 1/4, 1/3, ...); the
+    // start is on its site within the site test's tolerance.
+    const double d = static_cast<double>(a.X[k]) - static_cast<double>(a.X_Mult[k]) * Param_Value[c - 1];
+    const double r = std::round(d * 24.0) / 24.0;
+    o.offset = static_cast<float>(std::fabs(d - r) < 1.0e-3 ? r : d);
+    o.mult = a.X_Mult[k];
+    o.partner = static_cast<int>(j);
+  }
+}
+
+}  // namespace detail
 
 }  // namespace tavelox::refcodes

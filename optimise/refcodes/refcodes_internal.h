@@ -31,6 +31,22 @@ bool register_parameter(float value, std::string_view code_name, std::string_vie
 // Makes room for parameter number n (grows the vectors); false with the error set when it cannot.
 bool ensure_capacity(int n);
 
+// The constant part of a coordinate that its site ties to another of the
+// atom's (y = x + 1/2 on the locus x,x+1/2,z; z = -y + 1/4 on 1/8,y,-y+1/4):
+// multiplier times value alone would move such an atom off its site, so
+// value mode adds it. Kept per atom (from 0) and coordinate with the partner
+// coordinate and the multiplier it was found for: a later relation that
+// codes the coordinate otherwise leaves it unused.
+struct Locus_Offset {
+  float offset = 0.0f;
+  float mult = 0.0f;
+  int partner = -1;  // -1: none
+};
+inline thread_local std::vector<std::array<Locus_Offset, 3>> locus_offsets;
+// Records the offsets of atom na's (from 1) tied coordinates from its
+// current position and parameter values.
+void note_locus_offsets(const atoms::Atom_Type& a, int na);
+
 // Every (code, multiplier) pair of a record, in the record's own order.
 template <typename F>
 void for_each_code(atoms::Atom_Type& a, F&& f) {

@@ -69,6 +69,15 @@ bool transfer_atoms(atoms::Atom_List_Type& list, std::size_t na, int count) {
     atoms::Atom_Type& a = list.Atom[i];
     for (std::size_t k = 0; k < 3; ++k)
       if (!transfer<T>(a.X[k], a.X_Std[k], a.X_Mult[k], a.X_Code[k], count, value, shift, std_)) return false;
+    if constexpr (T == Transfer::Values) {
+      if (i < detail::locus_offsets.size())
+        for (std::size_t k = 0; k < 3; ++k) {
+          const detail::Locus_Offset& o = detail::locus_offsets[i][k];
+          if (o.partner >= 0 && a.X_Code[k] != 0 && a.X_Code[k] == a.X_Code[static_cast<std::size_t>(o.partner)] &&
+              a.X_Mult[k] == o.mult)
+            a.X[k] += o.offset;
+        }
+    }
     if (!transfer<T>(a.Biso, a.Biso_Std, a.Biso_Mult, a.Biso_Code, count, value, shift, std_)) return false;
     if (!transfer<T>(a.Occ, a.Occ_Std, a.Occ_Mult, a.Occ_Code, count, value, shift, std_)) return false;
     // Most atoms of a search carry no refined betas: one test passes the six.

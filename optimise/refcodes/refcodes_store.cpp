@@ -252,6 +252,7 @@ void Reset_RefCodes() {
   Angle_Restraint_Count = 0;
   Torsion_Restraint_Count = 0;
   detail::restraint_capacity = {};
+  detail::locus_offsets.clear();
 }
 
 void Allocate_Refinable_Vectors(int n) {

@@ -101,33 +101,43 @@ TEST(RefCodesSites, EveryWyckoffPositionMatchesCctbx) {
       if (++failures > 20) FAIL() << "too many failures";
       continue;
     }
-    // Random shifts (the optimiser's trials): the constrained atom stays on its
-    // site. (Value mode writes multiplier x value and so drops the constant part
-    // of a locus such as x,x+1/2,1/4; the optimiser moves atoms by shifts.)
-    for (int k = 0; k < Refinable_Count; ++k) Param_Shift[static_cast<std::size_t>(k)] = u(rng) * 0.1f;
-    Update_Atoms_From_Vector(list);
-    const auto& b = list.Atom[0];
+    // Random shifts (the optimiser's incremental trials), then random values
+    // (its full evaluations and the solutions it writes): either way the
+    // constrained atom stays on its site, the constant part of a locus such
+    // as x,x+1/2,z or 1/8,y,-y+1/4 included.
     int n = 0;
     std::array<int, 48> ops{};
     std::array<Vec3<float>, 48> tr{};
     sym::Site_Stabilizer_Ops(r.x, g, n, ops, tr);
-    for (int j = 1; j < n; ++j) {
-      const auto& op = g.Ops[static_cast<std::size_t>(ops[static_cast<std::size_t>(j)] - 1)];
-      Vec3<float> y{};
-      for (int i = 0; i < 3; ++i)
-        y[i] = static_cast<float>(op.Rot[i][0]) * b.X[0] + static_cast<float>(op.Rot[i][1]) * b.X[1] +
-               static_cast<float>(op.Rot[i][2]) * b.X[2] + op.Trans[i];
-      EXPECT_LT(cell_distance(y, b.X), 2e-5) << "operator " << ops[static_cast<std::size_t>(j)];
-      const double beta[3][3] = {{b.U[0], b.U[3], b.U[4]}, {b.U[3], b.U[1], b.U[5]}, {b.U[4], b.U[5], b.U[2]}};
-      double dev = 0;
-      for (int p = 0; p < 3; ++p)
-        for (int q = 0; q < 3; ++q) {
-          double s = 0;
-          for (int k = 0; k < 3; ++k)
-            for (int l = 0; l < 3; ++l) s += op.Rot[p][k] * beta[k][l] * op.Rot[q][l];
-          dev += std::fabs(s - beta[p][q]);
-        }
-      EXPECT_LT(dev, 1e-6) << "beta not invariant under operator " << ops[static_cast<std::size_t>(j)];
+    const auto& b = list.Atom[0];
+    for (const char* mode : {"S", "V"}) {
+      SCOPED_TRACE(mode);
+      for (int k = 0; k < Refinable_Count; ++k) {
+        const auto uk = static_cast<std::size_t>(k);
+        if (mode[0] == 'S')
+          Param_Shift[uk] = u(rng) * 0.1f;
+        else
+          Param_Value[uk] += u(rng) * 0.1f;
+      }
+      Update_Atoms_From_Vector(list, mode);
+      for (int j = 1; j < n; ++j) {
+        const auto& op = g.Ops[static_cast<std::size_t>(ops[static_cast<std::size_t>(j)] - 1)];
+        Vec3<float> y{};
+        for (int i = 0; i < 3; ++i)
+          y[i] = static_cast<float>(op.Rot[i][0]) * b.X[0] + static_cast<float>(op.Rot[i][1]) * b.X[1] +
+                 static_cast<float>(op.Rot[i][2]) * b.X[2] + op.Trans[i];
+        EXPECT_LT(cell_distance(y, b.X), 2e-5) << "operator " << ops[static_cast<std::size_t>(j)];
+        const double beta[3][3] = {{b.U[0], b.U[3], b.U[4]}, {b.U[3], b.U[1], b.U[5]}, {b.U[4], b.U[5], b.U[2]}};
+        double dev = 0;
+        for (int p = 0; p < 3; ++p)
+          for (int q = 0; q < 3; ++q) {
+            double s = 0;
+            for (int k = 0; k < 3; ++k)
+              for (int l = 0; l < 3; ++l) s += op.Rot[p][k] * beta[k][l] * op.Rot[q][l];
+            dev += std::fabs(s - beta[p][q]);
+          }
+        EXPECT_LT(dev, 1e-6) << "beta not invariant under operator " << ops[static_cast<std::size_t>(j)];
+      }
     }
   }
 }
