@@ -4,6 +4,7 @@
 // line ends the reading with its message and the file and line on the listing.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "densmap/densmap.h"
@@ -106,6 +107,10 @@ class Input_Reader {
     } else if (key == "cell") {
       const Numbers v = numbers_of(rest);
       if (v.n != 6) return fail("Cell Parameters in Input File"), true;
+      // The cell builder takes a negative length (the volume then changes
+      // sign, and so does every density of the map).
+      for (int i = 0; i < 3; ++i)
+        if (!(v.real[i] >= 0.0f) || !std::isfinite(v.real[i])) return fail("Cell Parameters in Input File"), true;
       tavelox::cell::Set_Unit_Cell({v.real[0], v.real[1], v.real[2]}, {v.real[3], v.real[4], v.real[5]}, job_.Cell);
       if (tavelox::cell::Cell_Error) return fail(tavelox::cell::Cell_Error_Text.trimmed()), true;
       job_.Cell_Given = 1;

@@ -116,11 +116,17 @@ class Mem_Reader {
       std::array<float, 8> line{};
       const int status = tavelox::textio::read("(8e10.3)", record,
                                                {&line[0], &line[1], &line[2], &line[3], &line[4], &line[5], &line[6], &line[7]});
-      if (status != 0) {
+      const std::size_t take = std::min<std::size_t>(8, n_file - values.size());
+      // A blank field reads as zero: a line cut short would fill the map
+      // with zeros where its values are missing.
+      bool short_line = false;
+      for (std::size_t f = 0; f < take && !short_line; ++f)
+        short_line =
+            record.size() <= f * 10 || record.find_first_not_of(' ', f * 10) >= std::min(record.size(), f * 10 + 10);
+      if (status != 0 || short_line) {
         job_.Density.clear();
         return fail("Wrong density value in the Maximum Entropy Density File");
       }
-      const std::size_t take = std::min<std::size_t>(8, n_file - values.size());
       values.insert(values.end(), line.begin(), line.begin() + static_cast<std::ptrdiff_t>(take));
     }
     place(values, n, p, has_matrix, m, full, mask);

@@ -30,14 +30,31 @@ const std::string kBase = "cell 5 6 7 90 90 90\nspgr P 21 21 21\n";
 std::vector<Directive_Case> directive_cases() {
   return {
       {"TitleKeptAsTyped", "Title  My Map ONE\n", "",
-       [](const auto& j) { EXPECT_EQ(j.Map_Title, "My Map ONE"); EXPECT_EQ(j.Title_Given, 1); }},
-      {"TitleDefault", "titl\n", "", [](const auto& j) { EXPECT_EQ(j.Map_Title, " !****  Fourier Maps Calculations Program ****!"); }},
+       [](const auto& j) {
+         EXPECT_EQ(j.Map_Title, "My Map ONE");
+         EXPECT_EQ(j.Title_Given, 1);
+       }},
+      {"TitleDefault", "titl\n", "",
+       [](const auto& j) { EXPECT_EQ(j.Map_Title, " !****  Fourier Maps Calculations Program ****!"); }},
       {"CellFiveNumbers", "cell 5 6 7 90 90\n", "Cell Parameters in Input File", nullptr},
-      {"F000Alone", "f000\n", "", [](const auto& j) { EXPECT_EQ(j.F000, 0.0f); EXPECT_EQ(j.Scale, 1.0f); }},
-      {"F000Two", "f000 120 2.5\n", "", [](const auto& j) { EXPECT_EQ(j.F000, 120.0f); EXPECT_EQ(j.Scale, 2.5f); }},
+      // A negative length would turn the volume and every density over.
+      {"CellNegativeLength", "cell 7.1 8.3 -7.7 90 104.5 90\n", "Cell Parameters in Input File", nullptr},
+      {"F000Alone", "f000\n", "",
+       [](const auto& j) {
+         EXPECT_EQ(j.F000, 0.0f);
+         EXPECT_EQ(j.Scale, 1.0f);
+       }},
+      {"F000Two", "f000 120 2.5\n", "",
+       [](const auto& j) {
+         EXPECT_EQ(j.F000, 120.0f);
+         EXPECT_EQ(j.Scale, 2.5f);
+       }},
       {"F000Three", "f000 1 2 3\n", "F000 Parameters in Input File", nullptr},
       {"HallSymbolNotCut", "spgr P 61 2 (0 0 -1)\n", "",
-       [](const auto& j) { EXPECT_EQ(j.Space_Group.Group_Number, 178); EXPECT_EQ(j.Spg_Symbol, "P 61 2 (0 0 -1)"); }},
+       [](const auto& j) {
+         EXPECT_EQ(j.Space_Group.Group_Number, 178);
+         EXPECT_EQ(j.Spg_Symbol, "P 61 2 (0 0 -1)");
+       }},
       {"AtomLabelNumber", kBase + "atom 12 0.1 0.2 0.3\n", "Name of the atom not found", nullptr},
       {"AtomTwoCoordinates", kBase + "atom Fe1 0.1 0.2\n", "Coordinates of the atom are wrong", nullptr},
       {"AtomLabelCutToFour", kBase + "atom Oxygen7 0.1 0.2 0.3\n", "",
@@ -52,16 +69,32 @@ std::vector<Directive_Case> directive_cases() {
       {"FourPattersonAlone", "four patterson\n", "Patterson type wrong", nullptr},
       {"FourUnknown", "four phases\n", "Fourier Synthesis Type Wrong", nullptr},
       {"FourMemMissing", "four fobs sflist mem NoSuch.File\n", "File with Maximum Entropy Density doesn't exist!",
-       [](const auto& j) { EXPECT_EQ(j.MEM_File, "NoSuch.File"); EXPECT_TRUE(j.Sflist_Flag); }},
+       [](const auto& j) {
+         EXPECT_EQ(j.MEM_File, "NoSuch.File");
+         EXPECT_TRUE(j.Sflist_Flag);
+       }},
       {"TranNineNumbers", "tran matr 1 2 3 4 5 6 7 8 9\n", "",
-       [](const auto& j) { EXPECT_EQ(j.U_Matrix[1][0], 4.0f); EXPECT_EQ(j.U_Matrix[2][2], 9.0f); }},
+       [](const auto& j) {
+         EXPECT_EQ(j.U_Matrix[1][0], 4.0f);
+         EXPECT_EQ(j.U_Matrix[2][2], 9.0f);
+       }},
       {"TranThreeLines", "tran matr\n 1 0 0\n0 2 0\n 0 0 3\n", "",
-       [](const auto& j) { EXPECT_EQ(j.U_Matrix[1][1], 2.0f); EXPECT_EQ(j.U_Matrix[2][2], 3.0f); }},
-      {"TranOtherWord", "tran other\n", "", [](const auto& j) { EXPECT_EQ(j.Transform_Given, 1); EXPECT_EQ(j.U_Matrix[0][0], 0.0f); }},
+       [](const auto& j) {
+         EXPECT_EQ(j.U_Matrix[1][1], 2.0f);
+         EXPECT_EQ(j.U_Matrix[2][2], 3.0f);
+       }},
+      {"TranOtherWord", "tran other\n", "",
+       [](const auto& j) {
+         EXPECT_EQ(j.Transform_Given, 1);
+         EXPECT_EQ(j.U_Matrix[0][0], 0.0f);
+       }},
       {"TranShortRow", "tran matr 1 0 0\n0 1\n", "Invalid format for transformation U matrix", nullptr},
       {"TranFiveNumbers", "tran matr 1 2 3 4 5\n", "In U transformation matrix", nullptr},
       {"ReflSranSorted", "refl sran 0.6 0.1\n", "",
-       [](const auto& j) { EXPECT_EQ(j.S_Max, 0.6f); EXPECT_EQ(j.S_Min, 0.1f); }},
+       [](const auto& j) {
+         EXPECT_EQ(j.S_Max, 0.6f);
+         EXPECT_EQ(j.S_Min, 0.1f);
+       }},
       {"ReflSranOne", "refl sran 0.6\n", "You must write the values for (Smax-Smin) range", nullptr},
       {"ReflOtherWord", "refl dmin 1\n", "In reflections limits", nullptr},
       {"GridWrongCount", "grid 32 32\n", "In Grid values", nullptr},
@@ -71,8 +104,13 @@ std::vector<Directive_Case> directive_cases() {
                    (std::vector<int>{1, 2, 3, 6, 0, 0, 0, 4, 5}));
        }},
       {"FormWordF", "form h k l f\n", "In the format instructions", nullptr},
-      {"FileBinNoDot", "file bin Mymap\n", "", [](const auto& j) { EXPECT_EQ(j.Binary_File, "Mymap.bin"); EXPECT_EQ(j.Binary_Output, 1); }},
-      {"FileBinQuotedName", "file bin \"my map.bin\"\n", "", [](const auto& j) { EXPECT_EQ(j.Binary_File, "my map.bin"); }},
+      {"FileBinNoDot", "file bin Mymap\n", "",
+       [](const auto& j) {
+         EXPECT_EQ(j.Binary_File, "Mymap.bin");
+         EXPECT_EQ(j.Binary_Output, 1);
+       }},
+      {"FileBinQuotedName", "file bin \"my map.bin\"\n", "",
+       [](const auto& j) { EXPECT_EQ(j.Binary_File, "my map.bin"); }},
       {"FileBinNoDotInADottedFolder", "file bin ../maps.v2/Mymap\n", "",
        [](const auto& j) { EXPECT_EQ(j.Binary_File, "../maps.v2/Mymap.bin"); }},
       {"FileBinNoDotUpAFolder", "file bin ../Mymap\n", "",
@@ -83,10 +121,18 @@ std::vector<Directive_Case> directive_cases() {
       {"FileFouMissing", "file fou Missing.fou\n", "Opening the HKL - F's Data File: Missing.fou", nullptr},
       {"ScanNoNumber", "scan\n", "You need indicate the number of peaks to found...", nullptr},
       {"ListAtomThenDist", "list atom\nlist dist\n", "",
-       [](const auto& j) { EXPECT_EQ(j.List_Mode, 3); EXPECT_EQ(j.Dist_Min, 1.0f); EXPECT_EQ(j.Dist_Max, 2.5f); }},
+       [](const auto& j) {
+         EXPECT_EQ(j.List_Mode, 3);
+         EXPECT_EQ(j.Dist_Min, 1.0f);
+         EXPECT_EQ(j.Dist_Max, 2.5f);
+       }},
       {"ListDistOneNumber", "list dist 3\n", "In List Dist values", nullptr},
       {"ListDistThree", "list dist 3.2 0.9 100\n", "",
-       [](const auto& j) { EXPECT_FLOAT_EQ(j.Dist_Min, 0.9f); EXPECT_FLOAT_EQ(j.Dist_Max, 3.2f); EXPECT_EQ(j.Dist_Extra, 100.0f); }},
+       [](const auto& j) {
+         EXPECT_FLOAT_EQ(j.Dist_Min, 0.9f);
+         EXPECT_FLOAT_EQ(j.Dist_Max, 3.2f);
+         EXPECT_EQ(j.Dist_Extra, 100.0f);
+       }},
       {"EndsIsUnknown", "ends\n", "Unknown command name: ends", nullptr},
       {"EndStopsReading", "end\nbogus line\n", "", nullptr},
   };

@@ -286,6 +286,29 @@ TEST(MemDensity, TruncatedFileNamesFileAndLine) {
   EXPECT_TRUE(Density_Map_Job().Density.empty());
 }
 
+TEST(MemDensity, ValueLineCutShortNamesFileAndLine) {
+  const auto dir = test_densmap_support::scratch("mem_cut");
+  // 2 x 2 x 4 points, two value lines; the second holds three of its eight
+  // values (a blank field would read as zero).
+  std::string text =
+      "MEM test\n   2   2   4\n 0.000 1.000   1.000 0.000 0.000\n 0.000 1.000   0.000 1.000 0.000\n"
+      " 0.000 1.000   0.000 0.000 1.000\ncomment\n";
+  for (int line = 0; line < 2; ++line) {
+    std::string values;
+    for (int q = 0; q < (line == 0 ? 8 : 3); ++q) values += tavelox::textio::fmt_e(static_cast<float>(q + 1), 10, 3);
+    text += values + "\n";
+  }
+  test_densmap_support::write_text_file(dir / "m.mem", text);
+  read_job("cell 5 5 5 90 90 90\nspgr P 1\nfour fobs mem " + (dir / "m.mem").string() + "\n");
+  ASSERT_FALSE(Density_Map_Job().Job_Error);
+  densmap::Read_MEM_Density();
+  EXPECT_TRUE(Density_Map_Job().Job_Error);
+  const std::string listing = tavelox::textio::captured_text(densmap::kListingUnit);
+  EXPECT_NE(listing.find("Wrong density value in the Maximum Entropy Density File"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("m.mem, line 8"), std::string::npos) << listing;
+  EXPECT_TRUE(Density_Map_Job().Density.empty());
+}
+
 }  // namespace test_densmap_synthesis
 
 namespace test_densmap_synthesis_bounds {
