@@ -31,8 +31,15 @@ inline int atom_count(const atoms::Atom_List_Type& atm) noexcept {
 inline int reflection_count(const reflections::Reflection_List_Type& rl) noexcept {
   return std::clamp(rl.NRef, 0, static_cast<int>(rl.Ref.size()));
 }
+// The operators every sum runs over: the first centring block. The group's
+// reduced operators leave out the inversion-related half of any centric
+// group; only where the centre is at the origin (code 2) does the sum take
+// that half as the factor 2 of Centring_Factor. With the centre elsewhere
+// (code 0, as in P n n n :1 or F d -3 m :1) the half follows the reduced
+// operators in the list and is summed with them.
 inline int operator_count(const symmetry::SpaceGroup_Type& g) noexcept {
-  return std::clamp(g.Num_Reduced_Ops, 0, static_cast<int>(g.Ops.size()));
+  const int n = g.Centric_Code == 0 ? 2 * g.Num_Reduced_Ops : g.Num_Reduced_Ops;
+  return std::clamp(n, 0, static_cast<int>(g.Ops.size()));
 }
 
 // "aniso" exactly, five lower-case letters.

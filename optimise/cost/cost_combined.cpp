@@ -128,7 +128,7 @@ bool refresh_tables_in_place() {
   const reflections::Reflection_List_Type& reflex = *cs.Reflections;
   const int n = detail::atom_count(atm);
   const int m = std::clamp(reflex.NRef, 0, static_cast<int>(reflex.Ref.size()));
-  const int p = std::clamp(cs.SpG->Num_Reduced_Ops, 0, static_cast<int>(cs.SpG->Ops.size()));
+  const int p = structure_factors::detail::operator_count(*cs.SpG);
   if (!d.List_Tables_Ready || d.N != n || d.M != m || d.P != p || p > kMax_Reduced_Ops) return false;
   for (int t = 0; t < work.n_touched; ++t) {
     const int j = work.touched[static_cast<std::size_t>(t)] - 1;

@@ -2,8 +2,9 @@
 """Reference values of the structure-factor tests, generated once with cctbx.
 
 Writes into library/structure_factors/tests/data/sfac/:
-  - sfac_<name>.ref for four structures (centric P 1 21/c 1, acentric
-    P 21 21 21, I-centred I -4 2 d, anisotropic C 1 2/c 1): cell, group,
+  - sfac_<name>.ref for six structures (centric P 1 21/c 1, acentric
+    P 21 21 21, I-centred I -4 2 d, anisotropic C 1 2/c 1, and P n n n:1 and
+    F d -3 m:1 with the centre off the origin): cell, group,
     wavelength, radiation, atoms (label, scattering symbol, x y z, occupancy,
     B, the six betas, f', f'') and per reflection h k l, sin(theta)/lambda,
     |F| and its phase in degrees from
@@ -98,6 +99,17 @@ STRUCTURES = [
         ("Si1", "Si", 0.2866, 0.0934, 0.2296, 1.0, 0.0, (0.0015, 0.0019, 0.0062, -0.0001, 0.0007, 0.0002)),
         ("O1", "O", 0.1156, 0.0872, 0.1418, 1.0, 0.55, None),
         ("O2", "O-1", 0.3611, 0.2508, 0.3186, 1.0, 0.0, (0.0030, 0.0025, 0.0110, -0.0006, 0.0015, 0.0004)),
+    ]),
+    # Centres of symmetry off the origin (the first origin choices).
+    ("pnnn1", (6.10, 7.20, 8.30, 90, 90, 90), "P n n n:1", "X", False, 1.5, [
+        ("Ti1", "Ti", 0.0, 0.0, 0.0, 1.0, 0.50, None),
+        ("V1", "V", 0.25, 0.25, 0.60, 1.0, 0.70, None),
+        ("O1", "O", 0.11, 0.33, 0.07, 0.9, 0.90, None),
+    ]),
+    ("fd3m1_neutron", (8.08, 8.08, 8.08, 90, 90, 90), "F d -3 m:1", "N", False, 1.2, [
+        ("Mg1", "Mg", 0.0, 0.0, 0.0, 1.0, 0.40, None),
+        ("Al1", "Al", 0.625, 0.625, 0.625, 1.0, 0.35, None),
+        ("O1", "O", 0.387, 0.387, 0.387, 1.0, 0.50, None),
     ]),
 ]
 

@@ -1,8 +1,8 @@
 // Structure factors and tables against cctbx (values generated once by
-// scripts/structure_factors/sfac_reference.py, python3-cctbx 2022.9): four
-// structures by both routes, the X-ray form factors of every table entry, the
-// Fermi lengths and the anomalous terms at the Cu and Mo lines; hexagonal,
-// rhombohedral and cubic structures against an explicit gemmi and numpy sum.
+// scripts/structure_factors/sfac_reference.py, python3-cctbx 2022.9): six
+// structures by both routes (two with the centre of symmetry off the origin), the X-ray form factors of every table
+// entry, the Fermi lengths and the anomalous terms at the Cu and Mo lines; hexagonal, rhombohedral and cubic structures
+// against an explicit gemmi and numpy sum.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -91,13 +91,13 @@ TEST_P(CctbxStructure, SingleReflectionRouteMatchesDirectSummation) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Structures, CctbxStructure,
-                         ::testing::Values(Case{"CentricP21c", "sfac_p21c.ref"},
-                                           Case{"CentricP21cNeutrons", "sfac_p21c_neutron.ref"},
-                                           Case{"AcentricBijvoetP212121", "sfac_p212121.ref"},
-                                           Case{"ICentredBijvoetI42d", "sfac_i42d.ref"},
-                                           Case{"AnisotropicC2c", "sfac_c2c_aniso.ref"}),
-                         [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Structures, CctbxStructure,
+    ::testing::Values(Case{"CentricP21c", "sfac_p21c.ref"}, Case{"CentricP21cNeutrons", "sfac_p21c_neutron.ref"},
+                      Case{"AcentricBijvoetP212121", "sfac_p212121.ref"}, Case{"ICentredBijvoetI42d", "sfac_i42d.ref"},
+                      Case{"AnisotropicC2c", "sfac_c2c_aniso.ref"}, Case{"CentreOffOriginPnnn1", "sfac_pnnn1.ref"},
+                      Case{"CentreOffOriginFd3m1Neutrons", "sfac_fd3m1_neutron.ref"}),
+    [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
 // The acentric references list both members of each Bijvoet pair; with f''
 // they differ, and both agree with cctbx (checked above), so the differences
