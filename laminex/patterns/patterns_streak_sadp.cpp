@@ -427,7 +427,11 @@ bool WRTSAD(const std::string& file_name, int i_plane, double l_upper, int row_l
       if (p > 127) continue;
       const double* row = P.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(height);
       buf[static_cast<std::size_t>(128 + p)] = pix(row[r]);
-      buf[static_cast<std::size_t>(128 - p)] = mirror ? pix(row[r]) : pix(row[height - 1 - r]);
+      // Without the mirror the steps are centred on l = (r - 127) dl (the
+      // upper limit was lowered by half a step): the step at -l is 254 - r,
+      // and the top line's -l, -l_upper, has no step.
+      const int minus_l = height - 2 - r;
+      buf[static_cast<std::size_t>(128 - p)] = mirror ? pix(row[r]) : (minus_l >= 0 ? pix(row[minus_l]) : 0.0);
     }
     SMUDGE(buf.data(), 256, 0.0, ok);
     lines.push_back(buf);

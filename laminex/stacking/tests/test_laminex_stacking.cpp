@@ -1680,6 +1680,51 @@ TEST_F(StackingTest, SelectedAreaImageGeometry) {
   std::filesystem::remove(root + ".sadp");
 }
 
+// Without the l-mirror every line is computed: l = 0 falls on line 129 and
+// line n's -l on line 258 - n, so the hcp crystal, whose intensities are
+// the same at l and -l, gives an image symmetric about line 129 in every
+// column, the -h columns (read from the steps at -l) included.
+TEST_F(StackingTest, SelectedAreaImageWithoutMirrorIsSymmetricAboutZero) {
+  load_lines(hcp_lines(), 10);
+  ASSERT_TRUE(prepare());
+  Stacking_State().Has_L_Mirror = false;
+  auto& c = Laminex_State().calc;
+  c.i_plane = 1;
+  c.l_upper = 2.0;
+  c.loglin = 1;
+  c.brightness = 1.0;
+  c.replace_files = false;
+  const std::string root =
+      (std::filesystem::temp_directory_path() / ("laminex_sadp_nm_" + std::to_string(::getpid()))).string();
+  std::filesystem::remove(root + ".sadp");
+  bool ok = true;
+  laminex::Calculate_SADP("hcp.flts", root, ok);
+  ASSERT_TRUE(ok) << all();
+  std::ifstream in(root + ".sadp", std::ios::binary);
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(root + ".sadp");
+  ASSERT_EQ(bytes.size(), 131072u);
+  auto pixel = [&](int line, int column) {  // 1-based, big-endian 16 bits
+    const std::size_t at = static_cast<std::size_t>((line - 1) * 256 + (column - 1)) * 2;
+    return bytes[at] * 256 + bytes[at + 1];
+  };
+  int asymmetric = 0, bright = 0;
+  for (int col = 1; col <= 256; ++col)
+    for (int line = 2; line <= 256; ++line) {
+      // The origin spot is marked on the step just off l = 0 (line 128), where
+      // the centre column takes the step at -l.
+      if (col == 129 && std::abs(line - 129) <= 2) continue;
+      bright += pixel(line, col) > 1000 ? 1 : 0;
+      if (std::abs(pixel(line, col) - pixel(258 - line, col)) > 1 && ++asymmetric <= 5)
+        ADD_FAILURE() << "column " << col << ": line " << line << " " << pixel(line, col) << ", line " << 258 - line
+                      << " " << pixel(258 - line, col);
+    }
+  EXPECT_EQ(asymmetric, 0);
+  EXPECT_GT(bright, 4);
+  // The top line's -l, -l_upper, lies outside the steps: its -h half is dark.
+  for (int col = 1; col <= 129; ++col) EXPECT_EQ(pixel(1, col), 0) << "column " << col;
+}
+
 // The streak's points and the image's over the cores, as one thread gives
 // them: values, lines, the count of points and the outcome, with every
 // point integrated and with one failing part of the way along.
