@@ -3,6 +3,7 @@
 // (generators against generators, or against a number or symbol looked up in
 // the 612 settings of the information table). Every build is checked, so a
 // failed one shows its message instead of a comparison or a symbol.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -148,7 +149,9 @@ void Hall_Symbol_Screen() {
       continue;
     }
     Put_Line(" ");
-    Put_Free("  Calculated Hall Symbol : " + textio::padded(hall, 16));
+    // An acentric symbol carries a leading blank (aligned with the '-' of a
+    // centric one): the longest, such as " P 32 2c (0 0 -1)", take 17.
+    Put_Free("  Calculated Hall Symbol : " + textio::padded(hall, std::max<std::size_t>(16, hall.size())));
     Put_Line(" ");
     Pause();
     return;

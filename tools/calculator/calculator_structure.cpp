@@ -315,10 +315,12 @@ void Ionic_Polarisation_Screen() {
       return;
     }
   }
-  // Centres are weighted by the effective charges, so that the dipole of the
-  // cell content is the sum of q r over its points (with unweighted centres a
-  // cell of unequal charges would come out wrong).
-  std::array<double, 3> pos_sum{}, neg_sum{}, dipole{};
+  // Centres are weighted by the effective charges, so that the dipole of a
+  // neutral cell is the sum of q r over its points (with unweighted centres a
+  // cell of unequal charges would come out wrong). The dipole is Q+ times the
+  // distance of the centres: where the charges do not balance, the sum of
+  // q r would depend on the origin and break the group's symmetry.
+  std::array<double, 3> pos_sum{}, neg_sum{};
   double pos_q = 0.0, neg_q = 0.0;
   for (int i = 0; i < natoms; ++i) {
     const atoms::Atom_Type& a = Loaded_Atoms.Atom[static_cast<std::size_t>(i)];
@@ -333,7 +335,6 @@ void Ionic_Polarisation_Screen() {
       for (std::size_t k = 0; k < 3; ++k) {
         offset[k] += static_cast<double>(p.X[k]) - 0.5;
         const double qr = static_cast<double>(p.Qeff) * static_cast<double>(p.X[k]);
-        dipole[k] += qr;
         if (p.Qeff > 1.0e-5f)
           pos_sum[k] += qr;
         else
@@ -361,7 +362,7 @@ void Ionic_Polarisation_Screen() {
   for (std::size_t k = 0; k < 3; ++k) {
     cp[k] = static_cast<float>(pos_sum[k] / pos_q);
     cm[k] = static_cast<float>(neg_sum[k] / neg_q);
-    dfrac[k] = static_cast<float>(dipole[k]);
+    dfrac[k] = static_cast<float>(pos_sum[k] - pos_q * (neg_sum[k] / neg_q));
   }
   const Vec3<float> d = cell::Cartesian_Components("D", dfrac, Loaded_Cell);
   const Vec3<float> sep = cell::Cartesian_Components("D", {cp[0] - cm[0], cp[1] - cm[1], cp[2] - cm[2]}, Loaded_Cell);

@@ -297,6 +297,14 @@ TEST(CalculatorGeometryBasis, ScreenRowsAndUnchangedCell) {
   const std::string bad = drive("a,b,c,a\n\n", calc::Basis_Change_Screen);
   EXPECT_EQ(bad.find("New metric information"), std::string::npos) << bad;
   EXPECT_NE(bad.find(" => Enter the transformation (<cr> for exit), e.g. 2a+b,c,-b:  => "), std::string::npos) << bad;
+  // A letter of no axis is refused, not read as a constant term.
+  for (const char* text : {"2a+d,c,b", "x,y,z", "a,b,c+q"}) {
+    SCOPED_TRACE(text);
+    const std::string out = drive(std::string(text) + "\n\n", calc::Basis_Change_Screen);
+    EXPECT_EQ(out.find("Matrix corresponding"), std::string::npos) << out;
+    EXPECT_NE(out.find(" =>  The provided symbol is illegal: "), std::string::npos) << out;
+  }
+  EXPECT_EQ(calc::Geometry().Current_Cell, before);
 }
 
 TEST(CalculatorGeometryBasis, NewCellAgainstNumpy) {

@@ -191,11 +191,19 @@ TEST(CalculatorScreens, FailedBuildsShowTheSymmetryMessage) {
 }
 
 TEST(CalculatorScreens, HallSymbolOfTableGenerators) {
-  for (const auto& [answer, hall] : std::vector<std::pair<std::string, std::string>>{
-           {"62", "-P 2ac 2n"}, {"14", "-P 2ybc"}, {"225", "-F 4 2 3"}, {"1", " P 1"}, {"P 41 21 2", " P 4abw 2nw"}}) {
+  for (const auto& [answer, hall] :
+       std::vector<std::pair<std::string, std::string>>{{"62", "-P 2ac 2n"},
+                                                        {"14", "-P 2ybc"},
+                                                        {"225", "-F 4 2 3"},
+                                                        {"1", " P 1"},
+                                                        {"P 41 21 2", " P 4abw 2nw"},
+                                                        // sixteen characters behind the blank of an acentric symbol
+                                                        {"153", " P 32 2c (0 0 -1)"},
+                                                        {"181", " P 64 2c (0 0 -1)"}}) {
     SCOPED_TRACE(answer);
     const std::string out = drive("y\n" + answer + "\n\n", [] { calc::Hall_Symbol_Screen(); });
-    EXPECT_TRUE(has(out, "\n \n   Calculated Hall Symbol : " + tavelox::textio::padded(hall, 16) +
+    const std::size_t width = std::max<std::size_t>(16, hall.size());
+    EXPECT_TRUE(has(out, "\n \n   Calculated Hall Symbol : " + tavelox::textio::padded(hall, width) +
                              "\n \n \n => Press <enter> to continue ..."))
         << out;
   }

@@ -188,6 +188,27 @@ INSTANTIATE_TEST_SUITE_P(
       return n.substr(0, n.find('.'));
     });
 
+// A cell whose charges do not balance (P 1 m 1, net -3): the mirror pairs
+// each point at y with one at 1 - y, so both centres lie at y = 1/2 and the
+// dipole lies in the mirror, at 90 degrees to b (the sum of q r would have
+// a b component of half the net charge). By hand: Q+ = 3 with its centre at
+// ((0.5 + 2 x 0.31) / 3, 1/2, (0.5 + 2 x 0.72) / 3), Q- = 6 at
+// ((0.5 + 4 x 0.21 + 0.5) / 6, 1/2, (0.6 + 4 x 0.15 + 0.5) / 6); their
+// distance in the cell (5.3, 4.1, 6.2, beta 101.5) 2.2095 A, p = 3 x 2.2095.
+TEST(CalculatorStructure, UnbalancedCellDipoleLiesInTheMirror) {
+  load_through_screen("polar_unbalanced.tvl");
+  ASSERT_TRUE(calc::Structure_Loaded);
+  const std::string out = drive("\n", [] { calc::Ionic_Polarisation_Screen(); });
+  EXPECT_NE(out.find(" => Geometric centre of Q+ (fract. coordinates): (      0.3733      0.5000      0.6467 )"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find(" => Geometric centre of Q- (fract. coordinates): (      0.3067      0.5000      0.2833 )"),
+            std::string::npos);
+  EXPECT_NE(out.find(" => Distance between  Q+  and  Q- (Angstrom):       2.2095"), std::string::npos);
+  EXPECT_NE(out.find(" => Ionic Dipolar Moment (electron.Angstrom):       6.6286"), std::string::npos);
+  EXPECT_NE(out.find(" => Angle of Polarisation vector with b-axis:     90.000 degrees"), std::string::npos);
+}
+
 TEST(CalculatorStructure, PerovskiteCornerIonHasEightCopies) {
   load_through_screen("perovskite.tvl");
   const std::string out = drive("\n", [] { calc::Ionic_Polarisation_Screen(); });
