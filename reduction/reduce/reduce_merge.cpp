@@ -23,10 +23,19 @@ Vec3<int> nint3(const Vec3<float>& h) {
 Vec3<float> minus(const Vec3<float>& a, const Vec3<float>& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 bool integral(const Vec3<float>& h) { return tavelox::maths::Is_Integer_Vec(h); }
 
-// First arm (1-based) for which h - arm is integral; 0 when none.
+// Whether h1 - h2 is a vector of the reciprocal lattice of the centred cell:
+// integral and allowed by the centring. Plain integrality is not enough: in
+// I 4/m m m with k = (0,0,1), 1 0 0 - k = 1 0 -1 is a lattice vector (1 0 0
+// is a satellite) while 1 1 0 - k is not (1 1 0 is a fundamental). The star
+// of k is built with the same rule.
+bool lattice_equivalent(const Vec3<float>& h1, const Vec3<float>& h2, const Symmetry_Context& sym) {
+  return tavelox::symmetry::K_Equiv_Lattice(h1, h2, sym.Spg.Lattice_Type.view());
+}
+
+// First arm (1-based) that h - arm is a reciprocal-lattice vector for; 0 when none.
 int fitting_arm(const Vec3<float>& h, const Symmetry_Context& sym) {
   for (int l = 0; l < sym.Gk.Num_Arms; ++l)
-    if (integral(minus(h, sym.Gk.Star_Arms[static_cast<std::size_t>(l)]))) return l + 1;
+    if (lattice_equivalent(h, sym.Gk.Star_Arms[static_cast<std::size_t>(l)], sym)) return l + 1;
   return 0;
 }
 
@@ -66,7 +75,7 @@ Classification Classify_Observation(const Vec3<float>& h, const Symmetry_Context
   const int l = fitting_arm(h, sym);
   // An arm that is itself a lattice vector leaves integral reflections fundamental.
   const bool arm_is_lattice =
-      l > 0 && integral(sym.Gk.Star_Arms[static_cast<std::size_t>(l - 1)]);
+      l > 0 && lattice_equivalent(sym.Gk.Star_Arms[static_cast<std::size_t>(l - 1)], Vec3<float>{}, sym);
   if (l > 0 && !arm_is_lattice && !(integral(h) && !centred(sym.Spg))) {
     c.Kind = Class_Kind::Satellite;
     c.Ivk = l;

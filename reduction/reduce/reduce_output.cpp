@@ -19,6 +19,16 @@ Vec3<int> nint3(const Vec3<float>& h) {
           static_cast<int>(std::lround(h[2]))};
 }
 
+// The asymmetric-unit representative of h. The unit is that of the Laue
+// class, which holds h or -h; without Friedel's law a Bijvoet mate must not
+// share its mate's indices, so the representative is taken among the h R
+// alone: the unit's member when it is one of them, else its negative.
+Vec3<int> representative(const Vec3<int>& h, const Symmetry_Context& sym) {
+  const Vec3<int> ha = rf::Hkl_Equiv_In_Asym_Unit(h, sym.Spg);
+  if (sym.Friedel || rf::Equivalent_Hkl_I(h, ha, sym.Spg, false)) return ha;
+  return {-ha[0], -ha[1], -ha[2]};
+}
+
 std::string dubious_text(int mark) { return mark ? " <- Dubious reflection" : ""; }
 
 std::string full_title(const std::string& t) {
@@ -158,7 +168,7 @@ std::vector<std::string> Int_File_Lines(const Reduction_Settings& s, const Obser
   const tx::Format fl = tx::Format::parse("(3i4,2f14.4,i5,4f8.2,a)");
   for (const Merged_Group& g : merge.Groups) {
     const Observation& o = obs[static_cast<std::size_t>(g.Ini)];
-    const Vec3<int> ha = rf::Hkl_Equiv_In_Asym_Unit(nint3(o.H), sym.Spg);
+    const Vec3<int> ha = representative(nint3(o.H), sym);
     out.push_back(tx::write(fl, {ha[0], ha[1], ha[2], g.Mean, g.Sigma, 1, o.Two_Theta, o.Angles[0], o.Angles[1],
                                  o.Angles[2], dubious_text(g.Dubious)}));
   }

@@ -139,12 +139,21 @@ bool Read_Reflections(std::span<const std::string> lines, std::string_view name,
     }
   }
   table.Data_Format = fmt_text;
-  const float lambda = s.Lambda;
+  // The wavelength of a kind-3 file replaces the run's: its angles were measured with it.
+  const float lambda = kind == 3 && table.File_Lambda_Given ? table.File_Lambda : s.Lambda;
   const bool tth_from_cell = needs_wave || (s.Cell_Given && s.Lambda_Given);
   for (std::size_t n = first; n < lines.size(); ++n) {
     std::string line = lines[n];
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const int line_no = static_cast<int>(n + 1);
+    if (line.find_first_not_of(" \t") == std::string::npos) {
+      // A fixed-format record read from a blank line holds zeros: zero indices
+      // end the data of kinds 0 and 7, numor 0 that of kind 4. For the other
+      // kinds such a line is no reflection and no end; free format (kind 1)
+      // passes over blank lines anyway.
+      if (kind == 0 || kind == 4 || kind == 7) break;
+      continue;
+    }
     Raw_Line r;
     int st = 0;
     float gam = 0, nu = 0, om = 0;
@@ -210,7 +219,6 @@ bool Read_Reflections(std::span<const std::string> lines, std::string_view name,
                       {&r.Numor, &r.H[0], &r.H[1], &r.H[2], &r.I, &r.S, &r.Tth, &r.A[0], &r.A[1], &r.A[2]});
         break;
     }
-    if (line.find_first_not_of(" \t") == std::string::npos) break;
     if (st != 0) {
       // Ending the data here would drop the rest of the file unseen.
       Set_Error_Reduce(" => Unreadable reflection line (file " + std::string(name) + ", line " +

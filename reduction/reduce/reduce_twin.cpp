@@ -339,10 +339,18 @@ void Twin_Domain_Contributions(const Twin_Law_Type& t, const Vec3<float>& h, flo
       }
     }
   }
+  // The reflection a domain brings is the one at the nearest integers of its
+  // indices: an angle match leaves hd off the integers (P 21 21 21 with
+  // a = 5.00, b = 5.06: 0 2 0 meets 1.976 0 0 of the other domain, and the
+  // screw test on 1.976 would call the allowed 2 0 0 absent). A domain that
+  // brings no reflection has nothing to be absent.
   if (twin_spg != nullptr && twin_spg->Multiplicity > 0) {
     for (int d = 0; d < n; ++d) {
       const std::size_t i = static_cast<std::size_t>(d);
-      if (tavelox::reflections::Is_Extinct_Hkl_R(m.Hd[i], *twin_spg)) m.Mark[i] = -1;
+      if (m.Mark[i] != 1) continue;
+      const Vec3<int> hi = nint3(m.Hd[i]);
+      const Vec3<float> hr{static_cast<float>(hi[0]), static_cast<float>(hi[1]), static_cast<float>(hi[2])};
+      if (tavelox::reflections::Is_Extinct_Hkl_R(hr, *twin_spg)) m.Mark[i] = -1;
     }
   }
 }

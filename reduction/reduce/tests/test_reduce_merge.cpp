@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,99 @@ TEST(ReduceClassification, FundamentalsOfCentredGroupsAreTestedForAbsences) {
   EXPECT_EQ(static_cast<int>(Classify_Observation({1, 1, 0}, sym).Kind), static_cast<int>(Class_Kind::Fundamental));
 }
 
+// A centred group with k off its reciprocal lattice: h is a satellite of the
+// arm that leaves a vector of the centred reciprocal lattice (h - arm obeying
+// the centring's condition), else a fundamental. Arms as the star lists them.
+struct Centred_Case {
+  Vec3<float> h;
+  Class_Kind kind;
+  int ivk;
+  Vec3<int> H;
+};
+struct Centred_Star {
+  const char* name;
+  const char* symbol;
+  Vec3<float> k;
+  std::vector<Vec3<float>> arms;
+  std::vector<Centred_Case> cases;
+};
+void PrintTo(const Centred_Star& c, std::ostream* os) { *os << c.name; }
+
+constexpr Class_Kind kSat = Class_Kind::Satellite;
+constexpr Class_Kind kFund = Class_Kind::Fundamental;
+
+const Centred_Star kCentredStars[] = {
+    // h + k + l odd: 1 0 0 = (1 0 -1) + k.
+    {"I4mmmK001",
+     "I 4/m m m",
+     {0, 0, 1},
+     {{0, 0, 1}},
+     {{{1, 0, 0}, kSat, 1, {1, 0, -1}},
+      {{0, 1, 0}, kSat, 1, {0, 1, -1}},
+      {{0, 0, 1}, kSat, 1, {0, 0, 0}},
+      {{1, 1, 1}, kSat, 1, {1, 1, 0}},
+      {{2, 1, 0}, kSat, 1, {2, 1, -1}},
+      {{1, 1, 0}, kFund, 0, {1, 1, 0}},
+      {{1, 0, 1}, kFund, 0, {1, 0, 1}}}},
+    // Mixed parity: the X points (0 0 1), (1 0 0), (0 1 0) are three arms.
+    {"Fm3mK001",
+     "F m -3 m",
+     {0, 0, 1},
+     {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},
+     {{{1, 0, 0}, kSat, 2, {0, 0, 0}},
+      {{0, 0, 1}, kSat, 1, {0, 0, 0}},
+      {{1, 1, 0}, kSat, 1, {1, 1, -1}},
+      {{2, 1, 0}, kSat, 3, {2, 0, 0}},
+      {{2, 1, 1}, kSat, 2, {1, 1, 1}},
+      {{1, 1, 1}, kFund, 0, {1, 1, 1}},
+      {{2, 0, 0}, kFund, 0, {2, 0, 0}}}},
+    // h + k odd.
+    {"CmmmK100",
+     "C m m m",
+     {1, 0, 0},
+     {{1, 0, 0}},
+     {{{1, 0, 0}, kSat, 1, {0, 0, 0}},
+      {{0, 1, 0}, kSat, 1, {-1, 1, 0}},
+      {{2, 1, 3}, kSat, 1, {1, 1, 3}},
+      {{1, 1, 0}, kFund, 0, {1, 1, 0}},
+      {{0, 0, 1}, kFund, 0, {0, 0, 1}}}},
+    // k and -k differ by 1 0 0, no vector of the I lattice: 1.5 0 0 is
+    // (2 0 0) - k, not the absent (1 0 0) + k.
+    {"ImmmKHalf00",
+     "I m m m",
+     {0.5f, 0, 0},
+     {{0.5f, 0, 0}, {-0.5f, 0, 0}},
+     {{{1.5f, 0, 0}, kSat, 2, {2, 0, 0}}, {{0.5f, 0, 0}, kSat, 1, {0, 0, 0}}, {{1.5f, 1, 0}, kSat, 1, {1, 1, 0}}}},
+};
+
+class ReduceCentredStar : public ::testing::TestWithParam<Centred_Star> {};
+
+TEST_P(ReduceCentredStar, SatellitesFollowTheCentringAndNoneIsAbsent) {
+  const Centred_Star& c = GetParam();
+  tavelox::maths::Set_Tolerance(0.01f);
+  const Symmetry_Context sym = group(c.symbol, &c.k);
+  ASSERT_EQ(sym.Gk.Num_Arms, static_cast<int>(c.arms.size()));
+  for (std::size_t l = 0; l < c.arms.size(); ++l) ASSERT_EQ(sym.Gk.Star_Arms[l], c.arms[l]) << "arm " << l + 1;
+  Observation_Table t;
+  for (const Centred_Case& e : c.cases) {
+    SCOPED_TRACE(::testing::Message() << e.h[0] << " " << e.h[1] << " " << e.h[2]);
+    const Classification r = Classify_Observation(e.h, sym);
+    EXPECT_EQ(static_cast<int>(r.Kind), static_cast<int>(e.kind));
+    EXPECT_EQ(r.Ivk, e.ivk);
+    EXPECT_EQ(r.H, e.H);
+    t.Obs.push_back(obs(e.h[0], e.h[1], e.h[2], 100, 10, 10.0f + static_cast<float>(t.Obs.size())));
+  }
+  Reduction_Settings s;
+  s.K_Given = true;
+  const Merge_Result m = Merge_Equivalents(t, s, sym);
+  EXPECT_EQ(m.Stats.N_Absent, 0);
+  EXPECT_EQ(m.Stats.N_No_Arm, 0);
+  EXPECT_EQ(m.Groups.size(), c.cases.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, ReduceCentredStar, ::testing::ValuesIn(kCentredStars),
+                         [](const ::testing::TestParamInfo<Centred_Star>& p) { return std::string(p.param.name); });
+
 TEST(ReduceDomains, OneVectorSchemeMultipliesByNk) {
   tavelox::maths::Set_Tolerance(0.01f);
   const Vec3<float> k{0.5f, 0.0f, 0.0f};
@@ -180,6 +274,39 @@ TEST(ReduceIntFile, PlainAndPowderCases) {
   EXPECT_EQ(l[1], "Intensities to be read from Zenthrop JBT=-3, IRF=2");
   // F = 20, sigma(F) = 20 * 0.5 / 20; multiplicity 2 in P -1.
   EXPECT_EQ(l[3], "   0   0   2     2       20.0000        0.5000");
+}
+
+TEST(ReduceIntFile, WithoutFriedelLawBijvoetMatesKeepTheirOwnIndices) {
+  tavelox::maths::Set_Tolerance(0.01f);
+  Observation_Table t;
+  t.Obs = {obs(1, 1, 1, 100, 5, 11.0f), obs(-1, -1, -1, 300, 5, 11.0f), obs(1, 2, 3, 50, 5, 22.0f),
+           obs(-1, -2, -3, 80, 5, 22.0f)};
+  Reduction_Settings s;
+  s.Title = "t";
+  s.Friedel = false;
+  Symmetry_Context sym = group("P 21 21 21");
+  sym.Friedel = false;
+  const Merge_Result m = Merge_Equivalents(t, s, sym);
+  ASSERT_EQ(m.Groups.size(), 4u);
+  const std::vector<std::string> l = Int_File_Lines(s, t, m, sym);
+  ASSERT_EQ(l.size(), 7u);
+  std::vector<Vec3<int>> written;
+  for (std::size_t i = 3; i < l.size(); ++i) {
+    Vec3<int> h{};
+    std::istringstream(l[i]) >> h[0] >> h[1] >> h[2];
+    written.push_back(h);
+  }
+  // The rotations of 222 change the signs of two indices or none: h R keeps
+  // |h_i| and the sign of h1 h2 h3, which -h reverses.
+  for (std::size_t g = 0; g < m.Groups.size(); ++g) {
+    const Vec3<float>& h = t.Obs[static_cast<std::size_t>(m.Groups[g].Ini)].H;
+    SCOPED_TRACE(::testing::Message() << h[0] << " " << h[1] << " " << h[2]);
+    const Vec3<int>& w = written[g];
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(std::abs(w[i]), static_cast<int>(std::lround(std::fabs(h[i]))));
+    EXPECT_EQ(w[0] * w[1] * w[2] > 0, h[0] * h[1] * h[2] > 0);
+  }
+  EXPECT_NE(written[0], written[1]);
+  EXPECT_NE(written[2], written[3]);
 }
 
 }  // namespace test_reduce_merge

@@ -3,6 +3,7 @@
 // run-time formats read as Fortran reads them.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,75 @@ TEST(ReduceReflectionFiles, EndsAndFloors) {
     EXPECT_EQ(t.Obs.size(), 3u);
     EXPECT_TRUE(t.Real_Indices);
   }
+}
+
+// Blank lines: a free-format list passes over them; a fixed-format record
+// read from one holds zeros, which ends the data where zero indices (kinds 0
+// and 7) or numor 0 (kind 4) do and is no reflection for the other kinds.
+struct Blank_Case {
+  const char* name;
+  int kind;
+  bool wave;
+  std::vector<std::string> lines;
+  std::vector<float> intensities;  // of the observations read, in file order
+};
+void PrintTo(const Blank_Case& c, std::ostream* os) { *os << c.name; }
+
+const Blank_Case kBlankCases[] = {
+    {"Kind1MidFile",
+     1,
+     true,
+     {"1 0 0 100 10", "0 1 0 200 10", "", "1 1 0 300 10", "2 0 0 400 10"},
+     {100, 200, 300, 400}},
+    {"Kind1InsideAReflection", 1, true, {"1 0 0 100 10", "0 1", "  ", "0 200 10", "1 1 0 300 10"}, {100, 200, 300}},
+    {"Kind1LeadingAndTrailing", 1, true, {"", "1 0 0 100 10", "0 1 0 200 10", " ", ""}, {100, 200}},
+    {"Kind9MidFile",
+     9,
+     false,
+     {"    12    1.0000    0.0000    0.0000     20.00      2.00   10.00    1.00    2.00    3.00", "",
+      "    13    2.0000    0.0000    0.0000     40.00      4.00   20.00    1.00    2.00    3.00"},
+     {20, 40}},
+    {"Kind0EndsAtABlankLine", 0, true, {"   1   0   0  100.00   10.00", "", "   1   1   0   50.00    5.00"}, {100}},
+    {"Kind4EndsAtABlankLine",
+     4,
+     false,
+     {"    12   1   0   0     50.00      2.00   12.00   20.00   30.00   40.00", "",
+      "    13   2   0   0     60.00      2.00   12.00   20.00   30.00   40.00"},
+     {50}},
+};
+
+class ReduceBlankLines : public ::testing::TestWithParam<Blank_Case> {};
+
+TEST_P(ReduceBlankLines, SkippedOrEndOfDataByKind) {
+  const Blank_Case& c = GetParam();
+  Observation_Table t;
+  ASSERT_TRUE(Read_Reflections(c.lines, "x", cubic(c.kind, c.wave), t)) << Reduce_Error_Text.trimmed();
+  std::vector<float> got;
+  for (const Observation& o : t.Obs) got.push_back(o.Intensity);
+  EXPECT_EQ(got, c.intensities);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ReduceBlankLines, ::testing::ValuesIn(kBlankCases),
+                         [](const ::testing::TestParamInfo<Blank_Case>& p) { return std::string(p.param.name); });
+
+TEST(ReduceReflectionFiles, Kind3TwoThetaUsesTheFilesWavelength) {
+  // Cell 5 6 7 and WAVE 0.8, but the file was measured at 1.5: 2 theta of
+  // (1 0 0) is 2 asin(1.5 / 10), not 2 asin(0.8 / 10) = 9.177.
+  Reduction_Settings s = cubic(3);
+  tavelox::cell::Set_Unit_Cell({5, 6, 7}, {90, 90, 90}, s.Cell);
+  s.Lambda = 0.8f;
+  const std::vector<std::string> l = {"Title of int file",
+                                      "(3i4,2F14.4,i5,4f8.2)",
+                                      "  1.50000   0   0",
+                                      "   1   0   0      100.0000       10.0000    1   10.00    0.00    0.00    0.00",
+                                      "   0   1   0      200.0000       10.0000    1   11.00    0.00    0.00    0.00",
+                                      "   0   0   1      300.0000       10.0000    1   12.00    0.00    0.00    0.00"};
+  Observation_Table t;
+  ASSERT_TRUE(Read_Reflections(l, "x", s, t));
+  ASSERT_EQ(t.Obs.size(), 3u);
+  EXPECT_NEAR(t.Obs[0].Two_Theta, 17.25385, 1e-3);
+  EXPECT_NEAR(t.Obs[1].Two_Theta, 14.36151, 1e-3);
+  EXPECT_NEAR(t.Obs[2].Two_Theta, 12.30128, 1e-3);
 }
 
 TEST(ReduceReflectionFiles, Kind5DerivesItsFormat) {

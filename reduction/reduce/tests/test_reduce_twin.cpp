@@ -522,6 +522,48 @@ TEST(TwinIntFile, SettingsReaderHandsTheWavelengthToTheLaw) {
   EXPECT_NE(Reduce_Error_Text.trimmed().find("(file job.red, line 5)"), std::string::npos);
 }
 
+// Domain 2 turned by 90 degrees about c with a = 5.00, b = 5.06: F_2 h =
+// (a/b k, -b/a h, l), so 0 2 0 has 1.976 0 0 in domain 2, which the angles
+// of the UB matrix put within half a degree of the observation: the allowed
+// 2 0 0 of P 21 21 21 contributes (2 0 0 and 0 -2 0 obey h00, 0k0: even).
+TEST(TwinIntFile, DomainMatchedByAnglesIsTestedAtItsIntegerIndices) {
+  const fs::path dir(TAVELOX_TEST_DATA);
+  Reduction_Settings s;
+  ASSERT_TRUE(Read_Control_File(lines_of(dir / "twin_overlap.red"), "twin_overlap.red", s))
+      << Reduce_Error_Text.trimmed();
+  std::vector<std::string> info;
+  ASSERT_TRUE(Write_Twin_Law_Info(s.Twin_Law, &s.Cell, info));
+  Observation_Table table;
+  ASSERT_TRUE(Read_Reflections(lines_of(dir / s.Input_File), s.Input_File, s, table)) << Reduce_Error_Text.trimmed();
+  Sort_And_Scale(table, 1.0f);
+  Symmetry_Context sym;
+  ASSERT_TRUE(Build_Space_Group(s, sym.Spg));
+  const Merge_Result merge = Merge_Equivalents(table, s, sym);
+  ASSERT_EQ(merge.Groups.size(), 3u);
+  tavelox::symmetry::SpaceGroup_Type twin_spg;
+  tavelox::symmetry::Set_SpaceGroup(s.Twin_Law.Spg_Text, twin_spg);
+
+  const Observation& o = table.Obs[1];
+  ASSERT_EQ(o.H, (Vec3<float>{0, 2, 0}));
+  Twin_Marks m;
+  Twin_Domain_Contributions(s.Twin_Law, o.H, o.Two_Theta, o.Angles, &twin_spg, m);
+  EXPECT_NEAR(m.Hd[1][0], 2.0f * 5.0f / 5.06f, 1e-4f);
+  EXPECT_EQ(m.Mark[0], 1);
+  EXPECT_EQ(m.Mark[1], 1);
+
+  const Twin_Output out = Twin_Int_File_Lines(s, table, merge, &twin_spg);
+  EXPECT_EQ(out.N_Rejected, 0);
+  const std::vector<std::string> expected = {
+      "  1.20000   0   1",
+      "   1   1   0      177.0300        5.0000    1   19.42    9.71    7.01   64.22",
+      "   2   0   0       -1.0000        0.0000    2",
+      "   0   2   0      654.0700        5.0000    1   27.44   13.72   10.00  110.00",
+      "   0  -2   0       -1.0000        0.0000    2",
+      "   2   0   0      183.6900        5.0000    1   27.77   13.89    0.00   20.00"};
+  ASSERT_EQ(out.Int_Lines.size(), expected.size() + 2);
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(out.Int_Lines[i + 2], expected[i]) << "line " << i + 3;
+}
+
 // ---------------------------------------------------------------- the program
 
 struct Program_Case {
