@@ -33,7 +33,13 @@ inline constexpr int kCostNameLength = 60;
 // and leave it alone on success; the validations set it or clear it.
 inline thread_local bool SAnn_Error = false;
 inline thread_local ErrorText SAnn_Error_Text;
-inline void Clear_Error_SAnn() noexcept { clear_error(SAnn_Error, SAnn_Error_Text); }
+// The file line (from 1) of the conditions line that failed to read; 0 when
+// the failure stands on no line (a line missing).
+inline thread_local int SAnn_Error_Line = 0;
+inline void Clear_Error_SAnn() noexcept {
+  clear_error(SAnn_Error, SAnn_Error_Text);
+  SAnn_Error_Line = 0;
+}
 // The module as at program start (error state cleared).
 void Reset_Anneal_State() noexcept;
 

@@ -60,7 +60,9 @@ void Read_SimAnn_Conditions(const structure_io::File_Lines_Type& lines, SimAnn_C
     set_error(SAnn_Error, SAnn_Error_Text, " => No Simulated Annealing conditions in input file ");
     return;
   }
+  SAnn_Error_Line = 0;
   bool temparm = false, algor = false;
+  int failed_line = 0;
   for (int i = start + 1; i < n; ++i) {
     const std::string& raw = lines.Line[i];
     const std::string line = strings::Upper_Case_Copy(columns(raw, 1, 80));
@@ -89,7 +91,10 @@ void Read_SimAnn_Conditions(const structure_io::File_Lines_Type& lines, SimAnn_C
     } else if (key == "TEMPARM") {
       float t = c.T_ini, a = c.anneal;
       int nt = c.num_temps;
-      if (!read_all(columns(line, 8, 80), {&t, &a, &nt})) break;
+      if (!read_all(columns(line, 8, 80), {&t, &a, &nt})) {
+        failed_line = i + 1;
+        break;
+      }
       c.T_ini = t;
       c.anneal = a;
       c.num_temps = nt;
@@ -97,7 +102,10 @@ void Read_SimAnn_Conditions(const structure_io::File_Lines_Type& lines, SimAnn_C
     } else if (key == "ALGOR_T") {
       int na = c.nalgor, nc = c.num_conf, nm = c.nm_cycl, nth = c.num_therm;
       float ac = c.accept;
-      if (!read_all(columns(line, 8, 80), {&na, &nc, &nm, &nth, &ac})) break;
+      if (!read_all(columns(line, 8, 80), {&na, &nc, &nm, &nth, &ac})) {
+        failed_line = i + 1;
+        break;
+      }
       c.nalgor = na;
       c.num_conf = nc;
       c.nm_cycl = nm;
@@ -113,6 +121,7 @@ void Read_SimAnn_Conditions(const structure_io::File_Lines_Type& lines, SimAnn_C
     }
   }
   if (temparm && algor) return;
+  SAnn_Error_Line = failed_line;
   if (!temparm) {
     set_error(SAnn_Error, SAnn_Error_Text,
               " => Unable to set Simulated Annealing conditions (Error in line: TemParM T_ini anneal num_temps "

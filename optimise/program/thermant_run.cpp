@@ -284,6 +284,9 @@ int run(Run_State& r, std::ostream& listing) {
     if (k >= 0) r.observation_file = Keyword_Value(r.job_lines.Line[static_cast<std::size_t>(k)], "HKL-OBS", 9);
     if (k < 0 || r.observation_file.empty() || !textio::file_exists(r.observation_file)) {
       console(" => No hkl-file (or wrong name!) has been provided! ");
+      if (k >= 0 && !r.observation_file.empty())
+        console(" => HKL-OBS names " + r.observation_file + " (line " + std::to_string(k + 1) + " of " + job_file +
+                "), which cannot be found");
       return Finish_Run(1);
     }
     Profile_Data.Max_Profile_Reflection = 0;
@@ -349,7 +352,10 @@ int run(Run_State& r, std::ostream& listing) {
   anneal::Read_SimAnn_Conditions(r.job_lines, r.conditions);
   if (anneal::SAnn_Error) {
     console(" => Error setting Simulated Annealing conditions");
-    console(textio::trim_right(anneal::SAnn_Error_Text.view()));
+    std::string text(textio::trim_right(anneal::SAnn_Error_Text.view()));
+    if (anneal::SAnn_Error_Line > 0)
+      text += " (line " + std::to_string(anneal::SAnn_Error_Line) + " of " + job_file + ")";
+    console(text);
     return Finish_Run(1);
   }
   anneal::Write_SimAnn_Conditions(listing, r.conditions);

@@ -94,6 +94,29 @@ TEST_P(AnnealReader, FieldsAndErrorText) {
 INSTANTIATE_TEST_SUITE_P(Keywords, AnnealReader, ::testing::ValuesIn(kReader_Cases),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
 
+// The line a failing TEMPARM or ALGOR_T line stands on, for the program to
+// name (0 where a line is missing rather than unreadable).
+TEST(AnnealReaderLines, FailingLineIsKept) {
+  const struct {
+    std::vector<std::string> lines;
+    int line;
+  } cases[] = {
+      {{"TITLE t", "SIM_ANN", "TEMPARM 3.0 0.85", "ALGOR_T 0 1 20 2 0.05"}, 3},
+      {{"SIM_ANN", "TEMPARM 3.0 0.85 40", "COSTNAM x", "ALGOR_T 0 x 20 2 0.05"}, 4},
+      {{"SIM_ANN", "ALGOR_T 0 1 20 2 0.05"}, 0},
+      {{"SIM_ANN", "TEMPARM 3.0 0.85 40"}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines.back());
+    SimAnn_Conditions_Type conditions;
+    Read_SimAnn_Conditions(job_lines(c.lines), conditions);
+    EXPECT_TRUE(SAnn_Error);
+    EXPECT_EQ(SAnn_Error_Line, c.line);
+  }
+  Clear_Error_SAnn();
+  EXPECT_EQ(SAnn_Error_Line, 0);
+}
+
 TEST(AnnealReaderDefaults, MissingBlockKeepsDefaults) {
   SimAnn_Conditions_Type c;
   c.T_ini = 99.0f;

@@ -165,7 +165,11 @@ const Error_Case kError_Cases[] = {
     {"NoObservationLine", {{"OPTI", "OPTI fobs-fcal 1.0"}}, " => No hkl-file (or wrong name!) has been provided! "},
     {"ObservationFileMissing",
      {{"OPTI", "OPTI fobs-fcal 1.0"}, {"HKL-OBS", "HKL-OBS missing.hkl"}},
-     " => No hkl-file (or wrong name!) has been provided! "},
+     " => No hkl-file (or wrong name!) has been provided! \n"
+     " => HKL-OBS names missing.hkl (line 18 of job.tvl), which cannot be found"},
+    {"TemperatureLineUnreadable",
+     {{"TEMPARM", "TEMPARM 2.0 0.8"}},
+     "(Error in line: TemParM T_ini anneal num_temps num_therm) (line 15 of job.tvl)"},
     {"RestraintFileMissing", {{"RESTR_FILE", "RESTR_FILE Missing_Restraints.txt"}}, "Missing_Restraints.txt"},
     {"NoConditions", {{"SIM_ANN", ""}}, " => No Simulated Annealing conditions in input file"},
     {"ThresholdUnreadable", {{"THRESHO", "THRESHOLD twelve"}}, "Error in line 18"},
