@@ -263,6 +263,12 @@ int Read_Sat_File(const std::string& name, Search_Settings& s, Listing& listing)
             return refuse(" => Error reading observation " + std::to_string(j + 1) + " of " + std::string(lk.word) +
                               ": a positive number is needed",
                           name, li + 1 + j, lines[li + 1 + j]);
+          // Past 180 degrees the tolerance in d* (cos theta) turns negative
+          // and no k can match.
+          if (lk.kind == List_Kind::Two_Theta && !(v < 180.0f))
+            return refuse(" => Error reading observation " + std::to_string(j + 1) + " of " + std::string(lk.word) +
+                              ": a 2theta below 180 degrees is needed",
+                          name, li + 1 + j, lines[li + 1 + j]);
           s.Value[j] = v;
         }
         s.Kind = lk.kind;

@@ -279,6 +279,8 @@ TEST(PropagationVectorsSearch, ReaderRefusesBadFilesNamingTheLine) {
        " => Error reading observation 2 of Q_LIST: a positive number is needed\n => Line 4 of "},
       {"infinite", "CELL 5 5 5 90 90 90\nD*_LIST 2\n0.2\nInf\n",
        " => Error reading observation 2 of D*_LIST: a positive number is needed\n => Line 4 of "},
+      {"backscattering", "CELL 5 5 5 90 90 90\nCWTOL 1.5 0.05\n2THETA_LIST 2\n 20.0\n 190.0\n",
+       " => Error reading observation 2 of 2THETA_LIST: a 2theta below 180 degrees is needed\n => Line 5 of "},
       {"tof", "CELL 5 5 5 90 90 90\nTOF_LIST 1\n3000\n",
        " => Time-of-flight values need a TOFTOL line with a positive dtt1 (TOF = dtt1 * d) in "},
       {"nsol", "NSOL 7000\n", " => NSOL must lie in 1..6000: the best list holds at most 6000 solutions\n"},
