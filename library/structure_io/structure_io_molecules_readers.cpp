@@ -283,7 +283,9 @@ bool read_atom(Source& src, Molecule_Type& mol, int i) {
     }
   }
   const Numbers n = numbers(rest);
-  if (n.count > 8) {
+  // A word that is no number ends the numbers there: "0.x" would leave y and
+  // z at zero without a word.
+  if (n.count > 8 || strings::Strings_Error) {
     fail("Error reading the atoms in the molecule: ", name_of(mol));
     return false;
   }

@@ -66,7 +66,6 @@ TEST(MoleculeReader, AtomLineTableByCountOfNumbers) {
       {"1 2 3 4 5 6", {1, 2, 3}, {4, 5, 6}, 0.5f, 1.0f},
       {"1 2 3 4 5 6 7", {1, 2, 3}, {4, 5, 6}, 7, 1.0f},
       {"1 2 3 4 5 6 7 8", {1, 2, 3}, {4, 5, 6}, 7, 8},
-      {"1 2 x 4 5", {1, 2, 0}, {0, 0, 0}, 0.5f, 1.0f},
   };
   for (const Case& c : cases) {
     int start = 1;
@@ -195,10 +194,16 @@ TEST(MoleculeReader, RejectsBadBlocksWithTheirMessage) {
        "Error reading the code of tensor S of the molecule: w", 5},
       {"MOLE 1 w C\nC1 C VARY\n", "Error reading Molecule information (II)! ", 2},
       {"MOLE 1 w C\nC1 C 1 2 3 4 5 6 7 8 9\n", "Error reading the atoms in the molecule: w", 2},
+      // A word that is no number: the numbers would stop there, leaving the
+      // rest of the coordinates at zero.
+      {"MOLE 2 w F\nC1 C 0.1 0.2 0.3\nC2 C 0.2 0.x 0.3 0 0 0 1.0 1.0\n", "Error reading the atoms in the molecule: w",
+       3},
+      {"MOLE 1 m F\nA1 C 1 2 x 4 5\n", "Error reading the atoms in the molecule: m", 2},
       {"MOLE 3 w Z\nC1 C\nC2 C 1.5\nC3 C 1.5 109.5 0 2 0\n", "The Z-matrix connectivity is wrong: 1.5 109.5 0 2 0", 4},
       {"MOLE 4 w Z\nC1 C\nC2 C 1.5\nC3 C 1.5 109.5 0 2 1\nC4 C 1 2 3 4 2 1\n",
        "The Z-matrix connectivity is wrong: 1 2 3 4 2 1", 5},
-      {"MOLE 3 w Z\nC1 C\nC2 C 1.5\nC3 C 1.5 109.5 0 -2 1\n", "The Z-matrix connectivity is wrong: 1.5 109.5 0 -2 1", 4},
+      {"MOLE 3 w Z\nC1 C\nC2 C 1.5\nC3 C 1.5 109.5 0 -2 1\n", "The Z-matrix connectivity is wrong: 1.5 109.5 0 -2 1",
+       4},
       {"MOLE 1 w C\nC1 C 1 2 3 VARY\n", "Error reading the refinement codes of atoms in the molecule: w", 3},
       {"MOLE 1 w C\nC1 C 1 2 3 VARY\n1 1 1 1\n", "Error reading the refinement codes of atoms in the molecule: w", 3},
   };
