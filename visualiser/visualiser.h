@@ -26,9 +26,9 @@ namespace tavelox::visualiser {
 
 inline constexpr int kMaxPlanes = 40;
 inline constexpr int kMaxCells = 3;
-// Bound of the cell determination: the shortest vectors kept of the spot and
-// inter-spot vectors (ranked by length), so that its cost stays bounded for
-// large spot lists.
+// Bound of the cell determination: the shortest distinct vectors kept of the
+// spot and inter-spot vectors (copies merged, ranked by length), so that its
+// memory and cost stay bounded for large spot lists.
 inline constexpr int kMaxCellVectors = 3000;
 inline constexpr int kMaxBasisCandidates = 50;
 // Largest number of points (spots or nodes) one view build allocates.

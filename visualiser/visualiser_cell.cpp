@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <unordered_map>
 
 #include "crystal/cell.h"
 #include "foundations/core_intrinsics.h"
@@ -30,9 +31,27 @@ constexpr double kMinVectorLength = 0.008;
 constexpr double kParallelDeg = 5.0;
 constexpr double kMaxRFactor = 0.2;
 
+// Spot and inter-spot vectors that agree within this (1/A, per component)
+// are one vector of the list, with their number: well below the spacing of
+// any reciprocal lattice whose cell the search takes (V <= 8000 A^3), well
+// above the single-precision rounding of the spots.
+constexpr double kSameVectorTol = 1.0e-4;
+
+// One distinct vector: the first of its copies (for the angles and the
+// ranking) and the sum, summed lengths and number of all its copies (for
+// the means of step 4).
 struct Cell_Vector {
   V3 v{};
   double length = 0.0;
+  V3 sum{};
+  double length_sum = 0.0;
+  long long count = 0;
+  long long first = 0;  // order of arrival, to rank equal lengths the same way on every library
+};
+
+struct Cell_Vector_List {
+  std::vector<Cell_Vector> vec;  // distinct vectors, sorted by length
+  long long total = 0;           // every vector within [0.008, L], copies included
 };
 
 struct Basis_Candidate {
@@ -51,9 +70,14 @@ double index_residual(const M3& h, const std::vector<V3>& means) {
   return means.empty() ? 0.0 : r / static_cast<double>(means.size());
 }
 
-// Step 2: the spot and inter-spot vectors within [0.008, L], the shortest
-// kMaxCellVectors of them, sorted by length.
-std::vector<Cell_Vector> collect_vectors(const Spot_List& spots, double max_len) {
+// Step 2: the spot and inter-spot vectors within [0.008, L], merged into
+// distinct vectors, the shortest kMaxCellVectors of them, sorted by length.
+// Every spot of a lattice has a neighbour one short axis away, so the copies
+// of that axis and its multiples alone outnumber the bound once a few
+// thousand spots lie along a long axis (50 A): ranked as copies, they left
+// one direction. The bound also holds while collecting: at twice its size
+// the list is cut back to the shortest, and longer vectors are only counted.
+Cell_Vector_List collect_vectors(const Spot_List& spots, double max_len) {
   std::vector<V3> pos;
   pos.reserve(static_cast<std::size_t>(spots.Num_Spots));
   for (int i = 0; i < spots.Num_Spots; ++i) {
@@ -61,21 +85,66 @@ std::vector<Cell_Vector> collect_vectors(const Spot_List& spots, double max_len)
     const auto& c = spots.Spot_Coords[static_cast<std::size_t>(i)];
     pos.push_back({c[0], c[1], c[2]});
   }
-  std::vector<Cell_Vector> out;
+  // Boxes of kSameVectorTol: a box holds at most one distinct vector, and a
+  // copy lies in its box or in one of the 26 around it.
+  using Box = std::array<long long, 3>;
+  struct Box_Hash {
+    std::size_t operator()(const Box& b) const noexcept {
+      return static_cast<std::size_t>(b[0] * 73856093LL ^ b[1] * 19349663LL ^ b[2] * 83492791LL);
+    }
+  };
+  auto box_of = [](const V3& v) {
+    return Box{static_cast<long long>(std::floor(v[0] / kSameVectorTol)),
+               static_cast<long long>(std::floor(v[1] / kSameVectorTol)),
+               static_cast<long long>(std::floor(v[2] / kSameVectorTol))};
+  };
+  auto shorter = [](const Cell_Vector& a, const Cell_Vector& b) {
+    return a.length < b.length || (a.length == b.length && a.first < b.first);
+  };
+  const auto cap = static_cast<std::size_t>(kMaxCellVectors);
+  Cell_Vector_List out;
+  std::unordered_map<Box, std::size_t, Box_Hash> boxes;
+  double stored_max = max_len;
+  auto cut_to_cap = [&] {
+    std::nth_element(out.vec.begin(), out.vec.begin() + static_cast<std::ptrdiff_t>(cap - 1), out.vec.end(), shorter);
+    stored_max = out.vec[cap - 1].length;
+    out.vec.resize(cap);
+    boxes.clear();
+    for (std::size_t i = 0; i < out.vec.size(); ++i) boxes.emplace(box_of(out.vec[i].v), i);
+  };
   auto take = [&](const V3& v) {
     const double l = detail::norm(v);
-    if (l >= kMinVectorLength - 1e-7 && l <= max_len) out.push_back({v, l});
+    if (l < kMinVectorLength - 1e-7 || l > max_len) return;
+    ++out.total;
+    if (l > stored_max) return;
+    const Box b = box_of(v);
+    auto merge_into = [&](std::size_t i) {
+      Cell_Vector& c = out.vec[i];
+      for (std::size_t k = 0; k < 3; ++k) c.sum[k] += v[k];
+      c.length_sum += l;
+      ++c.count;
+    };
+    if (const auto it = boxes.find(b); it != boxes.end()) return merge_into(it->second);
+    for (long long dx = -1; dx <= 1; ++dx)
+      for (long long dy = -1; dy <= 1; ++dy)
+        for (long long dz = -1; dz <= 1; ++dz) {
+          const auto it = boxes.find({b[0] + dx, b[1] + dy, b[2] + dz});
+          if (it == boxes.end()) continue;
+          const V3& w = out.vec[it->second].v;
+          if (std::fabs(w[0] - v[0]) <= kSameVectorTol && std::fabs(w[1] - v[1]) <= kSameVectorTol &&
+              std::fabs(w[2] - v[2]) <= kSameVectorTol)
+            return merge_into(it->second);
+        }
+    boxes.emplace(b, out.vec.size());
+    out.vec.push_back({v, l, v, l, 1, out.total});
+    if (out.vec.size() >= 2 * cap) cut_to_cap();
   };
   for (const V3& p : pos) take(p);
   for (std::size_t i = 0; i < pos.size(); ++i)
     for (std::size_t j = i + 1; j < pos.size(); ++j)
       take({pos[i][0] - pos[j][0], pos[i][1] - pos[j][1], pos[i][2] - pos[j][2]});
-  auto shorter = [](const Cell_Vector& a, const Cell_Vector& b) { return a.length < b.length; };
-  if (out.size() > static_cast<std::size_t>(kMaxCellVectors)) {
-    std::nth_element(out.begin(), out.begin() + kMaxCellVectors, out.end(), shorter);
-    out.resize(static_cast<std::size_t>(kMaxCellVectors));
-  }
-  std::stable_sort(out.begin(), out.end(), shorter);
+  if (out.vec.size() > cap) cut_to_cap();
+  std::sort(out.vec.begin(), out.vec.end(), shorter);
   return out;
 }
 
@@ -86,8 +155,11 @@ std::vector<V3> mean_directions(const std::vector<Cell_Vector>& vec) {
   std::vector<std::size_t> reps;
   const double cos_par = std::cos(detail::rad(kParallelDeg));
   const double cos_anti = std::cos(detail::rad(180.0 - kParallelDeg));
-  for (std::size_t i = 0; i + 1 < m; ++i) {
+  for (std::size_t i = 0; i < m; ++i) {
     if (group[i] != 0) continue;
+    // The last vector opens no group, but one that stands for several
+    // copies does: its earlier copies would have opened it.
+    if (i + 1 == m && vec[i].count < 2) continue;
     group[i] = static_cast<long long>(i + 1);
     reps.push_back(i);
     for (std::size_t j = i + 1; j < m; ++j) {
@@ -103,7 +175,7 @@ std::vector<V3> mean_directions(const std::vector<Cell_Vector>& vec) {
   detail::add_line(" => There are " + fmt_i(static_cast<long long>(reps.size()), 6) + " non-parallel vectors");
   std::vector<V3> sum(reps.size(), V3{0, 0, 0});
   std::vector<double> len_sum(reps.size(), 0.0);
-  std::vector<int> count(reps.size(), 0);
+  std::vector<long long> count(reps.size(), 0);
   std::vector<long long> slot(m + 1, -1);
   for (std::size_t k = 0; k < reps.size(); ++k) slot[reps[k] + 1] = static_cast<long long>(k);
   for (std::size_t j = 0; j < m; ++j) {
@@ -112,13 +184,13 @@ std::vector<V3> mean_directions(const std::vector<Cell_Vector>& vec) {
     const auto k = static_cast<std::size_t>(slot[p]);
     if (std::fabs(vec[j].length - vec[p - 1].length) >= kMinVectorLength) continue;
     const double sign = group[j] > 0 ? 1.0 : -1.0;
-    for (std::size_t c = 0; c < 3; ++c) sum[k][c] += sign * vec[j].v[c];
-    len_sum[k] += vec[j].length;
-    ++count[k];
+    for (std::size_t c = 0; c < 3; ++c) sum[k][c] += sign * vec[j].sum[c];
+    len_sum[k] += vec[j].length_sum;
+    count[k] += vec[j].count;
   }
   std::vector<V3> means(reps.size());
   for (std::size_t k = 0; k < reps.size(); ++k) {
-    const double n = count[k];
+    const auto n = static_cast<double>(count[k]);
     means[k] = {sum[k][0] / n, sum[k][1] / n, sum[k][2] / n};
     detail::add_line(fmt_i(static_cast<long long>(k + 1), 6) + fmt_i(count[k], 6) + fmt_f(len_sum[k] / n, 10, 4) +
                      ": [" + fmt_f(means[k][0], 10, 4) + fmt_f(means[k][1], 10, 4) + fmt_f(means[k][2], 10, 4) +
@@ -203,9 +275,9 @@ void Determine_Cell_From_Spots(bool& found) {
   if (job.ED_Planes_Loaded && set.Num_Planes > 0)
     max_len = set.Plane[static_cast<std::size_t>(std::min(set.Num_Planes, 10) - 1)].U2_Length;
 
-  const std::vector<Cell_Vector> vec = collect_vectors(spots, max_len);
-  detail::add_line(" => Number of spot + inter-spot vectors: " + fmt_i(static_cast<long long>(vec.size()), 6));
-  const std::vector<V3> means = mean_directions(vec);
+  const Cell_Vector_List vectors = collect_vectors(spots, max_len);
+  detail::add_line(" => Number of spot + inter-spot vectors: " + fmt_i(vectors.total, 6));
+  const std::vector<V3> means = mean_directions(vectors.vec);
   const std::vector<Basis_Candidate> cand = basis_candidates(means);
   detail::add_line(" => A total of " + fmt_i(static_cast<long long>(cand.size()), 4) + " different cells has been found");
 

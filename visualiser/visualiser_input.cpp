@@ -110,11 +110,13 @@ class Load {
   }
   bool structure();
   bool cells();
-  void simple_keys();
+  bool simple_keys();
   bool wavelength();
   void detector_block();
   bool reflection_file(int& last_count);
   bool structure_factors(int last_count);
+  bool sfac_fail();
+  int species_line(std::string_view text) const;
   bool observed_file();
   // integer: the value must also fit an int (else the message).
   bool single_number(std::string_view key, std::string_view message, double& value, bool& given,
@@ -160,7 +162,7 @@ bool Load::cells() {
   return true;
 }
 
-void Load::simple_keys() {
+bool Load::simple_keys() {
   job_.Title.clear();
   if (const auto k = find_key(lines_, 1, "title")) job_.Title = k->rest.substr(0, std::min(kTitleLength, k->rest.size()));
   if (job_.SpG.Laue_Class.trimmed().empty())
@@ -176,7 +178,10 @@ void Load::simple_keys() {
     if (const auto k = find_key(lines_, 1, key)) {
       int count = 0;
       const auto v = numbers_of(k->rest, count);
-      if (count >= 1 && v[0] > 0.0) {
+      if (count >= 1) {
+        // Text that is no number keeps the default; a number must be
+        // positive, as the view box is 1/D_MIN wide.
+        if (!(v[0] > 0.0)) return fail("Error reading the Resolution", k->line);
         job_.D_Min = static_cast<float>(v[0]);
         got = true;
       }
@@ -185,6 +190,7 @@ void Load::simple_keys() {
   const float s = 1.0f / job_.D_Min;
   job_.Box_Min = {-s, -s, -s};
   job_.Box_Max = {s, s, s};
+  return true;
 }
 
 bool Load::wavelength() {
@@ -202,7 +208,8 @@ bool Load::wavelength() {
   if (const auto k = find_key(lines_, 1, "lambda")) {
     int count = 0;
     const auto v = numbers_of(k->rest, count);
-    if (count >= 1 && v[0] > 0.0) job_.Wavelength = static_cast<float>(v[0]);
+    if (count >= 1 && !(v[0] > 0.0)) return fail("Error reading the Wavelength", k->line);
+    if (count >= 1) job_.Wavelength = static_cast<float>(v[0]);
   }
   return true;
 }
@@ -319,13 +326,13 @@ bool Load::structure_factors(int last_count) {
   Clear_Error_Sfac();
   if (last_count == 5) {
     Set_Form_Factor_Tables(job_.Atoms, code, code == "XRA" ? std::optional<float>(job_.Wavelength) : std::nullopt);
-    if (Sfac_Error) return fail(Sfac_Error_Text.trimmed());
+    if (Sfac_Error) return sfac_fail();
     for (auto& r : job_.Reflections.Ref) {
       float sf2 = 0.0f;
       Compute_SF_Of_Reflection("S", code.substr(0, 1), r.H, r.S * r.S, job_.Atoms, job_.SpG, sf2);
       r.Fc = sf2;  // the squared modulus |F|^2
     }
-    if (Sfac_Error) return fail(Sfac_Error_Text.trimmed());
+    if (Sfac_Error) return sfac_fail();
     return true;
   }
   const float smax = 1.0f / job_.D_Min;
@@ -342,7 +349,7 @@ bool Load::structure_factors(int last_count) {
     reflections::Generate_Reflection_List(job_.Cell[0], job_.SpG, 0.0001f, smax, count, list);
     job_.Reflections = std::move(list);
     Prepare_SF_Tables(job_.Reflections, job_.Atoms, job_.SpG, code);
-    if (Sfac_Error) return fail(Sfac_Error_Text.trimmed());
+    if (Sfac_Error) return sfac_fail();
     Compute_SF_Of_List(job_.Atoms, job_.SpG, job_.Reflections, code);
   } catch (const std::bad_alloc&) {
     job_.Reflections = {};
@@ -350,8 +357,44 @@ bool Load::structure_factors(int last_count) {
     d_min << job_.D_Min;
     return fail("Not enough memory for the reflections up to D_MIN = " + d_min.str() + ": increase D_MIN");
   }
-  if (Sfac_Error) return fail(Sfac_Error_Text.trimmed());
+  if (Sfac_Error) return sfac_fail();
   return true;
+}
+
+bool Load::sfac_fail() {
+  const std::string_view text = structure_factors::Sfac_Error_Text.trimmed();
+  return fail(text, species_line(text));
+}
+
+// The structure-factor module names the species it does not know, not the
+// atom: "The Species fe3+ was not found" (the species as written, X-rays and
+// electrons) or "The Fermi Length of Species FE   was not found" (the
+// element, neutrons). The line is that of the first atom of that species;
+// 0 for any other message.
+int Load::species_line(std::string_view text) const {
+  constexpr std::string_view kHead = "Species ", kTail = " was not found";
+  const auto head = text.find(kHead), tail = text.rfind(kTail);
+  if (head == std::string_view::npos || tail == std::string_view::npos || tail < head + kHead.size()) return 0;
+  const std::string symbol = lower(trim(text.substr(head + kHead.size(), tail - head - kHead.size())));
+  const bool element = text.find("Fermi Length") != std::string_view::npos;
+  const auto n =
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(job_.Atoms.Num_Atoms, 0)), job_.Atoms.Atom.size());
+  for (std::size_t j = 0; j < n; ++j) {
+    const auto& a = job_.Atoms.Atom[j];
+    if (lower(trim(element ? a.Chem_Symb.view() : a.Sfac_Symb.view())) != symbol) continue;
+    // Its ATOM line: the keyword, then the label and the species (cut to
+    // four characters, as the structure reader keeps it).
+    const std::string label(trim(a.Lab.view())), species = lower(trim(a.Sfac_Symb.view()));
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+      const auto w = split_words(lines_[i]);
+      if (w.size() >= 3 && lower(w[0].substr(0, std::min<std::size_t>(4, w[0].size()))) == "atom" &&
+          w[1].substr(0, std::min<std::size_t>(20, w[1].size())) == label &&
+          lower(w[2].substr(0, std::min<std::size_t>(4, w[2].size()))) == species)
+        return static_cast<int>(i + 1);
+    }
+    return 0;
+  }
+  return 0;
 }
 
 bool Load::observed_file() {
@@ -462,8 +505,7 @@ bool Load::angles_file() {
 
 bool Load::run() {
   if (!structure() || !cells()) return false;
-  simple_keys();
-  if (!wavelength()) return false;
+  if (!simple_keys() || !wavelength()) return false;
   detector_block();
   int last_count = 0;
   if (!reflection_file(last_count) || !structure_factors(last_count) || !observed_file()) return false;

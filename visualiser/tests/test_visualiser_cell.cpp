@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <numeric>
 
 #include "crystal/cell.h"
@@ -70,6 +71,21 @@ void fill_c_spots(const Reciprocal_Basis& rb, double d_min, double noise, std::v
         for (double& x : v) x *= 1.0 + noise * g.uniform();
         out.push_back(v);
       }
+}
+
+// Every node of a primitive cell within 1/d_min, exact.
+std::vector<V> p_spots(const Reciprocal_Basis& rb, const std::array<double, 6>& cell_p, double d_min) {
+  std::vector<V> out;
+  // |h| <= a / d_min for a node within 1/d_min.
+  const int hm = static_cast<int>(cell_p[0] / d_min) + 1, km = static_cast<int>(cell_p[1] / d_min) + 1,
+            lm = static_cast<int>(cell_p[2] / d_min) + 1;
+  for (int h = -hm; h <= hm; ++h)
+    for (int k = -km; k <= km; ++k)
+      for (int l = -lm; l <= lm; ++l) {
+        const V v = rb.node(h, k, l);
+        if ((h != 0 || k != 0 || l != 0) && dot(v, v) <= 1.0 / (d_min * d_min)) out.push_back(v);
+      }
+  return out;
 }
 
 void install_spots(const std::vector<V>& pos) {
@@ -173,12 +189,66 @@ TEST(VisualiserCellFromSpotsEdges, TooFewSpotsFindNothing) {
   EXPECT_EQ(job.Cell[0], before);
 }
 
+// A 50 x 10 x 9 A cell to d = 2 A: some 2350 spots, each with a neighbour
+// one a* (0.02 1/A) away, so that the copies of a* and its multiples alone
+// outnumber the vectors the determination keeps; its cell is still found.
+TEST(VisualiserCellFromSpotsEdges, LongAxisWithManySpotsFindsItsCell) {
+  const std::array<double, 6> cell_p{50, 10, 9, 90, 90, 90};
+  const std::vector<V> pos = p_spots(rotated_basis(cell_p), cell_p, 2.0);
+  ASSERT_GT(pos.size(), 2000u);
+  install_spots(pos);
+  Visualiser_Job().D_Min = 2.0f;
+  bool found = false;
+  Determine_Cell_From_Spots(found);
+  ASSERT_TRUE(found) << Visualiser_Messages().Listing;
+  const auto& cv = Determined_Cells().front().Conventional;
+  std::array<float, 3> lengths{cv[0], cv[1], cv[2]};
+  std::sort(lengths.begin(), lengths.end());
+  EXPECT_NEAR(lengths[0], 9.0, 0.01);
+  EXPECT_NEAR(lengths[1], 10.0, 0.01);
+  EXPECT_NEAR(lengths[2], 50.0, 0.05);
+  for (int i = 3; i < 6; ++i) EXPECT_NEAR(cv[static_cast<std::size_t>(i)], 90.0, 0.05) << i;
+}
+
+// The listing counts every spot and inter-spot vector within [0.008, L],
+// copies included, also past the number of vectors kept (d = 4 A: 316
+// spots, some 23000 vectors).
+TEST(VisualiserCellFromSpotsEdges, ListingCountsEveryVector) {
+  const std::array<double, 6> cell_p{50, 10, 9, 90, 90, 90};
+  const std::vector<V> pos = p_spots(rotated_basis(cell_p), cell_p, 4.0);
+  install_spots(pos);
+  Visualiser_Job().D_Min = 4.0f;
+  // The spots as the determination reads them, in single precision.
+  const auto& coords = Spots().Spot_Coords;
+  auto in_range = [](double x, double y, double z) {
+    const double l = std::sqrt(x * x + y * y + z * z);
+    return l >= 0.008 && l <= 0.25;
+  };
+  long long m = 0;
+  for (std::size_t i = 0; i < coords.size(); ++i) {
+    const auto& a = coords[i];
+    m += in_range(a[0], a[1], a[2]);
+    for (std::size_t j = i + 1; j < coords.size(); ++j) {
+      const auto& b = coords[j];
+      m += in_range(double(a[0]) - b[0], double(a[1]) - b[1], double(a[2]) - b[2]);
+    }
+  }
+  ASSERT_GT(m, 3000);
+  bool found = false;
+  Determine_Cell_From_Spots(found);
+  char line[64];
+  std::snprintf(line, sizeof line, " => Number of spot + inter-spot vectors: %6lld\n", m);
+  EXPECT_NE(Visualiser_Messages().Listing.find(line), std::string::npos)
+      << Visualiser_Messages().Listing.substr(0, 400);
+}
+
 // The counts the listing gives for small spot sets: vectors from 0.008 on,
 // and directions within 5 degrees grouped (the last vector opens none).
 struct Count_Case {
   std::string name;
   std::vector<V> spots;
   std::string line;  // the listing line that must appear
+  float d_min = 1.0f;
   friend void PrintTo(const Count_Case& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -188,7 +258,7 @@ class VisualiserCellCounts : public ::testing::TestWithParam<Count_Case> {};
 
 TEST_P(VisualiserCellCounts, ListingCounts) {
   install_spots(GetParam().spots);
-  Visualiser_Job().D_Min = 1.0f;
+  Visualiser_Job().D_Min = GetParam().d_min;
   bool found = true;
   Determine_Cell_From_Spots(found);
   EXPECT_FALSE(found);
@@ -208,7 +278,14 @@ INSTANTIATE_TEST_SUITE_P(
                    " => There are      3 non-parallel vectors"},
         Count_Case{"FiveDegreesTwoDirections",
                    {at_angle(0.05, 0), at_angle(0.05, 5.0), {0, 0, 0.2}},
-                   " => There are      4 non-parallel vectors"}),
+                   " => There are      4 non-parallel vectors"},
+        // Two pairs of spots 0.3 apart along z and 0.05 along x, to L = 0.301:
+        // the two copies of (0, 0, -0.3) are the longest vectors, and the
+        // first of them opens the second direction.
+        Count_Case{"CopiesOfTheLastVectorOpenADirection",
+                   {{0.1, 0, 0}, {0.1, 0, 0.3}, {0.15, 0, 0}, {0.15, 0, 0.3}},
+                   " => There are      2 non-parallel vectors",
+                   1.0f / 0.301f}),
     [](const ::testing::TestParamInfo<Count_Case>& i) { return i.param.name; });
 
 // Electron-diffraction planes through the common row c* of the C-centred

@@ -1,8 +1,9 @@
 // The visualiser's input file: a table of input files, each with the job
 // record it must give or the exact message that ends its load, and the
 // mended faults (a failed load keeps the job it had, header lines of a
-// reflection file are no records, each list keeps its own count), and the
-// structure factors of both routes against a direct sum in numpy.
+// reflection file are no records, each list keeps its own count, an unknown
+// species is named with its ATOM line), and the structure factors of both
+// routes against a direct sum in numpy.
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -54,6 +55,26 @@ std::vector<Input_Case> input_cases() {
       {"WaveOfZeroRefused", kHead + "WAVE 0\n", {}, "Error reading the Wavelength (file {input}, line 4)", nullptr},
       {"LambdaTakesFirstOfTwo", kHead + "LAMBDA 1.2 1.3\n", {}, "",
        [](const Visualiser_Job_Data& j) { EXPECT_FLOAT_EQ(j.Wavelength, 1.2f); }},
+      // A number that is no wavelength or resolution is refused; text that
+      // is no number keeps the default (or, for D_MIN, leaves it to DMIN).
+      {"LambdaNegativeRefused", kHead + "LAMBDA -1.2\n", {},
+       "Error reading the Wavelength (file {input}, line 4)", nullptr},
+      {"LambdaFirstOfTwoZeroRefused", kHead + "LAMBDA 0 1.3\n", {},
+       "Error reading the Wavelength (file {input}, line 4)", nullptr},
+      {"LambdaTextKeepsDefault", kHead + "LAMBDA copper\n", {}, "",
+       [](const Visualiser_Job_Data& j) { EXPECT_FLOAT_EQ(j.Wavelength, 1.54056f); }},
+      {"DminNegativeRefused", kHead + "D_MIN -2\n", {}, "Error reading the Resolution (file {input}, line 4)",
+       nullptr},
+      {"DminZeroRefused", kHead + "D_MIN 0\n", {}, "Error reading the Resolution (file {input}, line 4)", nullptr},
+      {"DminOtherSpellingZeroRefused", kHead + "! resolution\nDMIN 0\n", {},
+       "Error reading the Resolution (file {input}, line 5)", nullptr},
+      {"DminTextLeavesItToOtherSpelling", kHead + "D_MIN fine\nDMIN 0.8\n", {}, "",
+       [](const Visualiser_Job_Data& j) {
+         EXPECT_FLOAT_EQ(j.D_Min, 0.8f);
+         EXPECT_FLOAT_EQ(j.Box_Max[0], 1.25f);
+       }},
+      {"DminTextKeepsDefault", kHead + "D_MIN fine\n", {}, "",
+       [](const Visualiser_Job_Data& j) { EXPECT_FLOAT_EQ(j.D_Min, 1.0f); }},
       {"DefaultsWithoutKeywords", kHead, {}, "",
        [](const Visualiser_Job_Data& j) {
          EXPECT_FLOAT_EQ(j.Wavelength, 1.54056f);
@@ -157,6 +178,17 @@ std::vector<Input_Case> input_cases() {
          EXPECT_EQ(j.Num_Angle_Records, 2);
          EXPECT_EQ(j.Angle_Records[1], Angle_Record_Type{});
        }},
+      // A species without scattering data ends the load at the ATOM line of
+      // its first atom, by either route of the structure factors and for
+      // neutrons, whose tables go by the element.
+      {"UnknownSpeciesOfReflectionFile", kHead + "Atom X1 Fe3+ 0 0 0 0.5 1\nHKLFIL {dir}/five.hkl\n",
+       {{"five.hkl", "1 0 0 10.5 0.5\n0 2 0 20.0 1.0\n"}}, "The Species fe3+ was not found (file {input}, line 4)",
+       nullptr},
+      {"UnknownSpeciesOfGeneratedList", kHead + "Atom X1 Qq 0 0 0 0.5 1\nD_MIN 3\n", {},
+       "The Species qq   was not found (file {input}, line 4)", nullptr},
+      {"UnknownNeutronSpeciesAfterKnownAtom",
+       kHead + "Atom O1 O 0 0 0 0.5 1\n! the unknown one\nAtom X1 Qq 0.5 0 0 0.5 1\nRADIATION neutrons\nD_MIN 3\n",
+       {}, "The Fermi Length of Species QQ   was not found (file {input}, line 6)", nullptr},
       {"DistanceWithTwoNumbers", kHead + "DETSAMP 100 200\n", {},
        "Error reading the Distance between Detector and Sample (file {input}, line 4)", nullptr},
       {"GeometryPastAnyInteger", kHead + "DIFGEOM 44444444442\n", {},
