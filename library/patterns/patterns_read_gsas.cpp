@@ -81,6 +81,9 @@ bool read_groups(Line_Reader& r, std::size_t count, std::size_t per_line, const 
     for (std::size_t k = 0; k < per_line && i < count; ++k, ++i) {
       for (std::size_t g = 0; g < G; ++g) {
         float v = 0.0f;
+        // A field wholly past the record's end would read as blank, zero: a
+        // record cut short holds no more points.
+        if (col >= r.rec.size()) return false;
         if (!detail::fixed_real(r.rec, col, widths[g], 0, v)) return false;
         if (targets[g] != nullptr) targets[g][i] = v;
         col += widths[g];

@@ -183,6 +183,9 @@ TEST(ReadPatternGSAS, FailuresNameTheirLine) {
        " => Error in the input GSAS-file: BANK not found!", "line 7)"},
       {"cut_in_the_data", "Cut\nBANK 1 25 3 CONST 1000 5 0 0 STD\n" + std::string(80, ' ') + "\n",
        " Error in the input GSAS-file: unreadable data record", "line 3)"},
+      // The file ends inside a record: its missing fields are no zeros.
+      {"cut_in_a_record", "C\nBANK 1 5 2 CONST 1000 10 0 0 ESD\n  100.00   10.00\n",
+       " Error in the input GSAS-file: unreadable data record", "line 3)"},
       {"unknown_type", "XYZ\nBANK 1 3 1 CONST 1000 5 0 0 XYZ\n", " Error in the input GSAS-file: unknown data type XYZ",
        "line 2)"},
       {"std_ralf", "R\nBANK 1 3 1 RALF 1000 5 0 0 STD\n", " => Only BINTYP=CONST is allowed for ESD data", "line 2)"},
