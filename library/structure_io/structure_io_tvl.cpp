@@ -385,10 +385,16 @@ void Read_Tvl_Structure(std::span<const std::string> Lines, int N, Cell_Type& Ce
   Clear_Error_FileFormats();
 
   std::string spg_text;
-  detail::find_key_line(Lines, i1, i2, "spgr", spg_text, KeyMatch::Prefix);
-  if (textio::is_blank(spg_text)) detail::find_key_line(Lines, i1, i2, "spaceg", spg_text, KeyMatch::Prefix);
+  int spg_line = detail::find_key_line(Lines, i1, i2, "spgr", spg_text, KeyMatch::Prefix);
+  if (textio::is_blank(spg_text)) spg_line = detail::find_key_line(Lines, i1, i2, "spaceg", spg_text, KeyMatch::Prefix);
   if (!textio::is_blank(spg_text)) {
     Build_SpaceGroup(spg_text.substr(0, std::min<std::size_t>(20, spg_text.size())), Spg);
+    // A symbol the builder refuses names its line, as the other lines do.
+    if (Spg.Multiplicity <= 0) {
+      detail::set_sio_error(" => The space group could not be built: ", symmetry::Symmetry_Error_Text.trimmed(),
+                            " (line ", spg_line, ")");
+      return;
+    }
   } else {
     std::vector<std::string> gen, symm;
     int gen_line = 0, symm_line = 0;

@@ -236,6 +236,24 @@ TEST(TvlReader, CellWithoutVolumeIsRefused) {
   }
 }
 
+// A symbol the group builder refuses names the SPGR line, with or without
+// atoms to complete.
+TEST(TvlReader, UnbuildableSymbolNamesItsLine) {
+  for (const char* atoms : {"ATOM A1 C 0 0 0\n", ""}) {
+    SCOPED_TRACE(atoms);
+    const auto lines = lines_of(std::string("TITLE bad group\nCELL 5 5 5 90 90 120\nSPGR R -3 q\n") + atoms);
+    Cell_Type cell;
+    SpaceGroup_Type spg;
+    Atom_List_Type atm;
+    Read_Tvl_Structure(lines, static_cast<int>(lines.size()), cell, spg, atm);
+    EXPECT_TRUE(FileFormats_Error);
+    const std::string text(FileFormats_Error_Text.trimmed());
+    EXPECT_EQ(text.rfind(" => The space group could not be built: ", 0), 0u) << text;
+    EXPECT_NE(text.find("(line 3)"), std::string::npos) << text;
+    EXPECT_EQ(atm.Num_Atoms, 0);
+  }
+}
+
 // A SYMM list that is no group is refused with the builder's reason and the
 // line of the first SYMM, instead of reading the atoms with a partial group.
 TEST(TvlReader, SymmListsThatAreNoGroupAreRefused) {
