@@ -28,14 +28,6 @@ std::string fitted_real(double value, int width, int decimals) {
   return std::string(static_cast<std::size_t>(width) - s.size(), ' ') + s;
 }
 
-// The label in its field of ten, followed by a blank when it fills it, so
-// that the next item stays apart on reading.
-std::string label_field(const std::string& label) {
-  std::string out = Padded(label, 10);
-  if (out.back() != ' ') out += ' ';
-  return out;
-}
-
 std::string trim(const std::string& t) { return Trimmed(t); }
 
 }  // namespace
@@ -73,7 +65,7 @@ std::string Int_Field_Wide(long value, int width) {
 void Scene_Objects::Write_Atom_Lines(std::ostream& out) const {
   for (const Atom_Object_Type& o : atoms_) {
     const Scene_Atom_Type& a = o.Atom;
-    std::string line = "ATOM " + label_field(a.Label) + Padded(a.Symbol, 2);
+    std::string line = "ATOM " + Label_Field(a.Label) + Padded(a.Symbol, 2);
     for (const double x : a.Position) line += Real_Field_Wide(x, 9, 5);
     if (!a.Colour_From_Table) {
       line += " COLOR";
@@ -88,7 +80,7 @@ void Scene_Objects::Write_Atom_Lines(std::ostream& out) const {
 void Scene_Objects::Write_Bond_Lines(std::ostream& out) const {
   for (const Bond_Group_Type& g : bonds_) {
     const int w = g.Colour_Given ? 7 : 6;
-    std::string line = (g.By_Species ? "CONN " : "BOND ") + label_field(g.Label1) + label_field(g.Label2);
+    std::string line = (g.By_Species ? "CONN " : "BOND ") + Label_Field(g.Label1) + Label_Field(g.Label2);
     line += Real_Field_Wide(g.Dmin, w, 3) + Real_Field_Wide(g.Dmax, w, 3);
     line += " RADIUS" + Real_Field_Wide(g.Radius, w, 3);
     if (g.Colour_Given) {
@@ -104,7 +96,7 @@ void Scene_Objects::Write_Bond_Lines(std::ostream& out) const {
 void Scene_Objects::Write_Poly_Lines(std::ostream& out) const {
   for (const Polyhedra_Object_Type& node : polyhedra_) {
     for (const Polyhedron_Type& rec : node.Polyhedra) {
-      std::string line = "POLY " + label_field(node.Label) + " COLOR";
+      std::string line = "POLY " + Label_Field(node.Label) + " COLOR";
       for (const float v : rec.Colour_) line += Real_Field_Wide(v, 6, 3);
       line += node.Hidden ? " NODISPLAY" : "          ";
       out << line << '\n';

@@ -386,8 +386,7 @@ void Scene_Objects::Write_Magnetic_Block(std::ostream& out) const {
     }
   }
   for (const Magnetic_Object_Type& o : magnetic_) {
-    std::string line = "MATOM " + Padded(o.Label, 10);
-    if (line.back() != ' ') line += ' ';
+    std::string line = "MATOM " + Label_Field(o.Label);
     line += Padded(o.Symbol, 2);
     for (const double x : o.Position) line += Real_Field_Wide(x, 9, 5);
     line += " SCALE " + Real_Field_Wide(o.Scale, 5, 2) + (o.Grouped ? " GROUP" : "      ");

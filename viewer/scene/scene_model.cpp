@@ -36,6 +36,17 @@ std::string Padded(std::string_view text, std::size_t n) {
   return out;
 }
 
+std::string Label_Field(std::string_view label) {
+  // Labels are kept in their field of ten, blanks behind.
+  while (!label.empty() && label.back() == ' ') label.remove_suffix(1);
+  const bool quoted =
+      label.find_first_of(" ,\t") != std::string_view::npos && label.find('"') == std::string_view::npos;
+  std::string out = quoted ? Padded("\"" + std::string(label) + "\"", std::max<std::size_t>(10, label.size() + 2))
+                           : Padded(label, 10);
+  if (out.back() != ' ') out += ' ';
+  return out;
+}
+
 Vec3 Reduce_To_Unit_Cell(const Vec3& v) noexcept {
   Vec3 out{};
   for (int i = 0; i < 3; ++i) out[i] = (v[i] + 10.0) - std::floor(v[i] + 10.0);

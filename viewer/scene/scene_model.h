@@ -81,6 +81,12 @@ struct Bond_Set_Type {
 // Blank-padded or cut to n characters.
 std::string Padded(std::string_view text, std::size_t n);
 
+// A label in its field of ten, followed by a blank when it fills it, so that
+// the next item stays apart on reading; a label holding a blank, a comma or
+// a tab goes in double quotes (the reader splits words there), then in its
+// field whole.
+std::string Label_Field(std::string_view label);
+
 // Each coordinate v becomes (v + 10) - floor(v + 10).
 Vec3 Reduce_To_Unit_Cell(const Vec3& v) noexcept;
 

@@ -468,6 +468,48 @@ TEST(SceneFileWriter, SaveIsAFixedPointOfReadAndWrite) {
   EXPECT_NE(w1.str().find(" SCALE  123.45 GROUP"), std::string::npos) << w1.str();
 }
 
+// Labels the reader would split (a blank or a comma inside) are saved in
+// quotes: every atom, bond group, polyhedron and magnetic atom comes back
+// under its own label.
+TEST(SceneFileWriter, LabelsWithBlanksOrCommasComeBackWhole) {
+  const Scratch_Folder scratch;
+  const char* text =
+      "CELL 5 5 5 90 90 90\n"
+      "SPACEG P 1\n"
+      "ATOM \"Fe 1\" Fe 0.1 0.2 0.3\n"
+      "ATOM \"Fe,2\" Fe 0.4 0.2 0.3\n"
+      "ATOM ABCDEFGHIJ O 0.25 0.2 0.3\n"
+      "BOND \"Fe 1\" ABCDEFGHIJ 0 3\n"
+      "BOND \"Fe,2\" ABCDEFGHIJ 0 3\n"
+      "{\n"
+      "LATTICE P\n"
+      "K 0 0 0\n"
+      "SYMM x,y,z\n"
+      "MSYM u,v,w,0.0\n"
+      "MATOM \"Fe 1\" Fe 0.1 0.2 0.3 SCALE 1\n"
+      "SKP 1 1 1 0 0 0 0 0 0\n"
+      "}\n"
+      "POLY \"Fe 1\" COLOR 0.2 0.4 0.6 0.5\n";
+  Loaded first;
+  first.load(scratch.write("labels.qvb", text));
+  ASSERT_TRUE(first.opened);
+  ASSERT_TRUE(first.file.Messages().empty()) << first.messages();
+  const std::string saved = scratch.path("saved.qvb");
+  ASSERT_TRUE(first.file.Save_Scene_File(saved, first.orientation)) << first.file.Scene_Error_Text;
+  Loaded second;
+  second.load(saved);
+  EXPECT_TRUE(second.file.Messages().empty()) << second.messages();
+  std::vector<std::string> labels;
+  for (const auto& a : second.objects.Atoms()) labels.push_back(Trimmed(a.Atom.Label));
+  EXPECT_EQ(labels, (std::vector<std::string>{"Fe 1", "Fe,2", "ABCDEFGHIJ"}));
+  ASSERT_EQ(second.objects.Bond_Groups().size(), 2u);
+  EXPECT_EQ(Trimmed(second.objects.Bond_Groups()[1].Label1), "Fe,2");
+  ASSERT_EQ(second.objects.Magnetic_Atoms().size(), 1u);
+  EXPECT_EQ(Trimmed(second.objects.Magnetic_Atoms()[0].Label), "Fe 1");
+  ASSERT_EQ(second.objects.Polyhedra().size(), 1u);
+  EXPECT_EQ(Trimmed(second.objects.Polyhedra()[0].Label), "Fe 1");
+}
+
 // Someone else's link or file at a temporary name beside the saved file
 // (the name a save once used, or the first one a save tries now) stands in
 // for nothing: a link is not followed, to a file outside or to a missing
