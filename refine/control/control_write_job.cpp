@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundations/textio_fixed_text.h"
+#include "refine/codes/codes_walk.h"
 #include "refine/control/control_write.h"
 #include "refine/control/control_write_detail.h"
 #include "refine/job/job_data.h"
@@ -377,7 +378,15 @@ void write_cycle_lines(Line_Sink& w) {
     }
   }
   w.text("!");
-  w.put("(I8,A)", {c.Refined_Parameter_Count, "    !Number of refined parameters"});
+  // A count above every number the written phases and patterns name would
+  // leave a hole at the top of the normal matrix, and the file would not
+  // run: after a copy has raised it for its own numbers and the copy has
+  // gone again (or the phase or pattern that held the top numbers), the
+  // file names the highest left. A count below them is kept as it is.
+  int top = 0;
+  codes::For_Each_Refinable_Item(
+      [&top](const codes::Refinable_Item& item) { top = std::max(top, item.Parameter_Number()); });
+  w.put("(I8,A)", {std::min(c.Refined_Parameter_Count, top), "    !Number of refined parameters"});
 }
 
 namespace {

@@ -40,6 +40,29 @@ class Pattern_Round_Trip : public job::test::Temp_Dir_Test {
   }
 };
 
+// A copy takes numbers above the file's and raises the count for them; when
+// the copy goes again (deleted, or the last one dropped by its count, as the
+// editor does) the file written is the file read, so that it runs again.
+TEST_F(Pattern_Round_Trip, ACopyThatGoesAgainLeavesTheFileAsItWas) {
+  const std::string original = control::test::fixture("three_patterns.vmf");
+  for (int source = 1; source <= 3; ++source) {
+    for (bool by_count : {false, true}) {
+      SCOPED_TRACE("copy of pattern " + std::to_string(source) + (by_count ? ", count lowered" : ", deleted"));
+      tavelox::test_support::run_resets();
+      read_job(original);
+      ASSERT_EQ(Copy_Pattern(source), Edit_Status::Done);
+      Job().Sizes.NPATT = 4;
+      if (by_count) {
+        ASSERT_EQ(Decrease_Patterns(4), Edit_Status::Done);
+      } else {
+        ASSERT_EQ(Delete_Pattern(4), Edit_Status::Done);
+      }
+      Job().Sizes.NPATT = 3;
+      EXPECT_EQ(write_job(), original);
+    }
+  }
+}
+
 TEST_F(Pattern_Round_Trip, TheFixtureIsWhatTheWriterWrites) {
   read_job(control::test::fixture("three_patterns.vmf"));
   EXPECT_EQ(write_job(), control::test::fixture("three_patterns.vmf"));
@@ -185,6 +208,25 @@ std::vector<std::vector<int>> constraint_atoms() {
 TEST_F(Phase_Round_Trip, TheFixtureIsWhatTheWriterWrites) {
   read_job(control::test::fixture("three_phases.vmf"));
   EXPECT_EQ(write_job(), control::test::fixture("three_phases.vmf"));
+}
+
+// As for patterns: a copied phase that goes again leaves the file as read.
+TEST_F(Phase_Round_Trip, ACopyThatGoesAgainLeavesTheFileAsItWas) {
+  const std::string original = control::test::fixture("three_phases.vmf");
+  for (int source = 1; source <= 3; ++source) {
+    for (bool by_count : {false, true}) {
+      SCOPED_TRACE("copy of phase " + std::to_string(source) + (by_count ? ", count lowered" : ", deleted"));
+      tavelox::test_support::run_resets();
+      read_job(original);
+      ASSERT_EQ(Copy_Phase(source), Edit_Status::Done);
+      Job().Control.Nph = 4;
+      if (!by_count) {
+        ASSERT_EQ(Delete_Phase(4), Edit_Status::Done);
+      }
+      Job().Control.Nph = 3;
+      EXPECT_EQ(write_job(), original);
+    }
+  }
 }
 
 TEST_F(Phase_Round_Trip, DeletingPhaseTwoWritesTheFileEditedByHand) {
