@@ -107,11 +107,16 @@ void draw_atoms(plot::Graph& g) {
   const double rx = std::fabs(p1.x - p0.x), ry = std::fabs(p1.y - p0.y);
   const int ops = std::min(m.Space_Group.Multiplicity, static_cast<int>(m.Space_Group.Ops.size()));
   const int natoms = std::min(m.Atoms.Num_Atoms, static_cast<int>(m.Atoms.Atom.size()));
-  std::array<int, 3> tlo{}, thi{};
-  for (int a = 0; a < 3; ++a) {
-    tlo[static_cast<std::size_t>(a)] = static_cast<int>(std::lround(m.Map_Limits[static_cast<std::size_t>(2 * a)])) - 1;
-    thi[static_cast<std::size_t>(a)] = static_cast<int>(std::lround(m.Map_Limits[static_cast<std::size_t>(2 * a + 1)]));
-  }
+  // Lattice translations: from the map limits in section mode, -1..1 in
+  // plane mode (the plane's window is in Angstrom about its own origin).
+  std::array<int, 3> tlo{-1, -1, -1}, thi{1, 1, 1};
+  if (!d.Plane_Mode)
+    for (int a = 0; a < 3; ++a) {
+      tlo[static_cast<std::size_t>(a)] =
+          static_cast<int>(std::lround(m.Map_Limits[static_cast<std::size_t>(2 * a)])) - 1;
+      thi[static_cast<std::size_t>(a)] =
+          static_cast<int>(std::lround(m.Map_Limits[static_cast<std::size_t>(2 * a + 1)]));
+    }
   for (int n = 0; n < natoms; ++n) {
     const auto& atom = m.Atoms.Atom[static_cast<std::size_t>(n)];
     std::string label(atom.Lab.view());
@@ -127,6 +132,19 @@ void draw_atoms(plot::Graph& g) {
         for (int j = tlo[1]; j <= thi[1]; ++j)
           for (int k = tlo[2]; k <= thi[2]; ++k) {
             const Vec3<float> p{x[0] + static_cast<float>(i), x[1] + static_cast<float>(j), x[2] + static_cast<float>(k)};
+            if (d.Plane_Mode) {
+              // Into the plane's frame: (u, v) on the plot, w its depth.
+              const Vec3<float> q = Rotate_Z_Then_Y(Frac_To_Cart(p));
+              if (q[0] < d.Plane_U_Min || q[0] > d.Plane_U_Max + 1e-4f || q[1] < d.Plane_V_Min ||
+                  q[1] > d.Plane_V_Max + 1e-4f || q[2] < d.Plane_Offset - 0.1f || q[2] > d.Plane_Offset + 0.1f + 1e-4f)
+                continue;
+              const float depth = q[2] - d.Plane_Offset;
+              c.set_colour(entry(std::fabs(depth) <= 1e-4f ? 16 : depth > 0 ? 192 : 128));
+              filled_circle(c, q[0], q[1], rx, ry);
+              c.set_colour(entry(kForegroundEntry));
+              c.text(q[0], q[1], label);
+              continue;
+            }
             const int fu = d.View_Axis == 2 ? 1 : d.View_Axis == 3 ? 2 : 0;
             const int fv = d.View_Axis == 2 ? 2 : d.View_Axis == 3 ? 0 : 1;
             const int fw = d.View_Axis == 2 ? 0 : d.View_Axis == 3 ? 1 : 2;

@@ -4,9 +4,12 @@
 // with atoms and legend on section z = 0, filled bands, the masked section
 // of a hexagonal cell, and the isosurface scene. With GDENSMAP_WRITE_GOLDEN
 // set the files are written instead (for a reviewed update).
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "densmap/window/densmap_window_draw.h"
 #include "platform/gfx/gfx_raster.h"
@@ -274,6 +277,74 @@ TEST_P(ContourLineTypes, LinesDownTheSectionFollowTheirPattern) {
     EXPECT_GT(bottom - top, 150);  // the section's height, about 0.68 of 300 rows
   }
   EXPECT_EQ(lines, 2);
+}
+
+// The centres, in plot units, of the blobs of one palette entry of at least
+// 20 pixels (the atoms' discs).
+std::vector<std::pair<float, float>> disc_centres(int entry) {
+  const auto& r = Screen_Bitmap();
+  const auto colour = Display_Palette().entry(entry);
+  std::vector<char> seen(static_cast<std::size_t>(r.width() * r.height()), 0);
+  std::vector<std::pair<float, float>> out;
+  for (int y = 0; y < r.height(); ++y)
+    for (int x = 0; x < r.width(); ++x) {
+      if (seen[static_cast<std::size_t>(y * r.width() + x)] || r.at(x, y) != colour) continue;
+      std::vector<std::pair<int, int>> stack{{x, y}};
+      seen[static_cast<std::size_t>(y * r.width() + x)] = 1;
+      double sx = 0, sy = 0;
+      int count = 0;
+      while (!stack.empty()) {
+        const auto [px, py] = stack.back();
+        stack.pop_back();
+        sx += px, sy += py, ++count;
+        for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+          const int qx = px + dx, qy = py + dy;
+          const auto at = static_cast<std::size_t>(qy * r.width() + qx);
+          if (r.contains(qx, qy) && !seen[at] && r.at(qx, qy) == colour) seen[at] = 1, stack.push_back({qx, qy});
+        }
+      }
+      if (count < 20) continue;
+      float u = 0, v = 0;
+      Section_Pixel_To_Plot(static_cast<int>(sx / count + 0.5), static_cast<int>(sy / count + 0.5), u, v);
+      out.emplace_back(u, v);
+    }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// In plane mode the atoms are placed in the plane's own frame (Angstrom):
+// three atoms of a 5 x 6 x 7 A cell define the plane, and each is drawn as
+// an atom on it at its (u, v), by numpy from the plane's normal and the
+// rotation that takes it to z: A1 (-1.098, -0.895), A2 (-2.057, 0.986),
+// A3 (-5.316, -1.805), and no image of them lies off the plane within the
+// slab of 0.1 A.
+TEST_F(DisplayLoop, PlaneModePlacesAtomsInThePlaneFrame) {
+  constexpr int n = 8;
+  set_map(std::vector<float>(n * n * n, 0.0f), n, n, n, {5, 6, 7}, {90, 90, 90});
+  auto& m = Density_Map_Data();
+  tavelox::symmetry::Set_SpaceGroup("P 1", m.Space_Group);
+  const std::vector<std::pair<const char*, Vec3<float>>> atoms = {
+      {"A1", {0.30f, 0.40f, 0.0f}}, {"A2", {0.60f, 0.20f, 0.125f}}, {"A3", {0.45f, 0.70f, 0.55f}}};
+  tavelox::atoms::Allocate_Atom_List(static_cast<int>(atoms.size()), m.Atoms);
+  for (std::size_t i = 0; i < atoms.size(); ++i) {
+    m.Atoms.Atom[i].Lab = atoms[i].first;
+    m.Atoms.Atom[i].X = atoms[i].second;
+  }
+  Set_Display_Size(900, 700);
+  auto& d = Map_Display_State();
+  d.Atoms_On = d.Peaks_On = true;
+  Enter_Map_Display();
+  ASSERT_TRUE(Apply_Plane_Points(atoms[0].second, atoms[1].second, atoms[2].second, 4.0f));
+  Redraw_View();
+  const auto on = disc_centres(16);
+  const std::vector<std::pair<float, float>> expected = {{-5.316f, -1.805f}, {-2.057f, 0.986f}, {-1.098f, -0.895f}};
+  ASSERT_EQ(on.size(), expected.size());
+  for (std::size_t i = 0; i < on.size(); ++i) {
+    EXPECT_NEAR(on[i].first, expected[i].first, 0.03f) << i;
+    EXPECT_NEAR(on[i].second, expected[i].second, 0.03f) << i;
+  }
+  EXPECT_TRUE(disc_centres(192).empty());
+  EXPECT_TRUE(disc_centres(128).empty());
 }
 
 // Filled contours of the same map with one level (0): the half of the
