@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <numbers>
 #include <sstream>
@@ -1637,9 +1638,10 @@ TEST_F(StackingTest, StreakPeaksAndTwoLines) {
   EXPECT_GT(two_lines, one_line * 1.1);  // the second line adds, at half the weight
 }
 
-TEST_F(StackingTest, SelectedAreaImageGeometry) {
-  load_lines(hcp_lines(), 10);
-  ASSERT_TRUE(prepare());
+// The selected-area image of the hcp crystal's h0l plane up to l = 2 on a
+// linear scale, its 131072 bytes as written (the file taken away after),
+// with no temporary left beside it.
+std::vector<unsigned char> hcp_sadp_bytes(const std::string& tag, const std::function<void()>& all_text) {
   auto& c = Laminex_State().calc;
   c.i_plane = 1;
   c.l_upper = 2.0;
@@ -1647,17 +1649,26 @@ TEST_F(StackingTest, SelectedAreaImageGeometry) {
   c.brightness = 1.0;
   c.replace_files = false;
   const std::string root =
-      (std::filesystem::temp_directory_path() / ("laminex_sadp_test_" + std::to_string(::getpid()))).string();
+      (std::filesystem::temp_directory_path() / ("laminex_" + tag + "_" + std::to_string(::getpid()))).string();
   std::filesystem::remove(root + ".sadp");
   bool ok = true;
   laminex::Calculate_SADP("hcp.flts", root, ok);
-  ASSERT_TRUE(ok) << all();
+  if (!ok) all_text();
+  EXPECT_TRUE(ok);
   std::ifstream in(root + ".sadp", std::ios::binary);
   std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_EQ(bytes.size(), 131072u);
   EXPECT_EQ(platform::os::list_files(std::filesystem::path(root).parent_path().string(),
                                      std::filesystem::path(root).filename().string() + ".sadp.tmp*"),
             std::vector<std::string>{});
+  std::filesystem::remove(root + ".sadp");
+  return bytes;
+}
+
+TEST_F(StackingTest, SelectedAreaImageGeometry) {
+  load_lines(hcp_lines(), 10);
+  ASSERT_TRUE(prepare());
+  const std::vector<unsigned char> bytes = hcp_sadp_bytes("sadp_test", [&] { ADD_FAILURE() << all(); });
+  ASSERT_EQ(bytes.size(), 131072u);
   auto pixel = [&](int line, int column) {  // 1-based, big-endian 16 bits
     const std::size_t at = static_cast<std::size_t>((line - 1) * 256 + (column - 1)) * 2;
     return bytes[at] * 256 + bytes[at + 1];
@@ -1677,7 +1688,6 @@ TEST_F(StackingTest, SelectedAreaImageGeometry) {
     EXPECT_EQ(pixel(best, col), pixel(best, 258 - col));  // the row of -h
     EXPECT_LT(pixel(best, col - 1), pixel(best, col) / 100);  // rows lie in their own columns
   }
-  std::filesystem::remove(root + ".sadp");
 }
 
 // Without the l-mirror every line is computed: l = 0 falls on line 129 and
@@ -1688,21 +1698,7 @@ TEST_F(StackingTest, SelectedAreaImageWithoutMirrorIsSymmetricAboutZero) {
   load_lines(hcp_lines(), 10);
   ASSERT_TRUE(prepare());
   Stacking_State().Has_L_Mirror = false;
-  auto& c = Laminex_State().calc;
-  c.i_plane = 1;
-  c.l_upper = 2.0;
-  c.loglin = 1;
-  c.brightness = 1.0;
-  c.replace_files = false;
-  const std::string root =
-      (std::filesystem::temp_directory_path() / ("laminex_sadp_nm_" + std::to_string(::getpid()))).string();
-  std::filesystem::remove(root + ".sadp");
-  bool ok = true;
-  laminex::Calculate_SADP("hcp.flts", root, ok);
-  ASSERT_TRUE(ok) << all();
-  std::ifstream in(root + ".sadp", std::ios::binary);
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::filesystem::remove(root + ".sadp");
+  const std::vector<unsigned char> bytes = hcp_sadp_bytes("sadp_nm", [&] { ADD_FAILURE() << all(); });
   ASSERT_EQ(bytes.size(), 131072u);
   auto pixel = [&](int line, int column) {  // 1-based, big-endian 16 bits
     const std::size_t at = static_cast<std::size_t>((line - 1) * 256 + (column - 1)) * 2;
