@@ -85,6 +85,9 @@ std::string Extra_SX_Text(int row, int n) {
   const auto& rec = job::Job().Arrays.extraSXinfo(Row_Index(row, n));
   std::string s(sizeof(rec.Values), ' ');
   std::memcpy(s.data(), rec.Values.data(), s.size());
+  // A row whose reader keeps no text (the Laue files) holds zero bytes: they
+  // are blanks of the listing and of the profile file, not NULs in them.
+  std::replace(s.begin(), s.end(), '\0', ' ');
   return s;
 }
 

@@ -634,15 +634,17 @@ bool Write_Laue_Lines(int n) {
       break;
     }
     default: {
-      const int N = std::clamp(p.Inc_Spect, 1, kMaxBackgroundPoints);
+      // The control file's histogram lines put their wavelengths apart from
+      // the background points (a Laue pattern has none: those stay zero).
+      const int N = std::clamp(p.Inc_Spect, 1, static_cast<int>(p.Histogram_Wavelength.size()));
       L("=> Histogram coefficients for interpolating the incident spectrum ");
       L("    Wavelength       Flux             Code ");
       for (int jj = 1; jj <= N && 40 + jj <= job::kGlobalPatternSlots; ++jj)
-        L(F(p.Bkg_Position[ix(jj)], 14, 5) +
+        L(F(p.Histogram_Wavelength[ix(jj)], 14, 5) +
           F(job::Global_Slot(n, (job::global_slot::kLaueSpectrumFirst - 1) + jj).Value, 14, 4) +
           F(job::Global_Slot(n, (job::global_slot::kLaueSpectrumFirst - 1) + jj).Code, 10, 2));
-      p.Lambda_min = p.Bkg_Position[0];
-      p.Lambda_max = p.Bkg_Position[ix(N)];
+      p.Lambda_min = p.Histogram_Wavelength[0];
+      p.Lambda_max = p.Histogram_Wavelength[ix(N)];
       p.Lambda_norm = 0.5f * (p.Lambda_min + p.Lambda_max);
       break;
     }

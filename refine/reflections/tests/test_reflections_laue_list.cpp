@@ -63,6 +63,9 @@ TEST_F(Laue_Listing, RowsFactorsFourierLinesAndCorrectionList) {
   tio::close_unit(9);
   const auto L = lines_of(out);
   ASSERT_GE(L.size(), 8u) << out;
+  // A Laue row keeps no text of its own: the member rows end in blanks, and
+  // neither the listing nor anything else holds a NUL.
+  EXPECT_EQ(out.find('\0'), std::string::npos);
   EXPECT_EQ(L[0], " => Ical= scale*Corr*F2=scale*Lp*Flux*Abs*Eff*Ext*F2");
   EXPECT_EQ(L[1], "   h   k   l ivk   cod      Iobs         Ical       Ical(mag)     Dif/sig  Flux.Ext.Abs.Eff    "
                   "Sinthet/lamb     Lambda ");

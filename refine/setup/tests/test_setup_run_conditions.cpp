@@ -476,8 +476,11 @@ INSTANTIATE_TEST_SUITE_P(
                    [] {
                      job::Pattern(1).Uni = 10;
                      job::Pattern(1).Inc_Spect = 5;
+                     // Where the control file's histogram lines put the
+                     // wavelengths (the background points stay zero).
                      for (int k = 0; k < 5; ++k)
-                       job::Pattern(1).Bkg_Position[static_cast<std::size_t>(k)] = 0.5f + 0.25f * static_cast<float>(k);
+                       job::Pattern(1).Histogram_Wavelength[static_cast<std::size_t>(k)] =
+                           0.5f + 0.25f * static_cast<float>(k);
                    },
                    [] {
                      ASSERT_TRUE(Write_Laue_Lines(1));
