@@ -281,11 +281,22 @@ void Write_Fou_Line(int n, int S, int j, const Reflection_Values& v) {
       reals({fab, r.Phi, Fo, sg}, 10, 4);
       break;
     case 2:
-    case 7:
     case -2:
       hkl3(4);
       reals({Fo, sg}, 8, 2);
       break;
+    case 7: {
+      // The file Superflip reads through the .spf, which declares it
+      // intensities in the SHELX layout ("dataformat shelx"): F^2 and
+      // sigma(F^2) = 2 |F| sigma(F). A large intensity keeps its eight
+      // columns with fewer decimals (charge flipping takes no scale).
+      hkl3(4);
+      for (const float x : {Fo * Fo, 2.0f * Fo * sg}) {
+        const float a = std::fabs(x);
+        t::put_f(s, x, 8, a < 9.9999e4f ? 2 : a < 9.99999e5f ? 1 : 0);
+      }
+      break;
+    }
     case 3:
     case -3:
       hkl3(4);

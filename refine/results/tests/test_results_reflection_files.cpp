@@ -186,22 +186,22 @@ TEST_P(Fou_Line_Test, LineOfTheLayout) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, Fou_Line_Test,
-    ::testing::Values(
-        Line_Case{"fou1", 1, 0, 0, "    1    2    3   11.1111    0.5000    9.0620    0.3398", false},
-        Line_Case{"foum1", -1, 0, 0, "    1    2    3   11.3275    0.5000    9.0620    0.3398", false},
-        Line_Case{"fou2", 2, 0, 0, "   1   2   3    9.06    0.34", false},
-        Line_Case{"fou7", 7, 0, 0, "   1   2   3    9.06    0.34", false},
-        Line_Case{"foum2", -2, 0, 0, "   1   2   3    9.06    0.34", false},
-        Line_Case{"fou3", 3, 0, 0, "   1   2   3     10.5000     -4.2500      9.0620 0.21316", false},
-        Line_Case{"foum3", -3, 0, 0, "   1   2   3     10.5000     -4.2500      9.0620 0.21316", false},
-        Line_Case{"fou4", 4, 0, 0, "   1   2   3      9.0620     11.3275     28.6479", false},
-        Line_Case{"foum4", -4, 0, 0, "   1   2   3      9.0620     11.3275     28.6479", false},
-        Line_Case{"fou6", 6, 0, 0, "   1   2   3      7.9527      4.3446      0.3398", false},
-        Line_Case{"foum6", -6, 0, 0, "   1   2   3     10.5000     -4.2500      0.3398", false},
-        Line_Case{"fou5_no_lines", 5, 0, 0, "", false},
-        // A profile-matching phase: |Fo| = sqrt(F^2/dl) = sqrt(125), sigma 0.
-        Line_Case{"fou2_profile_matching", 2, 0, 2, "   1   2   3   11.18    0.00", false},
-        Line_Case{"fou2_whole_pattern", 2, 0, -3, "   1   2   3   11.18    0.00", false}),
+    ::testing::Values(Line_Case{"fou1", 1, 0, 0, "    1    2    3   11.1111    0.5000    9.0620    0.3398", false},
+                      Line_Case{"foum1", -1, 0, 0, "    1    2    3   11.3275    0.5000    9.0620    0.3398", false},
+                      Line_Case{"fou2", 2, 0, 0, "   1   2   3    9.06    0.34", false},
+                      // For Superflip: F^2 = 9.0620^2 and 2 F sigma(F) = 2 x 9.0620 x 0.3398.
+                      Line_Case{"fou7", 7, 0, 0, "   1   2   3   82.12    6.16", false},
+                      Line_Case{"foum2", -2, 0, 0, "   1   2   3    9.06    0.34", false},
+                      Line_Case{"fou3", 3, 0, 0, "   1   2   3     10.5000     -4.2500      9.0620 0.21316", false},
+                      Line_Case{"foum3", -3, 0, 0, "   1   2   3     10.5000     -4.2500      9.0620 0.21316", false},
+                      Line_Case{"fou4", 4, 0, 0, "   1   2   3      9.0620     11.3275     28.6479", false},
+                      Line_Case{"foum4", -4, 0, 0, "   1   2   3      9.0620     11.3275     28.6479", false},
+                      Line_Case{"fou6", 6, 0, 0, "   1   2   3      7.9527      4.3446      0.3398", false},
+                      Line_Case{"foum6", -6, 0, 0, "   1   2   3     10.5000     -4.2500      0.3398", false},
+                      Line_Case{"fou5_no_lines", 5, 0, 0, "", false},
+                      // A profile-matching phase: |Fo| = sqrt(F^2/dl) = sqrt(125), sigma 0.
+                      Line_Case{"fou2_profile_matching", 2, 0, 2, "   1   2   3   11.18    0.00", false},
+                      Line_Case{"fou2_whole_pattern", 2, 0, -3, "   1   2   3   11.18    0.00", false}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Reflection_Files, FouSigmaOneForATinyModulus) {
