@@ -124,8 +124,10 @@ bool HKLGen_Generate(std::string& message) {
     s1 = tavelox::maths::Sin_Deg_sp(xmin / 2.0f) / c0;
     s2 = tavelox::maths::Sin_Deg_sp(xmax / 2.0f) / c0;
   } else if (x == "TOF" || x == "d-space" || x == "q-space" || x == "s-space") {
-    // A window reaching 0 or below has no bounded list there.
-    if (!(xmin > 0.0f) || !(xmax > xmin)) {
+    // A d-space or TOF window reaching 0 or below has no bounded list there;
+    // in Q or s the lower limit becomes the smallest sin(theta)/lambda below.
+    const bool inverse = x == "TOF" || x == "d-space";
+    if ((inverse && !(xmin > 0.0f)) || !(xmax > xmin)) {
       message = "Bad window limits";
       return false;
     }

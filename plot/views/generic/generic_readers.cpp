@@ -87,10 +87,18 @@ bool to_real(std::string_view w, float& v) {
   return true;
 }
 
+// Words of numbers: separated by blanks or commas, as the library's number
+// reader takes them ("1.0,2.0, 0.5").
+std::vector<std::string> number_words_of(std::string_view s) {
+  std::string t(s);
+  std::replace(t.begin(), t.end(), ',', ' ');
+  return words_of(t);
+}
+
 // The numbers of a text: all words must be numbers; -1 when one is not.
 int numbers_of(std::string_view s, std::vector<float>& out, std::size_t limit = 40) {
   out.clear();
-  for (const std::string& w : words_of(s)) {
+  for (const std::string& w : number_words_of(s)) {
     float v = 0;
     if (!to_real(w, v)) return -1;
     if (out.size() < limit) out.push_back(v);
@@ -302,7 +310,7 @@ int Read_Generic_Data_Lines(std::span<const std::string> in_lines, std::string_v
         g.Legend_Text[static_cast<std::size_t>(i)] = items.size() > 2 ? items[2].substr(0, 40) : std::string();
       } else {
         // Leading numbers of the line (at most 40); the first word must be one.
-        const std::vector<std::string> items = words_of(text);
+        const std::vector<std::string> items = number_words_of(text);
         float v[3] = {0, 0, 0};
         int count = 0;
         for (const std::string& w : items) {

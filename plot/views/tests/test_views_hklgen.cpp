@@ -92,6 +92,19 @@ TEST_F(ViewsHklGen, CubicMarksAtTheirTwoTheta) {
   EXPECT_EQ(HKLGen().Cell, (std::array<float, 6>{5, 5, 5, 90, 90, 90}));
 }
 
+// A window of s from 0 to 1 (sin(theta)/lambda up to 0.5, d down to 1 A)
+// keeps its marks: the 26 reflection classes of a 5 A cubic P cell to d = 1
+// (counted by gemmi), the first 1 0 0 at s = 0.2.
+TEST_F(ViewsHklGen, SspaceWindowFromZeroKeepsItsMarks) {
+  profile("s-space", 0.0f, 1.0f, 1.5406f);
+  std::string message;
+  ASSERT_TRUE(HKLGen_Accept("P m -3 m", 1.5406f, 0.0f, message)) << message;
+  HKLGen().Cell = {5, 0, 0, 0, 0, 0};
+  ASSERT_TRUE(HKLGen_Generate(message)) << message;
+  ASSERT_EQ(HKLGen().Refl.size(), 26u);
+  EXPECT_NEAR(HKLGen().Refl[0].Position, 0.2f, 1e-5f);
+}
+
 struct Ref_Row {
   std::array<int, 3> h;
   double d;
@@ -196,9 +209,11 @@ TEST_P(ViewsHklGenWindow, RefusedWindowKeepsTheMarks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ViewsHklGenWindow,
-    ::testing::Values(Window_Case{"QspaceFromZero", "q-space", 0.0f, 6.0f, 0, 0, "Bad window limits"},
+    // In Q and s a window from 0 or below starts at sin(theta)/lambda 0.0002:
+    // 0.0002 x 6 / (4 pi) and 0.0002 x 0.25 fall below 0.0001.
+    ::testing::Values(Window_Case{"QspaceFromZero", "q-space", 0.0f, 6.0f, 0, 0, "Error liminf*limsup < 0.0001"},
                       Window_Case{"DspaceFromZero", "d-space", 0.0f, 6.0f, 0, 0, "Bad window limits"},
-                      Window_Case{"SspaceNegative", "s-space", -0.1f, 0.5f, 0, 0, "Bad window limits"},
+                      Window_Case{"SspaceNegative", "s-space", -0.1f, 0.5f, 0, 0, "Error liminf*limsup < 0.0001"},
                       Window_Case{"TofFromZero", "TOF", 0.0f, 20000.0f, 10000.0f, 10.0f, "Bad window limits"},
                       Window_Case{"SmallProduct", "q-space", 0.001f, 0.5f, 0, 0, "Error liminf*limsup < 0.0001"},
                       Window_Case{"OtherSpace", "Energy", 1.0f, 5.0f, 0, 0, "xspace not permited"}),

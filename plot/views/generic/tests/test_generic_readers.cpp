@@ -105,6 +105,24 @@ TEST(GenericGdf, NumbersInFortranFormsPointByPoint) {
   }
 }
 
+// Numbers separated by commas, with or without blanks, in the counts and
+// the data lines alike.
+TEST(GenericGdf, CommasSeparateNumbersAsBlanksDo) {
+  const std::vector<std::string> lines{"N_PLOTS 1,",     "{/ commas", "N_POINTS 3", "1.0,2.0,0.5",
+                                       "2.0, 4.0, 0.25", "3.0,6.0",   "/}"};
+  std::string message;
+  ASSERT_EQ(Read_Generic_Data_Lines(lines, "comma.gdf", message), 0) << message;
+  const Generic_Graphics_State& g = Generic_State();
+  ASSERT_EQ(g.N_Points[0], 3);
+  const float want[3][3] = {{1.0f, 2.0f, 0.5f}, {2.0f, 4.0f, 0.25f}, {3.0f, 6.0f, 0.0f}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(lines[static_cast<std::size_t>(3 + i)]);
+    EXPECT_FLOAT_EQ(g.x(i, 0), want[i][0]);
+    EXPECT_FLOAT_EQ(g.y(i, 0), want[i][1]);
+    EXPECT_FLOAT_EQ(g.sigma(i, 0), want[i][2]);
+  }
+}
+
 struct Bad_File {
   const char* name;
   std::vector<std::string> lines;
