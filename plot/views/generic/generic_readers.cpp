@@ -87,6 +87,22 @@ bool to_real(std::string_view w, float& v) {
   return true;
 }
 
+// The words of a quantity line of a sequential file: index, name, value and
+// deviation. The writer puts the index in six columns and the name
+// right-adjusted in the next twenty, so a name of twenty characters meets
+// the index without a blank ("     3Occ_ratio_ph12_pat10  1.47 ..."): such a
+// line is read by its columns.
+std::vector<std::string> seq_line_words(std::string_view whole) {
+  std::vector<std::string> w = words_of(whole);
+  if (w.size() == 3 && whole.size() > 26 && whole[26] == ' ' && whole[25] != ' ') {
+    const std::string index(trim(whole.substr(0, 6))), name(trim(whole.substr(6, 20)));
+    const std::vector<std::string> tail = words_of(whole.substr(26));
+    if (!index.empty() && !name.empty() && name.find(' ') == std::string::npos && tail.size() == 2)
+      w = {index, name, tail[0], tail[1]};
+  }
+  return w;
+}
+
 // Words of numbers: separated by blanks or commas, as the library's number
 // reader takes them ("1.0,2.0, 0.5").
 std::vector<std::string> number_words_of(std::string_view s) {
@@ -458,7 +474,7 @@ int Read_Sequential_Lines(std::span<const std::string> in_lines, bool first_load
         message = at_line(file, std::min(std::max(l, 1), nl), text);
         return 1;
       }
-      const std::vector<std::string> w = words_of(lines[static_cast<std::size_t>(l - 1)]);
+      const std::vector<std::string> w = seq_line_words(lines[static_cast<std::size_t>(l - 1)]);
       if (w.size() != 4) {
         message = at_line(file, l, text);
         return 1;
@@ -508,7 +524,7 @@ int Read_Sequential_Lines(std::span<const std::string> in_lines, bool first_load
                            : chi + 3 * g.Seq_Nphase + (k - 4);
     v = s = 0;
     if (l < 1 || l > nl) return std::max(1, std::min(l, nl));
-    const std::vector<std::string> w = words_of(g.File_Lines[static_cast<std::size_t>(l - 1)]);
+    const std::vector<std::string> w = seq_line_words(g.File_Lines[static_cast<std::size_t>(l - 1)]);
     const std::size_t vw = k == 1 ? 1 : 2;
     if (w.size() <= vw || !to_real(w[vw], v)) return l;
     if (k >= 2 && (w.size() < 4 || !to_real(w[3], s))) return l;

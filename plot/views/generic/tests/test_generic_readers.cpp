@@ -228,6 +228,21 @@ bool choose_all(Generic_Graphics_State& g) {
 }
 bool cancel(Generic_Graphics_State&) { return false; }
 
+// A file in the refinement program's own layout (index in six columns, name
+// right-adjusted in twenty) whose third name fills its twenty columns and so
+// meets the index: it is read by its columns, not refused.
+TEST(GenericSeq, NameOfTwentyCharactersMeetsItsIndex) {
+  Set_Seq_Selection_Dialog(&choose_all);
+  std::string message;
+  ASSERT_EQ(Read_Sequential_File(fixture("sequential_long_name.seq"), true, message), 0) << message;
+  const Generic_Graphics_State& g = Generic_State();
+  ASSERT_GE(g.Seq_Names.size(), 8u);
+  EXPECT_EQ(g.Seq_Names[5], "Scale_ph1_pat1");
+  EXPECT_EQ(g.Seq_Names[7], std::string("Occ_ratio_ph12_pat10").substr(0, kSeqNameLength));
+  // Its curve (the sixth after the chi-square) holds the first block's value.
+  EXPECT_FLOAT_EQ(g.y(0, 6), 1.4721812f);
+}
+
 TEST(GenericSeq, NamesAndValuesOfTheirOwnLines) {
   Set_Seq_Selection_Dialog(&choose_all);
   std::string message;
