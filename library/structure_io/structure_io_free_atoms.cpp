@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::size_t kLabelLength = 6;
 constexpr std::size_t kSymbolLength = 4;
-constexpr std::size_t kAtomNumbers = 5;
+constexpr std::size_t kAtomWords = 40;  // the numbers of an atom line: five used
 // One place more than the longest codes record, so that six numbers are seen
 // as six and refused.
 constexpr std::size_t kCodeNumbers = 6;
@@ -137,8 +137,11 @@ void Read_Free_Atoms_Unit(int Unit, std::span<Atom_Type> Atm, int& N) {
     std::string up = strings::Upper_Case_Copy(line);
     const std::size_t vary = up.find("VARY");
     if (vary != std::string::npos) up.resize(vary);
-    // Further numbers beyond Occ are ignored.
-    const auto v = numbers<kAtomNumbers>(up);
+    // Further numbers beyond Occ are ignored; a word that is no number
+    // ("0.1x", "0.1(2)") would stop the numbers there and leave the atom at
+    // the origin without a word.
+    const auto v = numbers<kAtomWords>(up);
+    if (strings::Strings_Error) return in.fail_at_line("Unreadable number in the line of a free atom ");
 
     Atom_Type& a = Atm[k];
     a.Lab = label;

@@ -150,6 +150,11 @@ TEST(FreeAtomReader, BrokenFiles) {
        "Error reading the refinement codes of free atoms (line 4)"},
       {"text codes", "ATOM 1\nO1 O 0 0 0 VARY\nx y z\n", 1,
        "Error reading the refinement codes of free atoms (line 3)"},
+      // A word that is no number would leave the atom at the origin.
+      {"letter in a coordinate", "ATOM 2\nO1 O 0.1 0.2 0.3\nO2 O 0.2 0.x 0.3\n", 2,
+       "Unreadable number in the line of a free atom (line 3)"},
+      {"value with its deviation", "ATOM 1\nO1 O 0.1(2) 0.2 0.3\n", 1,
+       "Unreadable number in the line of a free atom (line 2)"},
       {"more than room", "ATOM 7\nO1 O 0 0 0\n", 0,
        "Number of Free atoms (7) exceeds the room of the atom array (6)! (line 1)"},
       {"huge count", "ATOM 2147483647\n", 0,
