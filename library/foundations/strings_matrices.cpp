@@ -184,6 +184,23 @@ void Read_Symbolic_Matrix(std::string_view text, Mat3<float>& matrix, std::strin
   for (std::size_t i = 0; i < 3; ++i) Read_Symbolic_Row(rows[i], matrix[i], symbols);
 }
 
+bool Check_Matrix_Symbols(std::string_view text, std::string_view symbols) noexcept {
+  std::size_t begin = 0;
+  while (begin <= text.size()) {
+    const std::size_t end = std::min(text.find(',', begin), text.size());
+    const std::string_view row = text.substr(begin, end - begin);
+    for (char ch : row) {
+      if (is_alpha_ascii(ch) && symbols.find(ch) == std::string_view::npos) {
+        set_error(Strings_Error, Strings_Error_Text, kIllegalSymbol, textio::trim(row));
+        return false;
+      }
+    }
+    if (end == text.size()) break;
+    begin = end + 1;
+  }
+  return true;
+}
+
 void Read_Transformation_Text(std::string_view text, Mat3<float>& matrix, Vec3<float>& origin,
                               std::string_view symbol_set) noexcept {
   Clear_Error_Strings();
@@ -213,23 +230,8 @@ void Read_Transformation_Text(std::string_view text, Mat3<float>& matrix, Vec3<f
   const std::string_view origin_part = first_is_matrix ? part2 : part1;
 
   Read_Symbolic_Matrix(trim_right(matrix_part), matrix, symbols);
-  // A row of a transformation holds its three symbols and numbers only: a
-  // letter the symbol set does not have ('q' in 'a+q') is no constant term.
-  if (!Strings_Error) {
-    std::size_t begin = 0;
-    while (begin <= matrix_part.size()) {
-      const std::size_t end = std::min(matrix_part.find(',', begin), matrix_part.size());
-      const std::string_view row = matrix_part.substr(begin, end - begin);
-      for (char ch : row) {
-        if (is_alpha_ascii(ch) && symbols.find(ch) == std::string_view::npos) {
-          set_error(Strings_Error, Strings_Error_Text, kIllegalSymbol, textio::trim(row));
-          break;
-        }
-      }
-      if (Strings_Error || end == matrix_part.size()) break;
-      begin = end + 1;
-    }
-  }
+  // A letter the symbol set does not have ('q' in 'a+q') is no constant term.
+  if (!Strings_Error) Check_Matrix_Symbols(matrix_part, symbols);
   if (Strings_Error) {
     const ErrorText previous = Strings_Error_Text;
     set_error(Strings_Error, Strings_Error_Text, " Bad matrix setting...: ", previous.trimmed());

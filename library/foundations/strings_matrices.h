@@ -33,6 +33,12 @@ void Read_Symbolic_Row(std::string_view text, Vec3<float>& row, std::string_view
 // error. Clears the error state on entry.
 void Read_Symbolic_Matrix(std::string_view text, Mat3<float>& matrix, std::string_view symbols) noexcept;
 
+// A row of a matrix text (rows split at commas) may hold its symbols and
+// numbers only: a letter of none of the symbols ('d' in '2a+d', which the row
+// reader would pass over as a constant) sets the error state with " The
+// provided symbol is illegal: " and that row, and gives false.
+bool Check_Matrix_Symbols(std::string_view text, std::string_view symbols) noexcept;
+
 // Matrix and origin shift of a setting transformation: '(a,b,c;0,0,1/2)' or
 // '0,0,1/2;a,b,c'. symbol_set: three (lower-case) symbols and the separator.
 // Clears the error state on entry.

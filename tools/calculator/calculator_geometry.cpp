@@ -7,7 +7,6 @@
 #include <cmath>
 #include <string>
 
-#include "foundations/core_error_state.h"
 #include "foundations/core_intrinsics.h"
 #include "foundations/maths_special.h"
 #include "foundations/maths_state.h"
@@ -539,22 +538,7 @@ void Basis_Change_Screen() {
     // The row reader takes a term without a, b or c for a constant and
     // passes over it: a letter of no axis ('d' in 2a+d) would give a cell
     // the text does not describe.
-    if (!strings::Strings_Error) {
-      std::size_t begin = 0;
-      while (begin <= text.size()) {
-        const std::size_t end = std::min(text.find(',', begin), text.size());
-        const std::string_view row = std::string_view(text).substr(begin, end - begin);
-        if (std::any_of(row.begin(), row.end(), [](char ch) {
-              return std::isalpha(static_cast<unsigned char>(ch)) != 0 && ch != 'a' && ch != 'b' && ch != 'c';
-            })) {
-          set_error(strings::Strings_Error, strings::Strings_Error_Text,
-                    " The provided symbol is illegal: ", textio::trim(row));
-          break;
-        }
-        if (end == text.size()) break;
-        begin = end + 1;
-      }
-    }
+    if (!strings::Strings_Error) strings::Check_Matrix_Symbols(text, "abc");
     if (strings::Strings_Error) {
       Put_Line(" => " + std::string(strings::Strings_Error_Text.trimmed()));
       Pause();
