@@ -242,9 +242,11 @@ namespace {
 // Reads `count` points of `per_line` groups of the widths into the arrays
 // (and the line of each into lines, as far as it reaches); returns the points
 // read (a failing record is moved back over).
-// Set by read_bank_records when a record holds text past its groups (the
-// record is then the current line of the file).
+// Set by read_bank_records when a record holds text past its groups, or a
+// field that does not read on a line that is no BANK line (the record is then
+// the current line of the file).
 bool g_text_past_record = false;
+bool g_unreadable_record = false;
 
 int read_bank_records(Job_Data_Refs& r, int count, int per_line, std::span<const std::size_t> widths,
                       std::span<const int> decimals, int kind, std::span<int> lines = {}) {
@@ -253,6 +255,7 @@ int read_bank_records(Job_Data_Refs& r, int count, int per_line, std::span<const
   for (std::size_t w : widths) group += w;
   const std::size_t width = group * static_cast<std::size_t>(per_line);
   g_text_past_record = false;
+  g_unreadable_record = false;
   int k = 0;
   while (k < count) {
     if (f.next(0) != 0) return k;
@@ -276,7 +279,12 @@ int read_bank_records(Job_Data_Refs& r, int count, int per_line, std::span<const
         at += widths[q];
       }
       if (bad) {
-        f.back();
+        // A BANK line ends the bank early and starts the next one; any other
+        // record that does not read is damaged data inside the bank.
+        if (tio::trim_left(f.record).starts_with("BANK"))
+          f.back();
+        else
+          g_unreadable_record = true;
         return k;
       }
       const auto p = static_cast<std::size_t>(k++);
@@ -402,6 +410,7 @@ bool gsas(int n) {
   const auto short_read = [&](int got) {
     if (g_text_past_record)
       return stop_at_line(" => Error in the input GSAS-file: text past column 80 of a data record");
+    if (g_unreadable_record) return stop_at_line(" => Error in the input GSAS-file: unreadable data record");
     if (got >= nchan) return true;
     warn("a bank ended before its points");
     if (got < 1) return stop_at_line(" => Error in the input GSAS-file: a bank without data");

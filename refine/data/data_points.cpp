@@ -664,15 +664,16 @@ bool counting_times(int n) {
       const auto q = static_cast<std::size_t>(k);
       if (field_real(f.record, at, 6, 0, r.bk[q]) != 0 || field_real(f.record, at + 6, 10, 0, r.y[q]) != 0)
         return stop_at_line(kIntensityError);
+      // A time of zero or below is told at its own line.
+      if (r.bk[q] < 1.0e-6f) {
+        std::fill_n(r.bk.begin(), np, 0.0f);
+        return stop_at_line(" Zero time in *.DAT ");
+      }
     }
   }
   double sum = 0.0;
   for (int i = 0; i < np; ++i) {
     const auto q = static_cast<std::size_t>(i);
-    if (r.bk[q] < 1.0e-6f) {
-      std::fill_n(r.bk.begin(), np, 0.0f);
-      return stop_file(" Zero time in *.DAT ");
-    }
     r.txv[q] = r.p.Thmin + static_cast<float>(i) * r.p.Step;
     sum += r.bk[q];
   }

@@ -135,7 +135,8 @@ class Section_Reader {
   bool time_of_flight();
 
  private:
-  bool read_stream(int rows, int columns, std::span<float Resolution_Row::*const> fields, std::string_view what);
+  bool read_stream(int rows, int columns, std::span<float Resolution_Row::*const> fields, std::string_view what,
+                   bool rising = false);
   bool read_list_lines(std::string_view keyword_line, int rows, bool with_shift);
   bool row_count(std::string_view text, int& count, bool& ignored);
 
@@ -256,9 +257,11 @@ bool Section_Reader::row_count(std::string_view text, int& count, bool& ignored)
   return true;
 }
 
-// N rows of `columns` numbers read in free format as one stream.
+// N rows of `columns` numbers read in free format as one stream. With
+// `rising`, a row whose first number falls below the row before it is refused
+// at its line (the widths are looked up between rows in ascending order).
 bool Section_Reader::read_stream(int rows, int columns, std::span<float Resolution_Row::*const> fields,
-                                 std::string_view what) {
+                                 std::string_view what, bool rising) {
   const int wanted = rows * columns;
   int got = 0;
   while (got < wanted) {
@@ -272,7 +275,11 @@ bool Section_Reader::read_stream(int rows, int columns, std::span<float Resoluti
       const std::optional<float> v = tio::parse_float(rest.substr(0, end));
       if (!v || !std::isfinite(*v)) return fail("unreadable number \"" + std::string(rest.substr(0, end)) + "\" in the " + std::string(what));
       const auto row = static_cast<std::size_t>(got / columns);
-      res_.Table[row].*fields[static_cast<std::size_t>(got % columns)] = *v;
+      const auto field = static_cast<std::size_t>(got % columns);
+      if (rising && field == 0 && row > 0 && *v < res_.Table[row - 1].*fields[0])
+        return fail("the abscissa " + std::string(rest.substr(0, end)) + " falls below the row before it in the " +
+                    std::string(what));
+      res_.Table[row].*fields[field] = *v;
       ++got;
       rest.remove_prefix(end);
     }
@@ -305,7 +312,8 @@ bool Section_Reader::table(int columns) {
     static constexpr std::array<float Resolution_Row::*, 5> kFields{&Resolution_Row::X, &Resolution_Row::A,
                                                                     &Resolution_Row::B, &Resolution_Row::S_L,
                                                                     &Resolution_Row::D_L};
-    if (!read_stream(count, columns, std::span(kFields).first(static_cast<std::size_t>(columns)), "resolution table"))
+    if (!read_stream(count, columns, std::span(kFields).first(static_cast<std::size_t>(columns)), "resolution table",
+                     true))
       return false;
     res_.Row_Count = count;
     return true;

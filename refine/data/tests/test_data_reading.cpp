@@ -114,6 +114,25 @@ TEST_F(Data_Test, BankFormatBanksReadInSequence) {
   EXPECT_EQ(out.find(" => Heading of GSAS file:"), out.rfind(" => Heading of GSAS file:"));
 }
 
+// A BANK line inside a bank's records ends that bank with the points read and
+// starts the next pattern's bank (a damaged record elsewhere stops the run:
+// see the fault cases).
+TEST_F(Data_Test, BankEndedEarlyByTheNextBankLineKeepsItsPoints) {
+  make_job(2, 100);
+  use_file(1, fixture("bank_ended_by_bank.gsa"), 12);
+  use_file(2, fixture("bank_ended_by_bank.gsa"), 12);
+  Read_Pattern_Data(1);
+  ASSERT_FALSE(stopped()) << stop_text();
+  EXPECT_EQ(npts(1), 10);
+  EXPECT_FLOAT_EQ(y(10, 1), 109.0f);
+  EXPECT_TRUE(has_line(screen(), "a bank ended before its points"));
+  Read_Pattern_Data(2);
+  ASSERT_FALSE(stopped()) << stop_text();
+  EXPECT_EQ(npts(2), 10);
+  EXPECT_FLOAT_EQ(y(1, 2), 200.0f);
+  EXPECT_FLOAT_EQ(y(10, 2), 209.0f);
+}
+
 // Free-format patterns one after another in one file: the second call goes
 // on after the first pattern's values (the rest of their last line is passed
 // over), and the last pattern closes the file.
@@ -383,37 +402,53 @@ void PrintTo(const Fault_Case& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<Fault_Case>& fault_cases() {
   static const std::vector<Fault_Case> cases = {
-      {"free_too_few_values", "free_short.dat", 0, 50, " Error on Intensity file, check your instr parameter! ", ".dat, line 3"},
-      {"free_bad_value", "free_bad_value.dat", 0, 50, " Error on Intensity file, check your instr parameter! ", ".dat, line 2"},
-      {"free_no_header", "free_untitled.dat", 0, 50, " Error on Intensity file, check your instr parameter! ", ".dat, line 8"},
+      {"free_too_few_values", "free_short.dat", 0, 50, " Error on Intensity file, check your instr parameter! ",
+       ".dat, line 3"},
+      {"free_bad_value", "free_bad_value.dat", 0, 50, " Error on Intensity file, check your instr parameter! ",
+       ".dat, line 2"},
+      {"free_no_header", "free_untitled.dat", 0, 50, " Error on Intensity file, check your instr parameter! ",
+       ".dat, line 8"},
       {"free_empty", "free_empty.dat", 0, 50, " End of file *.DAT ", ".dat, line 1"},
-      {"free_zero_step", "free_zero_step.dat", 0, 50, " Error on Intensity file, check your instr parameter! ", "line 1"},
-      {"free_falling_range", "free_falling.dat", 0, 50, " Error on Intensity file, check your instr parameter! ", ".dat, line 1"},
-      {"free_bank_falling_step", "free_bank_falling.dat", 0, 50, " Error on Intensity file, check your instr parameter! ",
+      {"free_zero_step", "free_zero_step.dat", 0, 50, " Error on Intensity file, check your instr parameter! ",
+       "line 1"},
+      {"free_falling_range", "free_falling.dat", 0, 50, " Error on Intensity file, check your instr parameter! ",
        ".dat, line 1"},
-      {"free_too_many", "free_comments.dat", 0, 8, " Too many points ", " => Program can handle    8 points,    10 points were input"},
+      {"free_bank_falling_step", "free_bank_falling.dat", 0, 50,
+       " Error on Intensity file, check your instr parameter! ", ".dat, line 1"},
+      {"free_too_many", "free_comments.dat", 0, 8, " Too many points ",
+       " => Program can handle    8 points,    10 points were input"},
       {"xy_bad_line", "xys_badline.xy", 10, 50, " Program interrupted", "FindFMT"},
       {"xy_too_many", "xys_header.xy", 10, 3, " Too many points ", "    3 points,     4 points were input"},
       {"sigma_too_many", "sigma_lines.dat", 4, 20, " Too many points ", "   20 points,    25 points were input"},
-      {"times_zero", "times_zero.dat", 11, 50, " Zero time in *.DAT ", "times_zero.dat"},
-      {"six_wide_step", "counters_six_wide.dat", 6, 50, " Error on Intensity file, check your instr parameter! ", "line 4"},
+      {"times_zero", "times_zero.dat", 11, 50, " Zero time in *.DAT ", "times_zero.dat, line 6"},
+      {"six_wide_step", "counters_six_wide.dat", 6, 50, " Error on Intensity file, check your instr parameter! ",
+       "line 4"},
       {"cells_too_many", "cells.dat", 2, 300, " Too many points ", "  300 points,   400 points were input"},
       {"numor_too_many", "numor.dat", 3, 12, " Too many points ", "   12 points,    13 points were input"},
-      {"counters_truncated", "counters_cut.dat", 1, 50, " Error on Intensity file, check your instr parameter! ", "line 2"},
+      {"counters_truncated", "counters_cut.dat", 1, 50, " Error on Intensity file, check your instr parameter! ",
+       "line 2"},
       {"tof_bad_line", "tof_bad.dat", 14, 50, " Program interrupted", "FindFMT"},
       {"tof_too_many", "tof_banks.dat", 14, 3, " Too many points ", "    3 points,     4 points were input"},
       {"uxd_too_many", "uxd_too_many.uxd", 9, 100, " Too many points ", "  100 points,  5000 points were input"},
-      {"uxd_no_data", "uxd_no_data.uxd", 9, 50, " Error on Socabim UXD Intensity file, check your instr parameter! ", "line 2"},
-      {"uxd_bad_key", "uxd_bad_key.uxd", 9, 50, " Error on Socabim UXD Intensity file, check your instr parameter! ", "line 1"},
-      {"bank_few_items", "bank_items.gsa", 12, 50, " => Error in the input GSAS-file: BANK line of fewer than two items", "line 2"},
-      {"bank_unknown_type", "bank_type.gsa", 12, 50, " => Error in the input GSAS-file: unknown data type XYZ", "line 2"},
+      {"uxd_no_data", "uxd_no_data.uxd", 9, 50, " Error on Socabim UXD Intensity file, check your instr parameter! ",
+       "line 2"},
+      {"uxd_bad_key", "uxd_bad_key.uxd", 9, 50, " Error on Socabim UXD Intensity file, check your instr parameter! ",
+       "line 1"},
+      {"bank_few_items", "bank_items.gsa", 12, 50,
+       " => Error in the input GSAS-file: BANK line of fewer than two items", "line 2"},
+      {"bank_unknown_type", "bank_type.gsa", 12, 50, " => Error in the input GSAS-file: unknown data type XYZ",
+       "line 2"},
       {"bank_not_found", "bank_none.gsa", 12, 50, " => Error in the input GSAS-file: BANK not found!", "line 7"},
       {"bank_too_many", "bank_many.gsa", 12, 100, " Too many points ", "  100 points,   500 points were input"},
-      {"xrdml_scan_count", "scans_count.xrdml", 13, 50, " Program interrupted", "a scan of another count than the first"},
-      {"xrdml_scan_range", "scans_range.xrdml", 13, 50, " Program interrupted", "a scan of another range than the first"},
+      {"xrdml_scan_count", "scans_count.xrdml", 13, 50, " Program interrupted",
+       "a scan of another count than the first"},
+      {"xrdml_scan_range", "scans_range.xrdml", 13, 50, " Program interrupted",
+       "a scan of another range than the first"},
       {"xrdml_one_value", "scans_one.xrdml", 13, 50, " Program interrupted", "a scan of one value has no step"},
-      {"xrdml_no_positions", "scans_nopos.xrdml", 13, 50, " Program interrupted", "end of file while trying to read Wavelength"},
-      {"xrdml_tags_on_positions_line", "scans_inline.xrdml", 13, 50, " Program interrupted", "<startPosition> string not found!"},
+      {"xrdml_no_positions", "scans_nopos.xrdml", 13, 50, " Program interrupted",
+       "end of file while trying to read Wavelength"},
+      {"xrdml_tags_on_positions_line", "scans_inline.xrdml", 13, 50, " Program interrupted",
+       "<startPosition> string not found!"},
       {"xrdml_too_many", "scans.xrdml", 13, 4, " Too many points ", "    4 points,     5 points were input"},
       {"udf_truncated", "scan_cut.udf", 13, 50, " Program interrupted", "UDF-DATA file: end of file!"},
       {"udf_no_rawscan", "scan_nohead.udf", 13, 50, " Program interrupted", "UDF-DATA file: end of file!"},
@@ -423,21 +458,34 @@ const std::vector<Fault_Case>& fault_cases() {
       {"jcp_no_end", "scan_noend.jcp", 13, 50, " Program interrupted", "JCP-DATA file: end of file!"},
       {"jcp_bad_label", "scan_badlabel.jcp", 13, 50, " => Unreadable value in a JCP label line ", ".jcp, line 4"},
       {"udf_bad_header", "scan_badhead.udf", 13, 50, " => Unreadable value in a UDF header line ", ".udf, line 3"},
-      {"bank_bad_item", "bank_bad_item.gsa", 12, 50, " => Error in the input GSAS-file: unreadable BANK item", "line 2"},
+      {"bank_bad_item", "bank_bad_item.gsa", 12, 50, " => Error in the input GSAS-file: unreadable BANK item",
+       "line 2"},
       {"bank_std_ralf", "bank_std_ralf.gsa", 12, 50, " => Only BINTYP=CONST is allowed for standard data", "line 2"},
-      {"tof_bad_fac_y", "tof_bad_facy.dat", 14, 50, " Error on Intensity file, check your instr parameter! ", ".dat, line 2"},
-      {"tof_one_point", "tof_one_point.dat", 14, 50, " => Fewer than two points in a time-of-flight bank ", ".dat, line 3"},
-      {"xy_bad_temp", "xys_bad_temp.xy", 10, 50, " Error on Intensity file, check your instr parameter! ", ".xy, line 2"},
+      {"tof_bad_fac_y", "tof_bad_facy.dat", 14, 50, " Error on Intensity file, check your instr parameter! ",
+       ".dat, line 2"},
+      {"tof_one_point", "tof_one_point.dat", 14, 50, " => Fewer than two points in a time-of-flight bank ",
+       ".dat, line 3"},
+      {"xy_bad_temp", "xys_bad_temp.xy", 10, 50, " Error on Intensity file, check your instr parameter! ",
+       ".xy, line 2"},
       {"xy_one_point", "xys_one_point.xy", 10, 50, " => Fewer than two points in an X,Y,Sigma file ", ".xy, line 7"},
-      {"monitor_flag_beyond_integers", "monitor_huge_flag.dat", 5, 50, " Error on Intensity file, check your instr parameter! ", ".dat, line 5"},
-      {"xy_interpolation_equal_abscissae", "xys_inter_equal.xy", 10, 50, " => X,Y,Sigma abscissae do not rise: no interpolation", "xys_inter_equal.xy"},
-      {"tof_value_beyond_range", "tof_bad_value.dat", 14, 50, " Error on Intensity file, check your instr parameter! ", ".dat, line 4"},
-      {"tof_ralf_falling_times", "tof_ralf_falling.dat", 14, 50, " => Times of flight do not rise in a RALF bank", "tof_ralf_falling.dat"},
-      {"bank_ralf_falling_times", "bank_ralf_falling.gsa", 12, 50, " => Times of flight do not rise in a RALF bank", "bank_ralf_falling.gsa", -1},
-      {"multi_set_date_code", "multi_set_date.dat", -4, 50, " Error on Intensity file, check your instr parameter! ", ".dat, line 2"},
-      {"uxd_zero_step", "uxd_zero_step.uxd", 9, 50, " => No step above zero before the data of a UXD file ", ".uxd, line 3"},
-      {"monitor_zero_step", "monitor_zero_step.dat", 5, 50, " => No step above zero on the range line of a data file ", ".dat, line 6"},
-      {"uxd_text_inside_the_data", "uxd_text_line.uxd", 9, 50, " => Unreadable data line in a UXD file ", ".uxd, line 5"},
+      {"monitor_flag_beyond_integers", "monitor_huge_flag.dat", 5, 50,
+       " Error on Intensity file, check your instr parameter! ", ".dat, line 5"},
+      {"xy_interpolation_equal_abscissae", "xys_inter_equal.xy", 10, 50,
+       " => X,Y,Sigma abscissae do not rise: no interpolation", "xys_inter_equal.xy"},
+      {"tof_value_beyond_range", "tof_bad_value.dat", 14, 50, " Error on Intensity file, check your instr parameter! ",
+       ".dat, line 4"},
+      {"tof_ralf_falling_times", "tof_ralf_falling.dat", 14, 50, " => Times of flight do not rise in a RALF bank",
+       "tof_ralf_falling.dat"},
+      {"bank_ralf_falling_times", "bank_ralf_falling.gsa", 12, 50, " => Times of flight do not rise in a RALF bank",
+       "bank_ralf_falling.gsa", -1},
+      {"multi_set_date_code", "multi_set_date.dat", -4, 50, " Error on Intensity file, check your instr parameter! ",
+       ".dat, line 2"},
+      {"uxd_zero_step", "uxd_zero_step.uxd", 9, 50, " => No step above zero before the data of a UXD file ",
+       ".uxd, line 3"},
+      {"monitor_zero_step", "monitor_zero_step.dat", 5, 50, " => No step above zero on the range line of a data file ",
+       ".dat, line 6"},
+      {"uxd_text_inside_the_data", "uxd_text_line.uxd", 9, 50, " => Unreadable data line in a UXD file ",
+       ".uxd, line 5"},
       {"csv_text_inside_the_data", "scan_words.csv", 13, 50, " => Unreadable data line in a CSV file ", ".csv, line 6"},
       {"six_negative_monitor", "counters_six_negative_monitor.dat", 6, 50, " => Negative monitor count in a data file ",
        ".dat, line 4"},
@@ -449,11 +497,12 @@ const std::vector<Fault_Case>& fault_cases() {
        " => Error in the input GSAS-file: text past column 80 of a data record", ".gsa, line 3"},
       {"triplets_text_past_column_110", "triplets_wide.dat", 7, 50, " => Text past column 110 of a data line ",
        ".dat, line 2"},
-      {"bank_zero_step", "bank_zero_step.gsa", 12, 50, " => Error in the input GSAS-file: a CONST bank of step zero or below",
-       ".gsa, line 2"},
+      {"bank_zero_step", "bank_zero_step.gsa", 12, 50,
+       " => Error in the input GSAS-file: a CONST bank of step zero or below", ".gsa, line 2"},
       {"bank_coefficient_not_a_number", "bank_nan_coeff.gsa", 12, 50,
        " => Error in the input GSAS-file: unreadable BANK item", ".gsa, line 2"},
-      {"xrdml_intensity_not_a_number", "scans_nan.xrdml", 13, 50, " Program interrupted", "error reading the intensities"},
+      {"xrdml_intensity_not_a_number", "scans_nan.xrdml", 13, 50, " Program interrupted",
+       "error reading the intensities"},
       {"xrdml_end_below_start", "scans_falling.xrdml", 13, 50, " Program interrupted",
        "<endPosition> not above <startPosition>"},
       {"jcp_count_after_data_differs", "scan_late_count.jcp", 13, 50,
@@ -500,6 +549,9 @@ const std::vector<Fault_Case>& fault_cases() {
        " => A value beyond single precision in a data file ", ".dat, line 2"},
       {"sigma_lines_variance_beyond_single_precision", "sigma_lines_huge.dat", 4, 50,
        " => A value beyond single precision in a data file ", ".dat, line 5"},
+      // A count that is no number inside a bank is damaged data, not its end.
+      {"bank_record_not_a_number", "bank_bad_count.gsa", 12, 50,
+       " => Error in the input GSAS-file: unreadable data record", ".gsa, line 4"},
       {"bank_line_text_past_column_80", "bank_line_past_80.gsa", 12, 50,
        " => Error in the input GSAS-file: text past column 80 of the BANK line", ".gsa, line 2"},
   };

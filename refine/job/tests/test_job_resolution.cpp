@@ -446,7 +446,8 @@ const char* const kPrefix = "Error reading Instrumental Resolution File: bad.irf
 std::vector<Broken_Case> broken_cases() {
   auto e = [](const std::string& tail) { return kPrefix + tail; };
   return {
-      {"EmptyFile", 1, 0, "", "Error reading Instrumental Resolution File: bad.irf, line 1 (end of file): no title line"},
+      {"EmptyFile", 1, 0, "",
+       "Error reading Instrumental Resolution File: bad.irf, line 1 (end of file): no title line"},
       {"NoRowBeforeEnd", 1, 0, "t\nWAVE 1 1 0\n",
        e("3 (end of file): the file ends before the first row of resolution parameters")},
       {"UnreadableFirstRow", 1, 0, "t\n! c\n 1 2 3 x 5 6\n",
@@ -455,8 +456,14 @@ std::vector<Broken_Case> broken_cases() {
       {"TableTooLong", 4, 0, "t\n401\n" + rows(401, "1 2 3\n"), e("2: the number of rows 401 is not within 1 and 400")},
       {"TableOfZeroRows", 8, 0, "t\n0\n", e("2: the number of rows 0 is not within 1 and 400")},
       {"TableCountUnreadable", 4, 0, "t\nWAVE 1 1 0\nthree\n", e("3: the number of table rows expected: \"three\"")},
-      {"TableWithoutCount", 4, 0, "t\n! only a comment\n", e("3 (end of file): the file ends before the number of table rows")},
-      {"TableEndsEarly", 4, 0, "t\n3\n1 2 3\n4 5 6\n7 8\n", e("6 (end of file): the file ends inside the resolution table")},
+      {"TableWithoutCount", 4, 0, "t\n! only a comment\n",
+       e("3 (end of file): the file ends before the number of table rows")},
+      // Widths are looked up between ascending rows: a falling abscissa is refused
+      // (equal ones, a step in the widths, are kept).
+      {"TableAbscissaFalls", 4, 0, "t\n3\n10 0.1 0\n160 0.5 0\n80 0.3 0\n",
+       e("5: the abscissa 80 falls below the row before it in the resolution table")},
+      {"TableEndsEarly", 4, 0, "t\n3\n1 2 3\n4 5 6\n7 8\n",
+       e("6 (end of file): the file ends inside the resolution table")},
       {"TableBadNumber", 8, 0, "t\n2\n1 2 3 4 5\n6 7 eight 9 10\n",
        e("4: unreadable number \"eight\" in the resolution table")},
       {"StreamListTooLong", 5, 1, "t\nLISTSIGGAM 500\n", e("2: the number of rows 500 is not within 1 and 400")},
