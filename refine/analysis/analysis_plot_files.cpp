@@ -1,5 +1,5 @@
 // Plot-file pairs of output codes 4, 5 and 6: code[_n].pl1 with one record
-// per point and code[_n].pl2 with one record per reflection (2theta-corrected
+// per point and code[_n].pl2 with one record per reflection (corrected
 // position and a marker level by phase, decoded from the packed code). Code
 // 4 writes free-format records (one blank and G14.6 per value) and zeroes
 // the excluded points in its own copy; codes 5 and 6 write fixed columns,
@@ -23,14 +23,19 @@ using namespace detail;
 
 namespace {
 
-// The stored position P corrected as a 2theta position, whatever the
-// pattern's scattering variable.
-float corrected_position(int n, float P) noexcept {
+// The position of reflection r drawn in the plot: a 2theta position with the
+// zero and the two systematic shifts; a time of flight and an energy by the
+// rules of the profile file (there the second and third global parameters are
+// the conversion constants Dtt1 and Dtt2, no shifts of a 2theta).
+float corrected_position(int n, int r) noexcept {
   const job::Pattern_Control& pc = job::Pattern(n);
+  const float P = refs(r, 2, n), d = refs(r, 4, n);
+  const float zero = job::Global_Slot(n, job::global_slot::kZero).Value;
+  if (pc.Uni == 1) return pc.Npr == 10 ? P : P + pc.Dtt2_Eff * d * d + zero + job::Resolution(n).Zero_i;
+  if (pc.Uni == 2) return d != 0.0f ? P + pc.Dtt2_Eff / (d * d) : P;
   const float rad = P / kProfileDegrees;
   const float c = geometry_flag(pc) ? std::cos(rad) : std::cos(rad / 2.0f);
-  return P + job::Global_Slot(n, job::global_slot::kZero).Value +
-         job::Global_Slot(n, job::global_slot::kSyCos).Value * c +
+  return P + zero + job::Global_Slot(n, job::global_slot::kSyCos).Value * c +
          job::Global_Slot(n, job::global_slot::kSySin).Value * std::sin(rad);
 }
 
@@ -124,7 +129,7 @@ void Write_Pl_Files_Prf4(int n, int nref, float Imin, float Imax) {
     if (inside) continue;
     std::string& l = files.pl2.line();
     const float level = 10.0f - static_cast<float>(code_phase(irefs(r, n)));
-    for (float v : {corrected_position(n, P), level, 0.8f}) put_value(l, v);
+    for (float v : {corrected_position(n, r), level, 0.8f}) put_value(l, v);
     files.pl2.put();
   }
   files.finish();
@@ -138,7 +143,7 @@ void write_pl2_hkl(Record_Writer& out, int n, int nr, Marker&& marker) {
   for (int r = 0; r < nr; ++r) {
     const Decoded_Code c = decode_code(irefs(r, n));
     std::string& l = out.line();
-    tx::put_f(l, corrected_position(n, refs(r, 2, n)), 14, 4);
+    tx::put_f(l, corrected_position(n, r), 14, 4);
     tx::put_i(l, marker(c.phase), 8);
     l += " (";
     tx::put_i(l, c.h, 3);

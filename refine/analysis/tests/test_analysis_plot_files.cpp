@@ -164,5 +164,26 @@ TEST_F(PlotFiles, CorrectedPositionsUseTheTwoThetaRule) {
   }
 }
 
+// A time of flight and an energy are drawn where the profile file puts their
+// reflections: t = zero + Dtt1 d + Dtt2 d^2 (the stored position holds
+// Dtt1 d) and E = Dtt1/d + Dtt2/d^2; the 2theta shifts would put them
+// thousands of microseconds off.
+TEST_F(PlotFiles, TimeOfFlightAndEnergyPositionsFollowTheirConversion) {
+  small_job();
+  job::Global_Slot(1, 1).Value = 3.0f;     // zero
+  job::Global_Slot(1, 2).Value = 2500.0f;  // Dtt1
+  job::Global_Slot(1, 3).Value = 5.0f;     // Dtt2
+  job::Pattern(1).Dtt2_Eff = 5.0f;
+  job::Resolution(1).Zero_i = 1.0f;
+  test::set_reflections(1, {{1, 1, 0, 0, 1, 5000.0f, 2.0f}});
+  job::Pattern(1).Uni = 1;
+  Write_Pl_Files_Prf5(1, 1, 40.0f, 1000.0f);
+  EXPECT_NEAR(numbers(test::read_lines("tst.pl2")[0].substr(0, 14))[0], 3.0 + 2500.0 * 2.0 + 5.0 * 4.0 + 1.0, 1e-3);
+  job::Pattern(1).Uni = 2;
+  test::set_reflections(1, {{1, 1, 0, 0, 1, 1250.0f, 2.0f}});
+  Write_Pl_Files_Prf4(1, 1, 40.0f, 1000.0f);
+  EXPECT_NEAR(numbers(test::read_lines("tst.pl2")[0])[0], 2500.0 / 2.0 + 5.0 / 4.0, 1e-3);
+}
+
 }  // namespace
 }  // namespace refine::analysis
