@@ -726,9 +726,13 @@ void List_Further_Parameters(const Listing_Switches& sw) {
   }
   for (int w = 1; w <= pc.Furth && 97 + w <= kPhaseSlots; ++w) {
     const int s = 97 + w;
-    const std::string_view name =
-        static_cast<std::size_t>(w) <= pc.Form_Factor_Names.size() ? pc.Form_Factor_Names[static_cast<std::size_t>(w - 1)].view()
-                                                                  : std::string_view("              ");
+    // A symmetry-mode phase keeps its amplitudes' names apart from the names
+    // of the further parameters of the other kinds.
+    const auto i = static_cast<std::size_t>(w - 1);
+    const bool modes = std::abs(pc.Jbt) == 6;
+    const std::string_view name = modes && i < pc.Mode_Amplitude_Names.size() ? pc.Mode_Amplitude_Names[i].view()
+                                  : !modes && i < pc.Form_Factor_Names.size() ? pc.Form_Factor_Names[i].view()
+                                                                              : std::string_view("              ");
     Items t{name};
     L.triple(t, s);
     L.out("(4X,A,3F14.6)", t);

@@ -375,10 +375,10 @@ TEST(PhaseShifts, ModeAmplitudesClippedInPatternOneWithRemark) {
   pc.Furth = 4;
   pc.Max_Amplitude_Given = true;
   pc.Max_Amplitude = 0.5f;
-  pc.Form_Factor_Names[0] = "A1";
-  pc.Form_Factor_Names[1] = "A2";
-  pc.Form_Factor_Names[2] = "A3";
-  pc.Form_Factor_Names[3] = "A4";
+  pc.Mode_Amplitude_Names[0] = "A1";
+  pc.Mode_Amplitude_Names[1] = "A2";
+  pc.Mode_Amplitude_Names[2] = "A3";
+  pc.Mode_Amplitude_Names[3] = "A4";
   S(1).Value = 1.0f;
   S(98) = {0.05f, 1.0f, 1, 1.0f};  // sigma 0.03: r = 1.2
   S(99) = {0.05f, 1.0f, 2, 1.0f};  // sigma 0.02: r = 0.8
