@@ -212,6 +212,11 @@ void Read_Magnetic_Block(const tavelox::structure_io::File_Lines_Type& file, int
       s.MSym_Op.assign(static_cast<std::size_t>(2 * ns), std::vector<MRur_Ivaz_Odav>(static_cast<std::size_t>(nm)));
     }
   }
+  // Where each operator row came from, for the messages of step 10: the
+  // keyword and the file line of its "symm" row and of its "msym" rows.
+  std::string symm_keyword = "symm", msym_keyword = "msym";
+  std::vector<int> symm_line(s.Sym_Op_Text.size(), 0);
+  std::vector<std::vector<int>> msym_line(s.MSym_Op_Text.size(), std::vector<int>(static_cast<std::size_t>(nm), 0));
   tavelox::atoms::Allocate_Magnetic_Atom_List(na, atoms);
 
   // 5. Domain defaults.
@@ -378,7 +383,12 @@ void Read_Magnetic_Block(const tavelox::structure_io::File_Lines_Type& file, int
       const tavelox::ErrorText earlier_text = Magnetic_Error_Text;
       Magnetic_Error = false;
       Set_Shubnikov_Group(symbol, work, s);
-      if (Magnetic_Error) return;
+      if (Magnetic_Error) return block_error(std::string(Magnetic_Error_Text.trimmed()), "shubnikov", i);
+      // A symbol the space-group set-up cannot read is reported here: the
+      // operator texts read in step 10 would clear its error.
+      if (sym::Symmetry_Error)
+        return block_error(" Error reading symmetry: " + std::string(sym::Symmetry_Error_Text.trimmed()), "shubnikov",
+                           i);
       Magnetic_Error = earlier;
       Magnetic_Error_Text = earlier_text;
       shub_given = true;
@@ -388,6 +398,7 @@ void Read_Magnetic_Block(const tavelox::structure_io::File_Lines_Type& file, int
         return block_error(" Too many symmetry operators", "symm", i);
       ++n_ops;
       s.Sym_Op_Text[static_cast<std::size_t>(n_ops - 1)] = std::string(from_col(cur, 5)).substr(0, 40);
+      symm_line[static_cast<std::size_t>(n_ops - 1)] = i;
       n_mag = 0;
       n_ir = 0;
       msym_open = true;
@@ -400,6 +411,7 @@ void Read_Magnetic_Block(const tavelox::structure_io::File_Lines_Type& file, int
       ++n_mag;
       s.MSym_Op_Text[static_cast<std::size_t>(n_ops - 1)][static_cast<std::size_t>(n_mag - 1)] =
           std::string(from_col(cur, 5)).substr(0, 40);
+      msym_line[static_cast<std::size_t>(n_ops - 1)][static_cast<std::size_t>(n_mag - 1)] = i;
       group = "msym";
     } else if (begins(cur, "basr")) {
       if (!basr_open || shub_given) continue;
@@ -540,6 +552,9 @@ void Read_Magnetic_Block(const tavelox::structure_io::File_Lines_Type& file, int
       s.Sym_Op.assign(rows, Rur_Ivaz_Odav{});
       s.MSym_Op_Text.assign(rows, std::vector<FixedText<40>>(1));
       s.MSym_Op.assign(rows, std::vector<MRur_Ivaz_Odav>(1));
+      symm_keyword = msym_keyword = "spg";
+      symm_line.assign(rows, i);
+      msym_line.assign(rows, std::vector<int>(1, i));
       for (int k = 0; k < nr; ++k) {
         const std::size_t kk = static_cast<std::size_t>(k);
         s.Sym_Op_Text[kk] = g.Op_Symbols[kk].view().substr(0, 40);
@@ -573,22 +588,26 @@ void Read_Magnetic_Block(const tavelox::structure_io::File_Lines_Type& file, int
   s.Num_Ops = n_ops;
   s.Num_Kv = n_kv;
 
-  // 10. Operators, every text checked.
+  // 10. Operators, every text checked; a text that cannot be read is reported
+  // with the line it came from.
+  const auto symmetry_error = [](std::string_view keyword, int line) {
+    block_error(" Error reading symmetry: " + std::string(sym::Symmetry_Error_Text.trimmed()), keyword, line);
+  };
   for (int k = 0; k < s.Num_Ops; ++k) {
     const std::size_t kk = static_cast<std::size_t>(k);
     auto& op = s.Sym_Op[kk];
     sym::Read_Symmetry_Op(s.Sym_Op_Text[kk].trimmed(), 1, op.Rot, &op.Trans);
-    if (sym::Symmetry_Error) break;
+    if (sym::Symmetry_Error) return symmetry_error(symm_keyword, symm_line[kk]);
     for (int j = 0; j < s.Num_MagOps; ++j) {
       const std::size_t jj = static_cast<std::size_t>(j);
       const std::string_view text = s.MSym_Op_Text[kk][jj].trimmed();
       int ti = 0;
       sym::Read_Magnetic_Rotation(text, s.MSym_Op[kk][jj].Rot, ti);
-      if (sym::Symmetry_Error) break;
+      if (sym::Symmetry_Error) return symmetry_error(msym_keyword, msym_line[kk][jj]);
       s.MSym_Op[kk][jj].Phas = value_after_last_comma(text);
     }
-    if (sym::Symmetry_Error) break;
   }
+  // No text read: an error an earlier set-up left.
   if (sym::Symmetry_Error) {
     tavelox::set_error(Magnetic_Error, Magnetic_Error_Text,
                        " Error reading symmetry: " + std::string(sym::Symmetry_Error_Text.trimmed()));

@@ -44,13 +44,21 @@ int rotation_order(const Mat3<int>& r) {
 // Hexagonal axes: the symbol's three positions are the directions [001],
 // [100] (with [010], [110]) and [1-10] (with [120], [210]); tetragonal:
 // [001], [100] (with [010]) and [110] (with [1-10]); cubic: the cell axes,
-// the body diagonals and the face diagonals. An element is found by its kind
+// the body diagonals and the face diagonals; orthorhombic and full
+// monoclinic symbols: [100], [010], [001] in that order, so that P m 21 n and
+// P 1 21/c 1 read in any setting. A short monoclinic symbol (P 21/c) names
+// the unique axis, whichever it is. An element is found by its kind
 // and the direction of its axis or of its plane's normal, the axis of
 // det(W).W. The operators of one class of directions are conjugate, so any
 // of them carries the sign of all; a glide and a mirror of one normal, or a
 // screw and a rotation, differ by a lattice translation and share it too.
 // (The element symbols' location texts do not tell the classes apart: the
-// mirror of P -4 21 m is at x+1/2,-x,z and the a glide of P a -3 at x,y,1/4.)
+// mirror of P -4 21 m is at x+1/2,-x,z and the a glide of P a -3 at x,y,1/4;
+// nor can their characters be searched for the element's letter: the n glide
+// of P m 21 n is "n (1/2,1/2,0) x,y,0", which holds a 2, and the screw of
+// P 1 21/c 1 is "2 (0,1/2,0) 0,y,1/4", which holds a 1.)
+// Families: 'h' hexagonal and trigonal, 't' tetragonal, 'c' cubic,
+// 'o' orthorhombic and full monoclinic, 'm' short monoclinic.
 bool axis_match(const Symbol_Element& e, const Mat3<int>& w, char family) {
   const std::string& t = e.Text;
   const int det = w[0][0] * (w[1][1] * w[2][2] - w[1][2] * w[2][1]) - w[0][1] * (w[1][0] * w[2][2] - w[1][2] * w[2][0]) +
@@ -98,6 +106,15 @@ bool axis_match(const Symbol_Element& e, const Mat3<int>& w, char family) {
       default: return false;
     }
   }
+  if (family == 'm') return true;
+  if (family == 'o') {
+    switch (e.Direction) {
+      case 1: return parallel(1, 0, 0);
+      case 2: return parallel(0, 1, 0);
+      case 3: return parallel(0, 0, 1);
+      default: return false;
+    }
+  }
   if (family == 'c') {
     switch (e.Direction) {
       case 1: return parallel(1, 0, 0) || parallel(0, 1, 0) || parallel(0, 0, 1);
@@ -116,28 +133,20 @@ bool axis_match(const Symbol_Element& e, const Mat3<int>& w, char family) {
   }
 }
 
-// The marking rule: does the operator of element symbol S carry element e
-// (position d) in crystal system c (its first four letters)?
-bool element_matches(std::string_view c, const Symbol_Element& e, std::string_view s, const Mat3<int>& w) {
+// The marking rule: does the operator of element symbol S and rotation W
+// carry element e in crystal system c (its first four letters)? A full
+// monoclinic symbol gives every element its axis by its position.
+bool element_matches(std::string_view c, const Symbol_Element& e, std::string_view s, const Mat3<int>& w,
+                     bool full_symbol) {
   const std::string& t = e.Text;
   if (t.empty()) return false;
-  const int d = e.Direction;
   if (c == "Tetr") return axis_match(e, w, 't');
   if (c == "Cubi") return axis_match(e, w, 'c');
+  if (c == "Orth") return axis_match(e, w, 'o');
+  if (c == "Mono") return axis_match(e, w, full_symbol ? 'o' : 'm');
   if (t[0] == '-') {
     if (t.size() < 2) return false;
-    return has(s, t.substr(0, 2) + "+") && (c != "Cubi" || has(s, "x,x,x"));
-  }
-  const bool has_e = s.find(t[0]) != std::string_view::npos;
-  const bool two = t == "2" || t == "21";
-  const bool plane = t == "m" || t == "a" || t == "b" || t == "c" || t == "d" || t == "n";
-  if (c == "Mono") return has_e;
-  if (c == "Orth") {
-    const char* axis = d == 1 ? "x" : d == 2 ? "y" : d == 3 ? "z" : nullptr;
-    if (axis == nullptr) return false;
-    if (two) return has_e && has(s, axis);
-    if (plane) return has_e && !has(s, axis);
-    return false;
+    return has(s, t.substr(0, 2) + "+");
   }
   if (c == "Rhom" || c == "Trig" || c == "Hexa") return axis_match(e, w, 'h');
   return false;
@@ -216,7 +225,9 @@ void Set_Shubnikov_Group(std::string_view symbol, Shubnikov_Group_Type& g, Magne
   std::size_t last_pos = 0;
   const auto direction_of = [&](std::size_t i) { return i > b[2] ? 3 : i > b[1] ? 2 : i > b[0] ? 1 : 0; };
   const auto finish = [&]() {
-    if (!current.empty() && last_pos > b[0]) {
+    // An unprimed 1 only holds a place in a full symbol (P 1 21/c 1); a
+    // primed one stays, to be refused as an element no group carries.
+    if (!current.empty() && last_pos > b[0] && (current != "1" || primed)) {
       Symbol_Element e;
       e.Text = current.size() > 4 ? current.substr(current.size() - 4) : current;
       e.Direction = direction_of(last_pos);
@@ -268,6 +279,8 @@ void Set_Shubnikov_Group(std::string_view symbol, Shubnikov_Group_Type& g, Magne
     }
   }
   const std::string crys(spg.CrystalSys.view().substr(0, 4));
+  // Three positions after the lattice letter: P 1 21/c 1, not P 21/c.
+  const bool full_symbol = b[2] < n;
   std::string es;
   for (int k = 1; k < mult; ++k) {
     bool left = false;
@@ -276,7 +289,7 @@ void Set_Shubnikov_Group(std::string_view symbol, Shubnikov_Group_Type& g, Magne
     for (std::size_t t = 0; t < elements.size(); ++t) {
       if (elements[t].Done) continue;
       left = true;
-      if (element_matches(crys, elements[t], es, spg.Ops[static_cast<std::size_t>(k)].Rot)) {
+      if (element_matches(crys, elements[t], es, spg.Ops[static_cast<std::size_t>(k)].Rot, full_symbol)) {
         elements[t].Done = true;
         marked[t] = k;
         break;

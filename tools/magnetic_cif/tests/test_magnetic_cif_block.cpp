@@ -82,8 +82,7 @@ std::vector<Block_Error_Case> block_error_cases() {
        " Too many propagation vectors", "(keyword \"kvect\", line 14)"},
       {"UnreadableKvector", "mag_structure\nkvect 0.5 0 x\nend_mag\n", " Error reading propagation vectors",
        "(keyword \"kvect\", line 2)"},
-      {"KvectorTooFewValues", "mag_structure\nkvect 0.5 0\nend_mag\n", " Error reading propagation vectors",
-       "line 2)"},
+      {"KvectorTooFewValues", "mag_structure\nkvect 0.5 0\nend_mag\n", " Error reading propagation vectors", "line 2)"},
       {"ThirteenSkpLines", kHead + kAtom + repeat("skp 1 1 1 0 0 0 0 0 0", 13) + "end_mag\n",
        " Too many Fourier Coefficients, the maximum allowed is 12! ", "(keyword \"skp\", line 19)"},
       {"SkpVectorIndexBeyondTwelve", kHead + kAtom + "skp 13 1 1 0 0 0 0 0 0\nend_mag\n",
@@ -114,16 +113,31 @@ std::vector<Block_Error_Case> block_error_cases() {
       {"TwentyFiveDomains", kHead + repeat("magdom u,v,w,0 : 0.04", 25) + "end_mag\n",
        " Too many magnetic S-domains, the maximum allowed is 24!", "(keyword \"magdom\", line 30)"},
       {"DomainWithoutColon", kHead + "magdom u,v,w,0 0.5\nend_mag\n", " Error reading magnetic S-domains", "line 6)"},
-      {"UnreadableField", "mag_structure\nmag_field 5 0 0\nend_mag\n", " Error reading magnetic field in magnetic phase",
-       "line 2)"},
+      {"UnreadableField", "mag_structure\nmag_field 5 0 0\nend_mag\n",
+       " Error reading magnetic field in magnetic phase", "line 2)"},
       {"MatomMissingOccupancy", kHead + "matom fe1 mfe3 0.1 0.2 0.3 0.5\nend_mag\n",
        " Error reading magnetic atom #   1", "(keyword \"matom\", line 6)"},
       {"CentreOffOriginFieldGroup",
        "spgr P n n n:1\nmag_structure\nmag_field 5 0 0 1\n" + kAtom + "chi 1 1 1 0 0 0\nend_mag\n",
        " Space group with its centre off the origin", "(keyword \"spg\", line 1)"},
-      {"UnreadableOperator", "mag_structure\nsymm x,y,q\nend_mag\n", " Error reading symmetry: ", ""},
-      {"UnreadableSecondOperator", "mag_structure\nsymm x,y,q\nsymm x,y,z\nend_mag\n", " Error reading symmetry: ",
-       ""},
+      {"UnreadableOperator", "mag_structure\nsymm x,y,q\nend_mag\n",
+       " Error reading symmetry: ", "(keyword \"symm\", line 2)"},
+      {"UnreadableSecondOperator", "mag_structure\nsymm x,y,q\nsymm x,y,z\nend_mag\n",
+       " Error reading symmetry: ", "(keyword \"symm\", line 2)"},
+      {"UnreadableMagneticMatrix",
+       "mag_structure\nlattice -p\nkvect 0.5 0 0\nsymm x,y,z\nmsym u,v,w,0.0\nsymm -x,y+1/2,-z+1/2\n"
+       "msym u,v,q,0.5\n" +
+           kAtom + "end_mag\n",
+       " Error reading symmetry: ", "(keyword \"msym\", line 7)"},
+      {"UnreadableShubnikov", "mag_structure\nshubnikov Q 99'/z\n" + kAtom + "end_mag\n",
+       " Error reading symmetry: ", "(keyword \"shubnikov\", line 2)"},
+      // The operator texts read later must not hide the symbol's error.
+      {"UnreadableShubnikovAfterSymm",
+       "mag_structure\nsymm x,y,z\nmsym u,v,w,0.0\nshubnikov Q 99'/z\n" + kAtom +
+           "skp 1 1 1.0 0.0 0.0 0 0 0 0\nend_mag\n",
+       " Error reading symmetry: ", "(keyword \"shubnikov\", line 4)"},
+      {"ShubnikovPrimesNoGroupCarries", "mag_structure\nlattice p\nshubnikov P 2' 2' 2'\nend_mag\n",
+       " Inconsistent time inversion in the Shubnikov symbol: P 2' 2' 2'", "(keyword \"shubnikov\", line 3)"},
   };
 }
 

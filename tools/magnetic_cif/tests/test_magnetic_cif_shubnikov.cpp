@@ -244,7 +244,9 @@ TEST_F(Shubnikov_Symbol_Test, SymmetryRecordReturnsToItsDefaultImage) {
 // lacks: an error naming the symbol.
 TEST_F(Shubnikov_Symbol_Test, InconsistentPrimesAreErrorsNamingTheSymbol) {
   // P 4' 2' 2': 4' times 2' along a is the unprimed two-fold along [110].
-  for (const char* symbol : {"P 2' 2' 2'", "P 4 2' 2", "P 4' 2' 2'", "P m' m' 2'", "P 1'"}) {
+  // A primed 1 (the grey groups' time inversion alone) is an element no
+  // group of this kind carries, unlike the unprimed places of P 1 21/c 1.
+  for (const char* symbol : {"P 2' 2' 2'", "P 4 2' 2", "P 4' 2' 2'", "P m' m' 2'", "P 1'", "P 1 21/c 1'"}) {
     SCOPED_TRACE(symbol);
     Reset_Magnetic_Cif_Tests();
     Set_Shubnikov_Group(symbol, g, s);
