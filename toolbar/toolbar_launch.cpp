@@ -3,6 +3,7 @@
 // programs' file discovery, the density maps and the refinement run.
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -34,6 +35,25 @@ std::string first_existing(const std::string& code, std::initializer_list<const 
   for (const char* e : endings)
     if (exists(code + e)) return code + e;
   return {};
+}
+
+// The data file as the refinement, started in the working directory,
+// reaches it: its bare name there, a relative path below it, else its
+// absolute path. Folders are compared resolved (the current directory is
+// always resolved, a chosen path need not be), the file's own name is kept
+// as chosen.
+std::string path_from_working_directory(const std::string& chosen) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path file = fs::absolute(fs::path(chosen), ec).lexically_normal();
+  if (ec || !file.has_filename()) return chosen;
+  const fs::path here = fs::weakly_canonical(fs::current_path(ec), ec);
+  if (ec) return file.string();
+  const fs::path folder = fs::weakly_canonical(file.parent_path(), ec);
+  if (ec) return file.string();
+  const fs::path below = (folder / file.filename()).lexically_relative(here);
+  if (below.empty() || *below.begin() == "..") return file.string();
+  return below.string();
 }
 
 }  // namespace
@@ -216,11 +236,12 @@ void Run_Refinement() {
       sel.title = "Select data file";
       sel.filter = "Data files|*.dat; *.xys; *.uxd; *.int; *.acq; *.udf; *.csv; *.xrdml|";
       sel.initial_name = st.data_file;
-      sel.flags = ui::kSelectorChangeDirectory | ui::kSelectorMustExist;
+      // The working directory stays: the control file is there, the
+      // refinement writes its results there and the follow-ups look there.
+      sel.flags = ui::kSelectorMustExist;
       const std::optional<std::string> chosen = ui::WSelectFile(sel);
       if (!chosen) return;
-      const std::size_t last = chosen->rfind(st.separator);
-      st.data_file = trim(last == std::string::npos ? *chosen : chosen->substr(last + 1));
+      st.data_file = path_from_working_directory(trim(*chosen));
       args = windowed ? std::vector<std::string>{code, st.data_file}
                       : std::vector<std::string>{code, st.data_file, "lprompt"};
     }

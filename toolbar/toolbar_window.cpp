@@ -1,6 +1,7 @@
 // The tool bar's window: resources (menu 30001, dialogs 101, 102, 103 and
 // 108), the main window with its tool bar and eight-part status bar, the file
 // and directory selectors, the dialogs and the message loop.
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -243,9 +244,17 @@ void create_tool_bar() {
   ui::WToolBarCreate(kToolBar, 24, std::move(buttons));
 }
 
-// A limit the dialog cannot hold (below 1 or beyond int32) shows its default.
-void put_integer_or_default(int field, long long value, long long fallback) {
-  ui::WDialogPutInteger(field, static_cast<int>(value >= 1 && value <= INT_MAX ? value : fallback));
+// The largest values the refinement takes from the dimensions file: each
+// point's code holds its first and last reflection as MaxREFLX * last +
+// first in one 32-bit integer, so MaxREFLX squared must fit it; the window
+// fraction below 0.05 would give no window (the program then uses 0.7).
+constexpr std::array<long long, 4> kLargestLimits{INT_MAX, 46340, INT_MAX, INT_MAX};
+constexpr double kSmallestFraction = 0.05;
+
+// A limit the dialog cannot hold or the refinement would refuse (below 1 or
+// beyond its largest value) shows its default.
+void put_integer_or_default(int field, long long value, long long fallback, long long largest) {
+  ui::WDialogPutInteger(field, static_cast<int>(value >= 1 && value <= largest ? value : fallback));
 }
 
 std::string fixed(double v, int decimals) {
@@ -567,8 +576,9 @@ void Dimensions_Dialog() {
   if (!ui::WDialogLoad(101)) return;
   const Dimensions defaults;
   for (std::size_t i = 0; i < 4; ++i)
-    put_integer_or_default(1048 + static_cast<int>(i), f.values.limits[i], defaults.limits[i]);
-  ui::WDialogPutString(1052, fixed(f.values.shorten, 5));
+    put_integer_or_default(1048 + static_cast<int>(i), f.values.limits[i], defaults.limits[i], kLargestLimits[i]);
+  const bool fraction_taken = f.values.shorten >= kSmallestFraction && f.values.shorten <= 1.0;
+  ui::WDialogPutString(1052, fixed(fraction_taken ? f.values.shorten : defaults.shorten, 5));
   for (;;) {
     const int button = ui::WDialogShow();
     if (button != ui::kButtonOk) {
@@ -582,6 +592,10 @@ void Dimensions_Dialog() {
       if (!v || *v < 1) {
         Error_Stop_Message("The array limits are whole numbers from 1 to 2147483647");
         ok = false;
+      } else if (*v > kLargestLimits[static_cast<std::size_t>(i)]) {  // MaxREFLX only
+        Error_Stop_Message("The maximum number of reflections is a whole number from 1 to " +
+                           std::to_string(kLargestLimits[static_cast<std::size_t>(i)]));
+        ok = false;
       } else {
         d.limits[static_cast<std::size_t>(i)] = *v;
       }
@@ -590,8 +604,8 @@ void Dimensions_Dialog() {
       const std::string text = trim(ui::WDialogGetString(1052).value_or(""));
       char* end = nullptr;
       const double v = std::strtod(text.c_str(), &end);
-      if (text.empty() || end == text.c_str() || *end != '\0' || !(v > 0.0 && v <= 1.0)) {
-        Error_Stop_Message("The fractional size of the window is a number above 0 and at most 1");
+      if (text.empty() || end == text.c_str() || *end != '\0' || !(v >= kSmallestFraction && v <= 1.0)) {
+        Error_Stop_Message("The fractional size of the window is a number from 0.05 to 1");
         ok = false;
       } else {
         d.shorten = v;

@@ -11,6 +11,7 @@
 
 #include <limits>
 
+#include "platform/ui/ui_file_filter.h"
 #include "platform/ui/ui_services.h"
 
 #include <wx/app.h>
@@ -803,7 +804,9 @@ int WxBackend::show_dialog(Dialog& dialog) {
 }
 
 std::optional<std::string> WxBackend::select_file(const FileSelector& selector) {
-  std::string filter = selector.filter;
+  // The kit keeps a blank after ';' as part of the next pattern, and the
+  // programs write their lists as "*.dat; *.xys".
+  std::string filter = filter_patterns_trimmed(selector.filter);
   while (!filter.empty() && filter.back() == '|') filter.pop_back();
   std::string dir;
   std::string name = selector.initial_name;

@@ -176,10 +176,83 @@ TEST_F(DimensionsDialog, ValuesOutOfRangeAreRefusedAndCancelLeavesTheFile) {
   EXPECT_EQ(read_file("zenthrop.dim"), text);
   EXPECT_FALSE(lines_with("error:").empty());
   ASSERT_EQ(lines_with("box").size(), 1u);
-  EXPECT_NE(lines_with("box")[0].find("above 0 and at most 1"), std::string::npos);
+  EXPECT_NE(lines_with("box")[0].find("from 0.05 to 1"), std::string::npos);
   headless_.push_dialog_answer({101, {{1048, 1000}}, 2});
   tb::Dimensions_Dialog();
   EXPECT_EQ(read_file("zenthrop.dim"), text);
+}
+
+struct LimitAnswer {
+  const char* name;
+  int field;
+  ui::FieldValue value;
+  const char* refusal;  // a part of the message; nullptr: taken
+  int line;             // the file's line that changes when taken (0-based)
+  const char* written;
+};
+
+void PrintTo(const LimitAnswer& c, std::ostream* os) { *os << c.name << " in field " << c.field; }
+
+class DimensionLimits : public ToolbarTest, public ::testing::WithParamInterface<LimitAnswer> {};
+
+// The dialog holds the values to what the refinement reads from the file
+// (a fraction from 0.05 to 1, MaxREFLX up to 46340, its square within a
+// 32-bit integer): a value beyond is refused with a message and the dialog
+// shows again; Cancel then leaves the file as it was.
+TEST_P(DimensionLimits, TheRefinementsLimitsHold) {
+  const LimitAnswer& c = GetParam();
+  tb::State().dim_path = "zenthrop.dim";
+  std::string before;
+  for (const std::string& l : kExample60000) before += l + "\n";
+  write_file("zenthrop.dim", before);
+  headless_.push_dialog_answer({101, {{c.field, c.value}}, 1});
+  headless_.push_dialog_answer({101, {}, 2});
+  tb::Dimensions_Dialog();
+  const std::vector<std::string> boxes = lines_with("box");
+  if (c.refusal != nullptr) {
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("\"Error Message\""), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find(c.refusal), std::string::npos) << boxes[0];
+    EXPECT_EQ(lines_with("dialog 101").size(), 2u);
+    EXPECT_EQ(read_file("zenthrop.dim"), before);
+  } else {
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(lines_with("dialog 101").size(), 1u);
+    Lines after = kExample60000;
+    after[static_cast<std::size_t>(c.line)] = c.written;
+    std::string text;
+    for (const std::string& l : after) text += l + "\n";
+    EXPECT_EQ(read_file("zenthrop.dim"), text);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, DimensionLimits,
+    ::testing::Values(LimitAnswer{"FractionBelowTheSmallest", 1052, std::string("0.02"), "from 0.05 to 1", 0, ""},
+                      LimitAnswer{"FractionWrittenAsZero", 1052, std::string("0.0004"), "from 0.05 to 1", 0, ""},
+                      LimitAnswer{"MaxReflxAboveTheLargest", 1049, 50000, "from 1 to 46340", 0, ""},
+                      LimitAnswer{
+                          "SmallestFraction", 1052, std::string("0.05"), nullptr, 4,
+                          "shorten   =  0.050    ! Control the size of the window corresponding to the wzt2k program"},
+                      LimitAnswer{"LargestMaxReflx", 1049, 46340, nullptr, 1,
+                                  "MaxREFLX  =  46340    ! Maximum number of reflections"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A file that holds values the refinement refuses shows the values it uses
+// instead (20000 and 0.7), and OK writes those.
+TEST_F(DimensionsDialog, RefusedValuesOfTheFileShowTheRefinementsOwn) {
+  tb::State().dim_path = "zenthrop.dim";
+  write_file("zenthrop.dim",
+             "MaxPOINT  =  60000    ! a\nMaxREFLX  =  50000    ! b\nMaxPARAM  =    300    ! c\n"
+             "MaxOVERL  =   2000    ! d\nshorten   =  0.020    ! e\n");
+  headless_.push_dialog_answer({101, {}, 1});
+  tb::Dimensions_Dialog();
+  EXPECT_EQ(lines_with("  1049 ").at(0), "  1049 integer 20000");
+  EXPECT_EQ(lines_with("  1052 ").at(0), "  1052 text \"0.70000\"");
+  EXPECT_TRUE(lines_with("box").empty());
+  EXPECT_EQ(read_file("zenthrop.dim"),
+            "MaxPOINT  =  60000    ! a\nMaxREFLX  =  20000    ! b\nMaxPARAM  =    300    ! c\n"
+            "MaxOVERL  =   2000    ! d\nshorten   =  0.700    ! e\n");
 }
 
 TEST_F(DimensionsDialog, AFileThatCannotBeWrittenGivesAMessage) {

@@ -91,11 +91,14 @@ TEST_F(Refinement, JobOneOpensTheDataSelectorAndTheChoiceIsPassed) {
   EXPECT_NE(sel[0].find("\"Select data file\" filter \"Data files|*.dat; *.xys; *.uxd; *.int; *.acq; *.udf; "
                         "*.csv; *.xrdml|\""),
             std::string::npos);
+  EXPECT_EQ(sel[0].find("change-directory"), std::string::npos);
   ASSERT_EQ(runner.starts.size(), 1u);
-  EXPECT_EQ(runner.starts[0].argv, (Argv{"wzt2k", "LaMnO3", "run1.xy"}));
-  EXPECT_EQ(tb::State().data_file, "run1.xy");
+  // A folder beside the working directory: the data file by its absolute
+  // path, the refinement started where its control file is.
+  EXPECT_EQ(runner.starts[0].argv, (Argv{"wzt2k", "LaMnO3", (dir_ / "data" / "run1.xy").string()}));
+  EXPECT_EQ(tb::State().data_file, (dir_ / "data" / "run1.xy").string());
+  EXPECT_EQ(fs::current_path(), work());
   // Cancelled: nothing is started.
-  fs::current_path(work());
   headless_.push_file_answer(std::nullopt);
   tb::Dispatch_Command(40104);
   EXPECT_EQ(runner.starts.size(), 1u);
@@ -190,7 +193,8 @@ namespace {
 // folder writes its folder and its arguments, one a line in brackets. Codes
 // and data files with blanks, quotes, shell characters, a leading dash and
 // non-ASCII letters reach it as one argument each, unchanged, in the
-// working directory; its exit status decides the follow-ups.
+// working directory; its exit status decides the follow-ups. A data file
+// chosen elsewhere reaches it by a path from the working directory.
 class Real_Refinement : public ToolbarTest {
  protected:
   void SetUp() override {
@@ -226,19 +230,63 @@ TEST_F(Real_Refinement, AwkwardNamesReachTheProgramWhole) {
     fs::remove(out());
     tb::Run_Refinement();
     EXPECT_EQ(read_file(out()), folder + "\n[" + code + "]\n[" + code + "]\n[lprompt]\n");
-    // The data file chosen in a folder of its own: its name alone, the
-    // program started in that folder.
+    // The data file chosen in a folder of its own: its absolute path, the
+    // program started in the working directory.
     write_file(work() / (code + ".vmf"), "!Job\n 1\n");
     fs::create_directories(dir_ / "data; 1");
-    write_file(dir_ / "data; 1" / (code + " 'x'.xy"), "1 2\n");
-    headless_.push_file_answer((dir_ / "data; 1" / (code + " 'x'.xy")).string());
+    const fs::path data = dir_ / "data; 1" / (code + " 'x'.xy");
+    write_file(data, "1 2\n");
+    headless_.push_file_answer(data.string());
     fs::remove(out());
     tb::Run_Refinement();
-    EXPECT_EQ(read_file(out()),
-              fs::canonical(dir_ / "data; 1").string() + "\n[" + code + "]\n[" + code + " 'x'.xy]\n[lprompt]\n");
+    EXPECT_EQ(read_file(out()), folder + "\n[" + code + "]\n[" + data.string() + "]\n[lprompt]\n");
   }
   EXPECT_TRUE(lines_with("box").empty());
 }
+
+struct DataPlace {
+  const char* name;
+  const char* chosen;    // the selector's answer, below the test's folder
+  const char* argument;  // what the refinement gets
+  bool absolute;         // the argument below the test's folder
+};
+
+void PrintTo(const DataPlace& c, std::ostream* os) { *os << c.name << ": " << c.chosen; }
+
+class Data_Places : public Real_Refinement, public ::testing::WithParamInterface<DataPlace> {};
+
+// Wherever the data file lies, the refinement starts in the working
+// directory beside its control file, and its data argument, taken from
+// there, names the chosen file.
+TEST_P(Data_Places, TheDataFileIsReachedFromTheWorkingDirectory) {
+  const DataPlace& c = GetParam();
+  stand_in(0);
+  fs::create_directory_symlink(work(), dir_ / "link");
+  tb::Init_Current_File({"LaMnO3.vmf"});
+  write_file(work() / "LaMnO3.vmf", "!Job\n 1\n");
+  const fs::path chosen = dir_ / c.chosen;
+  write_file(chosen, "1 2\n");
+  headless_.push_file_answer(chosen.string());
+  tb::Run_Refinement();
+  const std::string argument = c.absolute ? (dir_ / c.argument).string() : c.argument;
+  const std::string folder = fs::canonical(work()).string();
+  EXPECT_EQ(read_file(out()), folder + "\n[LaMnO3]\n[" + argument + "]\n[lprompt]\n");
+  EXPECT_TRUE(fs::exists(fs::path(folder) / "LaMnO3.vmf"));
+  EXPECT_TRUE(fs::equivalent(fs::path(folder) / argument, chosen));
+  EXPECT_EQ(fs::current_path(), work());
+  EXPECT_TRUE(lines_with("box").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, Data_Places,
+                         ::testing::Values(DataPlace{"InTheWorkingDirectory", "work/run.xy", "run.xy", false},
+                                           DataPlace{"BelowIt", "work/sub dir/run 1.xy", "sub dir/run 1.xy", false},
+                                           DataPlace{"BelowItThroughDotDot", "work/../work/sub/run.xy", "sub/run.xy",
+                                                     false},
+                                           DataPlace{"BelowItThroughALink", "link/sub/run.xy", "sub/run.xy", false},
+                                           DataPlace{"BesideIt", "data/run.xy", "data/run.xy", true},
+                                           DataPlace{"BesideItWithBlanksAndQuotes", "data/my \"best\" run's.xy",
+                                                     "data/my \"best\" run's.xy", true}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Real_Refinement, AFailedRunIsToldAndStartsNoFollowUp) {
   stand_in(2);
