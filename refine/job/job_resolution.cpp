@@ -258,12 +258,15 @@ bool Section_Reader::row_count(std::string_view text, int& count, bool& ignored)
 }
 
 // N rows of `columns` numbers read in free format as one stream. With
-// `rising`, a row whose first number falls below the row before it is refused
-// at its line (the widths are looked up between rows in ascending order).
+// `rising`, the first row whose first number falls below the row before it is
+// told at its line: a point takes its widths from the first two rows around
+// it, which serves lists of several ascending runs (the plotting program's
+// peak fits append theirs) but not one unordered list.
 bool Section_Reader::read_stream(int rows, int columns, std::span<float Resolution_Row::*const> fields,
                                  std::string_view what, bool rising) {
   const int wanted = rows * columns;
   int got = 0;
+  bool told = false;
   while (got < wanted) {
     if (!next_line()) return fail("the file ends inside the " + std::string(what), true);
     std::string_view rest = line_;
@@ -276,9 +279,12 @@ bool Section_Reader::read_stream(int rows, int columns, std::span<float Resoluti
       if (!v || !std::isfinite(*v)) return fail("unreadable number \"" + std::string(rest.substr(0, end)) + "\" in the " + std::string(what));
       const auto row = static_cast<std::size_t>(got / columns);
       const auto field = static_cast<std::size_t>(got % columns);
-      if (rising && field == 0 && row > 0 && *v < res_.Table[row - 1].*fields[0])
-        return fail("the abscissa " + std::string(rest.substr(0, end)) + " falls below the row before it in the " +
-                    std::string(what));
+      if (rising && !told && field == 0 && row > 0 && *v < res_.Table[row - 1].*fields[0]) {
+        told = true;
+        Write_Screen_Line(" => Warning! Instrumental Resolution File: " + name_ + ", line " +
+                          tio::fmt_i(state().line, 0) + ": the abscissa " + std::string(rest.substr(0, end)) +
+                          " falls below the row before it in the " + std::string(what));
+      }
       res_.Table[row].*fields[field] = *v;
       ++got;
       rest.remove_prefix(end);

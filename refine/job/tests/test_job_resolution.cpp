@@ -229,6 +229,19 @@ TEST_F(Resolution_Test, TableOfFiveColumns) {
   EXPECT_FLOAT_EQ(r.Table[0].D_L, 0.03f);
 }
 
+// Widths are looked up between the first two rows around a point: a table
+// whose abscissae fall is read, and its first falling row is told with its
+// line (equal abscissae, a step in the widths, are no fall).
+TEST_F(Resolution_Test, ATableWhoseAbscissaeFallIsToldAtItsLine) {
+  pattern(1, 4, 0, "fall.irf", "t\n4\n10 0.1 0\n10 0.2 0\n160 0.5 0\n80 0.3 0\n");
+  read_ok(1);
+  EXPECT_EQ(Resolution(1).Row_Count, 4);
+  const std::vector<std::string> texts = recorder().texts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].find("fall.irf, line 6: the abscissa 80 falls below the row before it"), std::string::npos)
+      << texts[0];
+}
+
 TEST_F(Resolution_Test, TimeOfFlightWithEveryKeywordAndList) {
   Job().Reader.Listing_Unit = 40;
   ASSERT_EQ(tio::open_unit_capture(40), 0);
@@ -458,10 +471,6 @@ std::vector<Broken_Case> broken_cases() {
       {"TableCountUnreadable", 4, 0, "t\nWAVE 1 1 0\nthree\n", e("3: the number of table rows expected: \"three\"")},
       {"TableWithoutCount", 4, 0, "t\n! only a comment\n",
        e("3 (end of file): the file ends before the number of table rows")},
-      // Widths are looked up between ascending rows: a falling abscissa is refused
-      // (equal ones, a step in the widths, are kept).
-      {"TableAbscissaFalls", 4, 0, "t\n3\n10 0.1 0\n160 0.5 0\n80 0.3 0\n",
-       e("5: the abscissa 80 falls below the row before it in the resolution table")},
       {"TableEndsEarly", 4, 0, "t\n3\n1 2 3\n4 5 6\n7 8\n",
        e("6 (end of file): the file ends inside the resolution table")},
       {"TableBadNumber", 8, 0, "t\n2\n1 2 3 4 5\n6 7 eight 9 10\n",

@@ -399,6 +399,7 @@ const std::vector<State_Entry> kModuleState = {
     {"refine/data/data_corrections.cpp: c", "data.corrections"},
     {"refine/data/data_formats.cpp: b", "data.pattern_reader"},
     {"refine/data/data_formats.cpp: g_text_past_record", "not kept: set afresh at the start of each record read"},
+    {"refine/data/data_formats.cpp: g_unreadable_record", "not kept: set afresh at the start of each record read"},
     {"refine/data/data_reader.cpp: s", "data.pattern_reader"},
     {"refine/data/data_reader.cpp: f", "data.pattern_reader"},
     {"refine/data/data_scans.cpp: s", "data.pattern_reader"},
