@@ -12,6 +12,7 @@
 #include "crystal/cell.h"
 #include "refine/data/data_corrections.h"
 #include "refine/job/job_front_end.h"
+#include "refine/scattering/scattering_magnetic.h"
 #include "refine/setup/setup.h"
 #include "refine/setup/setup_detail.h"
 #include "scattering/peaks_axial.h"
@@ -326,6 +327,12 @@ void Write_Profile_Parameters(int k, int n) {
         Local_Axes_From_Atoms(off, k, r.Frame_Text.view(), R);
       else
         R = tavelox::cell::Rotation_About_Axis(r.Axis, -r.Angle, cell);
+      // The structure-factor sums take the local components of a scattering
+      // vector u as M u: the angle-and-axis matrix holds the local axes as
+      // rows, the matrix from four atoms as columns (and is stored turned).
+      scattering::Local_Matrix& M = scattering::Multipole_Atom_Table().Rotation[static_cast<std::size_t>(rec - 1)];
+      for (std::size_t r2 = 0; r2 < 3; ++r2)
+        for (std::size_t c = 0; c < 3; ++c) M[r2][c] = r.Explicit_Frame ? R[c][r2] : R[r2][c];
       blank(L);
       out(L, " => Rotation matrix to local cartesian axis for atom: " + a.Label.str() + "  " + a.Species.str());
       // Three elements per line in storage order (by columns).

@@ -4,6 +4,7 @@
 // phase, propagation vectors with -K, constraint operator lines, plot limits
 // and the anomalous-dispersion column.
 #include "refine/job/job_front_end.h"
+#include "refine/scattering/scattering_magnetic.h"
 #include "refine/setup/tests/test_setup_support.h"
 
 namespace refine::setup::test {
@@ -281,6 +282,43 @@ TEST_F(Profile_Section, MetricReportAndFramesOnceLaueLineEveryPattern) {
     ++metrics;
   EXPECT_EQ(laue, 3u);
   EXPECT_EQ(metrics, 1u) << text;
+}
+
+// The local frame of a multipolar atom reaches the structure factors as a
+// matrix M that turns a Cartesian direction u into local components M u:
+// a frame turned by 90 degrees about c has x' along b, so M a = (0, -1, 0)
+// and M b = (1, 0, 0); a frame from atoms with local axis 3 along A1 -> A2
+// (along a) has M a = (0, 0, 1).
+TEST_F(Profile_Section, LocalFramesReachTheStructureFactorsAsLocalComponents) {
+  scattering::Reset_Magnetic_Form_Factors();
+  State().First_Pattern_Done[0] = false;
+  add_atom(1, "Cu1", "MULT", 0.0f, 0.0f, 0.0f, 1.0f).Spc = 1;
+  add_atom(1, "Cu2", "DIPO", 0.5f, 0.5f, 0.5f, 1.0f).Spc = 2;
+  add_atom(1, "A1", "C", 0.0f, 0.0f, 0.0f, 1.0f);
+  add_atom(1, "A2", "C", 0.5f, 0.0f, 0.0f, 1.0f);
+  add_atom(1, "B1", "C", 0.0f, 0.0f, 0.0f, 1.0f);
+  add_atom(1, "B2", "C", 0.0f, 0.5f, 0.0f, 1.0f);
+  auto& models = Job().Phase_Areas.Models.Orbital;
+  models[0].Angle = 90.0f;
+  models[0].Axis = {0.0f, 0.0f, 1.0f};
+  models[1].Explicit_Frame = true;
+  models[1].Frame_Text = "3 1 A1 A2 B1 B2";
+  const std::string text = section();
+  EXPECT_NE(text.find(" => Rotation matrix to local cartesian axis for atom: Cu2"), std::string::npos) << text;
+  const auto times = [](const scattering::Local_Matrix& m, std::array<float, 3> u) {
+    std::array<float, 3> v{};
+    for (std::size_t i = 0; i < 3; ++i) v[i] = m[i][0] * u[0] + m[i][1] * u[1] + m[i][2] * u[2];
+    return v;
+  };
+  const auto& table = scattering::Multipole_Atom_Table().Rotation;
+  const std::array<std::array<float, 3>, 3> want{{{0.0f, -1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
+  const auto a = times(table[0], {1.0f, 0.0f, 0.0f}), b = times(table[0], {0.0f, 1.0f, 0.0f});
+  const auto e = times(table[1], {1.0f, 0.0f, 0.0f});
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_NEAR(a[i], want[0][i], 1e-6f) << i;
+    EXPECT_NEAR(b[i], want[1][i], 1e-6f) << i;
+    EXPECT_NEAR(e[i], want[2][i], 1e-6f) << i;
+  }
 }
 
 TEST(Propagation_Vectors, AugmentedListMarksTheVectorEquivalentToItsMinus) {
