@@ -245,7 +245,10 @@ void betas_block(const Phase_Ctx& c, int first, std::vector<Atom_Work>& work, in
     const auto D = [&](int item) { return w.d[static_cast<std::size_t>(item - 1)]; };
     const auto G = [&](int item) { return w.s[static_cast<std::size_t>(item - 1)]; };
     if (pc.Jbt == 4) {
-      for (int item = 9; item <= 15; ++item) update(a, item, R, w, n_out, recorded);
+      // A free anisotropic atom's betas are items 13 to 18; those after 15
+      // are left to the form-factor block when the atom has a model.
+      const int last = a.N_t >= 2 && a.N_t < 4 ? 18 : 15;
+      for (int item = 9; item <= last; ++item) update(a, item, R, w, n_out, recorded);
       const int kind = a.Mag;
       const double chi = static_cast<double>(P(15)) * kDeg, dchi = static_cast<double>(D(15)) * kDeg,
                    schi = static_cast<double>(G(15)) * kDeg;
@@ -322,7 +325,11 @@ void form_factor_block(const Phase_Ctx& c, int first, std::vector<Atom_Work>& wo
     auto& a = job::Atom(first + ia);
     if (pc.Jbt == 4 && a.N_t < 4) continue;
     auto& w = work[static_cast<std::size_t>(ia)];
-    for (int item = 13; item <= job::kAtomSlots; ++item) {
+    // The block of betas, which runs before this one at these levels, has
+    // shifted items 13 to 18 (13 to 15 in a rigid-body phase): each item
+    // takes its shift once.
+    const int first_item = pc.Jbt == 4 ? 16 : 19;
+    for (int item = first_item; item <= job::kAtomSlots; ++item) {
       const auto i = static_cast<std::size_t>(item - 1);
       const int p = a.N[i];
       if (p == 0) {

@@ -326,6 +326,44 @@ TEST(AtomResults, ThermalEllipsoidsOfEachAnisotropicAtomAtTheFinalCall) {
   EXPECT_TRUE(g_ellipsoids.empty());
 }
 
+// Every refined atom item takes its shift once, whichever blocks list it:
+// the betas of a phase with a form-factor atom (listed by the betas block
+// and again by the form-factor block) and the off-diagonal betas of a free
+// anisotropic atom in a rigid-body phase. With relaxation 1 and multiplier 1
+// item i moves by the solution 0.0001 i that refine_items gives it.
+struct Shift_Case {
+  const char* name;
+  int jbt, level, n_t;
+  int first, last;
+};
+void PrintTo(const Shift_Case& c, std::ostream* os) { *os << c.name; }
+class EachItemShiftedOnce : public ::testing::TestWithParam<Shift_Case> {};
+
+TEST_P(EachItemShiftedOnce, ByItsOwnSolution) {
+  const Shift_Case& c = GetParam();
+  atoms_job(c.jbt, c.level);
+  auto& a = job::Atom(1);
+  a.N_t = c.n_t;
+  if (c.n_t >= 4) a.Species = "MULT";
+  refine_items(1, c.first, c.last, 1);
+  const std::array<float, job::kAtomSlots> before = a.P;
+  test::capture_units();
+  End_Of_Cycle_Results(1, 0);
+  for (int i = c.first; i <= c.last; ++i) {
+    const auto q = static_cast<std::size_t>(i - 1);
+    EXPECT_NEAR(a.P[q], before[q] + 0.0001f * static_cast<float>(i), 1e-7f) << "item " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Atoms, EachItemShiftedOnce,
+                         ::testing::Values(Shift_Case{"betas_beside_a_form_factor", 0, 3, 4, 13, 21},
+                                           Shift_Case{"betas_of_a_multipole_atom", 0, 3, 5, 13, 18},
+                                           Shift_Case{"betas_alone", 0, 1, 2, 13, 18},
+                                           Shift_Case{"free_atom_of_a_rigid_body_phase", 4, 1, 2, 13, 18},
+                                           Shift_Case{"free_atom_with_a_form_factor_in_a_rigid_body_phase", 4, 3, 4, 13,
+                                                      21}),
+                         [](const ::testing::TestParamInfo<Shift_Case>& p) { return std::string(p.param.name); });
+
 #include "refine/cycle/tests/test_cycle_result_blocks_goldens.inc"
 
 INSTANTIATE_TEST_SUITE_P(Patterns, GlobalBlockGolden, ::testing::ValuesIn(kGlobalCases),
