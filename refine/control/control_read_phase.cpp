@@ -105,8 +105,11 @@ bool read_magdom_command(int ph, int candidate, int& d, const std::string& line,
       float tv = 0;
       if (tio::read_list(std::string_view(text).substr(comma + 1), {&tv}) == 0) t = tv;
     }
+    // "u,v,w" without the number after the last comma is the rotation alone
+    // (its last field is no time inversion).
+    if (std::count(text.begin(), text.end(), ',') == 2) text += ",0";
     int ti = 0;
-    sym::Read_Magnetic_Rotation(text, rot, ti);
+    sym::Read_Magnetic_Rotation(text, rot, ti, true);
     s.Dom_Trans[q] = {0, 0, 0};
   } else {
     const std::size_t b = std::min(after + 2, colon);
@@ -114,6 +117,12 @@ bool read_magdom_command(int ph, int candidate, int& d, const std::string& line,
     sym::Read_Symmetry_Op(line.substr(b, colon - b), 1, rot, &tr);
     s.Dom_Trans[q] = tr;
     s.Dom_Trans_Given = true;
+  }
+  // An operator that does not read, or of no inverse, would turn the domain's
+  // moments into nonsense.
+  if (sym::Symmetry_Error || tavelox::small_geometry::Determinant_3x3_I(rot) == 0) {
+    own_error({n3(" Error reading the operator of a magnetic domain. Phase: ", ph)});
+    return false;
   }
   sym::Clear_Error_Symmetry();
   s.Dom_Rot[q] = rot;

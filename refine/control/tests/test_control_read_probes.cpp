@@ -481,6 +481,23 @@ TEST_F(Kinds, CommandBlockFieldByField) {
   EXPECT_EQ(d.Pop_Code[2], (std::array<float, 2>{31.0f, 0.0f}));
 }
 
+// A domain operator written without the number after its last comma is the
+// rotation alone, not a rotation whose last field was taken for that number.
+TEST_F(Kinds, DomainOperatorWithoutItsTimeInversionNumber) {
+  std::string text = fixture("xray_single.vmf");
+  text = replaced(text, "Silicon\n",
+                  "Silicon\nCOMMANDS\nMAGDOM u,v,w : 0.6 0.0\nMAGDOM -u,v,-w : 0.4 0.0\nEND COMMANDS\n");
+  read_control(text);
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  const job::Magnetic_Domain_Set& d = Job().Magnetic_Domain_Sets[0];
+  ASSERT_EQ(d.N_Dom, 2);
+  EXPECT_FALSE(d.Chir);
+  using Rows = std::array<std::array<int, 3>, 3>;
+  EXPECT_EQ(d.Dom_Rot[0], (Rows{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}));
+  EXPECT_EQ(d.Dom_Rot[1], (Rows{{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}));
+  EXPECT_EQ(d.Pop[1][0], 0.4f);
+}
+
 // Inc_Spect 2: the spectrum file named on the W_HISTOGRAM line, the comment
 // lines before it skipped and counted.
 TEST_F(Kinds, SpectrumFileOfALauePattern) {
