@@ -113,7 +113,7 @@ bool Write_Phase_Pattern_Lines(int k, int n) {
     std::string_view kind;
     if (pp.Jtyp == 0) kind = "    X-ray diffraction data";
     else if (pp.Jtyp == 1) kind = "    Neutron diffraction data";
-    else if (pp.Jtyp == -1) kind = "    Neutron time-of-flight diffraction data";
+    else if (pp.Jtyp == -1) kind = "    Neutron T.O.F. diffraction data";
     else if (pp.Jtyp == 4) kind = "    Electron diffraction data";
     if (!kind.empty()) out(L, kind), out(S, kind);
   }

@@ -90,6 +90,22 @@ TEST(Phase_Lines, CrystalPhaseHeadAsListed) {
 )");
 }
 
+// A phase whose data kind in a pattern is not the pattern's job names its own.
+TEST(Phase_Lines, DataKindOfAPhaseUnlikeItsPattern) {
+  for (const auto& [jtyp, text] :
+       {std::pair{0, "    X-ray diffraction data"}, std::pair{1, "    Neutron diffraction data"},
+        std::pair{-1, "    Neutron T.O.F. diffraction data"}, std::pair{4, "    Electron diffraction data"}}) {
+    SCOPED_TRACE(jtyp);
+    make_phase(1, "P m -3 m", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f});
+    job::Pattern(1).Job = 2;
+    job::Phase_Pattern(1, 1).Jtyp = jtyp;
+    Captured l(kListingUnit);
+    ASSERT_TRUE(Write_Phase_Pattern_Lines(1, 1));
+    EXPECT_NE(l.text().find(" => Different job for phase:  1\n" + std::string(text) + "\n"), std::string::npos)
+        << l.text();
+  }
+}
+
 TEST(Phase_Lines, ModelLinesByJbtAndIrf) {
   struct Case {
     std::string name;
