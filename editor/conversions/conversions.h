@@ -9,9 +9,11 @@
 //
 // Every importer reads the whole file into a structure first and changes
 // the job only when that worked: a missing or unreadable file, a file
-// without a readable cell or with more atoms than the editor holds shows a
-// message and leaves the open job as it was. An imported job is a changed
-// job (Save writes it, the drop question asks for it).
+// without a readable cell, with a group that neither a Hermann-Mauguin nor
+// a Hall symbol builds again, with an atom line whose numbers do not read
+// or with more atoms than the editor holds shows a message and leaves the
+// open job as it was. An imported job is a changed job (Save writes it,
+// the drop question asks for it).
 //
 // Single-threaded; the module's state is the template's marks, reset by
 // Reset_Conversions (the tests' reset).
@@ -63,6 +65,10 @@ struct Imported_Structure {
   std::array<float, 6> Cell{};
   std::optional<float> Wavelength;  // Lambda1 = Lambda2 (and ratio 1.0) when given
   std::string Space_Group;          // at most 20 characters
+  // 0: Space_Group is a Hermann-Mauguin symbol; 1: a Hall symbol (a group
+  // the tables do not name, such as a setting at another origin), written
+  // on the control file's "HALL" line.
+  int Symbol_Kind = 0;
   std::vector<Imported_Atom> Atoms;
 };
 

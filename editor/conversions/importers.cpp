@@ -5,7 +5,9 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <initializer_list>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "editor/conversions/conversions.h"
 #include "editor/editor.h"
 #include "editor/editor_files.h"
+#include "foundations/core_intrinsics.h"
 #include "foundations/messages.h"
 #include "foundations/strings_keys.h"
 #include "foundations/strings_words.h"
@@ -85,9 +88,71 @@ bool too_many_atoms(const std::string& path, std::size_t atoms, std::string& mes
   return true;
 }
 
-std::string space_group_symbol(const sio::SpaceGroup_Type& g) {
-  std::string s = trimmed(g.HM_Symbol.view());
-  return s.substr(0, std::min<std::size_t>(s.size(), 20));
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The operators of a group exactly: the rotation rows and the translation in
+// 24ths reduced into the cell, so that two lists of one group compare equal
+// whichever lattice translation each operator carries.
+std::set<std::array<int, 12>> operator_keys(const sio::SpaceGroup_Type& g) {
+  std::set<std::array<int, 12>> keys;
+  const std::size_t n = std::min(g.Ops.size(), static_cast<std::size_t>(std::max(g.Multiplicity, 0)));
+  for (std::size_t k = 0; k < n; ++k) {
+    const tavelox::symmetry::Symmetry_Op_Type& op = g.Ops[k];
+    std::array<int, 12> key{};
+    for (std::size_t i = 0; i < 3; ++i) {
+      for (std::size_t j = 0; j < 3; ++j) key[3 * i + j] = op.Rot[i][j];
+      key[9 + i] = tavelox::modulo(tavelox::nint(op.Trans[i] * 24.0f), 24);
+    }
+    keys.insert(key);
+  }
+  return keys;
+}
+
+// The symbol of the group as the job holds it. A group the tables do not
+// name (LATT 2 with SYMM -X, 1/2+Y, -Z: I 2/m at another origin) has the
+// H-M text "Unknown", which no reader builds again: its Hall symbol
+// ("-I 2yb") stands instead, with the Hall kind, and only when it gives
+// back the group's very operators (the record keeps 16 characters of it,
+// and a centring no lattice letter names composes as " Z 1"). False when
+// neither symbol does.
+bool store_group_symbol(const sio::SpaceGroup_Type& g, Imported_Structure& s) {
+  const std::string hm = trimmed(g.HM_Symbol.view());
+  if (!hm.empty() && lower(hm) != "unknown") {
+    s.Space_Group = hm.substr(0, std::min<std::size_t>(hm.size(), 20));
+    s.Symbol_Kind = 0;
+    return true;
+  }
+  const std::string hall = trimmed(g.Hall_Symbol.view());
+  if (hall.empty()) return false;
+  sio::SpaceGroup_Type rebuilt;
+  tavelox::symmetry::Clear_Error_Symmetry();
+  sio::Build_SpaceGroup(hall, rebuilt, {}, 0, "HAL");
+  const bool same = !tavelox::symmetry::Symmetry_Error && rebuilt.Multiplicity == g.Multiplicity &&
+                    operator_keys(rebuilt) == operator_keys(g);
+  tavelox::symmetry::Clear_Error_Symmetry();
+  if (!same) return false;
+  s.Space_Group = hall;
+  s.Symbol_Kind = 1;
+  return true;
+}
+
+// The first line (from 1) whose first word is one of keys, in any case; 0
+// when there is none.
+int first_line_of(std::span<const std::string> lines, int n, std::initializer_list<std::string_view> keys) {
+  for (int i = 1; i <= n && i <= static_cast<int>(lines.size()); ++i) {
+    std::string word = trimmed(lines[static_cast<std::size_t>(i - 1)]);
+    word = lower(word.substr(0, word.find_first_of(" \t")));
+    if (std::find(keys.begin(), keys.end(), word) != keys.end()) return i;
+  }
+  return 0;
+}
+
+std::string no_symbol_message(const std::string& what, const std::string& path, int line) {
+  return what + " of " + path + (line > 0 ? " (line " + std::to_string(line) + ")" : std::string()) +
+         " has neither a Hermann-Mauguin nor a Hall symbol that gives its operators back: nothing is imported";
 }
 
 std::array<float, 6> betas(const sio::Atom_Type& a) {
@@ -186,7 +251,10 @@ std::optional<Imported_Structure> Read_Shelx_Structure(const std::string& path, 
   sio::Clear_Error_FileFormats();
   s.Cell = par;
   s.Wavelength = wavelength;
-  s.Space_Group = space_group_symbol(group);
+  if (!store_group_symbol(group, s)) {
+    message = no_symbol_message("The symmetry", path, first_line_of(lines, n, {"latt", "symm"}));
+    return std::nullopt;
+  }
   for (const sio::Atom_Type& a : atoms.Atom) {
     Imported_Atom m;
     m.Label = trimmed(a.Lab.view()).substr(0, 6);
@@ -226,7 +294,14 @@ std::optional<Imported_Structure> Read_Cif_Structure(const std::string& path, st
   name_from_title(s, title);
   s.Cell = {cell.Cell_Lengths[0], cell.Cell_Lengths[1], cell.Cell_Lengths[2],
             cell.Cell_Angles[0],  cell.Cell_Angles[1],  cell.Cell_Angles[2]};
-  s.Space_Group = space_group_symbol(group);
+  if (!store_group_symbol(group, s)) {
+    const int line = first_line_of(
+        lines, n,
+        {"_space_group_name_h-m_alt", "_symmetry_space_group_name_h-m", "_space_group_name_hall",
+         "_symmetry_space_group_name_hall", "_space_group_symop_operation_xyz", "_symmetry_equiv_pos_as_xyz"});
+    message = no_symbol_message("The space group", path, line);
+    return std::nullopt;
+  }
   for (const sio::Atom_Type& a : atoms.Atom) {
     Imported_Atom m;
     m.Label = trimmed(a.Lab.view()).substr(0, 6);
@@ -308,6 +383,22 @@ std::optional<Imported_Structure> Read_Free_Format_Structure(const std::string& 
     std::array<int, 10> ix{};
     int numbers = 0;
     str::GETNUM(line, x, ix, numbers);
+    // GETNUM stops at the first word that is no number and keeps the count
+    // so far: "0.8(1)" or "1/2" would shift Biso and Occ or drop the atom.
+    // A line led by the key is an atom line and is refused; the key inside
+    // another line ("title Atom positions of quartz") makes no atom. The
+    // one failure that leaves good numbers is an eleventh number: the
+    // first ten are read.
+    const std::string failure = trimmed(str::Strings_Error_Text.view());
+    const bool unread = str::Strings_Error && failure.find("Dimension") == std::string::npos;
+    str::Clear_Error_Strings();
+    if (unread) {
+      const std::string whole = trimmed(l);
+      if (lower(whole.substr(0, whole.find_first_of(" \t"))).find("atom") == std::string::npos) continue;
+      message =
+          "Cannot read the numbers of atom " + trimmed(label) + "! (" + path + ", line " + std::to_string(i) + ")";
+      return std::nullopt;
+    }
     if (numbers < 3) continue;
     Imported_Atom a;
     a.Label = trimmed(label);
@@ -353,6 +444,7 @@ void Install_Imported_Structure(const Imported_Structure& s) {
   }
   job::Phase_Control& ph = job::Phase(1);
   ph.Spg_Symbol = s.Space_Group;
+  ph.Symbol_Kind = s.Symbol_Kind;
   ph.Nat = static_cast<int>(s.Atoms.size());
   for (std::size_t i = 0; i < s.Atoms.size(); ++i) {
     const Imported_Atom& a = s.Atoms[i];

@@ -296,6 +296,57 @@ void open_job_with_title(const std::string& title) {
   Install_Imported_Structure(s);
 }
 
+// A number with an uncertainty, a fraction or a word among an atom's
+// numbers refuses the whole import, the message naming the file and the
+// line: read only up to that word, the line would shift Biso and Occ or
+// lose the atom. The key inside another line (the title here) makes no
+// atom line.
+TEST_F(Importers_Test, KeywordAtomNumbersThatDoNotReadRefuseTheImport) {
+  const auto text = [](const std::string& fifth) {
+    return "title Atom positions of a keyword structure\ncell 5.1 5.2 5.3 90 90 90\nspgr P 21 21 21\n"
+           "atom Na1 Na 0.1 0.2 0.3 0.7 0.5\n" +
+           fifth + "\natom K1 K 0.5 0.6 0.7\n";
+  };
+  struct Case {
+    const char* name;
+    const char* line;  // line 5 of the file
+    const char* label;
+  };
+  const std::vector<Case> cases = {
+      {"uncertain_biso.txt", "atom O1 O 0.1 0.2 0.3 0.8(1) 0.5", "O1"},
+      {"uncertain_occ.txt", "atom O2 O 0.1 0.2 0.3 0.8 0.5(2)", "O2"},
+      {"uncertain_x.txt", "atom O3 O 0.1(1) 0.2 0.3 0.8 0.5", "O3"},
+      {"fraction.txt", "atom Si1 Si 0.1 0.2 1/2", "Si1"},
+      {"word.txt", "atom O4 O 0.1 0.2 0.3 x", "O4"},
+      {"capitals.txt", "  ATOM Mg1 Mg 1/2 0.5 0.25", "Mg1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset_Conversions_Tests_Job();
+    open_job_with_title("COMM The open job");
+    editor::test::write_file(c.name, text(c.line));
+    backend_.clear_transcript();
+    EXPECT_FALSE(Import_Free_Format_File(c.name));
+    const std::string message =
+        "Cannot read the numbers of atom " + std::string(c.label) + "! (" + c.name + ", line 5)";
+    EXPECT_EQ(transcript_with(message).size(), 1u) << backend_.transcript_text();
+    EXPECT_EQ(trimmed(job::Job().Files.Title.view()), "COMM The open job");
+    EXPECT_EQ(job::Phase(1).Nat, 1);
+  }
+  // Exponents, a bare point and more than ten numbers (the first ten read)
+  // are numbers.
+  Reset_Conversions_Tests_Job();
+  editor::test::write_file("good.txt", text("atom N1 N 1e-1 2.0E-1 .3 0.4 0.25 6 7 8 9 10 11 12"));
+  ASSERT_TRUE(Import_Free_Format_File("good.txt")) << backend_.transcript_text();
+  EXPECT_EQ(trimmed(job::Job().Files.Title.view()), "COMM Atom positions of a keyword structure");
+  ASSERT_EQ(job::Phase(1).Nat, 3);
+  const job::Atom_Record& a = job::Atom(2);
+  EXPECT_EQ(trimmed(a.Label.view()), "N1");
+  const std::array<float, 5> values{0.1f, 0.2f, 0.3f, 0.4f, 0.25f};
+  for (std::size_t k = 0; k < 5; ++k) EXPECT_FLOAT_EQ(a.P[k], values[k]) << "item " << k + 1;
+  EXPECT_EQ(trimmed(job::Atom(3).Label.view()), "K1");
+}
+
 TEST_F(Importers_Test, AFailedImportLeavesTheOpenJobAsItWas) {
   struct Case {
     const char* name;
@@ -319,6 +370,16 @@ TEST_F(Importers_Test, AFailedImportLeavesTheOpenJobAsItWas) {
       {"missing.ins", "shelx", "", "The required input file wasn't found"},
       {"many.txt", "text", many, "holds 831 atoms: the editor holds at most 830"},
       {"bad_cell.cif", "cif", "data_x\n_cell_length_a abc\n_cell_length_b 5\n_cell_length_c 5\n", "cannot be read"},
+      // A lattice translation of half a alone, which no lattice letter
+      // names: neither symbol builds the group again.
+      {"half_a.cif", "cif",
+       "data_h\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n_cell_angle_alpha 90\n_cell_angle_beta 90\n"
+       "_cell_angle_gamma 90\nloop_\n_space_group_symop_operation_xyz\n'x,y,z'\n'x+1/2,y,z'\nloop_\n_atom_site_label\n"
+       "_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nC1 C 0.1 0.2 0.3\n",
+       "The space group of half_a.cif (line 9) has neither a Hermann-Mauguin nor a Hall symbol"},
+      {"half_a.ins", "shelx",
+       "TITL half a\nCELL 0.71073 5 6 7 90 90 90\nLATT -1\nSYMM 1/2+X, Y, Z\nSFAC C\nC1 1 0.1 0.2 0.3 11.0 0.02\nEND\n",
+       "The symmetry of half_a.ins (line 3) has neither a Hermann-Mauguin nor a Hall symbol"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -638,6 +699,74 @@ TEST_F(Importers_Test, EachImportedJobSavedAndReadIsTheImportedJob) {
       for (std::size_t k = 0; k < 11; ++k)
         EXPECT_NEAR(read.atoms[i].values[k], imported.atoms[i].values[k], 5.1e-6) << "item " << k + 1;
     }
+  }
+}
+
+// Groups the tables do not name (settings at another origin, a B-centred
+// monoclinic cell) go into the job as their Hall symbol with the Hall kind,
+// which the control file writes on its "HALL" line; the group read back
+// from the saved job must hold the file's operators (modulo lattice
+// translations, translations in twelfths). Operators by gemmi 0.5.7: the
+// SYMM texts, -x,-y,-z for a positive LATT and the centring translations,
+// or the CIF file's operators, closed under products of gemmi.Op (wrap()).
+TEST_F(Importers_Test, GroupsTheTablesDoNotNameAreSavedByTheirHallSymbol) {
+  const auto ins = [](const std::string& symmetry) {
+    return "TITL unnamed group\nCELL 0.71073 7.0 8.0 9.0 90 95 90\n" + symmetry +
+           "SFAC C O\nUNIT 4 4\nC1 1 0.1 0.2 0.3 11.0 0.02\nO1 2 0.0 0.0 0.0 10.5 0.02\nHKLF 4\nEND\n";
+  };
+  const auto cif = [](const std::string& operators) {
+    return "data_t\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n_cell_angle_alpha 90\n_cell_angle_beta 100\n"
+           "_cell_angle_gamma 90\nloop_\n_space_group_symop_operation_xyz\n" +
+           operators +
+           "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+           "_atom_site_fract_z\n_atom_site_U_iso_or_equiv\nA1 Si 0.25 0 0 0.01\nB1 O 0.1 0.2 0.3 0.02\n";
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    std::set<std::string> ops;
+  };
+  const std::vector<Case> cases = {
+      {"shifted_i2m.ins",
+       ins("LATT 2\nSYMM -X, 1/2+Y, -Z\n"),
+       {"-1 0 0 0 -1 0 0 0 -1 0 0 0", "-1 0 0 0 -1 0 0 0 -1 6 6 6", "-1 0 0 0 1 0 0 0 -1 0 6 0",
+        "-1 0 0 0 1 0 0 0 -1 6 0 6", "1 0 0 0 -1 0 0 0 1 0 6 0", "1 0 0 0 -1 0 0 0 1 6 0 6", "1 0 0 0 1 0 0 0 1 0 0 0",
+        "1 0 0 0 1 0 0 0 1 6 6 6"}},
+      {"shifted_a2m.ins",
+       ins("LATT 5\nSYMM -X, Y, 1/2-Z\n"),
+       {"-1 0 0 0 -1 0 0 0 -1 0 0 0", "-1 0 0 0 -1 0 0 0 -1 0 6 6", "-1 0 0 0 1 0 0 0 -1 0 0 6",
+        "-1 0 0 0 1 0 0 0 -1 0 6 0", "1 0 0 0 -1 0 0 0 1 0 0 6", "1 0 0 0 -1 0 0 0 1 0 6 0", "1 0 0 0 1 0 0 0 1 0 0 0",
+        "1 0 0 0 1 0 0 0 1 0 6 6"}},
+      {"shifted_inversion.cif",
+       cif("'x,y,z'\n'-x+1/2,-y,-z'\n"),
+       {"-1 0 0 0 -1 0 0 0 -1 6 0 0", "1 0 0 0 1 0 0 0 1 0 0 0"}},
+      {"shifted_p21c.cif",
+       cif("'x,y,z'\n'-x,y+1/2,-z+1/2'\n'-x+1/2,-y+1/2,-z+1/2'\n'x+1/2,-y,z'\n"),
+       {"-1 0 0 0 -1 0 0 0 -1 6 6 6", "-1 0 0 0 1 0 0 0 -1 0 6 6", "1 0 0 0 -1 0 0 0 1 6 0 0",
+        "1 0 0 0 1 0 0 0 1 0 0 0"}},
+      {"b_centred_2m.cif",
+       cif("'x,y,z'\n'-x,y,-z'\n'-x,-y,-z'\n'x,-y,z'\n'x+1/2,y,z+1/2'\n'-x+1/2,y,-z+1/2'\n'-x+1/2,-y,-z+1/2'\n"
+           "'x+1/2,-y,z+1/2'\n"),
+       {"-1 0 0 0 -1 0 0 0 -1 0 0 0", "-1 0 0 0 -1 0 0 0 -1 6 0 6", "-1 0 0 0 1 0 0 0 -1 0 0 0",
+        "-1 0 0 0 1 0 0 0 -1 6 0 6", "1 0 0 0 -1 0 0 0 1 0 0 0", "1 0 0 0 -1 0 0 0 1 6 0 6", "1 0 0 0 1 0 0 0 1 0 0 0",
+        "1 0 0 0 1 0 0 0 1 6 0 6"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset_Conversions_Tests_Job();
+    editor::test::write_file(c.name, c.text);
+    const bool shelx = std::string_view(c.name).ends_with(".ins");
+    ASSERT_TRUE(shelx ? Import_Shelx_File(c.name) : Import_Cif_File(c.name)) << backend_.transcript_text();
+    EXPECT_EQ(job::Phase(1).Symbol_Kind, 1) << job::Phase(1).Spg_Symbol.view();
+    Editor_State().Control_File_Code = "unnamed";
+    ASSERT_TRUE(Save_Job()) << backend_.transcript_text();
+    const std::string saved = editor::test::read_file("unnamed.vmf");
+    EXPECT_NE(saved.find("\nHALL "), std::string::npos) << saved;
+    Reset_Conversions_Tests_Job();
+    Editor_State().Control_File_Code = "unnamed";
+    Load_Job();
+    ASSERT_FALSE(Editor_State().Load_Failed) << backend_.transcript_text() << saved;
+    EXPECT_EQ(operator_set(refine::codes::Phase_Areas(1).Space_Group), c.ops) << job::Phase(1).Spg_Symbol.view();
   }
 }
 
