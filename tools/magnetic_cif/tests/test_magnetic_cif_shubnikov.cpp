@@ -62,23 +62,6 @@ std::vector<Reference_Group> load_references() {
   return groups;
 }
 
-std::string case_name(const std::string& symbol) {
-  std::string n;
-  for (char c : symbol) {
-    if (std::isalnum(static_cast<unsigned char>(c)))
-      n.push_back(c);
-    else if (c == '\'')
-      n += "p";
-    else if (c == '-')
-      n += "bar";
-    else if (c == '/')
-      n += "_over_";
-    else if (c == ' ')
-      n += "_";
-  }
-  return n;
-}
-
 // true when t is a lattice vector of the group: integral, or integral after
 // subtracting one of its centring vectors.
 bool lattice_vector(const Vec3<float>& t, const tavelox::symmetry::SpaceGroup_Type& spg) {

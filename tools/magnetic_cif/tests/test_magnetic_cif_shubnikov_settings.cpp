@@ -1571,23 +1571,6 @@ Mat3<int> rotation_named(std::string_view name) {
   return ::testing::AssertionSuccess();
 }
 
-std::string case_name(std::string_view symbol) {
-  std::string n;
-  for (char c : symbol) {
-    if (std::isalnum(static_cast<unsigned char>(c)))
-      n.push_back(c);
-    else if (c == '\'')
-      n += "p";
-    else if (c == '-')
-      n += "bar";
-    else if (c == '/')
-      n += "_over_";
-    else if (c == ' ')
-      n += "_";
-  }
-  return n;
-}
-
 class Shubnikov_Setting_Test : public ::testing::Test {
  protected:
   void SetUp() override { Reset_Magnetic_Cif_Tests(); }

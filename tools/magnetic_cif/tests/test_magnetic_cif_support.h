@@ -4,11 +4,13 @@
 #ifndef TOOLS_MAGNETIC_CIF_TESTS_TEST_MAGNETIC_CIF_SUPPORT_H
 #define TOOLS_MAGNETIC_CIF_TESTS_TEST_MAGNETIC_CIF_SUPPORT_H
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +36,24 @@ inline void Reset_Magnetic_Cif_Tests() {
 inline const bool kMagneticCifResetRegistered = tavelox::test_support::register_reset(&Reset_Magnetic_Cif_Tests);
 
 inline const std::string kData = TAVELOX_TEST_DATA;
+
+// A test name from a Shubnikov symbol: P 21'/c -> P_21p_over_c.
+inline std::string case_name(std::string_view symbol) {
+  std::string n;
+  for (char c : symbol) {
+    if (std::isalnum(static_cast<unsigned char>(c)))
+      n.push_back(c);
+    else if (c == '\'')
+      n += "p";
+    else if (c == '-')
+      n += "bar";
+    else if (c == '/')
+      n += "_over_";
+    else if (c == ' ')
+      n += "_";
+  }
+  return n;
+}
 
 inline std::string read_file(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
