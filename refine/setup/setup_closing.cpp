@@ -51,6 +51,13 @@ bool Obtain_Phase_Reflections(int phase, int pattern) {
   const bool refined = j.Sizes.Pattern_Flag[static_cast<std::size_t>(pattern - 1)] == 1;
   if (j.Control.Cry == 4) {
     if (!s.Generate_Reflections_Dmin) return missing("Generate_Reflections_Dmin");
+    // A simulation reads no data: the wavelength it generates with (the
+    // single-crystal line's, else the pattern's) is the phase's data
+    // wavelength, for its extinction, its anomalous terms and its file.
+    job::Phase_Pattern_Control& pp = job::Phase_Pattern(phase, pattern);
+    if (!(pp.Lambda > 0.0f))
+      pp.Lambda = j.Control.SX_Lambda > 0.0f ? j.Control.SX_Lambda : job::Pattern(pattern).Lambda1;
+    State().Phase_Wavelength[static_cast<std::size_t>(phase - 1)][static_cast<std::size_t>(pattern - 1)] = pp.Lambda;
     const Mat3<float> ub = j.Control.UB_Matrix;
     s.Generate_Reflections_Dmin(max_refl, phase, j.Control.UB_Given ? &ub : nullptr);
     return true;

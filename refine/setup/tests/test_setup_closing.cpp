@@ -128,6 +128,22 @@ INSTANTIATE_TEST_SUITE_P(
                       Dispatch_Case{"IllegalNegativeIrf", 0, -7, 0, 1, "", " Illegal IRF value"}),
     [](const auto& p) { return p.param.name; });
 
+// A simulation of single-crystal intensities reads no data file: the
+// wavelength of its single-crystal line (Mo, 0.7107 A) becomes the phase's
+// data wavelength, so that its extinction and its anomalous column (the
+// fourth, Mo's) are those of that wavelength.
+TEST_F(Closing, SimulationTakesTheSingleCrystalWavelengthForItsData) {
+  Services().Generate_Reflections_Dmin = [](int, int, const Mat3<float>*) {};
+  Job().Control.Cry = 4;
+  Job().Control.SX_Lambda = 0.7107f;
+  job::Phase_Pattern(1, 1).Irf = 4;
+  job::Phase_Pattern(1, 1).Jtyp = 0;
+  job::Phase_Pattern(1, 1).Lambda = 0.0f;
+  ASSERT_TRUE(Obtain_Phase_Reflections(1, 1));
+  EXPECT_FLOAT_EQ(job::Phase_Pattern(1, 1).Lambda, 0.7107f);
+  EXPECT_EQ(Phase_Anomalous_Column(1, 1), 4);
+}
+
 TEST_F(Closing, MissingGeneratorStopsNamingIt) {
   Services().Generate_Phase_Reflections = nullptr;
   EXPECT_FALSE(Obtain_Phase_Reflections(1, 1));
