@@ -112,7 +112,9 @@ void Write_TOF_Irf_Bank_Header(int unit, int n) {
   line(unit, "!             Zero        Dtt1              Dtt2");
   put(unit, "(A,3F14.5)", {"ZD2TOF", job::Global_Slot(n, job::global_slot::kZero).Value, p.Dtt1_Eff, p.Dtt2_Eff});
   line(unit, "!     TOF-TWOTH of the bank");
-  put(unit, "(A,F12.3)", {"TWOTH", job::Global_Slot(n, job::global_slot::kLambda).Value});
+  // The bank's angle in degrees, as the resolution reader takes it back (the
+  // global parameter of a time-of-flight pattern holds 2 sin(theta)).
+  put(unit, "(A,F12.3)", {"TWOTH", p.TwoThetaBank});
   put(unit, "(A,I2)",
       {"!  d-spacing       Sigma^2         Gamma         Alpha          Beta        Shift    for pattern #", n});
   line(unit, "LIST_SIG_GAM_ALF_BET_SHIFT    NPOINTS <- Put here the number of points by editing NPOINTS below");

@@ -28,7 +28,8 @@ TEST(TOF_Irf_Test, BankHeaderOfPatternsThreeAndTwelve) {
   p3.Dtt1_Eff = 6200.5f;
   p3.Dtt2_Eff = -1.25f;
   job::Global_Slot(3, 1).Value = 12.3f;
-  job::Global_Slot(3, 9).Value = 145.0f;
+  p3.TwoThetaBank = 145.0f;
+  job::Global_Slot(3, 9).Value = 1.90743f;  // 2 sin(72.5 deg), the pattern's global parameter
   ASSERT_EQ(tx::open_unit_capture(kUnit), 0);
   Write_TOF_Irf_Bank_Header(kUnit, 3);
   Write_TOF_Irf_Bank_Header(kUnit, 12);
@@ -115,7 +116,8 @@ TEST_F(TOF_Irf_File_Test, ReadsBackThroughTheResolutionReader) {
   p.Dtt1_Eff = 7100.25f;
   p.Dtt2_Eff = -2.5f;
   job::Global_Slot(1, 1).Value = -3.75f;
-  job::Global_Slot(1, 9).Value = 90.0f;
+  p.TwoThetaBank = 90.0f;
+  job::Global_Slot(1, 9).Value = 1.41421f;  // 2 sin(45 deg)
   job::Phase_Pattern(1, 1).Npr = 9;
   auto& a = job::Job().Arrays;
   const float d[3] = {1.1f, 1.6f, 2.3f};
