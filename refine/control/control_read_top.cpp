@@ -685,7 +685,6 @@ bool read_title(std::string& line) {
   job::Job_Data& j = J();
   job::Control_File_Reader_State& rs = j.Reader;
   const bool title_read = hand_read(line);
-  j.Files.Date_Line.clear();
   job::FixedText<150> title(title_read ? std::string_view(line) : std::string_view{});
   // The job's title: the writer's first line, and its choice of layout.
   j.Files.Title = title;

@@ -481,6 +481,16 @@ TEST_F(Kinds, CommandBlockFieldByField) {
   EXPECT_EQ(d.Pop_Code[2], (std::array<float, 2>{31.0f, 0.0f}));
 }
 
+// The job's date line, stamped before the control file is read, stays for
+// the files written at the job's end (the microstructure file's "Date and
+// Time" line).
+TEST_F(Kinds, TheJobsDateLineOutlivesTheRead) {
+  Job().Files.Date_Line = "    Date: 04/01/2027  Time: 06:15:37.000";
+  read_control(fixture("xray_single.vmf"));
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  EXPECT_EQ(Job().Files.Date_Line.trimmed(), "    Date: 04/01/2027  Time: 06:15:37.000");
+}
+
 // A domain operator written without the number after its last comma is the
 // rotation alone, not a rotation whose last field was taken for that number.
 TEST_F(Kinds, DomainOperatorWithoutItsTimeInversionNumber) {
