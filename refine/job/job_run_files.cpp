@@ -130,8 +130,14 @@ void Open_Run_File(int option, int d, int q) {
     case -12: {
       fe.Run_File_Unit = 12;
       const std::string second = data(d) + ".bac";
-      if (!try_open(12, c + sfx + ".bac", Mode::Create) && !try_open(12, second, Mode::Create))
-        fail_with(12, " => Error opening a BAC-file: " + second);
+      // A written file reaches its name only when the unit closes: a name
+      // that cannot take it (a folder of that name, a file made read-only)
+      // passes to the data file's own name now, not at the end of the run.
+      const auto opens = [](const std::string& name) {
+        return platform::os::write_access(name) != platform::os::Write_Access::Refused &&
+               try_open(12, name, Mode::Create);
+      };
+      if (!opens(c + sfx + ".bac") && !opens(second)) fail_with(12, " => Error opening a BAC-file: " + second);
       return;
     }
     case -1:

@@ -142,6 +142,21 @@ INSTANTIATE_TEST_SUITE_P(Options, Open_Run_File_Test, ::testing::ValuesIn(open_c
 
 using Run_Files = test::Temp_Dir_Test;
 
+// The job's difference file goes to the data file's name when the job's own
+// cannot take it: a folder of that name is found at the open, not when the
+// written file is put in place at the end of the run.
+TEST_F(Run_Files, DifferenceFileTakesTheDataFilesNameWhenTheJobsIsAFolder) {
+  Job().Files.Control_Code = "job";
+  Job().Files.Data_File_Names[0] = "data1";
+  std::filesystem::create_directory("job.bac");
+  Open_Run_File(-12, 1, 1);
+  ASSERT_FALSE(Job().Front_End.Run_Error_Flag) << run_error();
+  EXPECT_EQ(tio::unit_name(12), "data1.bac");
+  tio::write_record(12, "difference");
+  tio::close_unit(12);
+  EXPECT_EQ(read_file("data1.bac"), "difference\n");
+}
+
 TEST_F(Run_Files, ListingAndSummaryOpenTogetherUnderStagingNames) {
   Job().Files.Control_Code = "job";
   Open_Run_File(2, 0, 1);
