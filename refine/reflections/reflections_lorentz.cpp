@@ -159,9 +159,18 @@ void Lorentz_Absorption_Factor(int phase, int n, float d, float sinth, float cos
     case 2: D = absorbing ? std::exp(-mu / c) / (2.0f * s * s * c * c) : lorentz; break;
     case 4:
       if (absorbing) {
-        const float sp = sind(pc.PSD), sxp = sind(x + pc.PSD);
-        const float At = (std::exp(-mu / sxp) - std::exp(-mu / sp)) / (1.0f - sp / sxp);
-        D = At * lorentz;
+        // [exp(-mu/sxp) - exp(-mu/sp)] / (1 - sp/sxp) with e = 1/sp - 1/sxp
+        // is exp(-mu/sxp) (1 - exp(-mu e)) / (sp e): formed so, with the
+        // difference of the sines as a product, it keeps its digits where
+        // the two sines meet (2theta = 180 - 2 PSD) and takes its limit
+        // mu exp(-mu/sp) / sp there, where the quotient of differences is 0/0.
+        constexpr double kRad = 3.14159265358979323846 / 180.0;
+        const double psd = static_cast<double>(pc.PSD) * kRad, xr = static_cast<double>(x) * kRad;
+        const double sp = std::sin(psd), sxp = std::sin(xr + psd);
+        const double e = 2.0 * std::cos(0.5 * xr + psd) * std::sin(0.5 * xr) / (sp * sxp);
+        const double m = static_cast<double>(mu);
+        const double At = e != 0.0 ? std::exp(-m / sxp) * -std::expm1(-m * e) / (sp * e) : m * std::exp(-m / sp) / sp;
+        D = static_cast<float>(At) * lorentz;
       }
       break;
     case 5:

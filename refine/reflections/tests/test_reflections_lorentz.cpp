@@ -56,6 +56,29 @@ TEST(LorentzFactor, TableOverGeometryRadiationAndFormat) {
   }
 }
 
+// Ilo 4 where its two sines meet (2theta = 180 - 2 PSD): the quotient of
+// differences is 0/0 there and its limit mu exp(-mu/sin PSD) / sin PSD;
+// a little off that angle the double-precision quotient itself.
+TEST(LorentzFactor, TransmissionGeometryWhereItsSinesMeet) {
+  job::Pattern_Control& pc = job::Pattern(kPattern);
+  pc.Uni = 0;
+  pc.Ilo = 4;
+  pc.Job = 1;
+  pc.PSD = 20.0f;
+  pc.Absorption = {0.3f, 0.3f};
+  constexpr double kRad = 3.14159265358979323846 / 180.0;
+  const double mu = 0.3, sp = std::sin(20.0 * kRad);
+  for (const double tt : {140.0, 139.99, 140.01, 139.9}) {
+    SCOPED_TRACE(tt);
+    const double th = 0.5 * tt * kRad, s = std::sin(th), c = std::cos(th);
+    const double sxp = std::sin((tt + 20.0) * kRad);
+    const double a =
+        tt == 140.0 ? mu * std::exp(-mu / sp) / sp : (std::exp(-mu / sxp) - std::exp(-mu / sp)) / (1.0 - sp / sxp);
+    const double want = a / (2.0 * s * s * c);
+    EXPECT_NEAR(cw_factor(1, static_cast<float>(tt)), want, 2e-5 * want);
+  }
+}
+
 // Ilo 0 with neutrons: the factor is A / (2 s^2 c).
 float cylinder_a(int iabscor, float mur, float theta) {
   job::Pattern_Control& pc = job::Pattern(kPattern);
