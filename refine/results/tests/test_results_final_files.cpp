@@ -350,6 +350,12 @@ TEST_P(Final_Blocked_Result, FailsTheJobAfterTheRestOfTheWriting) {
     EXPECT_FALSE(fe.Run_Error_Flag) << fe.Run_Error_Text.trimmed();
     return;
   }
+  // The difference file has a second name, the data file's: it goes there.
+  if (blocked == "job.bac") {
+    EXPECT_FALSE(fe.Run_Error_Flag) << fe.Run_Error_Text.trimmed();
+    EXPECT_TRUE(std::filesystem::is_regular_file("scan.bac"));
+    return;
+  }
   ASSERT_TRUE(fe.Run_Error_Flag);
   EXPECT_NE(fe.Run_Error_Text.view().find("Error writing"), std::string::npos) << fe.Run_Error_Text.trimmed();
   EXPECT_NE(fe.Run_Error_Text.view().find(blocked), std::string::npos) << fe.Run_Error_Text.trimmed();
