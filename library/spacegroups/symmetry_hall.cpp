@@ -199,6 +199,23 @@ bool lattice_test(char lattice, const V3& s) {
   }
 }
 
+// Is s (in twelfths, 0..11) a translation of the lattice, the whole vector
+// compared: a centre shifted by one of them is at the origin, while (0 0 6)
+// in a C lattice moves it.
+bool centring_vector(char lattice, const V3& s) {
+  const auto is = [&s](int a, int b, int c) { return same_vector(s, {a, b, c}); };
+  if (is(0, 0, 0)) return true;
+  switch (lattice) {
+    case 'A': return is(0, 6, 6);
+    case 'B': return is(6, 0, 6);
+    case 'C': return is(6, 6, 0);
+    case 'I': return is(6, 6, 6);
+    case 'R': return is(8, 4, 4) || is(4, 8, 8);
+    case 'F': return is(0, 6, 6) || is(6, 0, 6) || is(6, 6, 0);
+    default: return false;
+  }
+}
+
 bool same_mod_lattice(char lattice, const V3& a, const V3& b) {
   // a and b in 0..11.
   return lattice_test(lattice, wrap12({a[0] - b[0], a[1] - b[1], a[2] - b[2]}));
@@ -332,7 +349,7 @@ void detail::hall_operators_into(std::string_view hall, Reduced_Operator_Set& re
   }
   const int code = static_cast<int>(lp) + 1;
   // A centre shifted by a centring vector ("B 2ab 2c -1ac") is at the origin.
-  if (centric_code == 0 && lattice_test(lattice, centre)) {
+  if (centric_code == 0 && centring_vector(lattice, centre)) {
     centric_code = 2;
     centre = {0, 0, 0};
   }
@@ -438,7 +455,7 @@ void detail::hall_operators_into(std::string_view hall, Reduced_Operator_Set& re
     // The inversion (-1, 2c) becomes (-1, 2c + 2V).
     if (centric_code != 1) {
       centre = mod12({centre[0] + 2 * shift[0], centre[1] + 2 * shift[1], centre[2] + 2 * shift[2]});
-      centric_code = lattice_test(lattice, centre) ? 2 : 0;
+      centric_code = centring_vector(lattice, centre) ? 2 : 0;
       if (centric_code == 2) centre = {0, 0, 0};
     }
   }
@@ -620,7 +637,7 @@ void detail::hall_operators_into(std::string_view hall, Reduced_Operator_Set& re
       break;
     }
   if (inv < kCapacity && centric_code == 1) {
-    centric_code = lattice_test(lattice, tab.e[inv].t) ? 2 : 0;
+    centric_code = centring_vector(lattice, tab.e[inv].t) ? 2 : 0;
     centre = centric_code == 2 ? V3{0, 0, 0} : tab.e[inv].t;
   }
   const V3 inv_t = centre;

@@ -177,6 +177,35 @@ TEST(HallParser, ExplicitCentreIsNeverAGenerator) {
   EXPECT_FLOAT_EQ(r.centre[0], 1.0f / 12.0f);
 }
 
+// A centre off the origin in a centred lattice stays off it unless a centring
+// vector, the whole vector, moves it back: (0 0 1/2) in a C lattice, or a
+// change of basis along c, shifts the group ("C 2yc -1c" is C 1 2/m 1 with
+// its origin at z = 1/4, not C 1 2/c 1). The groups of python3-cctbx 2022.9,
+// space_group(symbol).all_ops() reduced into the cell.
+TEST(HallParser, ACentreOffTheOriginOfACentredLatticeStaysThere) {
+  struct Case {
+    const char* symbol;
+    std::vector<std::string_view> ops;
+  };
+  const std::vector<Case> cases = {
+      {"C 1 -1c", {"-x+1/2,-y+1/2,-z+1/2", "-x,-y,-z+1/2", "x+1/2,y+1/2,z", "x,y,z"}},
+      {"A 2yab -1a", {"-x+1/2,-y+1/2,-z+1/2", "-x+1/2,-y,-z", "-x+1/2,y+1/2,-z", "-x+1/2,y,-z+1/2", "x,-y+1/2,z", "x,-y,z+1/2", "x,y+1/2,z+1/2", "x,y,z"}},
+      {"-C 2y (0 0 3)", {"-x+1/2,-y+1/2,-z+1/2", "-x+1/2,y+1/2,-z+1/2", "-x,-y,-z+1/2", "-x,y,-z+1/2", "x+1/2,-y+1/2,z", "x+1/2,y+1/2,z", "x,-y,z", "x,y,z"}},
+      {"-C 2y (0 0 1)", {"-x+1/2,-y+1/2,-z+1/6", "-x+1/2,y+1/2,-z+1/6", "-x,-y,-z+1/6", "-x,y,-z+1/6", "x+1/2,-y+1/2,z", "x+1/2,y+1/2,z", "x,-y,z", "x,y,z"}},
+      {"C 2yc -1c", {"-x+1/2,-y+1/2,-z+1/2", "-x+1/2,y+1/2,-z+1/2", "-x,-y,-z+1/2", "-x,y,-z+1/2", "x+1/2,-y+1/2,z", "x+1/2,y+1/2,z", "x,-y,z", "x,y,z"}},
+      {"B 2ab 2c -1ac", {"-x+1/2,-y+1/2,z", "-x+1/2,-y,-z+1/2", "-x+1/2,y+1/2,-z+1/2", "-x+1/2,y,z", "-x,-y+1/2,z+1/2", "-x,-y,-z", "-x,y+1/2,-z", "-x,y,z+1/2", "x+1/2,-y+1/2,z+1/2", "x+1/2,-y,-z", "x+1/2,y+1/2,-z", "x+1/2,y,z+1/2", "x,-y+1/2,z", "x,-y,-z+1/2", "x,y+1/2,-z+1/2", "x,y,z"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.symbol);
+    const HallResult r = parse(c.symbol);
+    ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text.trimmed();
+    std::vector<Op> want;
+    for (const std::string_view t : c.ops) want.push_back(op(t));
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(full(r), want);
+  }
+}
+
 TEST(HallParser, PrimitiveLatticeKeepsPureTranslations) {
   const HallResult r = parse("P 2x 2xa");
   EXPECT_EQ(r.n, 4);
