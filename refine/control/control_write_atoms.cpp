@@ -366,12 +366,14 @@ void rigid_groups(Line_Sink& w, int g, int first, int nat) {
       if (deg < 1) {
         w.put(run_format, items);
       } else {
-        const std::string_view head = "(A,1X,A,2X,6F9.5,2F9.3,I3,2X,A,/,13X,8F9.2,/,";
-        std::string third;
+        // A KIND the layouts do not name (the reader keeps it as it stands)
+        // has its triple written wide enough for any of them: the group is
+        // written whole and reads back.
+        std::string third = "4X,3F10.5,3F9.5,2F9.3,2I6";
         if (kind == 1) third = "4X,6F9.5,2F9.3,2I6";
         else if (kind == 0 || kind == 3) third = "4X,F9.5,2F9.3,3F9.5,2F9.3,2I6";
         else if (kind == 2) third = "4X,F9.5,F9.3,4F9.5,2F9.3,2I6";
-        if (!third.empty()) w.put(std::string(head) + third + ",/,4X,7F9.2)", items);
+        w.put("(A,1X,A,2X,6F9.5,2F9.3,I3,2X,A,/,13X,8F9.2,/," + third + ",/,4X,7F9.2)", items);
       }
     } else if (free_atom) {
       w.put("(A,1X,A,2X,5F9.5,20X,4I3,2X,A,/,13X,5F9.2)",
@@ -386,15 +388,13 @@ void rigid_groups(Line_Sink& w, int g, int first, int nat) {
       w.put("(A,1X,A,2X,5F9.5,8X,3I4,7X,I3,2X,A)",
             {a.Label.view(), a.Species.view(), P(a, 1), P(a, 2), P(a, 3), P(a, 4), P(a, 5), tavelox::nint(P(a, 6)),
              tavelox::nint(P(a, 7)), tavelox::nint(P(a, 8)), a.Spc, remark(a)});
-      std::string_view vfmt;
+      std::string_view vfmt = "(4X,3F10.5)";
       if (deg < 1 || kind == 1) vfmt = "(4X,3F9.5)";
       else if (kind == 0 || kind == 3) vfmt = "(4X,F9.5,2F9.3)";
       else if (kind == 2) vfmt = "(4X,F9.5,F9.3,F9.5)";
-      if (!vfmt.empty()) {
-        w.put("(13X,5F9.2)", values(a, 1, 5, true));
-        w.put(vfmt, values(a, 9, 3, false));
-        w.put("(4X,3F9.2)", values(a, 9, 3, true));
-      }
+      w.put("(13X,5F9.2)", values(a, 1, 5, true));
+      w.put(vfmt, values(a, 9, 3, false));
+      w.put("(4X,3F9.2)", values(a, 9, 3, true));
     }
   }
 }

@@ -476,6 +476,34 @@ TEST(Rigid_Group_Lines, WrittenInDegreesAndReadBack) {
     EXPECT_NEAR(first.numbers[k], second.numbers[k], 6e-3) << "field " << k << "\n" << text;
 }
 
+// A group whose KIND no layout names (-5, kept as read) is written whole, in
+// the run's own layout: the group start's four lines and its member's, read
+// back to the same atoms.
+TEST(Rigid_Group_Lines, AKindWithoutItsOwnLayoutIsWrittenWhole) {
+  std::string block = kRigidBlock;
+  const std::string kind0 = "60.0 0.0 1 0\n";
+  block.replace(block.find(kind0), kind0.size(), "60.0 0.0 1 -5\n");
+  phase(1, 4, 3);
+  read_block(1, block);
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  ASSERT_EQ(job::Atom(1).Mag, -5);
+  const Atom_Fields first = atom_fields(3);
+  // The run holds the group's orientation in radians; the internal triple
+  // of a KIND it does not convert stays as read.
+  job::Atom_Record& start = job::Atom(1);
+  for (const int k : {6, 7, 14}) start.P[static_cast<std::size_t>(k)] /= 57.29577951308232f;
+  const std::string text = written_block();
+  tavelox::test_support::run_resets();
+  phase(1, 4, 3);
+  read_block(1, text);
+  ASSERT_EQ(error_code(), 0) << joined_messages() << "\n" << text;
+  const Atom_Fields second = atom_fields(3);
+  EXPECT_EQ(first.texts, second.texts);
+  ASSERT_EQ(first.numbers.size(), second.numbers.size());
+  for (std::size_t k = 0; k < first.numbers.size(); ++k)
+    EXPECT_NEAR(first.numbers[k], second.numbers[k], 6e-3) << "field " << k << "\n" << text;
+}
+
 // The set-up converts the limits, values and step of the orientation angles it
 // lists to radians in a least-squares job as in a simulated-annealing one;
 // the writer turns them back once, with the atom angles, in both.
