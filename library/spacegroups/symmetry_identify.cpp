@@ -397,7 +397,10 @@ int identify_group(SpaceGroup_Type& spg, std::string* hall_text) {
   if (e > 0) {
     const spgtables::SpaceGroup_Info_Entry_Type& en = spgtables::SpaceGroup_Info_Table[static_cast<std::size_t>(e - 1)];
     const std::string_view hall = en.Hall.trimmed();
-    spg.Hall_Symbol = hall.starts_with('-') ? std::string(hall) : " " + std::string(hall);
+    // The record holds 16 characters: a symbol that fills them ("P 32 2c
+    // (0 0 -1)") goes without its leading blank, not without its last
+    // character.
+    spg.Hall_Symbol = hall.starts_with('-') || hall.size() >= 16 ? std::string(hall) : " " + std::string(hall);
     // The composed symbol has no change of origin: for the table settings
     // that need one (" P 31 2c (0 0 1)") it would name the type at another
     // origin, so the table's symbol is the text of this group.

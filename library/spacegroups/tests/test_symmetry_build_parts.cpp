@@ -398,6 +398,30 @@ TEST(GetHallFromOperators, ComposedSymbols) {
   }
 }
 
+// The table's Hall symbols of 16 characters (P 32 1 2, P 64 2 2) fill the
+// record: a group named from its operators keeps their last character, and
+// the symbol builds the same group again.
+TEST(GetHallFromOperators, SixteenCharacterSymbolsKeepTheirLastCharacter) {
+  for (const char* number : {"153", "181"}) {
+    SCOPED_TRACE(number);
+    SpaceGroup_Type table;
+    Set_SpaceGroup(number, table);
+    ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text.trimmed();
+    std::vector<std::string> ops;
+    for (int k = 0; k < table.Multiplicity; ++k)
+      ops.push_back(Symmetry_Op_Text_I(table.Ops[static_cast<std::size_t>(k)]));
+    SpaceGroup_Type spg;
+    Set_SpaceGroup("", spg, ops, static_cast<int>(ops.size()), "GEN");
+    ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text.trimmed();
+    EXPECT_EQ(spg.Hall_Symbol.trimmed(), table.Hall_Symbol.trimmed());
+    SpaceGroup_Type again;
+    Set_SpaceGroup(spg.Hall_Symbol.trimmed(), again, "HAL");
+    ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text.trimmed();
+    EXPECT_EQ(again.Multiplicity, table.Multiplicity);
+    EXPECT_EQ(again.Group_Number, table.Group_Number);
+  }
+}
+
 TEST(GetHallFromOperators, SettingOutsideTheTable) {
   SpaceGroup_Type spg;
   Set_SpaceGroup("", spg, std::vector<std::string>{"-x+1/4,-y,z"}, 1, "GEN");
