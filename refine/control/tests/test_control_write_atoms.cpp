@@ -440,6 +440,20 @@ void angles_to_radians() {
   for (int i : {1, 2}) rad(job::Atom(i).P[9]), rad(job::Atom(i).P[10]);
 }
 
+// The three atoms of a rigid-group block read again from the text written:
+// the same labels and species, the same numbers to the written decimals.
+void expect_group_reads_back(const Atom_Fields& first, const std::string& text) {
+  tavelox::test_support::run_resets();
+  phase(1, 4, 3);
+  read_block(1, text);
+  ASSERT_EQ(error_code(), 0) << joined_messages() << "\n" << text;
+  const Atom_Fields second = atom_fields(3);
+  EXPECT_EQ(first.texts, second.texts);
+  ASSERT_EQ(first.numbers.size(), second.numbers.size());
+  for (std::size_t k = 0; k < first.numbers.size(); ++k)
+    EXPECT_NEAR(first.numbers[k], second.numbers[k], 6e-3) << "field " << k << "\n" << text;
+}
+
 TEST(Rigid_Group_Lines, WrittenInDegreesAndReadBack) {
   phase(1, 4, 3);
   read_block(1, kRigidBlock);
@@ -465,15 +479,7 @@ TEST(Rigid_Group_Lines, WrittenInDegreesAndReadBack) {
             "Ow     O       0.50000  0.50000  0.50000  1.00000  1.00000                      0  0  0  0  \n"
             "                  0.00     0.00     0.00     0.00    41.00\n");
   EXPECT_NEAR(job::Atom(1).P[6], 30.0f, 1e-4f);
-  tavelox::test_support::run_resets();
-  phase(1, 4, 3);
-  read_block(1, text);
-  ASSERT_EQ(error_code(), 0) << joined_messages() << "\n" << text;
-  const Atom_Fields second = atom_fields(3);
-  EXPECT_EQ(first.texts, second.texts);
-  ASSERT_EQ(first.numbers.size(), second.numbers.size());
-  for (std::size_t k = 0; k < first.numbers.size(); ++k)
-    EXPECT_NEAR(first.numbers[k], second.numbers[k], 6e-3) << "field " << k << "\n" << text;
+  expect_group_reads_back(first, text);
 }
 
 // A group whose KIND no layout names (-5, kept as read) is written whole, in
@@ -493,15 +499,7 @@ TEST(Rigid_Group_Lines, AKindWithoutItsOwnLayoutIsWrittenWhole) {
   job::Atom_Record& start = job::Atom(1);
   for (const int k : {6, 7, 14}) start.P[static_cast<std::size_t>(k)] /= 57.29577951308232f;
   const std::string text = written_block();
-  tavelox::test_support::run_resets();
-  phase(1, 4, 3);
-  read_block(1, text);
-  ASSERT_EQ(error_code(), 0) << joined_messages() << "\n" << text;
-  const Atom_Fields second = atom_fields(3);
-  EXPECT_EQ(first.texts, second.texts);
-  ASSERT_EQ(first.numbers.size(), second.numbers.size());
-  for (std::size_t k = 0; k < first.numbers.size(); ++k)
-    EXPECT_NEAR(first.numbers[k], second.numbers[k], 6e-3) << "field " << k << "\n" << text;
+  expect_group_reads_back(first, text);
 }
 
 // The set-up converts the limits, values and step of the orientation angles it
