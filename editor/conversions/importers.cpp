@@ -19,6 +19,7 @@
 #include "foundations/core_intrinsics.h"
 #include "foundations/messages.h"
 #include "foundations/strings_keys.h"
+#include "foundations/strings_text.h"
 #include "foundations/strings_words.h"
 #include "platform/os/os_files.h"
 #include "refine/codes/codes.h"
@@ -88,11 +89,6 @@ bool too_many_atoms(const std::string& path, std::size_t atoms, std::string& mes
   return true;
 }
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // The operators of a group exactly: the rotation rows and the translation in
 // 24ths reduced into the cell, so that two lists of one group compare equal
 // whichever lattice translation each operator carries.
@@ -120,7 +116,7 @@ std::set<std::array<int, 12>> operator_keys(const sio::SpaceGroup_Type& g) {
 // neither symbol does.
 bool store_group_symbol(const sio::SpaceGroup_Type& g, Imported_Structure& s) {
   const std::string hm = trimmed(g.HM_Symbol.view());
-  if (!hm.empty() && lower(hm) != "unknown") {
+  if (!hm.empty() && str::Lower_Case_Copy(hm) != "unknown") {
     s.Space_Group = hm.substr(0, std::min<std::size_t>(hm.size(), 20));
     s.Symbol_Kind = 0;
     return true;
@@ -144,7 +140,7 @@ bool store_group_symbol(const sio::SpaceGroup_Type& g, Imported_Structure& s) {
 int first_line_of(std::span<const std::string> lines, int n, std::initializer_list<std::string_view> keys) {
   for (int i = 1; i <= n && i <= static_cast<int>(lines.size()); ++i) {
     std::string word = trimmed(lines[static_cast<std::size_t>(i - 1)]);
-    word = lower(word.substr(0, word.find_first_of(" \t")));
+    word = str::Lower_Case_Copy(word.substr(0, word.find_first_of(" \t")));
     if (std::find(keys.begin(), keys.end(), word) != keys.end()) return i;
   }
   return 0;
@@ -394,7 +390,7 @@ std::optional<Imported_Structure> Read_Free_Format_Structure(const std::string& 
     str::Clear_Error_Strings();
     if (unread) {
       const std::string whole = trimmed(l);
-      if (lower(whole.substr(0, whole.find_first_of(" \t"))).find("atom") == std::string::npos) continue;
+      if (str::Lower_Case_Copy(whole.substr(0, whole.find_first_of(" \t"))).find("atom") == std::string::npos) continue;
       message =
           "Cannot read the numbers of atom " + trimmed(label) + "! (" + path + ", line " + std::to_string(i) + ")";
       return std::nullopt;

@@ -164,8 +164,7 @@ void Lorentz_Absorption_Factor(int phase, int n, float d, float sinth, float cos
         // difference of the sines as a product, it keeps its digits where
         // the two sines meet (2theta = 180 - 2 PSD) and takes its limit
         // mu exp(-mu/sp) / sp there, where the quotient of differences is 0/0.
-        constexpr double kRad = 3.14159265358979323846 / 180.0;
-        const double psd = static_cast<double>(pc.PSD) * kRad, xr = static_cast<double>(x) * kRad;
+        const double psd = static_cast<double>(pc.PSD) * tm::kRadPerDeg, xr = static_cast<double>(x) * tm::kRadPerDeg;
         const double sp = std::sin(psd), sxp = std::sin(xr + psd);
         const double e = 2.0 * std::cos(0.5 * xr + psd) * std::sin(0.5 * xr) / (sp * sxp);
         const double m = static_cast<double>(mu);
