@@ -58,6 +58,11 @@ bool Obtain_Phase_Reflections(int phase, int pattern) {
     if (!(pp.Lambda > 0.0f))
       pp.Lambda = j.Control.SX_Lambda > 0.0f ? j.Control.SX_Lambda : job::Pattern(pattern).Lambda1;
     State().Phase_Wavelength[static_cast<std::size_t>(phase - 1)][static_cast<std::size_t>(pattern - 1)] = pp.Lambda;
+    // Nor does it read a data kind: when the single-crystal line gives
+    // flipping ratios, they are the data of the phases that have them (the
+    // combined nuclear and magnetic kind); any other phase simulates its
+    // intensities.
+    if (job::Phase(1).itypd == 2 && std::abs(job::Phase(phase).Jbt) == 10) pp.Itypdata = 2;
     const Mat3<float> ub = j.Control.UB_Matrix;
     s.Generate_Reflections_Dmin(max_refl, phase, j.Control.UB_Given ? &ub : nullptr);
     return true;

@@ -144,6 +144,33 @@ TEST_F(Closing, SimulationTakesTheSingleCrystalWavelengthForItsData) {
   EXPECT_EQ(Phase_Anomalous_Column(1, 1), 4);
 }
 
+// Nor does a simulation read a data kind: a single-crystal line of
+// flipping ratios makes them the data of a combined nuclear and magnetic
+// phase, so that its ratios are simulated and listed as such, while a phase
+// of another kind keeps its intensities (a corundum X-ray phase is listed
+// with F2, not as ratios).
+TEST_F(Closing, SimulationOfFlippingRatiosGivesTheMagneticPhasesTheirDataKind) {
+  Services().Generate_Reflections_Dmin = [](int, int, const Mat3<float>*) {};
+  Job().Control.Cry = 4;
+  job::Phase(1).Jbt = 10;
+  job::Phase(2).Jbt = 0;
+  struct Kind_Case {
+    const char* name;
+    int itypd, phase1, phase2;
+  };
+  for (const Kind_Case& c : {Kind_Case{"flipping ratios", 2, 2, 0}, Kind_Case{"squared amplitudes", 0, 0, 0},
+                             Kind_Case{"amplitudes", 1, 0, 0}}) {
+    SCOPED_TRACE(c.name);
+    job::Phase(1).itypd = c.itypd;
+    for (int k = 1; k <= 2; ++k) {
+      job::Phase_Pattern(k, 1).Itypdata = 0;
+      ASSERT_TRUE(Obtain_Phase_Reflections(k, 1));
+    }
+    EXPECT_EQ(job::Phase_Pattern(1, 1).Itypdata, c.phase1);
+    EXPECT_EQ(job::Phase_Pattern(2, 1).Itypdata, c.phase2);
+  }
+}
+
 TEST_F(Closing, MissingGeneratorStopsNamingIt) {
   Services().Generate_Phase_Reflections = nullptr;
   EXPECT_FALSE(Obtain_Phase_Reflections(1, 1));
