@@ -5,6 +5,7 @@
 // setting is found even where its tabulated Hall symbol is spelt otherwise.
 // Error state: Symmetry_Error. Reference: S. R. Hall, Acta Cryst. A37 (1981) 517.
 #include <algorithm>
+#include <sstream>
 #include <unordered_map>
 
 #include "foundations/core_thread_scratch.h"
@@ -55,33 +56,59 @@ bool fingerprint_of(std::span<const ExactOp> gens, Fingerprint& fp) {
 struct TableSets {
   std::vector<Fingerprint> sets;                            // by entry - 1
   std::unordered_multimap<std::uint64_t, int> by_hash;      // hash -> entry - 1
+  std::unordered_multimap<std::uint64_t, int> by_rotations;  // rotations' hash -> entry - 1
 };
 
-// Built once from the Hall symbols of the table; the module state that the
-// parser changes is put back, so callers see no trace of it.
-const TableSets& table_sets() {
-  static thread_local TableSets t;
-  if (!t.sets.empty()) return t;
-  spgtables::Ensure_SpaceGroup_Table();
+// The hash of a group's rotations (with their repeats, so that the centring
+// counts): groups of one setting at two origins share it.
+std::uint64_t rotations_hash(std::span<const ExactOp> ops) {
+  std::vector<std::uint64_t> keys(ops.size());
+  for (std::size_t i = 0; i < ops.size(); ++i) keys[i] = op_key(ExactOp{ops[i].Rot, {0, 0, 0}});
+  std::sort(keys.begin(), keys.end());
+  return hash_keys(keys);
+}
+
+// The generators of a Hall symbol (its reduced operators, its inversion and
+// its centring vectors); false when the symbol does not read. The module
+// state that the parser changes is put back, so callers see no trace of it.
+bool hall_generators(std::string_view hall, std::vector<ExactOp>& gens) {
   const bool err = Symmetry_Error;
   const ErrorText err_text = Symmetry_Error_Text;
   const Lattice_Centring_Type saved = Current_Lattice_Centring;
-  t.sets.resize(spgtables::SpaceGroup_Info_Table.size());
-  for (std::size_t e = 0; e < spgtables::SpaceGroup_Info_Table.size(); ++e) {
-    const Reduced_Operator_Set r = Hall_Operators(spgtables::SpaceGroup_Info_Table[e].Hall.view());
-    if (Symmetry_Error) continue;
-    std::vector<ExactOp> gens;
+  Symmetry_Error = false;
+  const Reduced_Operator_Set r = Hall_Operators(hall);
+  const bool ok = !Symmetry_Error;
+  gens.clear();
+  if (ok) {
     for (int i = 0; i < r.Num_Ops; ++i)
       gens.push_back(exact_op(r.Rot[static_cast<std::size_t>(i)], r.Trans[static_cast<std::size_t>(i)]));
     const Vec3<float>& centre = r.Inversion_Centre;
     if (r.Centric_Code != 1) gens.push_back({kInversionRotation, to_24ths({2 * centre[0], 2 * centre[1], 2 * centre[2]})});
     for (int k = 1; k < Current_Lattice_Centring.Num_Lattice_Vectors; ++k)
-      gens.push_back({kIdentityRotation, to_24ths(Current_Lattice_Centring.Lattice_Vectors[static_cast<std::size_t>(k)])});
-    if (fingerprint_of(gens, t.sets[e])) t.by_hash.emplace(t.sets[e].hash, static_cast<int>(e));
+      gens.push_back(
+          {kIdentityRotation, to_24ths(Current_Lattice_Centring.Lattice_Vectors[static_cast<std::size_t>(k)])});
   }
   Current_Lattice_Centring = saved;
   Symmetry_Error = err;
   Symmetry_Error_Text = err_text;
+  return ok;
+}
+
+// Built once from the Hall symbols of the table.
+const TableSets& table_sets() {
+  static thread_local TableSets t;
+  if (!t.sets.empty()) return t;
+  spgtables::Ensure_SpaceGroup_Table();
+  t.sets.resize(spgtables::SpaceGroup_Info_Table.size());
+  std::vector<ExactOp> gens;
+  for (std::size_t e = 0; e < spgtables::SpaceGroup_Info_Table.size(); ++e) {
+    if (!hall_generators(spgtables::SpaceGroup_Info_Table[e].Hall.view(), gens)) continue;
+    if (!fingerprint_of(gens, t.sets[e])) continue;
+    t.by_hash.emplace(t.sets[e].hash, static_cast<int>(e));
+    const ExactGroup& g = t_work.get();
+    t.by_rotations.emplace(rotations_hash(std::span<const ExactOp>(g.ops.data(), static_cast<std::size_t>(g.n))),
+                           static_cast<int>(e));
+  }
   return t;
 }
 
@@ -328,6 +355,69 @@ bool compose_hall(std::span<const ExactOp> red, int centric_code, const I3& inv2
   return true;
 }
 
+// A group that is a setting of the table at another origin: the setting's
+// Hall symbol with the change of origin after it, in twelfths ("P 2ac 2ab
+// (3 0 0)"), or an empty text when no setting at a shift in twelfths is the
+// group. The shift v moves each generator (R, t) of the group into the
+// setting (t + (I - R) v): the moved group, of the setting's order, is then
+// the setting itself.
+std::string shifted_table_symbol(std::span<const ExactOp> group, std::span<const ExactOp> gens, const Fingerprint& fp) {
+  const TableSets& t = table_sets();
+  const auto range = t.by_rotations.equal_range(rotations_hash(group));
+  std::vector<int> entries;
+  for (auto it = range.first; it != range.second; ++it) entries.push_back(it->second);
+  std::sort(entries.begin(), entries.end());
+  for (const int e : entries) {
+    const Fingerprint& setting = t.sets[static_cast<std::size_t>(e)];
+    if (setting.keys.size() != fp.keys.size()) continue;
+    auto in_setting = [&](const ExactOp& o) {
+      return std::binary_search(setting.keys.begin(), setting.keys.end(), op_key(o));
+    };
+    const std::string_view hall = spgtables::SpaceGroup_Info_Table[static_cast<std::size_t>(e)].Hall.trimmed();
+    // A tabulated change of origin is added to.
+    std::string base(hall);
+    I3 own{0, 0, 0};
+    if (const std::size_t open = base.find('('); open != std::string::npos) {
+      std::istringstream in(base.substr(open + 1));
+      in >> own[0] >> own[1] >> own[2];
+      base.erase(open);
+      while (!base.empty() && base.back() == ' ') base.pop_back();
+    }
+    // The change of origin written, w = own - v, tried from the shortest
+    // text: components 0, 1, -1, 2, -2, ... 6.
+    static constexpr std::array<int, 12> kOrder{0, 1, -1, 2, -2, 3, -3, 4, -4, 5, -5, 6};
+    for (const int w0 : kOrder)
+      for (const int w1 : kOrder)
+        for (const int w2 : kOrder) {
+          const std::array<int, 3> w{w0, w1, w2};
+          I3 v{};
+          for (std::size_t i = 0; i < 3; ++i) v[i] = 2 * modulo(own[i] - w[i], 12);
+          bool all = true;
+          for (std::size_t g = 0; g < gens.size() && all; ++g) {
+            ExactOp o = gens[g];
+            for (std::size_t i = 0; i < 3; ++i) {
+              int s = o.Trans[i] + v[i];
+              for (std::size_t j = 0; j < 3; ++j) s -= o.Rot[i][j] * v[j];
+              o.Trans[i] = modulo(s, 24);
+            }
+            all = in_setting(o);
+          }
+          if (!all) continue;
+          // The group is the setting moved by -v, that is by w from the
+          // setting's own origin: the parser reads "(V)" as t + (I - R) V.
+          return base + " (" + std::to_string(w0) + " " + std::to_string(w1) + " " + std::to_string(w2) + ")";
+        }
+  }
+  return {};
+}
+
+// Whether a Hall symbol, as this module reads it, is the group of fp.
+bool spells_group(const std::string& hall, const Fingerprint& fp) {
+  std::vector<ExactOp> gens;
+  Fingerprint own;
+  return hall_generators(hall, gens) && fingerprint_of(gens, own) && own.keys == fp.keys;
+}
+
 int entry_of_fingerprint(const Fingerprint& fp) {
   const TableSets& t = table_sets();
   int best = 0;
@@ -362,6 +452,7 @@ int identify_group(SpaceGroup_Type& spg, std::string* hall_text) {
     return -1;
   }
   const ExactGroup& work = t_work.get();  // the group fingerprint_of has just closed
+  const std::vector<ExactOp> group(work.ops.begin(), work.ops.begin() + work.n);
   std::array<I3, kMaxBuildOps> cv;
   const int nc = centring_of(work, cv);
   char lattice = spg.Lattice_Type[0];
@@ -419,7 +510,23 @@ int identify_group(SpaceGroup_Type& spg, std::string* hall_text) {
       spg.Asym_Unit[i][1] = static_cast<float>(en.Asu_24ths[i + 3]) / 24.0f;
     }
   } else {
-    spg.Hall_Symbol = text;
+    // The composed symbol spells the rotations and, through its letters, the
+    // translations at the origin of Hall's axes, in quarters and halves: a
+    // group at another origin ("P 21 21 21" with its operators moved by
+    // (1/12, 1/12, 1/3)) would be named by the symbol of another group. A
+    // setting of the table at another origin is named by its own symbol with
+    // the change of origin. The record holds the symbol only when it is the
+    // group's and fits its 16 characters: a symbol of another group would
+    // give readers of the files written from the record other operators.
+    const std::string shifted = shifted_table_symbol(group, gens, fp);
+    bool right = true;
+    if (!shifted.empty())
+      text = shifted[0] == '-' ? shifted : " " + shifted;
+    else
+      right = spells_group(text, fp);
+    if (hall_text != nullptr) *hall_text = text;
+    const std::string_view kept = text.size() > 16 && text[0] == ' ' ? std::string_view(text).substr(1) : text;
+    spg.Hall_Symbol = right && kept.size() <= 16 ? kept : std::string_view("unknown");
     spg.HM_Symbol = "Unknown";
     spg.Setting_Choice = "User-";
   }
