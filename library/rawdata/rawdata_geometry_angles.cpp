@@ -237,7 +237,9 @@ void Bisecting_To_Gamma_Omega_Nu(const std::array<float, 4>& a, std::array<float
     ierr = 1;
     return;
   }
-  const double n = std::fabs(asind(e)) * sgn(a[2]);
+  // s carries the sign of 2theta: a negative 2theta mirrors the vector's
+  // height, so nu follows sign(chi) sign(2theta).
+  const double n = std::fabs(asind(e)) * sgn(a[2]) * sgn(a[0]);
   g[2] = f(n);
   const double x = cosd(a[0]) / cosd(n);
   g[0] = f(x);
@@ -265,7 +267,8 @@ void Gamma_Omega_Nu_To_Bisecting(const std::array<float, 3>& g, std::array<float
   }
   a[0] = f(tth);
   a[1] = f(0.5 * tth);
-  a[2] = f(std::fabs(asind(sind(g[2]) / (2.0 * s))) * sgn(g[2]));
+  // Height of the vector: 2 s sind(chi) = sind(nu) with s signed as 2theta.
+  a[2] = f(std::fabs(asind(sind(g[2]) / (2.0 * s))) * sgn(g[2]) * sgn(tth));
   const double m = 2.0 * s * s / std::sqrt(4.0 * s * s - sind(g[2]) * sind(g[2]));
   a[3] = f(g[1] + (acosd(m) - 90.0) * sgn(g[0]));
 }

@@ -94,13 +94,14 @@ struct Reader {
     return false;
   }
   // n reals from the following lines: a row starts on a fresh line and goes on
-  // to the next when a line holds fewer numbers.
+  // to the next when a line holds fewer numbers. Data lines are read whole,
+  // not cut at 120 characters like keyword lines: the writer puts a detector
+  // row on one line, 8 characters a pixel (256 for 32 pixels).
   bool row(std::size_t n, std::vector<double>& out) {
     out.clear();
     while (out.size() < n) {
       if (next >= lines.size()) return false;
-      const std::string_view l =
-          trim(std::string_view(lines[next]).substr(0, std::min<std::size_t>(lines[next].size(), 120)));
+      const std::string_view l = trim(lines[next]);
       ++next;
       for (std::string_view w : words(l)) {
         if (out.size() == n) break;

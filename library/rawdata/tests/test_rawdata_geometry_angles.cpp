@@ -440,6 +440,82 @@ TEST(RawdataNormalBeam, VectorHklAndBisectingAgree) {
   EXPECT_EQ(ierr, -1);
 }
 
+struct Normal_Beam_Case {
+  const char* name;
+  float gamma, omega, nu;
+};
+
+class RawdataNormalBeamBisecting : public ::testing::TestWithParam<Normal_Beam_Case> {};
+
+// Both ways between normal-beam and bisecting angles describe the same
+// phi-axis-frame vector, whatever the signs of gamma and nu.
+TEST_P(RawdataNormalBeamBisecting, BothSettingsGiveTheSameVector) {
+  const Normal_Beam_Case& c = GetParam();
+  const std::array<float, 3> g{c.gamma, c.omega, c.nu};
+  std::array<float, 4> a{};
+  Gamma_Omega_Nu_To_Bisecting(g, a);
+  EXPECT_NEAR(a[1], 0.5f * a[0], 1e-4);
+  Vec3<float> z_nb{}, z_bis{};
+  Scattering_Vector_Gamma_Omega_Nu(1.3f, g[0], g[1], g[2], z_nb);
+  Scattering_Vector_Four_Circle(1.3f, a[0], a[1], a[2], a[3], z_bis);
+  geom_expect_vec(z_bis, z_nb, 2e-6);
+  std::array<float, 3> back{};
+  int ierr = 9;
+  Bisecting_To_Gamma_Omega_Nu(a, back, ierr);
+  ASSERT_EQ(ierr, 0);
+  EXPECT_NEAR(back[0], g[0], 2e-3);
+  EXPECT_NEAR(back[2], g[2], 2e-3);
+  EXPECT_NEAR(Turn_Reduction(back[1] - g[1]), 0.0f, 2e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signs, RawdataNormalBeamBisecting,
+                         ::testing::Values(Normal_Beam_Case{"GammaUpNuUp", 60.0f, 10.0f, 20.0f},
+                                           Normal_Beam_Case{"GammaDownNuUp", -60.0f, 10.0f, 20.0f},
+                                           Normal_Beam_Case{"GammaDownNuDown", -60.0f, 10.0f, -20.0f},
+                                           Normal_Beam_Case{"GammaUpNuDown", 60.0f, 10.0f, -20.0f},
+                                           Normal_Beam_Case{"SmallGammaDown", -30.0f, 0.0f, 5.0f},
+                                           Normal_Beam_Case{"WideGammaDownNuDown", -115.0f, -140.0f, -35.0f},
+                                           Normal_Beam_Case{"WideGammaUpNuUp", 115.0f, 220.0f, 35.0f},
+                                           Normal_Beam_Case{"NarrowGammaDownNuDown", -5.0f, 30.0f, -25.0f}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(RawdataNormalBeam, NegativeTwoThetaSettings) {
+  // numpy 1.24.2: z1 = PHI(10)^T q(-60, 20), 2theta = -acos(cos 60 cos 20),
+  // z1 / (2 sin theta) = (cos chi cos phi, cos chi sin phi, sin chi).
+  std::array<float, 4> a{};
+  Gamma_Omega_Nu_To_Bisecting({-60.0f, 10.0f, 20.0f}, a);
+  EXPECT_NEAR(a[0], -61.975679f, 1e-3);
+  EXPECT_NEAR(a[1], -30.987840f, 1e-3);
+  EXPECT_NEAR(a[2], -19.399395f, 1e-3);
+  EXPECT_NEAR(a[3], 43.082489f, 1e-3);
+  // The mirror (-2theta, -omega, -chi, phi + 180) of a bisecting setting
+  // points at the same vector; its normal-beam angles are those of the
+  // vector with gamma and omega on the other side.
+  const Vec3<float> zs[] = {{0.3f, 0.2f, 0.25f}, {0.31f, -0.22f, -0.17f}, {-0.1f, 0.4f, 0.05f}};
+  for (const auto& z : zs) {
+    SCOPED_TRACE(::testing::Message() << z[0] << " " << z[1] << " " << z[2]);
+    float g = 0, om = 0, nu = 0;
+    int ierr = 9;
+    Gamma_Omega_Nu_From_Vector(1.0f, z, g, om, nu, ierr);
+    ASSERT_EQ(ierr, 0);
+    float tth = 0, bom = 0, chi = 0, phi = 0;
+    Bisecting_Angles(1.0f, z, tth, bom, chi, phi, ierr);
+    ASSERT_EQ(ierr, 0);
+    const std::array<float, 4> mirror{-tth, -bom, -chi, phi + 180.0f};
+    Vec3<float> zm{};
+    Scattering_Vector_Four_Circle(1.0f, mirror[0], mirror[1], mirror[2], mirror[3], zm);
+    geom_expect_vec(zm, z, 2e-6);
+    std::array<float, 3> nb{};
+    Bisecting_To_Gamma_Omega_Nu(mirror, nb, ierr);
+    ASSERT_EQ(ierr, 0);
+    EXPECT_NEAR(nb[0], -g, 1e-3);
+    EXPECT_NEAR(nb[2], nu, 1e-3);
+    Vec3<float> znb{};
+    Scattering_Vector_Gamma_Omega_Nu(1.0f, nb[0], nb[1], nb[2], znb);
+    geom_expect_vec(znb, z, 2e-6);
+  }
+}
+
 TEST(RawdataNormalBeam, LaueWavelength) {
   float lam = 0, g = 0, nu = 0;
   int ierr = 7;

@@ -251,6 +251,43 @@ TEST(RawdataInstrument, KeywordFormIsAFixedPoint) {
   }
 }
 
+TEST(RawdataInstrument, KeywordFormOfAWideDetectorReadsBack) {
+  // 32 pixels of 8 characters make 256-character rows, longer than the
+  // 120 characters that count on a keyword line.
+  Reset_Rawdata_Geometry();
+  Set_Default_Instrm();
+  const Instrm_Definition_Type before = Current_Instrm();
+  ASSERT_EQ(before.Det_Alphas.rows(), 32u);
+  ASSERT_EQ(before.Det_Alphas.cols(), 32u);
+  const std::string w1 = instr_capture(true);
+  instr_load(w1, "default.ins");
+  ASSERT_FALSE(Numor_Error) << error_text();
+  EXPECT_EQ(Current_Instrm().Det_Alphas, before.Det_Alphas);
+  EXPECT_EQ(instr_capture(true), w1);
+  // A map of distinct values, pixel (i, j) = 0.5 + i / 100 + j / 10000,
+  // put in place of the written rows: every value lands on its pixel and is
+  // written back unchanged.
+  const std::string key = "DET_ALPHAS\n";
+  const auto start = w1.find(key);
+  ASSERT_NE(start, std::string::npos);
+  std::string rows;
+  for (int j = 0; j < 32; ++j) {
+    for (int i = 0; i < 32; ++i) rows += "  0." + std::to_string(50 + i) + (j < 10 ? "0" : "") + std::to_string(j);
+    rows += "\n";
+  }
+  std::size_t end = start + key.size();
+  for (int j = 0; j < 32; ++j) end = w1.find('\n', end) + 1;
+  const std::string distinct = w1.substr(0, start + key.size()) + rows + w1.substr(end);
+  instr_load(distinct, "distinct.ins");
+  ASSERT_FALSE(Numor_Error) << error_text();
+  const auto& map = Current_Instrm().Det_Alphas;
+  for (std::size_t i = 0; i < 32; ++i)
+    for (std::size_t j = 0; j < 32; ++j)
+      ASSERT_NEAR(map(i, j), (5000.0 + 100.0 * static_cast<double>(i) + static_cast<double>(j)) / 10000.0, 1e-6)
+          << i << "," << j;
+  EXPECT_EQ(instr_capture(true), distinct);
+}
+
 TEST(RawdataInstrument, KeywordFormKeepsAnOrientationSetWithoutSetting) {
   Clear_Error_Numor();
   Read_Current_Instrm(data_path("instruments/full.ins"));
