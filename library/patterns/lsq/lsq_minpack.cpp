@@ -99,7 +99,10 @@ Minpack_Run run_lmder(const LSQ_Model_Der& model, int m, int n, std::span<float>
   run.fjac.assign(um * un, 0.0);
   run.ipvt.assign(un, 0);
   std::vector<double> xd(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(un));
-  std::vector<double> fd(um, 0.0), diag(un), qtf(un), wa1(un), wa2(un), wa3(un), wa4(um);
+  // fd starts from the caller's residuals: a run that evaluates nothing
+  // (maxfev <= 0 is refused before the first call) hands back those, not zeros.
+  std::vector<double> fd(fvec.begin(), fvec.begin() + static_cast<std::ptrdiff_t>(um));
+  std::vector<double> diag(un), qtf(un), wa1(un), wa2(un), wa3(un), wa4(um);
   int njev = 0;
   run.info = lmder(der_callback, &c, m, n, xd.data(), fd.data(), run.fjac.data(), m, s.ftol, s.xtol, 0.0, s.maxfev,
                    diag.data(), 1, 100.0, s.nprint, &run.nfev, &njev, run.ipvt.data(), qtf.data(), wa1.data(),
@@ -121,7 +124,8 @@ Minpack_Run run_lmdif(const LSQ_Model_Dif& model, int m, int n, std::span<float>
   run.fjac.assign(um * un, 0.0);
   run.ipvt.assign(un, 0);
   std::vector<double> xd(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(un));
-  std::vector<double> fd(um, 0.0), diag(un), qtf(un), wa1(un), wa2(un), wa3(un), wa4(um);
+  std::vector<double> fd(fvec.begin(), fvec.begin() + static_cast<std::ptrdiff_t>(um));  // as in run_lmder
+  std::vector<double> diag(un), qtf(un), wa1(un), wa2(un), wa3(un), wa4(um);
   // The difference step sqrt(epsfcn) |x| must be seen by a 32-bit model:
   // epsfcn is the model's precision 2^-23 (what 0 means to a single-precision
   // minimiser), not the double's, whose step vanishes once x is rounded.

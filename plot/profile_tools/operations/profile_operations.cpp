@@ -234,7 +234,12 @@ void Sum_Average_Of_Profiles(int mode, std::span<const int> sel, bool& error, st
   const int n = append_copy_of(sel[0]);
   Diffraction_Pattern_Type& r = t.Mono(n);
   const std::size_t np = r.Y.size();
-  const bool with_var = has_sigma(r, np);
+  // Variances propagate only when every selected profile has them: a
+  // profile without would add nothing and make the result look too
+  // precise. Otherwise the result keeps the reference profile's Sigma as it
+  // stands (none when the reference has none).
+  bool with_var = true;
+  for (const int s : sel) with_var = with_var && has_sigma(t.Mono(s), np);
   std::vector<float> var;
   if (with_var) {
     var.resize(np);
@@ -244,7 +249,7 @@ void Sum_Average_Of_Profiles(int mode, std::span<const int> sel, bool& error, st
     const Diffraction_Pattern_Type& o = t.Mono(sel[j]);
     const std::size_t m = std::min(np, o.Y.size());
     for (std::size_t k = 0; k < m; ++k) r.Y[k] += o.Y[k];
-    if (with_var && has_sigma(o, m)) {
+    if (with_var) {
       for (std::size_t k = 0; k < m; ++k) var[k] += variance_at(o, k);
     }
   }

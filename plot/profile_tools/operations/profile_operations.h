@@ -2,8 +2,8 @@
 // smoothing (polynomial and Fourier), difference, sum and average, the
 // efficiency file and its correction, and multiplying/shifting/normalising.
 // Slots are 1-based as the user sees them. Variances (Sigma) are propagated
-// where present (in the record's own form: variances or standard deviations)
-// and the y limits of every changed profile are recomputed. The accumulated
+// where present (in the record's own form: variances or standard deviations;
+// a sum or average only when every profile has them) and the y limits of every changed profile are recomputed. The accumulated
 // shifts and multipliers are program-wide state with one reset.
 #ifndef PLOT_PROFILE_TOOLS_OPERATIONS_PROFILE_OPERATIONS_H
 #define PLOT_PROFILE_TOOLS_OPERATIONS_PROFILE_OPERATIONS_H

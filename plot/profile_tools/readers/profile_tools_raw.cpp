@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "foundations/textio_format.h"
 #include "profile_tools/readers/profile_tools_readers_internal.h"
@@ -42,9 +43,6 @@ void Read_NBZ_Raw_Data(std::string_view File_Name, int n, int& nperfiles, bool& 
   Error = true;
   const std::string_view name = tx::trim_right(File_Name);
   auto fail = [&](std::string_view text) { Put_Message(Message, text); };
-  auto fail_at = [&](std::string_view text, int line) {
-    fail(std::string(text) + " (line " + tavelox::textio::fmt_i(line, 0) + " of " + std::string(name) + ")");
-  };
   if (n < 1 || n > kMaxProfiles) {
     fail("ERROR: number of detectors outside 1..2000 for " + std::string(name));
     return;
@@ -67,13 +65,19 @@ void Read_NBZ_Raw_Data(std::string_view File_Name, int n, int& nperfiles, bool& 
   if (!has(1)) return fail("ERROR: Reading line #1");
   if (!has(2)) return fail("ERROR: Reading line #2: wavelength");
   // The wavelength is the number after its own key, wherever the line puts
-  // it (a date with colons may stand before it).
+  // it (a date with colons may stand before it); a line without the key
+  // ("lambda: 2.52") gives the number after its first colon. The text of
+  // line 2 never refuses the file: without a number the wavelength is 0.
   float wavelength = 0.0f;
   {
     const std::size_t k = lines[1].find(kWavelengthKey);
-    const auto v = k == std::string_view::npos ? std::nullopt : First_Number(lines[1].substr(k + kWavelengthKey.size()));
-    if (!v) return fail_at("ERROR: Reading line #2: wavelength, no number after \"lambda :\"", 2);
-    wavelength = static_cast<float>(*v);
+    const std::size_t colon = lines[1].find(':');
+    std::optional<double> v;
+    if (k != std::string_view::npos)
+      v = First_Number(lines[1].substr(k + kWavelengthKey.size()));
+    else if (colon != std::string_view::npos)
+      v = First_Number(lines[1].substr(colon + 1));
+    if (v) wavelength = static_cast<float>(*v);
   }
   if (!has(4)) return fail("ERROR: Reading line #4:");
   std::vector<float> eff(nd, 1.0f), shift(nd, 0.0f), counts(nd, 0.0f);

@@ -4,6 +4,7 @@
 // filter above background and the K-alpha-2 step, with the two result files.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numeric>
 #include <string>
 
@@ -43,9 +44,14 @@ struct Work {
 };
 
 // Writes the three heading lines and the columns to name through a
-// temporary file in the same directory; false when it could not be written.
-bool write_marks_file(const std::string& name, const Diffraction_Pattern_Type& pattern, std::string_view heading,
-                      std::span<const float> a, std::span<const float> b, std::span<const float> c) {
+// temporary file in the same directory. A name that cannot take a file (a
+// folder or a file closed to writing there, or a folder that takes no new
+// file) is not opened; bytes that do not reach the file are not written.
+enum class Marks_File { Written, Not_Opened, Not_Written };
+
+Marks_File write_marks_file(const std::string& name, const Diffraction_Pattern_Type& pattern, std::string_view heading,
+                            std::span<const float> a, std::span<const float> b, std::span<const float> c) {
+  namespace os = platform::os;
   std::string text;
   text.reserve(128 + a.size() * 48);
   text += "! Data file: ";
@@ -62,7 +68,18 @@ bool write_marks_file(const std::string& name, const Diffraction_Pattern_Type& p
     if (!c.empty()) tx::put_f(text, c[i], 15, 5);
     text += '\n';
   }
-  return platform::os::write_file_whole(name, text);
+  if (os::write_access(name) == os::Write_Access::Refused) return Marks_File::Not_Opened;
+  std::string temp;
+  std::FILE* f = os::create_temporary_beside(name, temp);
+  if (f == nullptr) return Marks_File::Not_Opened;
+  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok) {
+    os::delete_file(temp);
+    return Marks_File::Not_Written;
+  }
+  // replace_file removes the temporary when the name does not take it.
+  return os::replace_file(temp, name) ? Marks_File::Written : Marks_File::Not_Written;
 }
 
 // Order of an exchange sort (i < j, exchange when position(i) > position(j))
@@ -377,7 +394,11 @@ void Detect_Peaks_And_Background(const Diffraction_Pattern_Type& pattern, float 
   }
 
   if (background_only) {
-    if (!write_marks_file("background.xy", pattern, "! position      background_value", w.bpos, w.bint, {})) {
+    const Marks_File written =
+        write_marks_file("background.xy", pattern, "! position      background_value", w.bpos, w.bint, {});
+    if (written == Marks_File::Not_Opened) {
+      fail(" Problem opening the 'background.xy' file");
+    } else if (written == Marks_File::Not_Written) {
       fail(" Problem writing in the 'background.xy' file: please check file properties ! ");
     } else {
       result.Count = static_cast<int>(w.bpos.size());
@@ -436,7 +457,11 @@ void Detect_Peaks_And_Background(const Diffraction_Pattern_Type& pattern, float 
     w.release();
     return;
   }
-  if (!write_marks_file("peak.aps", pattern, "! peak_position   peak_intensity   background", w.ppos, w.pint, w.pbgr)) {
+  const Marks_File written =
+      write_marks_file("peak.aps", pattern, "! peak_position   peak_intensity   background", w.ppos, w.pint, w.pbgr);
+  if (written == Marks_File::Not_Opened) {
+    fail(" Problem opening the 'peak.aps' file: please check the file properties. ");
+  } else if (written == Marks_File::Not_Written) {
     fail(" Problem writing in the 'peak.aps' file: please check the file properties ! ");
   } else {
     result.Count = static_cast<int>(w.ppos.size());

@@ -1,7 +1,8 @@
 // The raw-data reader of the second institute's diffractometers: one profile
 // per detector appended to the table, corrected by each detector's offset
 // and (when chosen) efficiency, the header messages, the wavelength after
-// its own key, empty profiles of a bare header and the full table.
+// its own key (else after line 2's first colon), empty profiles of a bare
+// header and the full table.
 #include <limits>
 #include <string>
 
@@ -85,6 +86,35 @@ TEST_F(RawData, EfficiencyRules) {
     ASSERT_FALSE(r.error) << r.message;
     EXPECT_FLOAT_EQ(Profile_Table().Mono(1).Y[0], c.y1);
     EXPECT_FLOAT_EQ(Profile_Table().Mono(2).Y[0], c.y2);
+  }
+}
+
+TEST_F(RawData, Line2NeverRefusesTheFile) {
+  // Whatever line 2 says, the file loads; only its wavelength differs.
+  struct Case {
+    const char* name;
+    const char* wave;
+    float wavelength;
+  };
+  const Case cases[] = {
+      {"key_after_a_date", "Date: 07:03 lambda : 2.52", 2.52f},  // the key, not the first colon
+      {"colon_without_the_blank", "lambda: 2.52", 2.52f},        // no key: after the first colon
+      {"other_word_and_colon", "Wavelength: 1.54", 1.54f},
+      {"no_wavelength_key", "Wavelength 2.52 A", 0.0f},  // neither key nor colon
+      {"key_without_number", "Date: 07:03 lambda : n/a", 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset_Profile_Table();
+    const Raw_Result r = read_raw(write("w.nq1", header(c.wave, "1 1", "0 0") + "1.0 2 3\n"), 2);
+    ASSERT_FALSE(r.error) << r.message;
+    EXPECT_EQ(r.nper, 2);
+    for (int s = 1; s <= 2; ++s) {
+      EXPECT_EQ(Profile_Table().Mono(s).Npts, 1);
+      EXPECT_FLOAT_EQ(Profile_Table().Mono(s).Conversion[0], c.wavelength);
+      EXPECT_FLOAT_EQ(Profile_Table().Mono(s).Conversion[1], c.wavelength);
+    }
+    EXPECT_FLOAT_EQ(Profile_Table().Mono(2).Y[0], 3.0f);
   }
 }
 
@@ -199,10 +229,6 @@ const Raw_Message_Case kRawMessages[] = {
     {"ends_after_line_9", 9, "lambda : 1", "ERROR: Reading line #10: sample owner"},
     {"ends_after_line_10", 10, "lambda : 1", "ERROR: Reading line #12: descriptors"},
     {"ends_after_line_11", 11, "lambda : 1", "ERROR: Reading line #12: descriptors"},
-    {"no_wavelength_key", 13, "Wavelength: 2.52",
-     "ERROR: Reading line #2: wavelength, no number after \"lambda :\" (line 2 of %F)"},
-    {"key_without_number", 13, "Date: 07:03 lambda : n/a",
-     "ERROR: Reading line #2: wavelength, no number after \"lambda :\" (line 2 of %F)"},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, RawMessages, ::testing::ValuesIn(kRawMessages),
                          [](const auto& p) { return std::string(p.param.name); });

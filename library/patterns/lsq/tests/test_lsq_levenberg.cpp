@@ -446,6 +446,51 @@ TEST(LsqLevenberg, StopAtTheStartingValuesTakesNoStep) {
   }
 }
 
+TEST(LsqLevenberg, NoEvaluationAllowedReportsTheStart) {
+  // A line a + b x through six points, started at a = b = 1: the residuals
+  // y - (1 + x) are 0.1 0.9 2.2 2.8 4.1 5.0, their squares sum to 55.31 and
+  // chi2 is 55.31 / (6 - 2) = 13.8275 (by hand). A limit of no evaluations
+  // lets the minimiser call nothing, so the start is what the fit reports.
+  const std::vector<float> xs{0, 1, 2, 3, 4, 5}, ys{1.1f, 2.9f, 5.2f, 6.8f, 9.1f, 11.0f};
+  const std::vector<float> start_residuals{0.1f, 0.9f, 2.2f, 2.8f, 4.1f, 5.0f};
+  auto der = [&](int m, int, std::span<const float> p, std::span<float> f, Matrix<float>& j, int& iflag) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(m); ++i) {
+      if (iflag == 1) f[i] = ys[i] - (p[0] + p[1] * xs[i]);
+      if (iflag == 2) {
+        j(i, 0) = -1.0f;
+        j(i, 1) = -xs[i];
+      }
+    }
+  };
+  auto dif = [&](int m, int, std::span<const float> p, std::span<float> f, int&) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(m); ++i) f[i] = ys[i] - (p[0] + p[1] * xs[i]);
+  };
+  for (const int limit : {0, -3}) {
+    SCOPED_TRACE("max_evals " + std::to_string(limit));
+    LSQ_Fit_Controls_Type controls = lm_controls(2, 1e-6f, limit);
+    LSQ_Parameter_Vector_Type params = flag_parameters({1.0f, 1.0f});
+    std::vector<float> residuals(6, 7.0f);
+    float chi2 = 0;
+    std::string message;
+    LM_Der_State(der, 6, controls, params, chi2, true, message, residuals);
+    EXPECT_FALSE(controls.converged);
+    EXPECT_NEAR(chi2, 13.8275, 1e-5 * 13.8275);
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR(residuals[i], start_residuals[i], 1e-6) << i;
+    EXPECT_EQ(params.values[0], 1.0f);
+    EXPECT_EQ(params.values[1], 1.0f);
+    EXPECT_EQ(params.std_devs[0], 0.0f);
+
+    // The forward-difference adapter hands back the same start.
+    std::vector<float> x{1.0f, 1.0f}, fvec = start_residuals;
+    detail::Minpack_Settings s;
+    s.ftol = s.xtol = 1e-6;
+    s.maxfev = limit;
+    const detail::Minpack_Run run = detail::run_lmdif(dif, 6, 2, x, fvec, s);
+    EXPECT_EQ(run.info, 0);
+    EXPECT_EQ(fvec, start_residuals);
+  }
+}
+
 TEST(LsqLevenberg, PrintCallsOnlyWithAPrintInterval) {
   const Line_Data d;
   for (const int interval : {0, 1}) {

@@ -136,6 +136,28 @@ std::string run_average_123() {
   Sum_Average_Of_Profiles(1, sel, error, msg);
   return error ? msg : "";
 }
+// One of three profiles has no variances: propagating the other two would
+// give (100 + 9) / 9 for the average, too small; the reference's stay.
+std::string run_average_one_without_sigma() {
+  add_slot("DATA", "one", {1, 2}, filled(2, 1), {100, 100});
+  add_slot("DATA", "two", {1, 2}, filled(2, 2), {9, 9});
+  add_slot("DATA", "three", {1, 2}, filled(2, 3));
+  bool error = true;
+  std::string msg;
+  const std::vector<int> sel = {1, 2, 3};
+  Sum_Average_Of_Profiles(1, sel, error, msg);
+  return error ? msg : "";
+}
+std::string run_sum_middle_without_sigma() {
+  add_slot("DATA", "one", {1, 2}, filled(2, 1), {4, 5});
+  add_slot("DATA", "two", {1, 2}, filled(2, 2));
+  add_slot("DATA", "three", {1, 2}, filled(2, 3), {3, 4});
+  bool error = true;
+  std::string msg;
+  const std::vector<int> sel = {1, 2, 3};
+  Sum_Average_Of_Profiles(0, sel, error, msg);
+  return error ? msg : "";
+}
 std::string run_average_identical() {
   add_slot("DATA", "a", {1, 2, 3}, {4, 9, 1}, {2, 2, 2});
   add_slot("DATA", "a2", {1, 2, 3}, {4, 9, 1}, {2, 2, 2});
@@ -225,6 +247,8 @@ const ArithCase kArithCases[] = {
     {"DifferencePrfB", run_diff_prf_b, {}, {}, "", "Difference operation in PRF file is not permitted"},
     {"SumOneTwoThree", run_sum_123, {6, 6}, {6, 7}, "SUMM", "<summation>"},
     {"AverageOneTwoThree", run_average_123, {2, 2}, {6.0f / 9, 7.0f / 9}, "AVER", "<Average>"},
+    {"AverageOneWithoutSigmaKeepsReference", run_average_one_without_sigma, {2, 2}, {100, 100}, "AVER", "<Average>"},
+    {"SumMiddleWithoutSigmaKeepsReference", run_sum_middle_without_sigma, {6, 6}, {4, 5}, "SUMM", "<summation>"},
     {"AverageOfTwoIdentical", run_average_identical, {4, 9, 1}, {1, 1, 1}, "AVER", "<Average>"},
     {"SumReferenceIsFirstTicked", run_sum_reference_later_slot, {4, 6}, {}, "SUMM", "<summation>"},
     {"SumOtherPositions", run_sum_other_positions, {}, {}, "",

@@ -219,22 +219,45 @@ TEST_F(SearchDirFixture, FilesHaveTheirLayoutsAndMatchTheResult) {
   EXPECT_EQ(files, 2);
 }
 
-TEST_F(SearchDirFixture, FileThatCannotBeReplacedIsReported) {
+TEST_F(SearchDirFixture, FileThatCannotBeOpenedOrWrittenIsReported) {
+  // A folder in the way cannot be opened as the file; a link to the full
+  // device opens, but the bytes do not reach it. Each failure has its text.
+  struct Case {
+    const char* name;
+    bool folder;
+    const char* peak_text;
+    const char* background_text;
+  };
+  const Case cases[] = {
+      {"folder_in_the_way", true, " Problem opening the 'peak.aps' file: please check the file properties.",
+       " Problem opening the 'background.xy' file"},
+      {"full_device", false, " Problem writing in the 'peak.aps' file: please check the file properties !",
+       " Problem writing in the 'background.xy' file: please check file properties !"},
+  };
   auto pat = gauss_pattern(0.02, 1500, 0.2, {20.0037, 25.0037}, {900.0, 400.0});
-  // A directory in the way: the new file cannot take the name.
-  std::filesystem::create_directories("peak.aps/inner");
-  std::filesystem::create_directories("background.xy/inner");
-  pt::Search_Result_Type r;
-  pt::Detect_Peaks_And_Background(pat, 0.0f, 1.0e6f, " ", r);
-  EXPECT_TRUE(pt::Search_Error());
-  EXPECT_EQ(pt::Search_Error_Text().trimmed(), " Problem writing in the 'peak.aps' file: please check the file properties !");
-  EXPECT_EQ(r.Count, 0);
-  pt::Detect_Peaks_And_Background(pat, 0.0f, 1.0e6f, "background", r);
-  EXPECT_TRUE(pt::Search_Error());
-  EXPECT_EQ(pt::Search_Error_Text().trimmed(),
-            " Problem writing in the 'background.xy' file: please check file properties !");
-  EXPECT_EQ(r.Count, 0);
-  EXPECT_EQ(platform::os::list_files(".", "peak.aps.tmp*;background.xy.tmp*"), std::vector<std::string>{});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* file : {"peak.aps", "background.xy"}) {
+      std::filesystem::remove_all(file);
+      if (c.folder) {
+        std::filesystem::create_directories(std::string(file) + "/inner");
+      } else {
+        std::filesystem::create_symlink("/dev/full", file);
+      }
+    }
+    pt::Reset_Search_State();
+    pt::Search_Result_Type r;
+    pt::Detect_Peaks_And_Background(pat, 0.0f, 1.0e6f, " ", r);
+    EXPECT_TRUE(pt::Search_Error());
+    EXPECT_EQ(pt::Search_Error_Text().trimmed(), c.peak_text);
+    EXPECT_EQ(r.Count, 0);
+    pt::Reset_Search_State();
+    pt::Detect_Peaks_And_Background(pat, 0.0f, 1.0e6f, "background", r);
+    EXPECT_TRUE(pt::Search_Error());
+    EXPECT_EQ(pt::Search_Error_Text().trimmed(), c.background_text);
+    EXPECT_EQ(r.Count, 0);
+    EXPECT_EQ(platform::os::list_files(".", "peak.aps.tmp*;background.xy.tmp*"), std::vector<std::string>{});
+  }
 }
 
 TEST_F(SearchDirFixture, SatelliteModeSearchesTheClippedDifference) {
