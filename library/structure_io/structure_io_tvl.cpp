@@ -3,6 +3,7 @@
 // writer. Cell in angstrom and degrees; occupancies carry Mult/M; anisotropic
 // parameters come back as beta. Errors: FileFormats_Error / _Text.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "foundations/core_ascii.h"
@@ -508,9 +509,19 @@ void write_header(int Lun, const Cell_Type& Cell, const SpaceGroup_Type& Spg, st
   for (std::size_t k = 0; k < 3; ++k) cell += value_field(Cell.Cell_Angles[k], Cell.Cell_Angles_Std[k], 16);
   detail::write_line(Lun, cell, failed, "Write_TVL");
   detail::write_line(Lun, "!     Space Group # " + textio::fmt_i(Spg.Group_Number, 3), failed, "Write_TVL");
-  if (!Spg.HM_Symbol.blank()) {
+  // A group named from its operators but found in no table is "Unknown"
+  // (a fixed operator list "unknown"): a Spgr line of that word would lose
+  // the group, which then goes out by its Hall symbol or its operators.
+  const auto named = [](std::string_view s) {
+    s = textio::trim(s);
+    if (s.size() != 7) return !s.empty();
+    std::string u(s);
+    for (char& ch : u) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return u != "unknown";
+  };
+  if (named(Spg.HM_Symbol.view())) {
     detail::write_line(Lun, "Spgr  " + std::string(Spg.HM_Symbol.view()), failed, "Write_TVL");
-  } else if (!Spg.Hall_Symbol.blank()) {
+  } else if (named(Spg.Hall_Symbol.view())) {
     detail::write_line(Lun, "Spgr  " + std::string(Spg.Hall_Symbol.view()), failed, "Write_TVL");
   } else {
     // A group without a name is written as its full operator list.

@@ -6,6 +6,7 @@
 
 #include "foundations/strings_scanner.h"
 #include "foundations/textio_units.h"
+#include "spacegroups/symmetry_build.h"
 #include "structure_io/structure_io.h"
 #include "structure_io/tests/test_structure_io_support.h"
 
@@ -363,6 +364,43 @@ TEST(TvlWriter, WriteThenReadReturnsTheStructure) {
       EXPECT_FLOAT_EQ(a.Occ, b.Occ);
       for (std::size_t k = 0; k < 6; ++k) EXPECT_NEAR(a.U[k], b.U[k], 1e-5);
     }
+  }
+}
+
+// Groups of no table: P 2 from SYMM lines with its axis at x = 1/24 has no
+// name ("unknown") and goes out by its operators; P -1 from a GEN line with
+// its centre off the origin is "Unknown" by name and goes out by its Hall
+// symbol with the change of origin. Neither writes a Spgr line of the word,
+// and each reads back to its group.
+TEST(TvlWriter, GroupsOfNoTableGoOutByTheirHallSymbolOrOperators) {
+  struct Group_Case {
+    const char* name;
+    const char* symmetry;
+    const char* line;  // the symmetry line written
+  };
+  for (const Group_Case& c : {Group_Case{"operators", "SYMM x,y,z\nSYMM -x+1/12,-y,z\n", "SYMM -x+1/12,-y,z"},
+                              Group_Case{"generators", "GEN -x+1/3,-y+1/6,-z+5/6\n", "Spgr  -P 1 (2 1 -1)"}}) {
+    SCOPED_TRACE(c.name);
+    const auto lines =
+        lines_of(std::string("TITLE shifted\nCELL 4 5 6 90 90 90\n") + c.symmetry + "ATOM A1 C 0.1 0.2 0.3\n");
+    Cell_Type cell;
+    SpaceGroup_Type spg;
+    Atom_List_Type atm;
+    Read_Tvl_Structure(lines, static_cast<int>(lines.size()), cell, spg, atm);
+    ASSERT_FALSE(FileFormats_Error) << FileFormats_Error_Text.trimmed();
+    ASSERT_EQ(spg.Group_Number, 0);
+    ASSERT_EQ(textio::open_unit_capture(79), 0);
+    Write_TVL(79, cell, spg, atm);
+    const std::string text = textio::captured_text(79);
+    textio::close_unit(79);
+    EXPECT_NE(text.find(c.line), std::string::npos) << text;
+    const auto back = lines_of(text);
+    Cell_Type c2;
+    SpaceGroup_Type s2;
+    Atom_List_Type a2;
+    Read_Tvl_Structure(back, static_cast<int>(back.size()), c2, s2, a2);
+    ASSERT_FALSE(FileFormats_Error) << FileFormats_Error_Text.trimmed() << "\n" << text;
+    EXPECT_TRUE(symmetry::Equal_Space_Groups(spg, s2));
   }
 }
 
