@@ -1,6 +1,8 @@
 // Z-matrix connectivity from interatomic distances: partners lie within the
 // limits and are not both hydrogen; the references of an atom are always
-// earlier atoms, nearest partners first, ties to the lower number.
+// earlier atoms, nearest partners first, ties to the lower number, and the
+// third one off the line of the first two wherever an earlier atom allows.
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -50,14 +52,25 @@ Partners find_partners(const Molecule_Type& m, float dmin, float dmax) {
   return p;
 }
 
-// Nearest partner of s among atoms 1 .. r-1 outside {x1, x2} (0 = no atom),
-// the lowest number among equal distances; without one, the lowest-numbered
-// atom of 1 .. r-1 outside the set.
-int nearest(const Partners& p, int s, int r, int x1, int x2) {
+// Atoms that a search passes over, numbered from 1.
+class Excluded {
+ public:
+  explicit Excluded(int n) : flag_(static_cast<std::size_t>(n) + 1, 0) {}
+  void add(int a) noexcept { flag_[static_cast<std::size_t>(a)] = 1; }
+  bool has(int a) const noexcept { return flag_[static_cast<std::size_t>(a)] != 0; }
+
+ private:
+  std::vector<unsigned char> flag_;
+};
+
+// Nearest partner of s among atoms 1 .. r-1 outside x, the lowest number
+// among equal distances; without one, the lowest-numbered atom of 1 .. r-1
+// outside x (0 when there is none).
+int nearest(const Partners& p, int s, int r, const Excluded& x) {
   int best = 0;
   float best_d = 0.0f;
   for (int c = 1; c < r; ++c) {
-    if (c == x1 || c == x2) continue;
+    if (x.has(c)) continue;
     const float d = p.distance(s, c);
     if (d > 0.0f && (best == 0 || d < best_d)) {
       best = c;
@@ -66,22 +79,73 @@ int nearest(const Partners& p, int s, int r, int x1, int x2) {
   }
   if (best != 0) return best;
   for (int c = 1; c < r; ++c)
-    if (c != x1 && c != x2) return c;
+    if (!x.has(c)) return c;
   return 0;
 }
 
-// Whether s has a partner numbered below both s and r outside {x1, x2}.
-bool partner_below(const Partners& p, int s, int r, int x1, int x2) {
+// Whether s has a partner numbered below both s and r outside x.
+bool partner_below(const Partners& p, int s, int r, const Excluded& x) {
   for (int c = 1; c < r && c < s; ++c)
-    if (c != x1 && c != x2 && p.partner(s, c)) return true;
+    if (!x.has(c) && p.partner(s, c)) return true;
   return false;
 }
 
-// The lowest-numbered atom of 1 .. r-1 outside {x1, x2}.
-int lowest_other(int r, int x1, int x2) {
+// The lowest-numbered atom of 1 .. r-1 outside x (0 when there is none).
+int lowest_other(int r, const Excluded& x) {
   for (int c = 1; c < r; ++c)
-    if (c != x1 && c != x2) return c;
+    if (!x.has(c)) return c;
   return 0;
+}
+
+// The third reference of atom r by the selection rules, among the atoms
+// outside x (which holds N1 and N2); 0 when every earlier atom is in x.
+int third_reference(const Partners& p, int r, int n1, int n2, const Excluded& x) {
+  if (partner_below(p, n2, r, x)) return nearest(p, n2, r, x);
+  if (partner_below(p, n1, r, x)) return nearest(p, n1, r, x);
+  if (partner_below(p, r, r, x)) return nearest(p, r, r, x);
+  return lowest_other(r, x);
+}
+
+// Sine of the angle a-b-c at b, 0 when an atom sits on b.
+double sine_at(const std::vector<Vec3<float>>& xyz, int a, int b, int c) {
+  const Vec3<float>& pb = xyz[static_cast<std::size_t>(b - 1)];
+  double u[3], v[3];
+  for (std::size_t k = 0; k < 3; ++k) {
+    u[k] = static_cast<double>(xyz[static_cast<std::size_t>(a - 1)][k]) - pb[k];
+    v[k] = static_cast<double>(xyz[static_cast<std::size_t>(c - 1)][k]) - pb[k];
+  }
+  const double n0 = u[1] * v[2] - u[2] * v[1], n1 = u[2] * v[0] - u[0] * v[2], n2 = u[0] * v[1] - u[1] * v[0];
+  const double lu = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+  const double lv = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  if (lu == 0.0 || lv == 0.0) return 0.0;
+  return std::sqrt(n0 * n0 + n1 * n1 + n2 * n2) / (lu * lv);
+}
+
+// A third reference within one degree of the line N1-N2 fixes no plane for
+// the torsion (C-C#N in acetonitrile: the chain H-C-C-N is straight), so the
+// search passes over it to the next atom by the same rules.
+constexpr double kInLineSine = 0.0174524;  // sin 1 degree
+
+// N3 of atom r: the first atom by the selection rules off the line N1-N2.
+// When every earlier atom lies near that line the molecule so far fixes no
+// plane and the atom's torsion chooses one: then the atom farthest from the
+// line, the first by the rules among equals.
+int off_line_reference(const Partners& p, const std::vector<Vec3<float>>& xyz, int n, int r, int n1, int n2) {
+  Excluded x(n);
+  x.add(n1);
+  x.add(n2);
+  int fallback = 0;
+  double fallback_sine = -1.0;
+  for (int c = third_reference(p, r, n1, n2, x); c != 0; c = third_reference(p, r, n1, n2, x)) {
+    const double s = sine_at(xyz, n1, n2, c);
+    if (s >= kInLineSine) return c;
+    if (s > fallback_sine) {
+      fallback = c;
+      fallback_sine = s;
+    }
+    x.add(c);
+  }
+  return fallback;
 }
 
 }  // namespace
@@ -101,8 +165,9 @@ void Connectivity(Molecule_Type& Molecule, std::optional<float> Dmin, std::optio
   }
   Partners p = find_partners(Molecule, dmin, dmax);
 
+  const Excluded none(n);
   bool usable = true;
-  for (int r = 2; r <= n && usable; ++r) usable = partner_below(p, r, r, 0, 0);
+  for (int r = 2; r <= n && usable; ++r) usable = partner_below(p, r, r, none);
   if (!usable) {
     // Atom 1, then the partners of atom 1, of atom 2 and so on that are not
     // yet listed; atoms without any partner follow in their old order.
@@ -143,26 +208,19 @@ void Connectivity(Molecule_Type& Molecule, std::optional<float> Dmin, std::optio
 
   std::vector<Vec3<int>> refs(static_cast<std::size_t>(n), Vec3<int>{0, 0, 0});
   for (int r = 2; r <= n; ++r) {
-    const int n1 = nearest(p, r, r, 0, 0);
+    const int n1 = nearest(p, r, r, none);
     int n2 = 0, n3 = 0;
     if (r >= 3) {
-      if (partner_below(p, n1, r, n1, 0))
-        n2 = nearest(p, n1, r, n1, 0);
-      else if (partner_below(p, r, r, n1, 0))
-        n2 = nearest(p, r, r, n1, 0);
+      Excluded x(n);
+      x.add(n1);
+      if (partner_below(p, n1, r, x))
+        n2 = nearest(p, n1, r, x);
+      else if (partner_below(p, r, r, x))
+        n2 = nearest(p, r, r, x);
       else
-        n2 = lowest_other(r, n1, 0);
+        n2 = lowest_other(r, x);
     }
-    if (r >= 4) {
-      if (partner_below(p, n2, r, n1, 0))
-        n3 = nearest(p, n2, r, n1, n2);
-      else if (partner_below(p, n1, r, n2, 0))
-        n3 = nearest(p, n1, r, n1, n2);
-      else if (partner_below(p, r, r, n1, n2))
-        n3 = nearest(p, r, r, n1, n2);
-      else
-        n3 = lowest_other(r, n1, n2);
-    }
+    if (r >= 4) n3 = off_line_reference(p, Molecule.Atom_Coor, n, r, n1, n2);
     refs[static_cast<std::size_t>(r - 1)] = {n1, n2, n3};
   }
   for (std::size_t k = 0; k < refs.size(); ++k) Molecule.Conn[k] = refs[k];

@@ -79,6 +79,28 @@ bool cartesian_to_spherical(const Molecule_Type& in, Molecule_Type& w) {
   return true;
 }
 
+namespace {
+
+// A bond angle of 180 degrees comes out of a single-precision arc cosine as
+// 179.98, which leaves the atom some 4e-4 A off the line of its references:
+// an atom closer than this to that line is put on it.
+constexpr float kOnLine = 1.0e-3f;  // angstrom
+// References whose normal |(b - a) x (c - b)| is below this share of
+// |b - a| |c - b| (a sine of 0.06 degree) are in a line: the direction of
+// the normal is rounding noise there.
+constexpr float kInLine = 1.0e-3f;
+
+// A unit vector normal to the unit vector e: the y axis made normal to e, or
+// the z axis for e near y.
+Vec3<float> normal_to(const Vec3<float>& e) noexcept {
+  const Vec3<float> t = std::fabs(e[1]) < 0.9f ? Vec3<float>{0.0f, 1.0f, 0.0f} : Vec3<float>{0.0f, 0.0f, 1.0f};
+  const float te = dot(t, e);
+  const Vec3<float> v{t[0] - te * e[0], t[1] - te * e[1], t[2] - te * e[2]};
+  return divided(v, norm(v));
+}
+
+}  // namespace
+
 bool zmatrix_to_cartesian(const Molecule_Type& in, Molecule_Type& w) {
   if (!frame_checks(in, 'Z', "Error in Zmatrix_to_Cartesian: the input molecule is not a Z-matrix",
                     "Error in Zmatrix_to_Cartesian: Not atoms are defined", "Zmatrix_to_Cartesian"))
@@ -92,6 +114,8 @@ bool zmatrix_to_cartesian(const Molecule_Type& in, Molecule_Type& w) {
     x[1] = {x[1][0], 0.0f, 0.0f};
     w.Conn[1] = {1, 0, 0};
   }
+  // Whether every atom placed so far lies on the line of atoms 1 and 2.
+  bool linear = true;
   if (n >= 3) {
     const float d2 = x[1][0];
     const float d3 = x[2][0], theta3 = x[2][1];
@@ -102,6 +126,7 @@ bool zmatrix_to_cartesian(const Molecule_Type& in, Molecule_Type& w) {
       w.Conn[2] = {2, 1, 0};
       x[2] = {d2 + d3 * maths::Cos_Deg_sp(180.0f - theta3), d3 * maths::Sin_Deg_sp(180.0f - theta3), 0.0f};
     }
+    linear = std::fabs(x[2][1]) < kOnLine;
   }
   for (int i = 4; i <= n; ++i) {
     const Vec3<int>& c = w.Conn[idx(i)];
@@ -120,6 +145,7 @@ bool zmatrix_to_cartesian(const Molecule_Type& in, Molecule_Type& w) {
     const float l1 = d * co;
     const float l2 = d * s * p;
     const float l3 = sigma * d * std::sqrt(std::fabs((1.0f - co * co) - p * p * s * s));
+    const bool on_line = std::fabs(d * s) < kOnLine;
     const Vec3<float> ba = sub(b, a);
     const float lba = norm(ba);
     if (!(lba >= kDegenerate)) {
@@ -127,22 +153,33 @@ bool zmatrix_to_cartesian(const Molecule_Type& in, Molecule_Type& w) {
       return false;
     }
     const Vec3<float> e1 = divided(ba, lba);
-    const Vec3<float> nrm = small_geometry::Vector_Product_sp(ba, sub(cc, b));
+    const Vec3<float> cb = sub(cc, b);
+    const Vec3<float> nrm = small_geometry::Vector_Product_sp(ba, cb);
     const float ln = norm(nrm);
-    if (!(ln >= kDegenerate)) {
-      // Reference atoms in a line fix no plane; an atom on that line needs none.
-      if (l2 != 0.0f || l3 != 0.0f) {
+    Vec3<float> e2{}, e3{};
+    if (!(ln >= kDegenerate) || !(ln >= kInLine * lba * norm(cb))) {
+      if (on_line) {
+        x[idx(i)] = {a[0] + l1 * e1[0], a[1] + l1 * e1[1], a[2] + l1 * e1[2]};
+        continue;
+      }
+      // Reference atoms in a line fix no plane. While the molecule so far is
+      // that line (the methyl hydrogens after C-C#N), any plane through it
+      // serves and the torsion turns the atom about the line; otherwise the
+      // atom's place is not defined.
+      if (!linear) {
         fail("Error in Zmatrix_to_Cartesian: reference atoms in a line for atom: ", w.Atom_Label[idx(i)].view());
         return false;
       }
-      x[idx(i)] = {a[0] + l1 * e1[0], a[1] + l1 * e1[1], a[2] + l1 * e1[2]};
-      continue;
+      e2 = normal_to(e1);
+      e3 = small_geometry::Vector_Product_sp(e1, e2);
+    } else {
+      e3 = divided(nrm, ln);
+      e2 = small_geometry::Vector_Product_sp(e3, e1);
     }
-    const Vec3<float> e3 = divided(nrm, ln);
-    const Vec3<float> e2 = small_geometry::Vector_Product_sp(e3, e1);
     Vec3<float> r{};
     for (std::size_t k = 0; k < 3; ++k) r[k] = a[k] + l1 * e1[k] + l2 * e2[k] + l3 * e3[k];
     x[idx(i)] = r;
+    if (!on_line) linear = false;
   }
   set_letter(w, 'C');
   return true;

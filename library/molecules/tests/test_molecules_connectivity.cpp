@@ -1,7 +1,8 @@
 // Connectivity: the worked cases (water, limits, hydrogen pairs, equal
 // distances, N2 above N1, reorderings, two fragments, atoms without any
-// partner), and over the reference molecules the partner pairs of scipy's
-// cKDTree with every reference an earlier atom.
+// partner, third references off the line of the first two), and over the
+// reference molecules the partner pairs of scipy's cKDTree with every
+// reference an earlier atom.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -110,6 +111,51 @@ TEST(Connectivity, Reorderings) {
       EXPECT_EQ(m.Atom_Biso[k], before.Atom_Biso[old]);
       EXPECT_EQ(m.Aux_Index[k], before.Aux_Index[old]);
     }
+  }
+}
+
+TEST(Connectivity, ThirdReferencePassesOverAtomsInLineWithTheFirstTwo) {
+  // Methyl groups beside straight chains on the x axis (C-H 1.09, H-C-C
+  // 109.47 degrees). For a hydrogen on C1 the rules name C3 (and C4) first,
+  // in line with C1-C2; the next atom by the same rules is the first
+  // hydrogen. The first hydrogen itself, and a chain with nothing off its
+  // line, keep the rules' first choice: nothing fixes a plane there yet.
+  const test::Atom c1{"C1", "C", {0.0f, 0.0f, 0.0f}}, c2{"C2", "C", {1.46f, 0.0f, 0.0f}};
+  const test::Atom h1{"H1", "H", {-0.36331144f, 1.02766955f, 0.0f}},
+      h2{"H2", "H", {-0.36331144f, -0.513834774f, 0.889988005f}},
+      h3{"H3", "H", {-0.36331144f, -0.513834774f, -0.889988005f}};
+  struct Case {
+    const char* name;
+    std::vector<test::Atom> atoms;
+    std::vector<Vec3<int>> conn;
+  };
+  const Case cases[] = {
+      {"acetonitrile",
+       {c1, c2, {"N1", "N", {2.62f, 0.0f, 0.0f}}, h1, h2, h3},
+       {{0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {1, 2, 3}, {1, 2, 4}, {1, 2, 4}}},
+      // At C4 the rules first name C2 and C1, then H1 by the last rule.
+      {"2-butyne",
+       {c1,
+        c2,
+        {"C3", "C", {2.66f, 0.0f, 0.0f}},
+        {"C4", "C", {4.12f, 0.0f, 0.0f}},
+        h1,
+        h2,
+        h3,
+        {"H4", "H", {4.48331165f, 0.889988005f, 0.513834774f}},
+        {"H5", "H", {4.48331165f, -0.889988005f, 0.513834774f}},
+        {"H6", "H", {4.48331165f, 0.0f, -1.02766955f}}},
+       {{0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {3, 2, 1}, {1, 2, 3}, {1, 2, 5}, {1, 2, 5}, {4, 3, 5}, {4, 8, 3}, {4, 8, 3}}},
+      {"carbon chain",
+       {c1, c2, {"C3", "C", {2.66f, 0.0f, 0.0f}}, {"C4", "C", {4.04f, 0.0f, 0.0f}}, {"C5", "C", {5.24f, 0.0f, 0.0f}}},
+       {{0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {3, 2, 1}, {4, 3, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Molecule_Type m = molecule_of(c.atoms);
+    Connectivity(m);
+    ASSERT_FALSE(Molecules_Error) << error_text();
+    EXPECT_EQ(m.Conn, c.conn);
   }
 }
 

@@ -1,5 +1,6 @@
 // The conversion frame and the single steps: the spherical direction table,
-// spherical and Z-matrix placements worked by hand, the crystal path against
+// spherical and Z-matrix placements worked by hand (straight chains and
+// atoms beside them included), the crystal path against
 // x = XCentre + O E p, the frame's delivery (in place, into an emptied result
 // record, the input untouched) and a table of refused inputs with their
 // messages.
@@ -128,25 +129,35 @@ TEST(ZmatrixToCartesian, RefusesReferencesOutsideTheMoleculeAndDegenerateFrames)
   struct Case {
     const char* what;
     std::vector<Vec3<float>> z;
-    Vec3<int> conn4;
+    std::vector<Vec3<int>> conn;  // atoms 4 on
     const char* message;
   };
   const Case cases[] = {
-      {"N1 beyond the atoms", {{0, 0, 0}, {1, 0, 0}, {1, 90, 0}, {1, 90, 30}}, {9, 2, 1},
+      {"N1 beyond the atoms",
+       {{0, 0, 0}, {1, 0, 0}, {1, 90, 0}, {1, 90, 30}},
+       {{9, 2, 1}},
        "Error in Zmatrix_to_Cartesian: the connectivity is wrong for atom: A4"},
-      {"negative N3", {{0, 0, 0}, {1, 0, 0}, {1, 90, 0}, {1, 90, 30}}, {3, 2, -1},
+      {"negative N3",
+       {{0, 0, 0}, {1, 0, 0}, {1, 90, 0}, {1, 90, 30}},
+       {{3, 2, -1}},
        "Error in Zmatrix_to_Cartesian: the connectivity is wrong for atom: A4"},
-      {"N1 and N2 at one place", {{0, 0, 0}, {0, 0, 0}, {1, 90, 0}, {1, 90, 30}}, {1, 2, 3},
+      {"N1 and N2 at one place",
+       {{0, 0, 0}, {0, 0, 0}, {1, 90, 0}, {1, 90, 30}},
+       {{1, 2, 3}},
        "Error in Zmatrix_to_Cartesian: coincident reference atoms for atom: A4"},
-      {"reference atoms in a line", {{0, 0, 0}, {1, 0, 0}, {1, 180, 0}, {1, 90, 30}}, {3, 2, 1},
-       "Error in Zmatrix_to_Cartesian: reference atoms in a line for atom: A4"},
+      // Atom 3 stands off the line of atoms 4, 2 and 1, so that line fixes
+      // no plane for atom 5.
+      {"reference atoms in a line",
+       {{0, 0, 0}, {1, 0, 0}, {1, 90, 0}, {1, 180, 0}, {1, 90, 30}},
+       {{2, 1, 3}, {4, 2, 1}},
+       "Error in Zmatrix_to_Cartesian: reference atoms in a line for atom: A5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Clear_Error_Molecules();
     Molecule_Type m = molecule_of(c.z, 'Z');
     m.Conn[2] = {2, 1, 0};
-    m.Conn[3] = c.conn4;
+    for (std::size_t k = 0; k < c.conn.size(); ++k) m.Conn[3 + k] = c.conn[k];
     const Molecule_Type before = m;
     Molecule_Type out = molecule_of({{1, 1, 1}});
     Zmatrix_to_Cartesian(m, out);
@@ -163,6 +174,93 @@ TEST(ZmatrixToCartesian, RefusesReferencesOutsideTheMoleculeAndDegenerateFrames)
   Zmatrix_to_Cartesian(line);
   ASSERT_FALSE(Molecules_Error) << error_text();
   expect_xyz(line.Atom_Coor[3], {4, 0, 0}, 1e-6f, "atom on the line");
+}
+
+// Distances of the placed atoms against closed forms: |i - j| for each pair.
+struct Pair_Distance {
+  int i, j;
+  float d;
+};
+
+TEST(ZmatrixToCartesian, StraightChainsAndTheAtomsBesideThem) {
+  const float h_c2 = std::sqrt(1.46f * 1.46f + 1.09f * 1.09f - 2 * 1.46f * 1.09f * std::cos(109.47f * 0.017453293f));
+  const float h_h = 2 * 1.09f * std::sin(109.47f * 0.017453293f) * std::sin(60 * 0.017453293f);
+  struct Case {
+    const char* what;
+    std::vector<Vec3<float>> z;
+    std::vector<Vec3<int>> conn;  // atoms 4 on
+    std::vector<Pair_Distance> distances;
+    const char* message;  // nullptr: placed
+  };
+  const Case cases[] = {
+      // The Z-matrix of C-C#C-C#C-C in a general orientation: arc cosines
+      // of single precision give 179.98 for its straight angles; every atom
+      // is put on the line.
+      {"chain at 179.98 degrees",
+       {{0, 0, 0},
+        {1.46f, 0, 0},
+        {1.2f, 179.980209f, 0},
+        {1.38f, 180, 0},
+        {1.2f, 179.980209f, 0},
+        {1.46f, 179.972031f, 0}},
+       {{3, 2, 1}, {4, 3, 2}, {5, 4, 3}},
+       {{1, 3, 2.66f}, {1, 4, 4.04f}, {1, 5, 5.24f}, {1, 6, 6.70f}, {3, 6, 4.04f}},
+       nullptr},
+      // Acetonitrile: the first hydrogen turns about the straight C-C#N,
+      // which fixes no plane; the other two refer to it.
+      {"methyl hydrogens after a straight chain",
+       {{0, 0, 0}, {1.46f, 0, 0}, {1.16f, 180, 0}, {1.09f, 109.47f, 0}, {1.09f, 109.47f, 120}, {1.09f, 109.47f, -120}},
+       {{1, 2, 3}, {1, 2, 4}, {1, 2, 4}},
+       {{1, 4, 1.09f},
+        {1, 5, 1.09f},
+        {1, 6, 1.09f},
+        {2, 4, h_c2},
+        {2, 5, h_c2},
+        {2, 6, h_c2},
+        {4, 5, h_h},
+        {4, 6, h_h},
+        {5, 6, h_h}},
+       nullptr},
+      // The same with the torsions of the second and third hydrogen about
+      // C-C#N: N at 179.98 degrees stands 4e-4 A off the line, a plane of
+      // rounding noise that places nothing.
+      {"torsion about a straight chain beside an atom off it",
+       {{0, 0, 0},
+        {1.46f, 0, 0},
+        {1.16f, 179.980209f, 0},
+        {1.09f, 109.47f, 0},
+        {1.09f, 109.47f, 120},
+        {1.09f, 109.47f, -120}},
+       {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}},
+       {},
+       "Error in Zmatrix_to_Cartesian: reference atoms in a line for atom: A5"},
+      // The first atom off a straight start: any plane through the line.
+      {"first atom off a straight start",
+       {{0, 0, 0}, {1, 0, 0}, {1, 180, 0}, {1, 90, 30}},
+       {{3, 2, 1}},
+       {{3, 4, 1}, {2, 4, std::sqrt(2.0f)}, {1, 4, std::sqrt(5.0f)}},
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Clear_Error_Molecules();
+    Molecule_Type m = molecule_of(c.z, 'Z');
+    m.Conn[2] = {2, 1, 0};
+    for (std::size_t k = 0; k < c.conn.size(); ++k) m.Conn[3 + k] = c.conn[k];
+    Zmatrix_to_Cartesian(m);
+    if (c.message) {
+      EXPECT_EQ(error_text(), c.message);
+      EXPECT_EQ(m.Coordinates_Type, "Z");
+      continue;
+    }
+    EXPECT_FALSE(Molecules_Error) << error_text();
+    if (Molecules_Error) continue;
+    for (const Pair_Distance& p : c.distances)
+      EXPECT_NEAR(test::distance(m.Atom_Coor[static_cast<std::size_t>(p.i - 1)],
+                                 m.Atom_Coor[static_cast<std::size_t>(p.j - 1)]),
+                  p.d, 1e-3f)
+          << p.i << "-" << p.j;
+  }
 }
 
 TEST(CrystalPath, FractionalAndCartesianFollowTheCentreAndOrientation) {

@@ -1,11 +1,12 @@
 // Conversions to a Z-matrix: the worked four-atom molecule (both torsion
 // signs), three atoms, the choice of atom 3's references, the torsion of
 // -180, molecules in a crystal (orientation, centre, polar angles that
-// rebuild the stored matrix), the connectivity built on the work copy, and
-// the spherical route.
+// rebuild the stored matrix), the connectivity built on the work copy, the
+// spherical route, and round trips of molecules with atoms in a line.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,120 @@ TEST(SphericalToZmatrix, GoesThroughCartesianCoordinates) {
   EXPECT_EQ(error_text(), "Error in Spherical_to_Zmatrix: Intermediate procedure fail (I)!");
   EXPECT_EQ(z, Molecule_Type{});
 }
+
+// Molecules with atoms in a line (C-C#N, C-C#C-C, a straight chain of six
+// carbons; C-C 1.46, C#N 1.16, C#C 1.20, C-H 1.09, H-C-C 109.47 degrees),
+// on the x axis and in general orientations, and methanol as a control:
+// Cartesian to Z-matrix and back keeps every interatomic distance.
+// Coordinates and distances from numpy 1.24.2 and scipy 1.10.1: a case
+// ending in k is turned by Rotation.random(random_state=k) and shifted by
+// default_rng(k).uniform(-3, 3, 3); distances by pdist, in double, of the
+// single-precision coordinates, in its order 1-2, 1-3, ..., 2-3, ...
+struct Straight_Case {
+  const char* name;
+  std::vector<test::Atom> atoms;
+  std::vector<double> distances;
+};
+void PrintTo(const Straight_Case& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<Straight_Case>& straight_cases() {
+  static const std::vector<Straight_Case> cases = {
+      {"acetonitrile_on_the_x_axis",
+       {{"C1", "C", {0.0f, 0.0f, 0.0f}},
+        {"C2", "C", {1.46000004f, 0.0f, 0.0f}},
+        {"N1", "N", {2.61999989f, 0.0f, 0.0f}},
+        {"H1", "H", {-0.36331144f, 1.02766955f, 0.0f}},
+        {"H2", "H", {-0.36331144f, -0.513834774f, 0.889988005f}},
+        {"H3", "H", {-0.36331144f, -0.513834774f, -0.889988005f}}},
+       {1.4600000, 2.6199999, 1.0900000, 1.0900000, 1.0900000, 1.1599998, 2.0929810, 2.0929810, 2.0929810, 3.1553528,
+        3.1553528, 3.1553528, 1.7799759, 1.7799759, 1.7799760}},
+      {"acetonitrile_turned_1",
+       {{"C1", "C", {0.0709297508f, 2.70278215f, -2.13504243f}},
+        {"C2", "C", {1.10162759f, 2.42215538f, -3.13028622f}},
+        {"N1", "N", {1.92053819f, 2.19919157f, -3.92102814f}},
+        {"H1", "H", {-0.907408178f, 2.45065165f, -2.54416966f}},
+        {"H2", "H", {0.0946334824f, 3.76128554f, -1.87598848f}},
+        {"H3", "H", {0.256116718f, 2.10590577f, -1.2419889f}}},
+       {1.4599999, 2.6200000, 1.0900000, 1.0900001, 1.0900001, 1.1600001, 2.0929810, 2.0929810, 2.0929809, 3.1553529,
+        3.1553530, 3.1553530, 1.7799761, 1.7799760, 1.7799760}},
+      {"acetonitrile_turned_2",
+       {{"C1", "C", {-1.43032718f, -1.20905316f, 1.8853544f}},
+        {"C2", "C", {-1.76480472f, -2.57676625f, 2.27147031f}},
+        {"N1", "N", {-2.03055382f, -3.66344261f, 2.57824755f}},
+        {"H1", "H", {-0.3714118f, -1.15130627f, 1.63343477f}},
+        {"H2", "H", {-1.64378369f, -0.534862936f, 2.71481442f}},
+        {"H3", "H", {-2.02608848f, -0.919950843f, 1.01956677f}}},
+       {1.4599999, 2.6200001, 1.0900000, 1.0900000, 1.0899999, 1.1600002, 2.0929810, 2.0929809, 2.0929809, 3.1553530,
+        3.1553530, 3.1553530, 1.7799760, 1.7799759, 1.7799759}},
+      {"butyne_turned_3",
+       {{"C1", "C", {-2.48610497f, -1.57913697f, 1.80764675f}},
+        {"C2", "C", {-1.11102927f, -1.32378042f, 2.22664523f}},
+        {"C3", "C", {0.0191700142f, -1.1138984f, 2.57102752f}},
+        {"C4", "C", {1.39424574f, -0.858541906f, 2.990026f}},
+        {"H1", "H", {-2.54097128f, -1.57468808f, 0.719037652f}},
+        {"H2", "H", {-3.13793635f, -0.802388132f, 2.20749307f}},
+        {"H3", "H", {-2.80594325f, -2.55096602f, 2.18361449f}},
+        {"H4", "H", {1.88940597f, -0.231343746f, 2.24871731f}},
+        {"H5", "H", {1.39176631f, -0.349110574f, 3.95365119f}},
+        {"H6", "H", {1.92810071f, -1.80454004f, 3.08050466f}}},
+       {1.4600000, 2.6600000, 4.1199999, 1.0899999, 1.0900000, 1.0900000, 4.5995854, 4.5995854, 4.5995854,
+        1.2000000, 2.6600000, 2.0929810, 2.0929809, 2.0929810, 3.1931985, 3.1931985, 3.1931985, 1.4600000,
+        3.1931986, 3.1931985, 3.1931986, 2.0929809, 2.0929809, 2.0929809, 4.5995855, 4.5995854, 4.5995855,
+        1.0899999, 1.0900000, 1.0900000, 1.7799759, 1.7799759, 4.8757293, 5.2374793, 5.0598382, 1.7799759,
+        5.0598381, 4.8757292, 5.2374793, 5.2374794, 5.0598382, 4.8757293, 1.7799758, 1.7799759, 1.7799759}},
+      {"carbon_chain_turned_1",
+       {{"C1", "C", {0.0709297508f, 2.70278215f, -2.13504243f}},
+        {"C2", "C", {1.10162759f, 2.42215538f, -3.13028622f}},
+        {"C3", "C", {1.94877648f, 2.19150329f, -3.94829512f}},
+        {"C4", "C", {2.92299771f, 1.92625332f, -4.88900518f}},
+        {"C5", "C", {3.77014661f, 1.69560111f, -5.70701408f}},
+        {"C6", "C", {4.80084467f, 1.41497433f, -6.70225811f}}},
+       {1.4599999, 2.6600000, 4.0399999, 5.2400001, 6.7000002, 1.2000001, 2.5800001, 3.7800002, 5.2400004, 1.3800000,
+        2.5800001, 4.0400003, 1.2000001, 2.6600003, 1.4600002}},
+      {"carbon_chain_turned_3",
+       {{"C1", "C", {-2.48610497f, -1.57913697f, 1.80764675f}},
+        {"C2", "C", {-1.11102927f, -1.32378042f, 2.22664523f}},
+        {"C3", "C", {0.0191700142f, -1.1138984f, 2.57102752f}},
+        {"C4", "C", {1.31889915f, -0.872534037f, 2.96706724f}},
+        {"C5", "C", {2.44909835f, -0.662652016f, 3.31144953f}},
+        {"C6", "C", {3.82417417f, -0.407295495f, 3.73044801f}}},
+       {1.4600000, 2.6600000, 4.0400000, 5.2399999, 6.7000000, 1.2000000, 2.5800000, 3.7800000, 5.2400000, 1.3800000,
+        2.5800000, 4.0400000, 1.1999999, 2.6600000, 1.4600001}},
+      {"methanol_turned_5",
+       {{"C1", "C", {1.83001757f, 1.84764469f, 0.091953367f}},
+        {"O1", "O", {0.517688334f, 1.5018909f, 0.542670965f}},
+        {"H1", "H", {0.373557985f, 0.568044126f, 0.37309292f}},
+        {"H2", "H", {2.56768632f, 1.253438f, 0.631270468f}},
+        {"H3", "H", {2.01057196f, 2.90649676f, 0.277244002f}},
+        {"H4", "H", {1.91204083f, 1.64653039f, -0.976187646f}}},
+       {1.4300000, 1.9590027, 1.0899999, 1.0900001, 1.0900000, 0.9600000, 2.0668988, 2.0668988, 2.0668989, 2.3131406,
+        2.8561097, 2.3131408, 1.7799760, 1.7799759, 1.7799760}},
+  };
+  return cases;
+}
+
+class StraightMolecule : public ::testing::TestWithParam<Straight_Case> {};
+
+TEST_P(StraightMolecule, CartesianZmatrixCartesianKeepsEveryDistance) {
+  const Straight_Case& c = GetParam();
+  Molecule_Type z, back;
+  Cartesian_to_Zmatrix(molecule_of(c.atoms), z);
+  ASSERT_FALSE(Molecules_Error) << error_text();
+  Zmatrix_to_Cartesian(z, back);
+  ASSERT_FALSE(Molecules_Error) << error_text();
+  ASSERT_EQ(back.N_Atoms, static_cast<int>(c.atoms.size()));
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < c.atoms.size(); ++i)
+    for (std::size_t j = i + 1; j < c.atoms.size(); ++j, ++k) {
+      const float d =
+          test::distance(test::position_of(back, c.atoms[i].label), test::position_of(back, c.atoms[j].label));
+      EXPECT_NEAR(d, c.distances[k], 1e-3) << c.atoms[i].label << "-" << c.atoms[j].label;
+    }
+  EXPECT_EQ(k, c.distances.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StraightMolecule, ::testing::ValuesIn(straight_cases()),
+                         [](const ::testing::TestParamInfo<Straight_Case>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace tavelox::molecules
