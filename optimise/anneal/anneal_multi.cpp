@@ -33,6 +33,12 @@ struct Work {
   std::array<std::array<int, kMaxStateParameters>, kMaxConfigurations> accepted_moves{};
   std::array<int, kMaxConfigurations> accepted_count{};
   std::array<float, kMaxConfigurations> cost_sum{};
+  // The sums of x and x^2 of the counted cycles, in double: single
+  // precision cancels the variance of a parameter whose spread is small
+  // against its mean. After the statistics of a temperature value_sum
+  // holds the means and square_sum the sigmas.
+  std::array<std::array<double, kMaxStateParameters>, kMaxConfigurations> x_sum{};
+  std::array<std::array<double, kMaxStateParameters>, kMaxConfigurations> x2_sum{};
   Table value_sum{};
   Table square_sum{};
   std::array<float, kMaxConfigurations> cost_trend{};
@@ -132,6 +138,8 @@ void run_multi(Cost_Ref cost_routine, SimAnn_Conditions_Type& c, MultiState_Vect
   for (int nt = 1; nt <= c.num_temps; ++nt) {
     w->accepted_count.fill(0);
     w->cost_sum.fill(0.0f);
+    for (auto& v : w->x_sum) v.fill(0.0);
+    for (auto& v : w->x2_sum) v.fill(0.0);
     for (auto& v : w->value_sum) v.fill(0.0f);
     for (auto& v : w->square_sum) v.fill(0.0f);
     T *= c.anneal;
@@ -184,8 +192,8 @@ void run_multi(Cost_Ref cost_routine, SimAnn_Conditions_Type& c, MultiState_Vect
         }
         if (counted) {
           for (std::size_t i = 0; i < np; ++i) {
-            w->value_sum[j][i] += cur[i];
-            w->square_sum[j][i] += cur[i] * cur[i];
+            w->x_sum[j][i] += cur[i];
+            w->x2_sum[j][i] += static_cast<double>(cur[i]) * cur[i];
           }
         }
       }
@@ -206,9 +214,9 @@ void run_multi(Cost_Ref cost_routine, SimAnn_Conditions_Type& c, MultiState_Vect
       w->cost_sum[j] /= static_cast<float>(w->accepted_count[j]);
       double step_sum = 0.0;
       for (std::size_t i = 0; i < np; ++i) {
-        const float mean = w->value_sum[j][i] / static_cast<float>(N);
-        w->square_sum[j][i] = std::sqrt(std::fabs(w->square_sum[j][i] / static_cast<float>(N) - mean * mean));
-        w->value_sum[j][i] = mean;
+        const double mean = w->x_sum[j][i] / N;
+        w->square_sum[j][i] = static_cast<float>(std::sqrt(std::fabs(w->x2_sum[j][i] / N - mean * mean)));
+        w->value_sum[j][i] = static_cast<float>(mean);
         if (vs.code[i] != 0) step_sum += vs.step[j][i];
       }
       w->mean_step[j] = static_cast<float>(step_sum / varied);

@@ -96,7 +96,11 @@ void Simanneal_Gen(Cost_Ref cost_routine, SimAnn_Conditions_Type& c, State_Vecto
     both(listing, textio::fmt_i(static_cast<long long>(i) + 1, 6) + vs.names[i] + textio::fmt_f(vs.state[i], 16, 5));
 
   std::array<int, kMaxStateParameters> accepted_par{};
-  Vec sum_x{}, sum_x2{}, mean{}, sigma{};
+  // The sums of x and x^2 are kept in double: a parameter whose spread is
+  // small against its mean (0.783 +- 3e-4) loses its variance to
+  // cancellation in sum_x2 / N - mean^2 when the sums are single precision.
+  std::array<double, kMaxStateParameters> sum_x{}, sum_x2{};
+  Vec mean{}, sigma{};
   const int N = c.nm_cycl - c.num_therm;
   const double M = static_cast<double>(varied) * N;
   float T = c.T_ini / c.anneal;
@@ -107,8 +111,8 @@ void Simanneal_Gen(Cost_Ref cost_routine, SimAnn_Conditions_Type& c, State_Vecto
     T *= c.anneal;
     int n_acc = 0;
     double s_cost = 0.0, s_dc = 0.0, s_adc = 0.0, s_dc2 = 0.0;
-    sum_x.fill(0.0f);
-    sum_x2.fill(0.0f);
+    sum_x.fill(0.0);
+    sum_x2.fill(0.0);
 
     for (int m = 1; m <= c.nm_cycl; ++m) {
       const bool counted = m > c.num_therm;
@@ -156,7 +160,7 @@ void Simanneal_Gen(Cost_Ref cost_routine, SimAnn_Conditions_Type& c, State_Vecto
       if (counted) {
         for (std::size_t k = 0; k < unpar; ++k) {
           sum_x[k] += x[k];
-          sum_x2[k] += x[k] * x[k];
+          sum_x2[k] += static_cast<double>(x[k]) * x[k];
         }
       }
     }
@@ -176,8 +180,9 @@ void Simanneal_Gen(Cost_Ref cost_routine, SimAnn_Conditions_Type& c, State_Vecto
     const auto cp = static_cast<float>((s_dc2 / n_acc - mdc * mdc) / (static_cast<double>(T) * T));
     double step_sum = 0.0;
     for (std::size_t k = 0; k < unpar; ++k) {
-      mean[k] = sum_x[k] / static_cast<float>(N);
-      sigma[k] = std::sqrt(std::fabs(sum_x2[k] / static_cast<float>(N) - mean[k] * mean[k]));
+      const double mean_k = sum_x[k] / N;
+      mean[k] = static_cast<float>(mean_k);
+      sigma[k] = static_cast<float>(std::sqrt(std::fabs(sum_x2[k] / N - mean_k * mean_k)));
       if (vs.code[k] != 0) step_sum += vs.step[k];
     }
     const auto avg_step = static_cast<float>(step_sum / varied);

@@ -380,6 +380,18 @@ bool Set_Cost_Structure(const cell::Cell_Type& cell, const symmetry::SpaceGroup_
       set_cost_error(" => The sum of the observed profile is 0: the profile cost cannot be scaled");
       return false;
     }
+    // Every point in use takes reflections of this list only: contributions
+    // beyond it would be dropped from the calculated profile unseen.
+    const auto np = std::min(static_cast<std::size_t>(std::max(0, pd.Num_Profile_Points)), pd.Profile_Points.size());
+    for (std::size_t i = 0; i < np; ++i) {
+      const auto& p = pd.Profile_Points[i];
+      if (p.Num_Contrib > 0 && p.Last_Ref > reflex.NRef) {
+        set_cost_error(" => Profile point " + std::to_string(i + 1) + " takes reflection " +
+                       std::to_string(p.Last_Ref) + ", beyond the " + std::to_string(reflex.NRef) +
+                       " reflections of the list");
+        return false;
+      }
+    }
     if (pd.Profile_Weighting && pd.Num_Profile_Points - refcodes::Refinable_Count <= 0) {
       set_cost_error(" => Profile points (" + std::to_string(pd.Num_Profile_Points) + ") not more than parameters (" +
                      std::to_string(refcodes::Refinable_Count) + "): the weighted profile cost has no degrees of freedom");

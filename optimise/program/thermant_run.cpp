@@ -103,6 +103,20 @@ int find_keyword(const File_Lines_Type& f, std::string_view keyword, int first =
 
 bool active(int slot) { return cost::Cost_Settings.Cost_Active[static_cast<std::size_t>(slot)] != 0; }
 
+// The first profile point in use that takes a reflection beyond the nref of
+// the list (-1: none), with the line of the .spr file it stands on: the
+// points follow the four heading lines, each with one contribution line per
+// eight contributions under it.
+int profile_point_beyond(const cost::Profile_Data_Type& pd, int nref, std::size_t& line) {
+  const auto np = std::min(static_cast<std::size_t>(std::max(0, pd.Num_Profile_Points)), pd.Profile_Points.size());
+  line = 5;
+  for (std::size_t i = 0; i < np; ++i) {
+    const auto& p = pd.Profile_Points[i];
+    if (p.Num_Contrib > 0 && p.Last_Ref > nref) return static_cast<int>(i);
+    line += 1 + static_cast<std::size_t>((std::max(0, p.Num_Contrib) + 7) / 8);
+  }
+  return -1;
+}
 
 // Everything the run holds from start to end.
 struct Run_State {
@@ -308,6 +322,13 @@ int run(Run_State& r, std::ostream& listing) {
       console(textio::trim_right(Observation_Data.Obs_Error_Text));
       return 1;  // at once, without the closing prompt
     }
+    // A file without a single reflection (empty, or only blank lines) is no
+    // reading error, but no cost can be formed from it.
+    if (r.reflections.NRef <= 0) {
+      console(" => HKL-OBS names " + r.observation_file + " (line " + std::to_string(k + 1) + " of " + job_file +
+              "), which holds no reflection");
+      return Finish_Run(1);
+    }
     // The file's wavelength, when it gives one (a plain reflection file has
     // none, and a wavelength of 0 would void the X-ray form factors).
     if ((active(7) || active(10) || active(11)) && Observation_Data.Obs_Wavelength > 0.0f)
@@ -331,12 +352,26 @@ int run(Run_State& r, std::ostream& listing) {
       if (!probe.empty() && !strings::Has_Extension(probe)) probe += ".spr";
       if (end < 0 || r.profile_file.empty() || !textio::file_exists(probe)) {
         console(" => No profile-file (or wrong name!) has been provided! ");
+        if (end >= 0 && !r.profile_file.empty())
+          console(" => PROFILE-OBS names " + probe + " (line " + std::to_string(end + 1) + " of " + job_file +
+                  "), which cannot be found");
         return Finish_Run(1);
       }
       Read_Profile_Intensities(r.profile_file);
       if (Observation_Data.Obs_Error) {
         console(" => Error reading powder profile file");
         console(textio::trim_right(Observation_Data.Obs_Error_Text));
+        return Finish_Run(1);
+      }
+      // A profile file written for a longer reflection list: its points
+      // beyond this list would lose those contributions unseen.
+      std::size_t point_line = 0;
+      if (const int i = profile_point_beyond(Profile_Data, r.reflections.NRef, point_line); i >= 0) {
+        console(" => Error reading powder profile file");
+        console(" Reflection " + std::to_string(Profile_Data.Profile_Points[static_cast<std::size_t>(i)].Last_Ref) +
+                " beyond the " + std::to_string(r.reflections.NRef) +
+                " of the reflection list in the profile intensity file: " + probe + ", line " +
+                std::to_string(point_line));
         return Finish_Run(1);
       }
     }

@@ -165,6 +165,35 @@ TEST(AnnealMulti, LocalOptVariantOptimisesUnderTheThreshold) {
   EXPECT_EQ(count_of(plain, "Local Optimization"), 0);
 }
 
+// A flat cost takes every move: the states of the 400 cycles of the one
+// configuration are the trials the cost saw, 0.783 +- 3e-4, whose spread
+// single-precision sums of x and x^2 lose to cancellation.
+TEST(AnnealMulti, SigmaOfASmallSpreadAboutALargeMean) {
+  std::vector<float> seen;
+  auto flat = [&seen](std::span<const float> x) {
+    seen.push_back(x[0]);
+    return 3.0f;
+  };
+  SimAnn_Conditions_Type c = multi_conditions(1, 1, 400, 7919);
+  c.nalgor = 2;
+  MultiState_Vector_Type mv = multi_vector(1, 1, 0.7825f, 0.7835f);
+  mv.step[0][0] = 3.0e-4f;
+  run_multi(flat, c, mv, false);
+  ASSERT_FALSE(SAnn_Error);
+  // The initial configuration, the 400 cycles, the final evaluation.
+  ASSERT_EQ(seen.size(), 402u);
+  // numpy 1.24.2, np.std of the 400 float32 trials of this seed (taken once
+  // from the cost routine), in float64: 0.000250859145. The same trials
+  // here, two passes in double, tie the sequence to that value.
+  constexpr double kNumpySigma = 0.000250859145;
+  double mean = 0.0, var = 0.0;
+  for (std::size_t i = 1; i <= 400; ++i) mean += seen[i];
+  mean /= 400.0;
+  for (std::size_t i = 1; i <= 400; ++i) var += (seen[i] - mean) * (seen[i] - mean);
+  ASSERT_NEAR(std::sqrt(var / 400.0), kNumpySigma, 1.0e-11);
+  EXPECT_NEAR(mv.sigma[0], kNumpySigma, 1.0e-4 * kNumpySigma);
+}
+
 TEST(AnnealMulti, FixedSeedRepeats) {
   auto f = [](std::span<const float> x) { return std::fabs(x[0] - 0.1f) + std::fabs(x[1] + 0.1f) + x[2] * x[2]; };
   auto once = [&](std::string& listing) {

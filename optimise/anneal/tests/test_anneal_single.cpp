@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -226,6 +227,42 @@ TEST_P(AnnealWideStep, PeriodicTrialsStayWithinTheLimits) {
 
 INSTANTIATE_TEST_SUITE_P(Periodic, AnnealWideStep, ::testing::ValuesIn(kWide_Step_Cases),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// A flat cost takes every move, so with one parameter the state after each
+// Monte Carlo cycle is the trial the cost saw last: the sigma of the run is
+// the spread of those trials, 0.783 +- 3e-4, where sums of x and x^2 in
+// single precision lose the variance to cancellation.
+TEST(AnnealSingle, SigmaOfASmallSpreadAboutALargeMean) {
+  std::vector<float> seen;
+  auto flat = [&seen](std::span<const float> x) {
+    seen.push_back(x[0]);
+    return 1.0f;
+  };
+  SimAnn_Conditions_Type c = conditions(1.0f, 0.9f, 1, 400, 2357);
+  c.nalgor = 2;
+  State_Vector_Type vs = box_vector(1, 0.7825f, 0.7835f, 0, 0.783f);
+  vs.step[0] = 3.0e-4f;
+  const std::string listing = run(flat, c, vs);
+  ASSERT_FALSE(SAnn_Error);
+  // The first call is the initial configuration, the last the final one
+  // at the best; the 400 between are the cycles.
+  ASSERT_EQ(seen.size(), 402u);
+  // numpy 1.24.2, np.std of the 400 float32 trials of this seed (taken once
+  // from the cost routine), in float64: 0.000248682084. The same trials
+  // here, two passes in double, tie the sequence to that value.
+  constexpr double kNumpySigma = 0.000248682084;
+  double mean = 0.0, var = 0.0;
+  for (std::size_t i = 1; i <= 400; ++i) mean += seen[i];
+  mean /= 400.0;
+  for (std::size_t i = 1; i <= 400; ++i) var += (seen[i] - mean) * (seen[i] - mean);
+  ASSERT_NEAR(std::sqrt(var / 400.0), kNumpySigma, 1.0e-11);
+  const std::size_t at = listing.find(" -> Configuration parameters :");
+  ASSERT_NE(at, std::string::npos) << listing;
+  std::smatch m;
+  const std::string tail = listing.substr(at);
+  ASSERT_TRUE(std::regex_search(tail, m, std::regex(R"(x1\s+(\S+)\s+(\S+))"))) << tail;
+  EXPECT_NEAR(std::stod(m[2].str()), kNumpySigma, 6.0e-6) << tail;  // printed f16.5
+}
 
 TEST(AnnealSingle, FixedSeedRepeatsTheRunSeedZeroDiffers) {
   auto f = [](std::span<const float> x) { return rosen(x, 3); };

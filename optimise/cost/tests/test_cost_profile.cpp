@@ -229,6 +229,27 @@ TEST(CostProfileSetUp, RefusesZeroSumsAndNoDegreesOfFreedom) {
   EXPECT_NE(Cost_Settings.Cost_Error_Text.find("sum of the observed profile is 0"), std::string::npos);
 }
 
+// Set-up refuses points that take reflections beyond the list (profile_8.spr
+// reaches reflection 38, at point 11): a list of 38 serves, one of 37 not.
+TEST(CostProfileSetUp, RefusesPointsBeyondTheReflectionList) {
+  Structure s = read_structure("sf_neutron.tvl");
+  reflections::Reflection_List_Type reflex;
+  Read_Reflection_Observations(data_path("sf_neutron_f.hkl"), s.cell, s.spg, true, reflex);
+  ASSERT_GE(reflex.NRef, 38);
+  Readn_Set_CostFunctPar(make_lines({"opti powder_profile"}), s.atoms, s.spg);
+  ASSERT_FALSE(Cost_Settings.Cost_Error);
+  Read_Profile_Intensities(data_path("profile_8.spr"));
+  ASSERT_FALSE(Observation_Data.Obs_Error) << Observation_Data.Obs_Error_Text;
+  reflex.Ref.resize(38);
+  reflex.NRef = 38;
+  EXPECT_TRUE(Set_Cost_Structure(s.cell, s.spg, s.atoms, reflex)) << Cost_Settings.Cost_Error_Text;
+  reflex.Ref.resize(37);
+  reflex.NRef = 37;
+  EXPECT_FALSE(Set_Cost_Structure(s.cell, s.spg, s.atoms, reflex));
+  EXPECT_EQ(Cost_Settings.Cost_Error_Text,
+            " => Profile point 11 takes reflection 38, beyond the 37 reflections of the list");
+}
+
 // The profile file, compared with a text checked by hand, reads back: every
 // point line gives 2theta and the scaled intensities, every reflection line
 // its indices.

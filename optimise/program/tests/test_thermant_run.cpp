@@ -137,6 +137,17 @@ struct Error_Case {
 void PrintTo(const Error_Case& c, std::ostream* os) { *os << c.name; }
 
 const std::pair<std::string, std::string> kObservations = {"obs.hkl", "1 0 0 10.0 0.1\n0 1 0 5.0 0.1\n"};
+// Two points, each with two contributions (24 skipped columns, then fields
+// of 12): the second reaches reflection 3.
+const std::pair<std::string, std::string> kProfileBeyond = {"beyond.spr", R"(profile beyond the list
+ 2 5 2THETA
+ N i NRef1 NRef2 yobs variance ycal backg x
+ ---
+ 1 1 1 2 10.0 1.0 0.0 1.0 10.00
+                              0.5000      0.5000
+ 2 2 2 3 10.0 1.0 0.0 1.0 10.05
+                              0.5000      0.5000
+)"};
 
 std::vector<std::string> many_atoms(int n) {
   std::vector<std::string> job = {"Title many atoms", "Cell 20 20 20 90 90 90", "Spgr P 1"};
@@ -185,9 +196,27 @@ const Error_Case kError_Cases[] = {
      {kObservations}},
     {"ProfileFileMissing",
      {{"OPTI", "OPTI powder_profile 1.0"}, {"HKL-OBS", "HKL-OBS obs.hkl"}, {"PROFILE-OBS", "PROFILE-OBS absent"}},
-     " => No profile-file (or wrong name!) has been provided! ",
+     " => No profile-file (or wrong name!) has been provided! \n"
+     " => PROFILE-OBS names absent.spr (line 19 of job.tvl), which cannot be found",
      true,
      {kObservations}},
+    // obs.hkl holds two reflections; the second point takes reflections 2 and 3.
+    {"ProfileBeyondTheReflectionList",
+     {{"OPTI", "OPTI powder_profile 1.0"}, {"HKL-OBS", "HKL-OBS obs.hkl"}, {"PROFILE-OBS", "PROFILE-OBS beyond.spr"}},
+     " => Error reading powder profile file\n"
+     " Reflection 3 beyond the 2 of the reflection list in the profile intensity file: beyond.spr, line 7",
+     true,
+     {kObservations, kProfileBeyond}},
+    {"ObservationFileEmpty",
+     {{"OPTI", "OPTI fobs-fcal 1.0"}, {"HKL-OBS", "HKL-OBS empty.hkl"}},
+     " => HKL-OBS names empty.hkl (line 18 of job.tvl), which holds no reflection",
+     true,
+     {{"empty.hkl", ""}}},
+    {"ObservationFileOfBlankLines",
+     {{"OPTI", "OPTI fobs-fcal 1.0"}, {"HKL-OBS", "HKL-OBS blank.hkl"}},
+     " => HKL-OBS names blank.hkl (line 18 of job.tvl), which holds no reflection",
+     true,
+     {{"blank.hkl", "\n   \n"}}},
     {"ProfileUnreadable",
      {{"OPTI", "OPTI powder_profile 1.0"}, {"HKL-OBS", "HKL-OBS obs.hkl"}, {"PROFILE-OBS", "PROFILE-OBS bad.spr"}},
      " => Error reading powder profile file\n Unreadable header of the profile intensity file: bad.spr, line 2",
