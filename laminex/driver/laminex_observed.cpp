@@ -55,6 +55,13 @@ void Read_Observed_Data() {
     return;
   }
   const bool range_from_pattern = c.th2_min <= 1.0e-7 && c.th2_max <= 1.0e-7 && c.d_theta <= 1.0e-7;
+  // One point, or every abscissa the same: a range taken from the pattern
+  // would have no step and no points, and the calculation a step of zero.
+  if (range_from_pattern && !(pat.Step > 0.0f && pat.X_Max > pat.X_Min)) {
+    Laminex_Console(" => ERROR: the pattern file " + file + " has no 2theta range: from " + number(pat.X_Min) + " to " +
+                    number(pat.X_Max) + " at a step of " + number(pat.Step));
+    return;
+  }
   if (range_from_pattern && !(range_points <= kMaxSpectrum)) {
     Laminex_Console(
         " => ERROR: the pattern file " + file + " needs " +

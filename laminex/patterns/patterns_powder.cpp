@@ -1,6 +1,7 @@
 // The unbroadened powder spectrum of the faulted crystal and its
 // instrumental broadening.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -60,6 +61,45 @@ bool cycle_test(double t, double& step, bool& resonant, const int* layers, int c
   }
   resonant = resonant && commensurate;
   return true;
+}
+
+// The lateral profile at s = i*u (0 <= s < 100), between the table's
+// positions int(s) and int(s) + 1.
+double lateral_profile(const std::array<double, 201>& T, double s) {
+  const int p = static_cast<int>(s);
+  const double e = s - p;
+  return (1.0 - e) * T[static_cast<std::size_t>(100 + p)] + e * T[static_cast<std::size_t>(101 + p)];
+}
+
+// The sum of the lateral profile over the steps i = first, first + 1, ...
+// with i*u < 100, one table interval p at a time: the profile is linear in
+// i over the steps a ... b with p <= i*u < p + 1, so they add up to
+// count*(T(p) + (T(p+1) - T(p))*e) with e the fraction of their middle step.
+// Counts are kept in double: a width of 1e-30 A has far more steps than int
+// holds.
+double lateral_profile_sum(const std::array<double, 201>& T, double u, double first) {
+  if (!(first * u < 100.0)) return 0.0;
+  // the first step i with i*u >= p, ceil(p/u) moved back where rounding
+  // moved it
+  const auto start = [u](int p) {
+    double i = std::max(1.0, std::ceil(p / u));
+    if (i > 1.0 && (i - 1.0) * u >= p)
+      i -= 1.0;
+    else if (i * u < p)
+      i += 1.0;
+    return i;
+  };
+  double sum = 0.0, a = first;
+  for (int p = static_cast<int>(first * u); p < 100; ++p) {
+    const double b = start(p + 1) - 1.0;
+    if (b >= a) {
+      const double e = 0.5 * (a + b) * u - p;
+      const double t0 = T[static_cast<std::size_t>(100 + p)], t1 = T[static_cast<std::size_t>(101 + p)];
+      sum += (b - a + 1.0) * (t0 + (t1 - t0) * e);
+      a = b + 1.0;
+    }
+  }
+  return sum;
 }
 
 }  // namespace
@@ -160,17 +200,25 @@ void Spread_Lateral_Width(int h, int k, double l0, double l1, double x, int m, i
   const double S = Inverse_D2(h, k, (l0 + l1) / 2.0);
   const double q = st.Lateral_Width_Constant / std::sqrt(S);
   const double u = (q > 0.0 && st.Lateral_Shape_Step > 0.0) ? dth / (q * st.Lateral_Shape_Step) : 201.0;
+  // An infinite q (no width at all) spreads the step over infinitely many
+  // indices: each one takes nothing.
+  if (!(u > 0.0) || m < 1 || m > n) return;
+  // The steps i are tested as i*u < 100 in double: a width of 1e12 A gives
+  // u past 1e9, whose int(i*u) overflowed to a negative table position. Only
+  // the steps that reach an index of the pattern (m+i <= n or m-i >= 1) are
+  // kept; the others, 100/u of them for a width of 0.01 A (past any
+  // spectrum), count in the norm through a closed sum.
+  const int reach = std::max(n - m, m - 1);
+  const auto& T = st.Lateral_Shape_Table;
   double norm = 1.0;
   int count = 0;
-  for (int i = 1; static_cast<int>(i * u) < 100; ++i) {
-    const int p = static_cast<int>(i * u);
-    const double e = i * u - p;
-    const double v = (1.0 - e) * st.Lateral_Shape_Table[static_cast<std::size_t>(100 + p)] +
-                     e * st.Lateral_Shape_Table[static_cast<std::size_t>(101 + p)];
+  for (int i = 1; i <= reach && i * u < 100.0; ++i) {
+    const double v = lateral_profile(T, i * u);
     st.Spread_Profile[static_cast<std::size_t>(i - 1)] = v;
     norm += 2.0 * v;
     count = i;
   }
+  if (count == reach) norm += 2.0 * lateral_profile_sum(T, u, static_cast<double>(reach) + 1.0);
   P[static_cast<std::size_t>(m - 1)] += x / norm;
   for (int i = 1; i <= count; ++i) {
     const double v = st.Spread_Profile[static_cast<std::size_t>(i - 1)];

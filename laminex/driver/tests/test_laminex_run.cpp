@@ -180,6 +180,20 @@ class LaminexRunTest : public ::testing::Test {
     write_file(dir_ / "obs.xys", xys);
     console_.clear();
   }
+  // Layers of finite lateral width in the hcp example: the powder spectrum
+  // of a run with "LWIDTH <widths>" (INFINITE for none), over the pattern's
+  // points.
+  std::vector<double> width_spectrum(const std::string& widths) {
+    const std::string job = read_file(data_path("hcp.flts"));
+    EXPECT_NE(job.find("LWIDTH INFINITE\n"), std::string::npos);
+    write_file(dir_ / "width.flts",
+               replace_all(job, "LWIDTH INFINITE\n", "LWIDTH " + widths + (widths == "INFINITE" ? "\n" : "\n0 0\n")));
+    EXPECT_EQ(run({"laminex", "width.flts"}), 0) << widths << "\n" << all();
+    const int n = laminex::Spectrum_Points();
+    EXPECT_EQ(n, 1201) << widths;  // 20 to 80 degrees at 0.05
+    const auto& P = laminex::Stacking_State().Powder_Spectrum;
+    return std::vector<double>(P.begin(), P.begin() + std::max(n, 0));
+  }
   std::vector<std::string> console_;
   fs::path dir_;
   std::string old_dir_;
@@ -289,6 +303,47 @@ TEST_F(LaminexRunTest, UnbroadenedOrFailedPowderWritesNoPattern) {
   EXPECT_TRUE(said("pseudo-Voigt instrumental broadening not added")) << all();
   EXPECT_FALSE(fs::exists(dir_ / "unb1.dat"));
   EXPECT_TRUE(said(" => LAMINEX was terminated abnormally!"));
+}
+
+// A width of 1e12 A (or 1e30) puts each step's intensity into its own
+// index, as infinite layers do; its int(i*u) had overflowed to a negative
+// table position.
+TEST_F(LaminexRunTest, HugeLayerWidthGivesTheSpectrumOfInfiniteLayers) {
+  const std::vector<double> infinite = width_spectrum("INFINITE");
+  ASSERT_FALSE(infinite.empty());
+  const double top = *std::max_element(infinite.begin(), infinite.end());
+  ASSERT_GT(top, 0.0);
+  for (const char* widths : {"1e12 1e12", "1e30 1e30"}) {
+    SCOPED_TRACE(widths);
+    console_.clear();
+    const std::vector<double> wide = width_spectrum(widths);
+    ASSERT_EQ(wide.size(), infinite.size());
+    EXPECT_TRUE(said(" => LAMINEX ended normally....")) << all();
+    for (std::size_t i = 0; i < wide.size(); ++i) ASSERT_NEAR(wide[i], infinite[i], 1e-12 * top) << i;
+  }
+}
+
+// A width of 0.01 A spreads each step over some 800,000 indices, far past
+// the spectrum (the profile was stored past its room, a crash): the run
+// ends normally with a finite spectrum that holds no more intensity than
+// infinite layers put into the pattern (the rest of each step falls
+// outside it).
+TEST_F(LaminexRunTest, TinyLayerWidthEndsNormallyWithAFiniteSpectrum) {
+  const std::vector<double> infinite = width_spectrum("INFINITE");
+  console_.clear();
+  const std::vector<double> narrow = width_spectrum("0.01 0.01");
+  ASSERT_EQ(narrow.size(), infinite.size());
+  EXPECT_TRUE(said(" => LAMINEX ended normally....")) << all();
+  EXPECT_TRUE(fs::exists(dir_ / "width1.dat"));
+  double total = 0.0, total_infinite = 0.0;
+  for (std::size_t i = 0; i < narrow.size(); ++i) {
+    ASSERT_TRUE(std::isfinite(narrow[i])) << i;
+    ASSERT_GE(narrow[i], 0.0) << i;
+    total += narrow[i];
+    total_infinite += infinite[i];
+  }
+  EXPECT_GT(total, 0.0);
+  EXPECT_LE(total, total_infinite * (1.0 + 1e-12));
 }
 
 struct Code_Case {
@@ -643,6 +698,12 @@ TEST_F(LaminexRunTest, RefinementWithoutObservedPatternEndsAbnormally) {
     back += (i + 1 == 300 ? "   2147483648       51.0      7.10000" : lines[i]) + "\n";
     past_180 += (i + 1 == lines.size() ? "   190.0000       69.0      7.91089" : lines[i]) + "\n";
   }
+  // No 2theta span: one point, or every abscissa the same (their range gave
+  // a step of zero, and the calculation divided by it).
+  const std::string head = "XYDATA\nTITLE flat\nCOND: none\nFILE: none\nTEMP 295.0 300.0\nINTER 1.0 1.0 0 0.0\n";
+  const std::string one_point = head + "   34.6000       51.0      7.10000\n";
+  const std::string same_abscissa =
+      one_point + "   34.6000       52.0      7.20000\n   34.6000       53.0      7.30000\n";
   // More points than the calculation holds (200001), at a step of 0.0001.
   std::string fine = "XYDATA\nTITLE fine\nCOND: none\nFILE: none\nTEMP 295.0 300.0\nINTER 1.0 1.0 0 0.0\n";
   for (int i = 0; i < 200010; ++i) fine += std::to_string(20.0 + 0.0001 * i) + " 50.0 7.0\n";
@@ -658,6 +719,10 @@ TEST_F(LaminexRunTest, RefinementWithoutObservedPatternEndsAbnormally) {
       {"an abscissa out of order", back,
        " => ERROR: the pattern file obs.xys has its abscissae out of order at point 294: 34.6500 after 0.214748E+10"},
       {"past 180 degrees", past_180, " => ERROR: the pattern file obs.xys reaches 2theta = 190.000 degrees, past 180"},
+      {"one point", one_point,
+       " => ERROR: the pattern file obs.xys has no 2theta range: from 34.6000 to 34.6000 at a step of 0.00000"},
+      {"every abscissa the same", same_abscissa,
+       " => ERROR: the pattern file obs.xys has no 2theta range: from 34.6000 to 34.6000 at a step of 0.00000"},
       {"more points than the calculation holds", fine,
        " => ERROR: the pattern file obs.xys needs 200010 points at its step, more than the 200001 the calculation "
        "holds"},

@@ -1436,6 +1436,68 @@ TEST_F(StackingTest, PowderStepPastTheSpectrumIsWidened) {
   EXPECT_EQ(laminex::Spectrum_Points(), laminex::kMaxSpectrum);
 }
 
+// One step of a row other than 00l spread over its neighbours, against the
+// sum written out step by step: profile values at m-i and m+i for every i
+// with i*u < 100, the norm 1 + 2*sum of them over every such i, inside the
+// pattern or not. A width of some 0.01 A (u = 2e-4) takes 500,000 steps,
+// past the profile's room (a crash); one of 1e12 A (u = 1e10) overflowed
+// int(i*u) (a crash); the whole step then goes into index m.
+TEST_F(StackingTest, LateralSpreadOfOneStepIsTheStepwiseSum) {
+  load_lines(hcp_lines(), 1);
+  auto& d = Laminex_State().data;
+  auto& c = Laminex_State().calc;
+  const double r = d.to_rad;
+  c.th2_min = 20 * r;
+  c.th2_max = 100 * r;
+  c.d_theta = 0.02 * r;
+  c.n_points = 2001;
+  d.lateral_width_given = true;
+  d.width_a = d.width_b = 300.0;
+  ASSERT_TRUE(prepare()) << all();
+  laminex::Stacking_Calc& st = Stacking_State();
+  ASSERT_GT(st.Lateral_Shape_Step, 0.0);
+  struct Case {
+    const char* name;
+    double u;
+    int m, n;
+  };
+  const std::vector<Case> cases = {
+      {"a few steps each side", 0.37, 1000, 2001},     {"steps past both ends", 2.0e-4, 1000, 2001},
+      {"steps past the first index", 2.0e-4, 1, 2001}, {"steps past the last index", 2.0e-4, 2001, 2001},
+      {"a pattern of one point", 2.0e-4, 1, 1},        {"u of 1e10, all in index m", 1.0e10, 1000, 2001}};
+  const double l0 = 0.4, l1 = 0.41, x = 3.0;
+  const double S = laminex::Inverse_D2(1, 0, (l0 + l1) / 2.0);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    st.Lateral_Width_Constant = c.d_theta * std::sqrt(S) / (k.u * st.Lateral_Shape_Step);
+    // u as the spreading forms it
+    const double u = c.d_theta / (st.Lateral_Width_Constant / std::sqrt(S) * st.Lateral_Shape_Step);
+    ASSERT_NEAR(u, k.u, 1e-12 * k.u);
+    std::vector<double> expect(static_cast<std::size_t>(k.n), 0.0);
+    double norm = 1.0;
+    for (long long i = 1; static_cast<double>(i) * u < 100.0; ++i) {
+      const double s = static_cast<double>(i) * u;
+      const int p = static_cast<int>(s);
+      const double e = s - p;
+      const double v = (1.0 - e) * st.Lateral_Shape_Table[static_cast<std::size_t>(100 + p)] +
+                       e * st.Lateral_Shape_Table[static_cast<std::size_t>(101 + p)];
+      norm += 2.0 * v;
+      if (k.m + i <= k.n) expect[static_cast<std::size_t>(k.m + i - 1)] += v;
+      if (k.m - i >= 1) expect[static_cast<std::size_t>(k.m - i - 1)] += v;
+    }
+    expect[static_cast<std::size_t>(k.m - 1)] += 1.0;
+    std::fill(st.Powder_Spectrum.begin(), st.Powder_Spectrum.end(), 0.0);
+    laminex::Spread_Lateral_Width(1, 0, l0, l1, x, k.m, k.n);
+    const double top = x / norm;
+    for (int i = 0; i < k.n; ++i)
+      ASSERT_NEAR(st.Powder_Spectrum[static_cast<std::size_t>(i)], expect[static_cast<std::size_t>(i)] * x / norm,
+                  1e-12 * top)
+          << i;
+    for (std::size_t i = static_cast<std::size_t>(k.n); i < st.Powder_Spectrum.size(); ++i)
+      ASSERT_EQ(st.Powder_Spectrum[i], 0.0) << "past the last index, at " << i;
+  }
+}
+
 TEST_F(StackingTest, EveryWedgeGivesTheFullPlanesSpectrum) {
   // Rows of a wedge times its multiplicity (edges weighted) must give the
   // spectrum of every row of the plane ("-1") for a model that has the
