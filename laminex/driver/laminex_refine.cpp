@@ -327,6 +327,10 @@ bool Run_LMA() {
   tavelox::lsq::Write_LSQ_Final_Model(chi2, kListingUnit, st.calc.lsq, st.lsq_state);
   if (!detail::Trim(message).empty()) Laminex_Console(" => " + detail::Trim(message));
   if (m < 1) return true;  // no observed pattern: nothing to compare or write
+  // Fewer observations than free parameters: the engine refused the fit and
+  // fitted nothing, so nothing is written as fitted and the run does not end
+  // normally.
+  if (m < st.calc.lsq.n_free) return false;
   Apply_Final_Shifts();
   // The profile file shows the final model: the pattern is computed once
   // more at the fitted values.

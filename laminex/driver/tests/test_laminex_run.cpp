@@ -747,6 +747,20 @@ TEST_F(LaminexRunTest, RefinementWithoutObservedPatternEndsAbnormally) {
   }
 }
 
+// Two observed points and more free parameters: the fit is refused, so the
+// run ends abnormally without a profile or an updated input file.
+TEST_F(LaminexRunTest, RefinementWithFewerPointsThanParametersEndsAbnormally) {
+  write_file(dir_ / "obs.xys",
+             "XYDATA\nTITLE two\nCOND: none\nFILE: none\nTEMP 295.0 300.0\nINTER 1.0 1.0 0 0.0\n"
+             "   34.6000       51.0      7.10000\n   34.7000       52.0      7.20000\n");
+  write_file(dir_ / "fit.flts", fit_job(0.6, 0.49, "11.0", "21.0", lma_mode()));
+  EXPECT_EQ(run({"laminex", "fit.flts"}), 1) << all();
+  EXPECT_TRUE(said("number of observations:     2")) << all();
+  EXPECT_TRUE(said(" => LAMINEX was terminated abnormally!")) << all();
+  EXPECT_FALSE(fs::exists(dir_ / "fit.prf"));
+  EXPECT_FALSE(fs::exists(dir_ / "fit_new.flts"));
+}
+
 TEST_F(LaminexRunTest, RefinementTakesARepeatedAbscissa) {
   // Merged data may give one abscissa twice: that is no fault, the fit runs.
   const auto lines = lines_of(read_file(data_path("fit_obs.xys")));
