@@ -146,6 +146,15 @@ int find_key(std::span<const std::string> lines, int first, int last, std::strin
 std::string at_line(std::string_view file, int line, std::string_view text) {
   return std::string(text) + " (" + std::string(file) + ", line " + std::to_string(line) + ")";
 }
+// The same with the reason after the line: a line wanted beyond the last
+// one is named as it is, with where the file ends, never as the last line.
+std::string at_line(std::string_view file, int line, std::string_view text, std::string_view why) {
+  return std::string(text) + " (" + std::string(file) + ", line " + std::to_string(line) + ": " + std::string(why) +
+         ")";
+}
+std::string past_end(std::string_view file, int line, int nl, std::string_view text) {
+  return at_line(file, line, text, "the file ends at line " + std::to_string(nl));
+}
 std::string in_file(std::string_view file, std::string_view text) {
   return std::string(text) + " (" + std::string(file) + ")";
 }
@@ -266,26 +275,32 @@ int Read_Generic_Data_Lines(std::span<const std::string> in_lines, std::string_v
   // sized the rows while the block read another, longer count).
   std::array<int, kMaxCurves> count_line{};
   std::array<int, kMaxCurves> block_count{};
-  int longest = 0;
+  int longest = 0, longest_block = 0;
   for (int j = 0; j < n_plots; ++j) {
     const Seq_Block& b = blocks[static_cast<std::size_t>(j)];
     const std::size_t jj = static_cast<std::size_t>(j);
     count_line[jj] = find_key(lines, b.first + 1, b.last - 1, "N_POINTS", rest);
     block_count[jj] = -1;
     if (count_line[jj] != 0 && numbers_of(rest, nums) == 1 && nums[0] >= 0.0f) block_count[jj] = count_of(nums[0]);
-    longest = std::max(longest, block_count[jj]);
+    if (block_count[jj] > longest) {
+      longest = block_count[jj];
+      longest_block = j;
+    }
   }
   if (longest <= 0) {
     message = in_file(file, "Error reading the maximum points for curves!");
     return 1;
   }
+  // A pie shows the first curve's slices only, so only its count is bound by
+  // the 40 labels.
   const bool pie = g.Plot_Type == "piech";
-  if (pie && longest > kMaxCurves) {
-    message = in_file(file, "A pie chart has at most 40 slices");
+  if (pie && block_count[0] > kMaxCurves) {
+    message = at_line(file, count_line[0], "A pie chart has at most 40 slices");
     return 1;
   }
   if (longest > nl) {
-    message = in_file(file, "Error reading data!");
+    message = at_line(file, count_line[static_cast<std::size_t>(longest_block)], "Error reading data!",
+                      "the points run past the end of the file at line " + std::to_string(nl));
     return 1;
   }
   allocate(g, longest, n_plots);
@@ -294,7 +309,10 @@ int Read_Generic_Data_Lines(std::span<const std::string> in_lines, std::string_v
   for (int j = 0; j < n_plots; ++j) {
     const Seq_Block& b = blocks[static_cast<std::size_t>(j)];
     const int f = b.first, l = b.last;
-    {
+    // The labels of a pie are the first curve's slice labels: the later
+    // curves (not drawn) write neither their legends nor their labels.
+    const bool labels = !pie || j == 0;
+    if (labels) {
       const std::string_view t = trim(lines[static_cast<std::size_t>(f - 1)]);
       const std::size_t sp = t.find_first_of(" \t");  // "{/<TAB>Sample A" as "{/ Sample A"
       g.Legend_Text[static_cast<std::size_t>(j)] = sp == std::string_view::npos ? std::string() : cut(trim(t.substr(sp)), 40);
@@ -309,7 +327,7 @@ int Read_Generic_Data_Lines(std::span<const std::string> in_lines, std::string_v
     for (int i = 0; i < np; ++i) {
       const int n = k + 1 + i;
       if (n > nl) {
-        message = at_line(file, nl, "Error reading data!");
+        message = past_end(file, n, nl, "Error reading data!");
         return 1;
       }
       const std::string& text = lines[static_cast<std::size_t>(n - 1)];
@@ -323,7 +341,8 @@ int Read_Generic_Data_Lines(std::span<const std::string> in_lines, std::string_v
         }
         g.Curve_X[at] = xv;
         g.Curve_Y[at] = yv;
-        g.Legend_Text[static_cast<std::size_t>(i)] = items.size() > 2 ? items[2].substr(0, 40) : std::string();
+        if (labels)
+          g.Legend_Text[static_cast<std::size_t>(i)] = items.size() > 2 ? items[2].substr(0, 40) : std::string();
       } else {
         // Leading numbers of the line (at most 40); the first word must be one.
         const std::vector<std::string> items = number_words_of(text);
@@ -470,8 +489,8 @@ int Read_Sequential_Lines(std::span<const std::string> in_lines, bool first_load
     for (int k = 0; k < 3 + numpar; ++k) {
       const int l = k < 3 ? chi + 1 + k : chi + 3 * nphase + 1 + (k - 3);
       const char* text = k < 3 ? "Error reading the Phase Parameters!" : "Error reading the Plot Parameters!";
-      if (l < 1 || l > nl) {
-        message = at_line(file, std::min(std::max(l, 1), nl), text);
+      if (l > nl) {
+        message = past_end(file, l, nl, text);
         return 1;
       }
       const std::vector<std::string> w = seq_line_words(lines[static_cast<std::size_t>(l - 1)]);
@@ -523,12 +542,19 @@ int Read_Sequential_Lines(std::span<const std::string> in_lines, bool first_load
                   : k < 5  ? chi + (k - 1)
                            : chi + 3 * g.Seq_Nphase + (k - 4);
     v = s = 0;
-    if (l < 1 || l > nl) return std::max(1, std::min(l, nl));
+    if (l < 1) return 1;
+    if (l > nl) return l;
     const std::vector<std::string> w = seq_line_words(g.File_Lines[static_cast<std::size_t>(l - 1)]);
     const std::size_t vw = k == 1 ? 1 : 2;
     if (w.size() <= vw || !to_real(w[vw], v)) return l;
     if (k >= 2 && (w.size() < 4 || !to_real(w[3], s))) return l;
     return 0;
+  };
+  // The line value() could not read; one past the end (a block cut short)
+  // is named with where the file ends.
+  auto value_error = [&](int bad) {
+    const char* text = "A value of the chosen quantity could not be read";
+    return bad > nl ? past_end(file, bad, nl, text) : at_line(file, bad, text);
   };
   allocate(g, nblocks, ny);
   g.N_Plots = ny;
@@ -538,7 +564,7 @@ int Read_Sequential_Lines(std::span<const std::string> in_lines, bool first_load
   for (int b = 0; b < nblocks; ++b) {
     float s = 0;
     if (const int bad = value(static_cast<std::size_t>(b), xq, xs[static_cast<std::size_t>(b)], s); bad != 0) {
-      message = at_line(file, bad, "A value of the chosen quantity could not be read");
+      message = value_error(bad);
       return 1;
     }
   }
@@ -558,7 +584,7 @@ int Read_Sequential_Lines(std::span<const std::string> in_lines, bool first_load
     for (int b = 0; b < nblocks; ++b) {
       float v = 0, s = 0;
       if (const int bad = value(static_cast<std::size_t>(b), static_cast<int>(k), v, s); bad != 0) {
-        message = at_line(file, bad, "A value of the chosen quantity could not be read");
+        message = value_error(bad);
         return 1;
       }
       const std::size_t at = cc * static_cast<std::size_t>(nblocks) + static_cast<std::size_t>(b);

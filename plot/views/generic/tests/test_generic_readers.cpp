@@ -14,6 +14,23 @@ namespace {
 using namespace plot::views::generic;
 using plot::views::generic::test::fixture;
 
+// A refused file: the message it must open with and, where given, the text
+// naming the line that must follow.
+struct Bad_File {
+  const char* name;
+  std::vector<std::string> lines;
+  const char* message;
+  const char* where = nullptr;
+};
+void PrintTo(const Bad_File& b, std::ostream* os) { *os << b.name; }
+
+std::vector<std::string> pie_of(int n) {
+  std::vector<std::string> l{"N_PLOTS 1", "PLOT_TYPE piechart", "{/ p", "N_POINTS " + std::to_string(n)};
+  for (int i = 1; i <= n; ++i) l.push_back(std::to_string(i) + " 1 s" + std::to_string(i));
+  l.push_back("/}");
+  return l;
+}
+
 TEST(GenericGdf, CurvesFlagsAndLegendsOfFixture) {
   std::string message;
   ASSERT_EQ(Read_Generic_Data_File(fixture("xy_errbars.gdf"), message), 0) << message;
@@ -42,6 +59,38 @@ TEST(GenericGdf, CurvesFlagsAndLegendsOfFixture) {
   EXPECT_TRUE(g.Show_Legend[0]);
   EXPECT_FALSE(g.Show_Marker[1]);  // "markers" is not the word
   EXPECT_EQ(g.Data_File_Name, fixture("xy_errbars.gdf"));
+}
+
+// A pie of two curves draws the first one's slices only, so its key holds
+// their labels: the second curve's legend and labels overwrite none of them.
+TEST(GenericGdf, PieLabelsComeFromFirstCurveOnly) {
+  const std::vector<std::string> lines{
+      "TITLE Pie", "N_PLOTS 2", "PLOT_TYPE Piechart", "{/ first",   "N_POINTS 3", "1 10 A", "2 20 B", "3 30 C",
+      "legend",    "/}",        "{/ second",          "N_POINTS 2", "1 5 X",      "2 6 Y",  "/}"};
+  std::string message;
+  ASSERT_EQ(Read_Generic_Data_Lines(lines, "pie_two.gdf", message), 0) << message;
+  const Generic_Graphics_State& g = Generic_State();
+  EXPECT_EQ((std::vector<std::string>(g.Legend_Text.begin(), g.Legend_Text.begin() + 3)),
+            (std::vector<std::string>{"A", "B", "C"}));
+  // The second curve's points are still read.
+  ASSERT_EQ(g.N_Points[1], 2);
+  EXPECT_FLOAT_EQ(g.y(1, 1), 6.0f);
+}
+
+// Only the drawn first curve of a pie is bound to 40 slices.
+TEST(GenericGdf, PieSecondCurveOfFiftyPointsIsTaken) {
+  std::vector<std::string> lines = pie_of(2);
+  lines[0] = "N_PLOTS 2";
+  lines.insert(lines.end(), {"{/ q", "N_POINTS 50"});
+  for (int i = 1; i <= 50; ++i) lines.push_back(std::to_string(i) + " 1 t" + std::to_string(i));
+  lines.push_back("/}");
+  std::string message;
+  ASSERT_EQ(Read_Generic_Data_Lines(lines, "pie_fifty.gdf", message), 0) << message;
+  const Generic_Graphics_State& g = Generic_State();
+  EXPECT_EQ(g.N_Points[1], 50);
+  EXPECT_EQ(g.Legend_Text[0], "s1");
+  EXPECT_EQ(g.Legend_Text[1], "s2");
+  EXPECT_EQ(g.Legend_Text[2], "");
 }
 
 TEST(GenericGdf, PieSliceLabelsAndHistogramKind) {
@@ -123,20 +172,6 @@ TEST(GenericGdf, CommasSeparateNumbersAsBlanksDo) {
   }
 }
 
-struct Bad_File {
-  const char* name;
-  std::vector<std::string> lines;
-  const char* message;
-};
-void PrintTo(const Bad_File& b, std::ostream* os) { *os << b.name; }
-
-std::vector<std::string> pie_of(int n) {
-  std::vector<std::string> l{"N_PLOTS 1", "PLOT_TYPE piechart", "{/ p", "N_POINTS " + std::to_string(n)};
-  for (int i = 1; i <= n; ++i) l.push_back(std::to_string(i) + " 1 s" + std::to_string(i));
-  l.push_back("/}");
-  return l;
-}
-
 const Bad_File kBadFiles[] = {
     {"Empty", {}, "No lines could be read"},
     {"NoNPlots", {"TITLE x", "{/ a", "N_POINTS 1", "1 2", "/}"}, "Error reading the number of Plots!"},
@@ -160,13 +195,21 @@ const Bad_File kBadFiles[] = {
      {"N_PLOTS 1", "PLOT_TYPE piechart", "{/ a", "N_POINTS 1", "1 big", "/}"},
      "Error reading data!"},
     {"DataBeyondLastLine", {"N_PLOTS 1", "{/ a", "N_POINTS 3", "1 2", "/}"}, "Error reading data!"},
-    {"PieOf41Slices", pie_of(41), "A pie chart has at most 40 slices"},
+    {"PieOf41Slices", pie_of(41), "A pie chart has at most 40 slices", "(bad.gdf, line 4)"},
     {"HexadecimalIsNoNumber", {"N_PLOTS 1", "{/ a", "N_POINTS 1", "0x10 2", "/}"}, "Error reading data!"},
     // Counts beyond any integer, or not numbers at all, are refused.
     {"HugeNumberOfPlots",
      {"N_PLOTS 1e30", "{/ a", "N_POINTS 1", "1 2", "/}"},
      "Plot information incompatible with the number of curves!"},
-    {"HugePointCount", {"N_PLOTS 1", "{/ a", "N_POINTS 1e30", "1 2", "/}"}, "Error reading data!"},
+    {"HugePointCount",
+     {"N_PLOTS 1", "{/ a", "N_POINTS 1e30", "1 2", "/}"},
+     "Error reading data!",
+     "(bad.gdf, line 3: the points run past the end of the file at line 5)"},
+    // The longest count is the second block's, on line 9 of 12.
+    {"SecondCountBeyondTheFile",
+     {"TITLE t", "N_PLOTS 2", "{/ a", "N_POINTS 2", "1 2", "3 4", "/}", "{/ b", "N_POINTS 30", "1 2", "3 4", "/}"},
+     "Error reading data!",
+     "(bad.gdf, line 9: the points run past the end of the file at line 12)"},
     {"NanPointCount",
      {"N_PLOTS 1", "{/ a", "N_POINTS nan", "1 2", "/}"},
      "Error reading the maximum points for curves!"},
@@ -184,6 +227,9 @@ TEST_P(GenericGdfRefusal, MessageAndPreviousCurvesKept) {
   EXPECT_EQ(Read_Generic_Data_Lines(GetParam().lines, "bad.gdf", message), 1);
   EXPECT_EQ(message.substr(0, std::string(GetParam().message).size()), GetParam().message);
   EXPECT_NE(message.find("bad.gdf"), std::string::npos) << message;
+  if (GetParam().where != nullptr) {
+    EXPECT_NE(message.find(GetParam().where), std::string::npos) << message;
+  }
   const Generic_Graphics_State& g = Generic_State();
   EXPECT_EQ(g.N_Plots, before.N_Plots);
   EXPECT_EQ(g.N_Points, before.N_Points);
@@ -379,7 +425,22 @@ const Bad_File kBadSeq[] = {
     {"ParameterLinesMissing",
      {"NEW_REFINEMENT a", "NUMPAR 2", "N_PATT 1", "NPHASE 1", "T = 5", "GLOBAL_CHI_2 1", "P R_Bragg(%): 1 0",
       "P R_F(%): 1 0", "P Scale: 1 0", "1 a 1 0"},
-     "Error reading the Plot Parameters!"},
+     "Error reading the Plot Parameters!",
+     "(bad.seq, line 11: the file ends at line 10)"},
+    // The first nine lines of sequential.seq: the third phase line is gone.
+    {"CutBeforeThirdPhaseLine",
+     {"NEW_REFINEMENT Heating run of sample X", "NUMPAR 2", "N_PATT 1", "NPHASE 1",
+      "DATE 2026-12-28 (an extra line: the chi-square line comes seventh)", "T_SAMPLE = 10.0", "GLOBAL_CHI_2 3.45",
+      "PHASE_1 R_Bragg(%): 5.20 0.30", "PHASE_1 R_F(%): 4.10 0.20"},
+     "Error reading the Phase Parameters!",
+     "(bad.seq, line 10: the file ends at line 9)"},
+    // The second block lacks its last line, the Scale value of line 18.
+    {"SecondBlockCutShort",
+     {"NEW_REFINEMENT a", "NUMPAR 0", "N_PATT 1", "NPHASE 1", "T_SAMPLE = 5", "GLOBAL_CHI_2 1.5", "P R_Bragg(%): 1 0",
+      "P R_F(%): 1 0", "P Scale: 1 0", "NEW_REFINEMENT a", "NUMPAR 0", "N_PATT 1", "NPHASE 1", "T_SAMPLE = 6",
+      "GLOBAL_CHI_2 1.4", "P R_Bragg(%): 1 0", "P R_F(%): 1 0"},
+     "A value of the chosen quantity could not be read",
+     "(bad.seq, line 18: the file ends at line 17)"},
 };
 
 class GenericSeqRefusal : public ::testing::TestWithParam<Bad_File> {};
@@ -391,6 +452,9 @@ TEST_P(GenericSeqRefusal, MessageAndPreviousCurvesKept) {
   const Generic_Graphics_State before = Generic_State();
   EXPECT_EQ(Read_Sequential_Lines(GetParam().lines, true, "bad.seq", message), 1);
   EXPECT_EQ(message.substr(0, std::string(GetParam().message).size()), GetParam().message);
+  if (GetParam().where != nullptr) {
+    EXPECT_NE(message.find(GetParam().where), std::string::npos) << message;
+  }
   EXPECT_EQ(Generic_State().N_Plots, before.N_Plots);
   EXPECT_EQ(Generic_State().Curve_Y, before.Curve_Y);
   EXPECT_EQ(Generic_State().Seq_Names, before.Seq_Names);
