@@ -103,12 +103,17 @@ void sort_background(int n) {
   }
 }
 
-// Step 5 of both set-ups: a short background line rebuilt from the range
-// and every other found peak, or the range taken from the line.
+// Step 5 of both set-ups: a short background line of the search rebuilt
+// from the range and every other found peak, or the range taken from the
+// line. A short line that a .pik file gave stays as it is: the reader fills
+// no found peaks and no range heights to rebuild it from, and a fit with one
+// peak writes such a file itself. A single point cannot give the range: the
+// file's range stays, with the point's height at both ends (a flat line).
 void prepare_background() {
   Peak_Fit_Data_Type& fd = Peak_Fit_Data();
   Background_Points_Table& b = Background_Points();
-  if (N_Background_Points() < 3) {
+  const bool from_file = Is_Pik_Background_Line();
+  if (N_Background_Points() < 3 && !from_file) {
     const int n = N_Found_Peaks() / 2;
     b.Position[0] = fd.Fit_Start.X, b.Intensity[0] = fd.Fit_Start.Y;
     int k = 0, j = 1;
@@ -120,6 +125,10 @@ void prepare_background() {
     b.Intensity[static_cast<std::size_t>(j)] = fd.Fit_End.Y;
     fd.Nbac = j + 1;
     N_Background_Points() = fd.Nbac;
+    sort_background(fd.Nbac);
+  } else if (N_Background_Points() == 1) {
+    fd.Nbac = 1;
+    fd.Fit_Start.Y = fd.Fit_End.Y = b.Intensity[0];
   } else {
     fd.Nbac = std::min(N_Background_Points(), kMaxFitBackground);
     sort_background(fd.Nbac);
@@ -127,6 +136,8 @@ void prepare_background() {
     fd.Fit_Start.X = b.Position[0], fd.Fit_Start.Y = b.Intensity[0];
     fd.Fit_End.X = b.Position[last], fd.Fit_End.Y = b.Intensity[last];
   }
+  // The sorted file line is still the file's.
+  if (from_file) Note_Pik_Background_Line();
 }
 
 // The background grid of either dialog.

@@ -188,12 +188,28 @@ bool read_body(Pik_Reader& r, bool cw, std::string& line) {
       r.fail(" => Error at reading peak parameter: ", line);
       return false;
     }
+    // No fitted point lies beyond the range, so a peak there (a typing slip
+    // like 128.41 for 28.41) would be refined with nothing depending on it.
+    const float lo = std::min(fd.Fit_Start.X, fd.Fit_End.X), hi = std::max(fd.Fit_Start.X, fd.Fit_End.X);
+    if (!(p.Position >= lo && p.Position <= hi)) {
+      r.fail(" => Error: peak outside the fit range " + std::string(tio::trim(tio::fmt_f(lo, 14, 4))) + " to " +
+                 std::string(tio::trim(tio::fmt_f(hi, 14, 4))) + ": ",
+             line);
+      return false;
+    }
     p.Use = 1;
   }
   N_Found_Peaks() = fd.Npeak;
   fd.Intensities_From_File = true;
   return true;
 }
+
+// The background line the last file read (or a fit on it) left.
+struct Noted_Background_Line {
+  int n = -1;
+  std::array<float, kMaxPikBackground> position{}, intensity{};
+};
+Noted_Background_Line g_noted_line;
 
 std::string four_digits(int v) { return v >= 0 && v <= 9999 ? tio::fmt_i(v, 4, 4) : std::to_string(v); }
 
@@ -303,8 +319,33 @@ void Load_PIK_File(std::string_view file_name, bool& error) {
     Background_Points() = points_before;
     N_Background_Points() = npoints_before;
     error = true;
+    return;
+  }
+  Note_Pik_Background_Line();
+}
+
+void Note_Pik_Background_Line() {
+  Noted_Background_Line& l = g_noted_line;
+  l = {};
+  const int n = N_Background_Points();
+  if (n < 0 || n > kMaxPikBackground) return;
+  l.n = n;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
+    l.position[i] = Background_Points().Position[i];
+    l.intensity[i] = Background_Points().Intensity[i];
   }
 }
+
+bool Is_Pik_Background_Line() {
+  const Noted_Background_Line& l = g_noted_line;
+  if (l.n < 0 || N_Background_Points() != l.n) return false;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(l.n); ++i)
+    if (Background_Points().Position[i] != l.position[i] || Background_Points().Intensity[i] != l.intensity[i])
+      return false;
+  return true;
+}
+
+void Forget_Pik_Background_Line() { g_noted_line = {}; }
 
 std::string Pik_Base_Name(std::string_view data_file_name) {
   const std::string_view t = tio::trim_right(data_file_name);

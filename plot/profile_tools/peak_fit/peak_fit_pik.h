@@ -24,8 +24,20 @@ bool Read_Next_Pik_Line(int unit, std::string& line, int& line_number);
 // message in Peak_Fit_Error_Text; the fit data, the fit conditions and the
 // background points as they were before the call) and left alone on
 // success. Refused: more than 120 background points, more than 300 peaks,
-// negative counts.
+// negative counts, a peak outside the fit range (as widened to the
+// background points). On success the background line is noted (below).
 void Load_PIK_File(std::string_view file_name, bool& error);
+
+// The background line of a .pik file, noted by Load_PIK_File and again by
+// a fit run on that line (with the ends and heights the run leaves). While
+// the mark table holds the noted line, Is_Pik_Background_Line is true: a
+// line of fewer than 3 points is then the file's own, which the set-ups
+// keep, and not one of the search, which they complete from the found
+// peaks. Forget_Pik_Background_Line drops the note (Reset_Peak_Fit_Runs
+// calls it).
+void Note_Pik_Background_Line();
+bool Is_Pik_Background_Line();
+void Forget_Pik_Background_Line();
 
 // The base of a data file name: up to the last "." of its file name (when
 // there is one after column 1), otherwise the whole name without trailing

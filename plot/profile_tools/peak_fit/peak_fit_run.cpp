@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 #include "foundations/core_intrinsics.h"
@@ -232,19 +234,28 @@ void report(Kind k, std::vector<std::string>& out) {
 // ---------------------------------------------------------------------------
 // The IRESO=8 point list.
 
+// The bytes of a file as they stand; false when it cannot be read.
+bool read_file_bytes(const std::string& name, std::string& bytes) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
 void resolution_list(const std::string& base, int nsel, Peak_Fit_Run_Result& r) {
   const Peak_Fit_Data_Type& fd = Peak_Fit_Data();
   lsq::LSQ_Parameter_Vector_Type& s = Peak_Fit_State();
   const std::string name = base + "_pf.irf";
   r.irf_file = name;
-  // Lines of an earlier run stay below the header; the count covers them all.
-  std::vector<std::string> old_rows;
-  if (tio::file_exists(name) && tio::open_unit(kIrfListUnit, name, tio::OpenMode::Read) == 0) {
-    std::string rec;
-    int n = 0;
-    while (tio::read_record(kIrfListUnit, rec) == 0)
-      if (++n > 2) old_rows.push_back(rec);
-    tio::close_unit(kIrfListUnit);
+  // A file of an earlier run (which its user may have completed by hand)
+  // keeps every byte, its count included; the new lines go below it. It is
+  // written whole under a temporary name, so that a write that fails leaves
+  // it as it was rather than cut.
+  const bool existing = tio::file_exists(name);
+  std::string old_bytes;
+  if (existing && !read_file_bytes(name, old_bytes)) {
+    r.unwritten.push_back("ERROR reading the file: " + name);
+    return;
   }
   std::vector<std::string> rows;
   const float S_L = s.values[1], D_L = s.values[2];
@@ -264,11 +275,16 @@ void resolution_list(const std::string& base, int nsel, Peak_Fit_Run_Result& r) 
     r.unwritten.push_back("ERROR opening the file: " + name);
     return;
   }
-  tio::write_record(kIrfListUnit, "! Resolution function (IRESO=8) : 2theta(deg.)   HG(deg.)   HL(deg.)   S_L   D_L");
-  tio::write(kIrfListUnit, "(5X,I3,A)",
-             {static_cast<int>(old_rows.size() + rows.size()), "    <<<< Include number of points in the following list"});
-  for (const std::string& l : old_rows) tio::write_record(kIrfListUnit, l);
+  if (existing) {
+    tio::write_text(kIrfListUnit, old_bytes);
+    // A last line without its line end is ended, not joined to the first new one.
+    if (!old_bytes.empty() && old_bytes.back() != '\n') tio::write_record(kIrfListUnit, "");
+  } else {
+    tio::write_record(kIrfListUnit, "! Resolution function (IRESO=8) : 2theta(deg.)   HG(deg.)   HL(deg.)   S_L   D_L");
+    tio::write(kIrfListUnit, "(5X,I3,A)", {nsel, "    <<<< Include number of points in the following list"});
+  }
   for (const std::string& l : rows) tio::write_record(kIrfListUnit, l);
+  // A refused write makes the close fail and leaves the file of the name as it was.
   if (tio::close_unit(kIrfListUnit) != 0) r.unwritten.push_back("ERROR writing the file: " + name);
 }
 
@@ -346,6 +362,9 @@ Peak_Fit_Run_Result run_fit(Kind kind, std::string_view file_name, const Continu
   const int nsel = count_used_peaks();
   r.nsel = nsel;
   const float start = fd.Fit_Start.X, end = fd.Fit_End.X;
+  // A line of a .pik file stays the file's after the run moved its ends
+  // (step 3) and fitted its heights, so that a repeated set-up keeps it.
+  const bool file_line = Is_Pik_Background_Line();
   // Step 3.
   if (nb >= 1) {
     Background_Points().Position[0] = start;
@@ -474,6 +493,7 @@ Peak_Fit_Run_Result run_fit(Kind kind, std::string_view file_name, const Continu
       put(" => " + std::string(tio::trim_right(message)));
       close_listing(r);
     }
+    if (file_line) Note_Pik_Background_Line();
     return r;
   }
   // The calculated points (and the per-peak tables) at the final values,
@@ -566,6 +586,7 @@ Peak_Fit_Run_Result run_fit(Kind kind, std::string_view file_name, const Continu
     fd.Fit_Start.Y = s.values[static_cast<std::size_t>(g)];
     fd.Fit_End.Y = s.values[static_cast<std::size_t>(g + nb - 1)];
   }
+  if (file_line) Note_Pik_Background_Line();
   int k = 0;
   for (int j = 0; j < std::clamp(fd.Npeak, 0, kMaxFitPeaks); ++j) {
     Fit_Peak_Type& p = fd.Fit_Peaks[static_cast<std::size_t>(j)];
@@ -674,6 +695,9 @@ bool TCH_Widths_From_PV(float H, float eta, float& HG, float& HL) {
   return true;
 }
 
-void Reset_Peak_Fit_Runs() { g_work = Work{}; }
+void Reset_Peak_Fit_Runs() {
+  g_work = Work{};
+  Forget_Pik_Background_Line();
+}
 
 }  // namespace plot::profile_tools

@@ -1,7 +1,8 @@
 // The two fit runs of the profile-fitting tool on the pattern in slot 1 of
 // the profile table: constant wavelength (Run_2Theta_Fit) and time of flight
 // (Run_TOF_Fit) through LM_Der_State, with their listings "_pf.out", the
-// Info Window reports, the IRESO=8 point list "_pf.irf" and its root
+// Info Window reports, the IRESO=8 point list "_pf.irf" (headed when new,
+// an existing one kept byte for byte with the lines added below) and its root
 // finder, the peak curves with "pelan_obscalc.xyy", the reflection markers
 // and the new .pik file. A fit that LM_Der_State cannot carry out (improper
 // input, a singular matrix) changes nothing but its listing. Points without
@@ -63,8 +64,9 @@ float Find_Root_Brent(const std::function<float(float)>& f, float x1, float x2, 
 // the two residuals; false for H < 1e-6 or eta outside [1e-6, 1].
 bool TCH_Widths_From_PV(float H, float eta, float& HG, float& HL);
 
-// The last chi-square shown in a progress line (1e30 at start), and the
-// working arrays: back to the start-up state.
+// The last chi-square shown in a progress line (1e30 at start), the
+// working arrays and the noted background line of a .pik file
+// (Forget_Pik_Background_Line): back to the start-up state.
 void Reset_Peak_Fit_Runs();
 
 }  // namespace plot::profile_tools

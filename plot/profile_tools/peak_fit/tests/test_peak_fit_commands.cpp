@@ -1,6 +1,7 @@
 // The fit commands on the headless kit: Start/Repeat Refinement through
 // dialog 170 and 178, Load PIK, a failed fit, an x-space without a fit, the
-// set-ups' edge cases (rebuilt background, the integrated-intensity
+// set-ups' edge cases (rebuilt and sorted background, the short line of a
+// .pik file kept through fits and a round trip, the integrated-intensity
 // estimate, the doublet, ALFBT over ALFBE, the d-to-TOF default) and the
 // golden transcript and listing of a scripted run.
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include "plot/profile_tools/peak_fit/peak_fit_commands.h"
 #include "plot/profile_tools/peak_fit/peak_fit_data.h"
 #include "plot/profile_tools/peak_fit/peak_fit_model.h"
+#include "plot/profile_tools/peak_fit/peak_fit_pik.h"
 #include "plot/profile_tools/peak_fit/peak_fit_run.h"
 #include "plot/profile_tools/peak_fit/peak_fit_state.h"
 #include "plot/profile_tools/records/profile_tools_records.h"
@@ -439,6 +441,178 @@ TEST_F(PeakFitCommands, CwSetUpEdgeCases) {
   for (int j = 0; j < 4; ++j) EXPECT_EQ(fd.Bkg_Flags[static_cast<std::size_t>(j)], 0) << j;
   EXPECT_EQ(pt::Peak_Fit_State().n_par, 9 + 4 + 4 * 5);
   EXPECT_EQ(pt::Peak_Fit_State().names[13].view().substr(0, 11), "Bragg_Pos_1");
+}
+
+// A noiseless pattern of the constant-wavelength model without asymmetry or
+// second line: a straight background from (20, 55) to (100, 38.5) and three
+// pseudo-Voigt peaks of Caglioti widths (U 0.018, V -0.006, W 0.007, eta
+// 0.35), written here from the closed form (Gaussian cut at 6 FWHM, the
+// whole peak at 40 FWHM, as the tool's kernel). Variances are the counts.
+void noiseless_cw_pattern() {
+  pt::Diffraction_Pattern_Type& p = pt::Profile_Table().Mono(1);
+  p = {};
+  const double pos[3] = {30.0, 50.0, 75.0}, inten[3] = {300.0, 200.0, 250.0};
+  for (int i = 0; i <= 1600; ++i) {
+    const double x = 20.0 + 0.05 * i;
+    double y = 55.0 + (38.5 - 55.0) * (x - 20.0) / 80.0;
+    for (int k = 0; k < 3; ++k) {
+      const double t = std::tan(0.5 * pos[k] * M_PI / 180.0);
+      const double H = std::sqrt((0.018 * t - 0.006) * t + 0.007), d = x - pos[k];
+      if (std::abs(2.0 * d / H) >= 80.0) continue;
+      const double g = std::abs(d) / H <= 6.0 ? 0.93943727 / H * std::exp(-std::pow(1.6651093 * d / H, 2)) : 0.0;
+      const double l = 0.63661975 * H / (H * H + 4.0 * d * d);
+      y += inten[k] * (0.65 * g + 0.35 * l);
+    }
+    p.X.push_back(static_cast<float>(x));
+    p.Y.push_back(static_cast<float>(y));
+    p.Sigma.push_back(static_cast<float>(y));
+  }
+  p.Npts = static_cast<int>(p.X.size());
+  p.Sigma_Set = true;
+  p.Title = "Noiseless CW pattern";
+  p.Scattering_Variable = "2theta";
+  pt::Profile_Table().Prf(1).Kind = "PRF";
+  pt::Profile_Table().Prf(1).Filename = "noiseless.dat";
+  pt::Profile_Table().nperfiles = 1;
+}
+
+// A .pik file of the noiseless pattern: its two background points and the
+// peaks a little off, the profile fixed at its values.
+const char* kTwoPointPik = R"(Noiseless CW pattern
+! Ang_init   Ang_fin  Nbac Npeak  Ncyc   Inte  Inst  Jobt  Cont Weight Corr Constr   Percent
+   20.0000  100.0000     2     3   100     0     0     0     0    70     0     0
+    1.540600    1.540600  <=  Lambda1 & Lambda2
+0 0
+0 0
+0 0
+0.018 0
+-0.006 0
+0.007 0
+0 0
+0.35 0
+0 0
+    20.0000    50.0000  1
+   100.0000    42.0000  1
+ 30.01 270 0 0 1 1 0 0
+ 50.01 180 0 0 1 1 0 0
+ 75.01 225 0 0 1 1 0 0
+)";
+
+// The two points of the file (each its own node) fit the pattern exactly,
+// in the first fit, in a fit of the file that fit wrote (Nbac 2 again) and
+// in a repeated refinement.
+TEST_F(PeakFitCommands, TheTwoBackgroundPointsOfAPikFileStayThroughFitsAndRoundTrip) {
+  noiseless_cw_pattern();
+  std::ofstream(dir_ / "two.pik") << kTwoPointPik;
+  const auto expect_line_kept = [](const pt::Peak_Fit_Run_Result& r) {
+    EXPECT_FALSE(r.fit_failed) << r.final_message;
+    EXPECT_EQ(pt::Peak_Fit_Data().Nbac, 2);
+    EXPECT_EQ(pt::N_Background_Points(), 2);
+    EXPECT_FLOAT_EQ(pt::Background_Points().Position[0], 20.0f);
+    EXPECT_FLOAT_EQ(pt::Background_Points().Position[1], 100.0f);
+    EXPECT_NEAR(pt::Background_Points().Intensity[0], 55.0f, 1e-3f);
+    EXPECT_NEAR(pt::Background_Points().Intensity[1], 38.5f, 1e-3f);
+    EXPECT_NEAR(pt::Peak_Fit_Data().Fit_Peaks[1].Position, 50.0f, 1e-4f);
+    EXPECT_NEAR(pt::Peak_Fit_Data().Fit_Peaks[2].Intensity, 250.0f, 1e-2f);
+    EXPECT_LT(r.chi2, 1e-6f);
+  };
+  for (const char* file : {"two.pik", "noiseless-0200-1000.pik"}) {
+    SCOPED_TRACE(file);
+    bool error = false;
+    pt::Load_PIK_File((dir_ / file).string(), error);
+    ASSERT_FALSE(error) << pt::Peak_Fit_Error_Text();
+    pt::Peak_Fit_Data().Fit_Peaks_Ready = true;
+    kit_.push_event(ui::Message::push_button(pt::kDialogCwFit, ui::kButtonOk));
+    std::string message;
+    expect_line_kept(pt::Setup_And_Run_Fit(message));
+    // The file the fit wrote holds the same two points.
+    const std::string written = slurp(dir_ / "noiseless-0200-1000.pik");
+    EXPECT_NE(written.find("\n   20.0000  100.0000     2     3"), std::string::npos) << written;
+  }
+  kit_.push_event(ui::Message::push_button(pt::kDialogCwFit, ui::kButtonOk));
+  std::string message;
+  expect_line_kept(pt::Setup_And_Run_Fit(message));
+}
+
+// One point of a file is a flat line over the file's range; the time-of-
+// flight set-up keeps a two-point line too; a line the search put in its
+// place afterwards is completed from the found peaks.
+TEST_F(PeakFitCommands, ShortFileLinesStayInBothSetUpsAndSearchLinesAreCompleted) {
+  const std::string cw =
+      "T\n! Ang_init header\n20 100 1 1 10 0 0 0 0 70 0 0\n1.5406 1.5406\n"
+      "0 0\n0 0\n0 0\n0.018 1\n-0.006 1\n0.007 1\n0 0\n0.35 1\n0 0\n"
+      "20 55 1\n50 200 0 0 1 1 0 0\n";
+  std::ofstream(dir_ / "one.pik") << cw;
+  bool error = false;
+  pt::Load_PIK_File((dir_ / "one.pik").string(), error);
+  ASSERT_FALSE(error) << pt::Peak_Fit_Error_Text();
+  kit_.push_event(ui::Message::push_button(pt::kDialogCwFit, ui::kButtonCancel));
+  pt::Setup_2Theta_Fit(error);
+  const pt::Peak_Fit_Data_Type& fd = pt::Peak_Fit_Data();
+  EXPECT_EQ(fd.Nbac, 1);
+  EXPECT_EQ(pt::N_Background_Points(), 1);
+  EXPECT_FLOAT_EQ(pt::Background_Points().Position[0], 20.0f);
+  EXPECT_FLOAT_EQ(pt::Background_Points().Intensity[0], 55.0f);
+  EXPECT_FLOAT_EQ(fd.Fit_Start.X, 20.0f);
+  EXPECT_FLOAT_EQ(fd.Fit_End.X, 100.0f);
+  EXPECT_FLOAT_EQ(fd.Fit_End.Y, 55.0f);
+
+  const std::string tof =
+      "T\n! tof header\n9000 11000 2 1 10 0 0 0 0 70 0 0\n6000\n"
+      "0.7 1\n0.3 1\n0 0\n50 1\n3 1\n0 0\n9000 40 0\n11000 30 0\n"
+      "10000 5000 0 0 0 0 1 1 0 0 0 0\n";
+  std::ofstream(dir_ / "tof.pik") << tof;
+  error = false;
+  pt::Load_PIK_File((dir_ / "tof.pik").string(), error);
+  ASSERT_FALSE(error) << pt::Peak_Fit_Error_Text();
+  kit_.push_event(ui::Message::push_button(pt::kDialogTofFit, ui::kButtonCancel));
+  pt::Setup_TOF_Fit(error);
+  EXPECT_EQ(fd.Nbac, 2);
+  EXPECT_FLOAT_EQ(pt::Background_Points().Position[1], 11000.0f);
+  EXPECT_FLOAT_EQ(pt::Background_Points().Intensity[0], 40.0f);
+  EXPECT_FLOAT_EQ(pt::Background_Points().Intensity[1], 30.0f);
+
+  // The search's line: one point, three found peaks, the range of the marks.
+  pt::N_Background_Points() = 1;
+  pt::Background_Points().Position[0] = 9100.0f;
+  pt::Background_Points().Intensity[0] = 45.0f;
+  pt::N_Found_Peaks() = 3;
+  for (std::size_t k = 0; k < 3; ++k) {
+    pt::Found_Peaks().Position[k] = 9500.0f + 500.0f * static_cast<float>(k);
+    pt::Found_Peaks().Background[k] = 41.0f + static_cast<float>(k);
+  }
+  pt::Peak_Fit_Data().Fit_Start = {9100.0f, 45.0f, true};
+  pt::Peak_Fit_Data().Fit_End = {10900.0f, 35.0f, true};
+  kit_.push_event(ui::Message::push_button(pt::kDialogTofFit, ui::kButtonCancel));
+  pt::Setup_TOF_Fit(error);
+  EXPECT_EQ(fd.Nbac, 3);
+  EXPECT_FLOAT_EQ(pt::Background_Points().Position[1], 9500.0f);
+  EXPECT_FLOAT_EQ(pt::Background_Points().Intensity[1], 41.0f);
+  EXPECT_FLOAT_EQ(pt::Background_Points().Position[2], 10900.0f);
+}
+
+// Found peaks out of order give a rebuilt line in increasing position, the
+// heights moving with their points.
+TEST_F(PeakFitCommands, ARebuiltBackgroundLineIsSorted) {
+  cw_marks();
+  pt::N_Background_Points() = 1;
+  pt::N_Found_Peaks() = 4;
+  const float pos[4] = {60.0f, 45.0f, 30.0f, 50.0f};
+  for (std::size_t k = 0; k < 4; ++k) {
+    pt::Found_Peaks().Position[k] = pos[k];
+    pt::Found_Peaks().Background[k] = 1.0f + static_cast<float>(k);
+  }
+  pt::Peak_Fit_Data().Fit_Start = {20.0f, 10.0f, true};
+  pt::Peak_Fit_Data().Fit_End = {90.0f, 20.0f, true};
+  kit_.push_event(ui::Message::push_button(pt::kDialogCwFit, ui::kButtonCancel));
+  bool error = false;
+  pt::Setup_2Theta_Fit(error);
+  ASSERT_EQ(pt::Peak_Fit_Data().Nbac, 4);
+  const float want_pos[4] = {20.0f, 30.0f, 60.0f, 90.0f}, want_height[4] = {10.0f, 3.0f, 1.0f, 20.0f};
+  for (std::size_t j = 0; j < 4; ++j) {
+    EXPECT_FLOAT_EQ(pt::Background_Points().Position[j], want_pos[j]) << j;
+    EXPECT_FLOAT_EQ(pt::Background_Points().Intensity[j], want_height[j]) << j;
+  }
 }
 
 TEST_F(PeakFitCommands, TofSetUpTakesAlfbtOverAlfbeAndDefaultsD2tof) {

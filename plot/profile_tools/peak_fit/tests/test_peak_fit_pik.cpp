@@ -226,6 +226,7 @@ TEST_F(PikFileFixture, FileNamesFollowTheRangeAndTheCounter) {
 
 TEST_F(PikFileFixture, ReaderRefusesBadFilesNamingFileAndLine) {
   const std::string head = "T\n! Ang_init header\n";
+  const std::string kNineGlobals = "0 0\n0 0\n0 0\n0.018 1\n-0.006 1\n0.007 1\n0 0\n0.35 1\n0 0\n";
   struct Row {
     std::string name, text, message, line;
   };
@@ -244,6 +245,20 @@ TEST_F(PikFileFixture, ReaderRefusesBadFilesNamingFileAndLine) {
       {"Empty", "", "  => Error in pik input file at reading TITLE !", "line 0"},
       {"ShortPeaks", head + "25 30 0 1 10 0 0 0 0 0 0 0\n1.54 1.54\n0 0\n0 0\n0 0\n1 1\n1 1\n1 1\n1 1\n1 1\n1 1\n",
        " => Error at reading peak parameter: ", "line 13"},
+      // No fitted point depends on a peak beyond the range (widened to the
+      // background points): 128.41 typed for 28.41, 10.0 below 20.
+      {"PeakAboveTheRange",
+       head + "20 100 2 2 10 0 0 0 0 0 0 0\n1.54 1.54\n" + kNineGlobals +
+           "20 55 1\n100 38.5 1\n28.41 360 0 0 1 1 0 0\n128.41 360 0 0 1 1 0 0\n",
+       " => Error: peak outside the fit range 20.0000 to 100.0000: 128.41 360 0 0 1 1 0 0", "line 17"},
+      {"PeakBelowTheRange",
+       head + "20 100 2 2 10 0 0 0 0 0 0 0\n1.54 1.54\n" + kNineGlobals +
+           "20 55 1\n100 38.5 1\n10.0 360 0 0 1 1 0 0\n28.41 360 0 0 1 1 0 0\n",
+       " => Error: peak outside the fit range 20.0000 to 100.0000: 10.0 360", "line 16"},
+      {"TofPeakBeyondTheRange",
+       "T\n! tof header\n9000 11000 1 1 10 0 0 0 0 0 0 0\n6000\n1 1\n1 1\n1 1\n1 1\n1 1\n1 1\n9000 5 1\n"
+       "12000 50 0 0 0 0 1 1 0 0 0 0\n",
+       "peak outside the fit range 9000.0000 to 11000.0000: 12000", "line 12"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -259,6 +274,12 @@ TEST_F(PikFileFixture, ReaderRefusesBadFilesNamingFileAndLine) {
     EXPECT_LE(pt::Peak_Fit_Data().Nbac, pt::kMaxPikBackground);
     EXPECT_LE(pt::Peak_Fit_Data().Npeak, pt::kMaxFitPeaks);
   }
+  // Peaks on the limits of the range as the background points widen it are read.
+  spit(dir_ / "edges.pik", head + "25 30 2 2 10 0 0 0 0 0 0 0\n1.54 1.54\n" + kNineGlobals +
+                               "24 55 1\n31 38.5 1\n24 10 0 0 1 1 0 0\n31 10 0 0 1 1 0 0\n");
+  bool edges_error = false;
+  pt::Load_PIK_File((dir_ / "edges.pik").string(), edges_error);
+  EXPECT_FALSE(edges_error) << pt::Peak_Fit_Error_Text();
   bool error = false;
   pt::Load_PIK_File((dir_ / "missing.pik").string(), error);
   EXPECT_TRUE(error);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -280,9 +281,12 @@ TEST_F(PeakFitRunFixture, ResolutionListAndPeakCurvesOfTwoRuns) {
   std::ifstream in(dir_ / "irfdata_pf.irf");
   std::vector<std::string> lines;
   for (std::string l; std::getline(in, l);) lines.push_back(l);
+  // The second run adds its lines below the first's; the count on line 2
+  // stays that of the run that made the file.
   ASSERT_EQ(lines.size(), 14u);
   EXPECT_EQ(lines[0], "! Resolution function (IRESO=8) : 2theta(deg.)   HG(deg.)   HL(deg.)   S_L   D_L");
-  EXPECT_EQ(lines[1], "      12    <<<< Include number of points in the following list");
+  EXPECT_EQ(lines[1], "       6    <<<< Include number of points in the following list");
+  for (std::size_t k = 2; k < 8; ++k) EXPECT_EQ(lines[k], lines[k + 6]) << k;
   // The refinement program's reader takes the list as a table of kind 8.
   refine::job::Pattern(1).Res = 8;
   refine::job::Pattern(1).Uni = 0;
@@ -290,11 +294,11 @@ TEST_F(PeakFitRunFixture, ResolutionListAndPeakCurvesOfTwoRuns) {
   refine::job::Read_Resolution_File(1);
   ASSERT_FALSE(refine::job::Job().Front_End.Run_Error_Flag) << refine::job::test::run_error();
   const refine::job::Resolution_Tables& t = refine::job::Resolution(1);
-  ASSERT_EQ(t.Row_Count, 12);
+  ASSERT_EQ(t.Row_Count, 6);
   const auto& s = pt::Peak_Fit_State();
-  EXPECT_NEAR(t.Table[6].X, s.values[13], 1e-6);
-  EXPECT_NEAR(t.Table[11].X, s.values[13 + 20], 1e-5);
-  EXPECT_FLOAT_EQ(t.Table[11].S_L, 0.0f);
+  EXPECT_NEAR(t.Table[0].X, s.values[13], 1e-6);
+  EXPECT_NEAR(t.Table[5].X, s.values[13 + 20], 1e-5);
+  EXPECT_FLOAT_EQ(t.Table[5].S_L, 0.0f);
   // Peak curves in slots 2..7 and the side-by-side file.
   pt::Profile_Table_Type& tb = pt::Profile_Table();
   EXPECT_EQ(tb.nperfiles, 7);
@@ -311,6 +315,58 @@ TEST_F(PeakFitRunFixture, ResolutionListAndPeakCurvesOfTwoRuns) {
     if (n == 0) first = l;
   EXPECT_EQ(n, p1.Npts);
   EXPECT_EQ(first.size(), 12u * 9u);
+}
+
+// A resolution file already there (completed by hand, without its last
+// line end, with Windows line ends) keeps every byte; the run's lines, the
+// same as those of a new file, follow it, and no header is added.
+TEST_F(PeakFitRunFixture, AnExistingResolutionFileKeepsEveryByteAndGetsTheNewLinesBelow) {
+  const auto ref = read_reference("cw_reference.txt", true);
+  load_pattern("cw_pattern.txt", "2theta");
+  const auto run = [&](const std::string& data_file) {
+    pt::Reset_Peak_Fit_State();
+    set_up_cw(ref);
+    pt::Peak_Fit_Data().Create_IRF = true;
+    const pt::Peak_Fit_Run_Result r = pt::Run_2Theta_Fit(data_file);
+    EXPECT_FALSE(r.fit_failed) << r.final_message;
+    EXPECT_TRUE(r.unwritten.empty());
+  };
+  const auto slurp = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream t;
+    t << in.rdbuf();
+    return t.str();
+  };
+  run("fresh.dat");
+  const std::string fresh = slurp(dir_ / "fresh_pf.irf");
+  const std::string head =
+      "! Resolution function (IRESO=8) : 2theta(deg.)   HG(deg.)   HL(deg.)   S_L   D_L\n"
+      "       6    <<<< Include number of points in the following list\n";
+  ASSERT_EQ(fresh.compare(0, head.size(), head), 0) << fresh;
+  const std::string rows = fresh.substr(head.size());
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 6);
+  struct Row {
+    std::string name, before, joint;
+  };
+  const std::vector<Row> cases = {
+      {"CompletedByHand",
+       "! My instrument, completed by hand\nJOBT  X-rays\nIRESO 8\n" + head.substr(0, head.find('\n') + 1) +
+           "       2    <<<< Include number of points in the following list\n"
+           "    28.400349     0.058711    0.024371    0.000000    0.000000\n"
+           "    39.699394     0.059262    0.027036    0.000000    0.000000\n",
+       ""},
+      {"NoLastLineEnd", "JOBT  X-rays\nIRESO 8", "\n"},
+      {"WindowsLineEnds", "JOBT  X-rays\r\nIRESO 8\r\n", ""},
+  };
+  for (const Row& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::ofstream out(dir_ / (c.name + "_pf.irf"), std::ios::binary);
+      out << c.before;
+    }
+    run(c.name + ".dat");
+    EXPECT_EQ(slurp(dir_ / (c.name + "_pf.irf")), c.before + c.joint + rows);
+  }
 }
 
 TEST_F(PeakFitRunFixture, SymmetricSinglePeaksAgreeWithFityk) {
