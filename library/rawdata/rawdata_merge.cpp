@@ -171,6 +171,18 @@ struct KP4_Work {
   }
 };
 
+// The cell at or below angle x in a bank's ascending row of cell angles,
+// 0-based: the first cell below the bank, the last above it. A point on a cell
+// is that cell's. Cells and grid both step by 0.125 deg, so the grid points of
+// an aligned bank fall on cells, but the float sums that place the two can
+// differ by a unit in the last place (arm 2.15, offset -0.5: the point on cell
+// 3 of bank 3 lies just below it); a point that close to a cell counts as on it.
+int kp4_cell_at_or_below(std::span<const float> cells, float x) {
+  const float slack = 2.0f * std::numeric_limits<float>::epsilon() * std::max(std::abs(x), 1.0f);
+  const auto above = std::upper_bound(cells.begin(), cells.end(), x + slack);
+  return std::clamp(static_cast<int>(above - cells.begin()) - 1, 0, static_cast<int>(cells.size()) - 1);
+}
+
 bool kp4_checks(std::span<const Powder_Numor_Type> numors, const std::vector<int>& list, const Calibration_Type* cal) {
   for (const int i : list) {
     const Powder_Numor_Type& r = numors[static_cast<std::size_t>(i)];
@@ -283,7 +295,7 @@ void Add_Numors_KP4(std::span<const Powder_Numor_Type> numors, int n, const std:
         if (!(w.xs[at] <= xm && xm <= w.xs[at + static_cast<std::size_t>(nb - 1)])) continue;
         if (cal) {
           // The cell at or below the point must be in use.
-          const int c = maths::Bisect_Table_N(std::span<const float>(w.x.data() + at, kKP4Cells), kKP4Cells, xm) - 1;
+          const int c = kp4_cell_at_or_below(std::span<const float>(w.x.data() + at, kKP4Cells), xm);
           if (!usable(c, b)) continue;
         }
         const auto nbs = static_cast<std::size_t>(nb);

@@ -242,12 +242,73 @@ TEST(MergeKP4Test, CalibrationFlagsAndEfficiencies) {
   Add_Numors_KP4(numors, 1, all_active(1), p, o);
   ASSERT_FALSE(Numor_Error) << error_text();
   const float cell10 = 10.0f + 0.125f * 10.0f;
-  EXPECT_EQ(p.N_Contrib[index_of(p, cell10)], 1);               // point on cell 10 belongs to cell 9 below it
-  EXPECT_EQ(p.N_Contrib[index_of(p, cell10 + 0.125f)], 0);      // cell at or below out of use
-  EXPECT_EQ(p.N_Contrib[index_of(p, cell10 + 0.25f)], 1);
+  EXPECT_EQ(p.N_Contrib[index_of(p, cell10 - 0.125f)], 1);
+  EXPECT_EQ(p.N_Contrib[index_of(p, cell10)], 0);           // on the cell out of use
+  EXPECT_EQ(p.N_Contrib[index_of(p, cell10 + 0.125f)], 1);  // on the next cell, in use
   const std::size_t b2 = index_of(p, 25.5f);
   EXPECT_FLOAT_EQ(p.Y[b2], 800.0f);
   EXPECT_FLOAT_EQ(p.Sigma[b2], 1600.0f);  // (1/0.5)^2 * 400
+}
+
+// Bank 1 of a recorded numor at A = 10 deg with its cell 11 (11.25 deg) out of
+// use: the point on that cell takes nothing, the point on cell 12 takes its 884
+// counts (Sigma = Y, the numor's own monitor). The counts of bank 1 are the
+// numor's; the other banks do not reach these points. A second case with bank 3
+// set off by half a cell: a point between cells belongs to the cell below it.
+// A third with A = 2.15 and bank 3 offset by -0.5, where the float sums put the
+// point on cell 3 (31.9 deg) a unit in the last place below it: still on it.
+TEST(MergeKP4Test, PointOnACellOutOfUseTakesNothing) {
+  constexpr float kBank1[64] = {950, 370, 207, 500, 730, 651, 827, 322, 748, 340, 137, 884, 638, 980, 961, 187,
+                                547, 950, 775, 677, 742, 389, 916, 571, 877, 235, 679, 665, 273, 953, 297, 906,
+                                436, 567, 379, 458, 832, 635, 310, 470, 926, 924, 736, 631, 613, 649, 521, 386,
+                                696, 894, 814, 823, 224, 607, 993, 696, 366, 173, 279, 173, 536, 437, 580, 566};
+  const auto counts = [&](int c, int b) { return b == 0 ? kBank1[c] : static_cast<float>(300 + 7 * c + 50 * b); };
+  struct Point {
+    float x;
+    int contributions;
+    float y;  // checked when not negative
+  };
+  struct Case {
+    const char* name;
+    float arm;
+    int bank, off_cell;  // 0-based
+    float offset;        // of that bank
+    std::vector<Point> points;
+  };
+  // Bank 3 at offset 0.0625 has cell 21 (index 20) at 42.5625 deg; at A = 2.15
+  // and offset -0.5 its cell 3 (index 2) lies at 31.9 deg with 414 counts.
+  const std::vector<Point> on_cells{{11.125f, 1, 340.0f}, {11.25f, 0, 0.0f}, {11.375f, 1, 884.0f}, {11.5f, 1, 638.0f}};
+  const std::vector<Point> between_cells{{42.5f, 1, -1.0f}, {42.625f, 0, 0.0f}, {42.75f, 1, -1.0f}};
+  const std::vector<Point> rounded_onto_cell{{31.775f, 0, 0.0f}, {31.9f, 1, 414.0f}};
+  const Case cases[] = {{"on_cells", 10.0f, 0, 10, 0.0f, on_cells},
+                        {"between_cells", 10.0f, 2, 20, 0.0625f, between_cells},
+                        {"rounded_onto_cell", 2.15f, 2, 1, -0.5f, rounded_onto_cell}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Calibration_Type cal = plain_kp4_calibration();
+    cal.Det_Position[static_cast<std::size_t>(k.bank)] = k.offset;
+    cal.Active(static_cast<std::size_t>(k.off_cell), static_cast<std::size_t>(k.bank)) = 0;
+    const std::vector<Powder_Numor_Type> numors{kp4_numor(55101, k.arm, 1000.0f, counts)};
+    Numor_Merge_Options o;
+    o.Cal = &cal;
+    Diffraction_Pattern_Type p;
+    Add_Numors_KP4(numors, 1, all_active(1), p, o);
+    ASSERT_FALSE(Numor_Error) << error_text();
+    for (const Point& q : k.points) {
+      SCOPED_TRACE(q.x);
+      const std::size_t i = index_of(p, q.x);
+      ASSERT_LT(i, p.X.size());
+      EXPECT_NEAR(p.X[i], q.x, 1e-4f);
+      EXPECT_EQ(p.N_Contrib[i], q.contributions);
+      if (q.contributions == 0) {
+        EXPECT_EQ(p.Y[i], 0.0f);
+        EXPECT_EQ(p.Sigma[i], 1.0f);
+      } else if (q.y >= 0.0f) {
+        EXPECT_NEAR(p.Y[i], q.y, 1e-5f * q.y);
+        EXPECT_NEAR(p.Sigma[i], q.y, 1e-5f * q.y);
+      }
+    }
+  }
 }
 
 // Efficiencies that change from cell to cell: a grid point on a cell takes
