@@ -17,6 +17,7 @@
 #include "bond_valence/bond_valence.h"
 #include "crystal/atoms.h"
 #include "crystal/cell.h"
+#include "crystal/geometry.h"
 #include "crystal/reflections.h"
 #include "foundations/core_version.h"
 #include "foundations/strings_text.h"
@@ -382,6 +383,20 @@ int run(Run_State& r, std::ostream& listing) {
     console(textio::trim_right(settings.Cost_Error_Text));
     return Finish_Run(1);
   }
+  // A cation-anion contact without bond-valence parameters (an empty cell
+  // of the built-in table, d0 0, as for AG+1-BR-1) would be left out of
+  // every evaluation of the bond-valence costs: the run would anneal a cost
+  // blind to those bonds. The contacts of the starting structure decide.
+  if (active(5) || active(6)) {
+    geometry::Coordination_Within_Cutoff(settings.Max_Coordination, settings.Max_Distance, r.cell, r.spg, r.atoms);
+    bond_valence::Clear_Error_BVS();
+    if (!bond_valence::bv_contact_pairs_ok(Bond_Valence_Config)) {
+      const std::string text(textio::trim_right(bond_valence::BVS_Error_Text.view()));
+      listing << '\n' << text << '\n';
+      console(text);
+      return Finish_Run(1);
+    }
+  }
 
   // Annealing conditions.
   anneal::Read_SimAnn_Conditions(r.job_lines, r.conditions);
@@ -501,7 +516,17 @@ int run(Run_State& r, std::ostream& listing) {
   if (active(7)) Write_Observation_List(listing, Observed_Groups, r.reflections, &settings.Radiation);
   if (active(2) || active(3) || active(4)) refcodes::Write_Restraints_Costs(r.atoms, &listing);
   listing.flush();
-  if (active(5) || active(6)) bond_valence::Calc_BVS(Bond_Valence_Config, kListingUnit);
+  if (active(5) || active(6)) {
+    // A contact without parameters that the search brought about leaves
+    // the bond valences out of the listing and the summary file unwritten.
+    bond_valence::Calc_BVS(Bond_Valence_Config, kListingUnit);
+    if (bond_valence::BVS_Error) {
+      const std::string text(textio::trim_right(bond_valence::BVS_Error_Text.view()));
+      listing << '\n' << text << '\n';
+      console(text);
+      written = false;
+    }
+  }
   if (active(10) || active(11)) {
     // The reflection positions by reflection number: the list is sorted,
     // the file's 2theta column is in the file's order.

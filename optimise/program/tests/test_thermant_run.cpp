@@ -418,6 +418,88 @@ TEST(ThermantRun, BondValenceExclusionsReachTheCost) {
   EXPECT_EQ(none, 0.0);
 }
 
+// A rock-salt cell in P 1 (four cations, four anions, a = 2 d(M-X)); the
+// first anion, at (0.5 0.5 0.5), moves by a thousandth at most.
+std::vector<std::string> rock_salt_job(const std::string& m, const std::string& m_species, const std::string& x,
+                                       const std::string& x_species, const std::string& a) {
+  auto atom = [](const std::string& label, const std::string& species, const char* xyz) {
+    return "Atom " + label + " " + species + " " + xyz + " 0.5 1.0";
+  };
+  return {"Title rock salt",
+          "Cell " + a + " " + a + " " + a + " 90 90 90",
+          "Spgr P 1",
+          atom(m + "1", m_species, "0.0 0.0 0.0"),
+          atom(m + "2", m_species, "0.5 0.5 0.0"),
+          atom(m + "3", m_species, "0.5 0.0 0.5"),
+          atom(m + "4", m_species, "0.0 0.5 0.5"),
+          atom(x + "1", x_species, "0.5 0.5 0.5"),
+          atom(x + "2", x_species, "0.0 0.0 0.5"),
+          atom(x + "3", x_species, "0.0 0.5 0.0"),
+          atom(x + "4", x_species, "0.5 0.0 0.0"),
+          "OPTI bond-valence 1.0",
+          "DMAX 3.5",
+          "VARY xyz " + x + "1 0.499 0.501 0.001 1",
+          "SIM_ANN",
+          "TEMPARM 0.0001 0.5 2",
+          "ALGOR_T 0 1 3 1 0.01",
+          "SEEDVAL 4711"};
+}
+
+struct Contact_Case {
+  const char* name;
+  std::vector<std::string> job;
+  int status;
+  const char* console;  // a line the screen shows
+  bool solution;        // the solution file is written
+};
+void PrintTo(const Contact_Case& c, std::ostream* os) { *os << c.name; }
+
+constexpr const char* kNoAgBrPair = " Bond-Valence parameters not found for pair: AG+1-BR-1";
+
+const Contact_Case kContact_Cases[] = {
+    // The built-in table has no Ag+1-Br-1 cell: refused before the search.
+    {"PairMissingInTheStartingStructure", rock_salt_job("Ag", "AG+1", "Br", "BR-1", "5.7745"), 1, kNoAgBrPair, false},
+    // Ag and Br 8.7 angstroms apart at the start; the bounds put Br 2.6
+    // angstroms from Ag, so the contact comes only with the search.
+    {"PairMetOnlyDuringTheSearch",
+     {"Title Ag and Br that meet during the search", "Cell 10.0 10.0 10.0 90 90 90", "Spgr P 1",
+      "Atom Ag1 AG+1 0.0 0.0 0.0 0.5 1.0", "Atom Br1 BR-1 0.5 0.5 0.5 0.5 1.0", "OPTI bond-valence 1.0", "DMAX 3.5",
+      "VARY xyz Br1 0.14 0.16 0.001 1", "SIM_ANN", "TEMPARM 0.0001 0.5 2", "ALGOR_T 0 1 3 1 0.01", "SEEDVAL 4711"},
+     1,
+     kNoAgBrPair,
+     true},
+    {"EveryPairKnown", rock_salt_job("Na", "NA+1", "Cl", "CL-1", "5.6402"), 0, " Normal End of: PROGRAM FOR OPTIMIZING",
+     true},
+};
+
+class ThermantBondValenceContacts : public ::testing::TestWithParam<Contact_Case> {};
+
+TEST_P(ThermantBondValenceContacts, MissingParametersStopTheRunWithTheirPair) {
+  const auto& c = GetParam();
+  const fs::path dir = test_folder(c.name);
+  write_text(dir / "bv.tvl", joined(c.job));
+  const Run_Result r = run_thermant(dir, {"bv"}, "");
+  EXPECT_EQ(r.status, c.status) << r.console;
+  EXPECT_NE(r.console.find(c.console), std::string::npos) << r.console;
+  EXPECT_EQ(fs::exists(dir / "bv_sol.tvl"), c.solution);
+  const std::string out = read_text(dir / "bv.out");
+  if (c.status != 0) {
+    EXPECT_EQ(r.console.find("Normal End"), std::string::npos) << r.console;
+    EXPECT_NE(out.find(std::string(kNoAgBrPair) + "\n"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(dir / "summary.bvs"));
+    return;
+  }
+  // Na1 sees the six fixed Cl at a/2 = 2.8201: 6 exp((2.150 - 2.8201)/0.37)
+  // = 0.98086 (d0 2.150, B0 0.37 of Brese and O'Keeffe, 1991; numpy 1.24).
+  EXPECT_NE(out.find(" => Bond-valence and coordination of atom: Na1 "), std::string::npos) << out;
+  const auto summary = lines_of(read_text(dir / "summary.bvs"));
+  ASSERT_EQ(summary.size(), 15u);
+  EXPECT_EQ(summary[3], "    Na1       6.00  2.8201(   0)         0.000       1.000       0.981(  0)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, ThermantBondValenceContacts, ::testing::ValuesIn(kContact_Cases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 TEST(ThermantRun, RestraintFileNameKeepsItsCase) {
   const fs::path dir = test_folder();
   std::vector<std::string> job = small_job();
