@@ -2,11 +2,12 @@
 // primitive vectors of one lattice plane in a Cartesian frame of that plane,
 // the pairs whose angles match, the trapezoid search with its agreement
 // factor R (per cent), the zone planes with special angles, and closed
-// polygons of edges. Every pair of listed vectors is examined, and a pair is
-// recorded for each observed angle it fits, so that rectangles and
-// parallelograms are indexed too.
+// polygons of edges. A trapezoid's pair of edges is recorded under the first
+// observed angle it fits only, so a figure whose third angle repeats the first
+// or second (a rectangle, a parallelogram) finds no solution.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "foundations/core_intrinsics.h"
@@ -150,6 +151,49 @@ float pair_angle(const Plane_Vector_List_Type& list, int i, int j) {
 
 std::string uvw3(const Plane_Vector_List_Type& list, int k) { return Vec_I(list.Indices[static_cast<std::size_t>(k)], 3); }
 
+// Direction of the line of list vector k in the plane's frame, in degrees.
+double line_direction(const Plane_Vector_List_Type& list, int k) {
+  const Vec3<float>& c = list.Cartesian[static_cast<std::size_t>(k)];
+  return std::atan2(static_cast<double>(c[1]), static_cast<double>(c[0])) * 180.0 / std::numbers::pi;
+}
+
+// Distance of an angle in degrees from the nearest multiple of 180.
+double off_line(double x) {
+  const double r = std::fmod(std::fabs(x), 180.0);
+  return std::min(r, 180.0 - r);
+}
+
+bool same_line(const Plane_Vector_List_Type& list, int i, int j) {
+  const Vec3<int>& a = list.Indices[static_cast<std::size_t>(i)];
+  const Vec3<int>& b = list.Indices[static_cast<std::size_t>(j)];
+  return a == b || (a[0] == -b[0] && a[1] == -b[1] && a[2] == -b[2]);
+}
+
+// The angles between vectors say nothing of the sense in which the figure
+// turns, and either sign of each edge is listed: four edges whose angles all
+// fit can still lie on lines that no quadrilateral follows (on (001) of a
+// hexagonal cell, a+b, b, a and b for 60, 120, 60, 120). Going round a simple
+// figure every corner turns the same way, so the line of edge k + 1 is the
+// line of edge k turned by obs k, all in one sense, modulo 180 degrees; the
+// edges can then be cut to lengths that close the figure. Two adjacent edges
+// on one line (plus-minus equal vectors) make no corner; opposite ones may, as
+// the parallel sides of a trapezoid.
+bool edges_close_figure(const Plane_Vector_List_Type& list, const std::array<int, 4>& round,
+                        const std::array<float, 4>& obs, float tol) {
+  std::array<double, 4> turn{};
+  for (std::size_t k = 0; k < 4; ++k) {
+    const int a = round[k], b = round[(k + 1) % 4];
+    if (same_line(list, a, b)) return false;
+    turn[k] = line_direction(list, b) - line_direction(list, a);
+  }
+  for (const double sense : {1.0, -1.0}) {
+    bool all = true;
+    for (std::size_t k = 0; k < 4 && all; ++k) all = off_line(turn[k] + sense * obs[k]) < tol;
+    if (all) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -162,34 +206,34 @@ Trapezoid_Result Trapezoid_Search(const Plane_Vector_List_Type& list, const std:
   for (const auto& [i, j] : Plane_Vector_Pairs(list.Count)) {
     const float th = pair_angle(list, i, j);
     for (int k = 0; k < 4; ++k)
-      if (std::fabs(th - obs[static_cast<std::size_t>(k)]) < tol) r.Pairs.push_back({i, j, th, k + 1});
+      if (std::fabs(th - obs[static_cast<std::size_t>(k)]) < tol) {
+        r.Pairs.push_back({i, j, th, k + 1});
+        break;
+      }
     if (r.Pairs.size() > kMaxEdgeRecords) {
       r.Too_Many = true;
       return r;
     }
   }
-  double first = 0.0, third = 0.0;
-  for (const Edge_Pair& p : r.Pairs) {
-    first += p.Observed == 1 ? 1.0 : 0.0;
-    third += p.Observed == 3 ? 1.0 : 0.0;
+  // The records of obs1 and of obs3, in table order: the search pairs only
+  // these, and a table of every pair under obs1 would otherwise be walked
+  // once per record.
+  std::vector<std::size_t> first, third;
+  for (std::size_t p = 0; p < r.Pairs.size(); ++p) {
+    if (r.Pairs[p].Observed == 1) first.push_back(p);
+    if (r.Pairs[p].Observed == 3) third.push_back(p);
   }
-  if (first * third > kMaxEdgeCombinations) {
+  if (static_cast<double>(first.size()) * static_cast<double>(third.size()) > kMaxEdgeCombinations) {
     r.Too_Many = true;
     return r;
   }
-  for (std::size_t s = 0; s < r.Pairs.size(); ++s) {
+  for (const std::size_t s : first) {
     const Edge_Pair& S = r.Pairs[s];
-    if (S.Observed != 1) continue;
     const int e1 = S.First, e2 = S.Second;
     const float a12 = pair_angle(list, e1, e2);
-    for (std::size_t v = 0; v < r.Pairs.size(); ++v) {
+    for (const std::size_t v : third) {
       const Edge_Pair& V = r.Pairs[v];
-      if (v == s || V.Observed != 3) continue;
       const int e3 = V.First, e4 = V.Second;
-      // A quadrilateral has four different edges: a pair that shares an edge
-      // with S (possible now that a pair is recorded under every angle it
-      // fits) would close a triangle or a doubled pair.
-      if (e3 == e1 || e3 == e2 || e4 == e1 || e4 == e2) continue;
       const float a13 = pair_angle(list, e1, e3), a23 = pair_angle(list, e2, e3);
       const bool f1 = std::fabs(a13 - obs[1]) < tol, f2 = std::fabs(a13 - obs[3]) < tol;
       const bool f3 = std::fabs(a23 - obs[1]) < tol, f4 = std::fabs(a23 - obs[3]) < tol;
@@ -197,6 +241,7 @@ Trapezoid_Result Trapezoid_Search(const Plane_Vector_List_Type& list, const std:
       const float a34 = pair_angle(list, e3, e4);
       float c = 0.0f, d = 0.0f;
       std::array<int, 2> row2{}, row4{};
+      std::array<int, 4> round{};  // the edges in their order round the figure
       bool ok = false;
       if (f1) {
         c = a13;
@@ -204,26 +249,30 @@ Trapezoid_Result Trapezoid_Search(const Plane_Vector_List_Type& list, const std:
         ok = std::fabs(d - obs[3]) < tol;
         row2 = {e1, e3};
         row4 = {e2, e4};
+        round = {e2, e1, e3, e4};
       } else if (f2) {
         c = pair_angle(list, e4, e2);
         d = a13;
         ok = std::fabs(c - obs[1]) < tol;
         row2 = {e2, e4};
         row4 = {e1, e3};
+        round = {e1, e2, e4, e3};
       } else if (f3) {
         c = a23;
         d = pair_angle(list, e4, e1);
         ok = std::fabs(d - obs[3]) < tol;
         row2 = {e2, e3};
         row4 = {e1, e4};
+        round = {e1, e2, e3, e4};
       } else {
         c = pair_angle(list, e4, e1);
         d = a23;
         ok = std::fabs(c - obs[1]) < tol;
         row2 = {e1, e4};
         row4 = {e2, e3};
+        round = {e2, e1, e4, e3};
       }
-      if (!ok) continue;
+      if (!ok || !edges_close_figure(list, round, obs, tol)) continue;
       ++r.Solutions;
       const float R = 100.0f *
                       (std::fabs(a12 - obs[0]) + std::fabs(a34 - obs[2]) + std::fabs(c - obs[1]) +

@@ -7,8 +7,8 @@
 // scripts/calculator/calculator_geometry_reference.py.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -416,52 +416,121 @@ struct Face_Case {
   Vec3<int> hkl;
   std::array<float, 4> obs;  // obs4 = 360 - the others
   float nmax;
+  int parallel;                  // 0: edges 1 and 3 are parallel, 1: edges 2 and 4
+  std::vector<Vec3<int>> lines;  // edges 1 to 4 up to sign, when only one figure fits
 };
 
-TEST(CalculatorGeometryEdges, TrapezoidRectangleParallelogram) {
+// The list and the search of one face, with the given tolerance.
+calc::Trapezoid_Result search_face(const Face_Case& f, calc::Plane_Vector_List_Type& list, float tol = 1.0f) {
+  const cell::Cell_Type c = make_cell(f.cell);
+  cell::Lattice_Plane_Type plane;
+  bool found = false;
+  cell::Plane_Basis_From_Hkl(f.nmax, f.hkl, c, plane, found, true);
+  EXPECT_TRUE(found);
+  calc::Plane_Lattice_Vectors(plane.v1, plane.v2, f.nmax, c, list, true);
+  return calc::Trapezoid_Search(list, f.obs, tol);
+}
+
+bool same_line(const Vec3<int>& a, const Vec3<int>& b) {
+  return a == b || (a[0] == -b[0] && a[1] == -b[1] && a[2] == -b[2]);
+}
+
+// The orders of edges 1 to 4 that the rows allow: row k holds edges k and
+// k + 1 (row 4: edges 4 and 1), in either order.
+std::vector<std::array<Vec3<int>, 4>> edge_orders(const calc::Plane_Vector_List_Type& list,
+                                                  const std::array<std::array<int, 2>, 4>& rows) {
+  auto uvw = [&](int k) { return list.Indices[static_cast<std::size_t>(k)]; };
+  std::vector<std::array<Vec3<int>, 4>> out;
+  for (int first = 0; first < 2; ++first) {
+    std::array<int, 5> e{rows[0][first], rows[0][1 - first], 0, 0, 0};
+    bool ok = true;
+    for (std::size_t q = 1; q < 4 && ok; ++q) {
+      const auto& r = rows[q];
+      ok = r[0] == e[q] || r[1] == e[q];
+      e[q + 1] = r[0] == e[q] ? r[1] : r[0];
+    }
+    if (ok && e[4] == e[0]) out.push_back({uvw(e[0]), uvw(e[1]), uvw(e[2]), uvw(e[3])});
+  }
+  return out;
+}
+
+// Faces cut from lattice lines: the best solution has its four angles, and
+// its edges follow one another round a trapezoid, the parallel sides being
+// the ones that the angles make parallel (two angles along a side summing to
+// 180 degrees), the other two sides not parallel.
+TEST(CalculatorGeometryEdges, TrapezoidsOfLatticeLines) {
+  // The triclinic face is the trapezoid 0, 2u, 2u+v, u+v with u = [1 -1 0] and
+  // v = [0 1 -1]; its angles are from numpy with the metric of the cell.
   const Face_Case cases[] = {
-      {"rectangle", {4, 5, 6, 90, 90, 90}, {0, 0, 1}, {90, 90, 90, 90}, 6.0f},
-      {"parallelogram", {4, 4, 6, 90, 90, 120}, {0, 0, 1}, {60, 120, 60, 120}, 4.5f},
-      {"trapezoid", {4, 4, 6, 90, 90, 120}, {0, 0, 1}, {60, 60, 120, 120}, 7.0f},
-      {"monoclinic rectangle", {4.2, 5.3, 8.1, 90, 104.5, 90}, {1, 0, 0}, {90, 90, 90, 90}, 8.5f}};
+      {"hexagonal_isosceles", {4, 4, 6, 90, 90, 120}, {0, 0, 1}, {60, 60, 120, 120}, 7.0f, 1, {}},
+      {"orthorhombic_right", {4, 6.928203, 5, 90, 90, 90}, {0, 0, 1}, {90, 90, 60, 120}, 8.5f, 0, {}},
+      {"triclinic_on_111",
+       {5.1, 6.2, 7.3, 81, 97, 102},
+       {1, 1, 1},
+       {64.5033f, 115.4967f, 122.2601f, 57.7399f},
+       10.0f,
+       0,
+       {{1, -1, 0}, {0, 1, -1}, {1, -1, 0}, {1, 0, -1}}}};
   for (const Face_Case& f : cases) {
     SCOPED_TRACE(f.name);
-    const cell::Cell_Type c = make_cell(f.cell);
-    cell::Lattice_Plane_Type plane;
-    bool found = false;
-    cell::Plane_Basis_From_Hkl(f.nmax, f.hkl, c, plane, found, true);
-    ASSERT_TRUE(found);
     calc::Plane_Vector_List_Type list;
-    calc::Plane_Lattice_Vectors(plane.v1, plane.v2, f.nmax, c, list, true);
-    const calc::Trapezoid_Result r = calc::Trapezoid_Search(list, f.obs, 1.0f);
+    const calc::Trapezoid_Result r = search_face(f, list);
     ASSERT_GT(r.Solutions, 0);
-    EXPECT_LT(r.Best_R, 1e-3f);
-    for (std::size_t q = 0; q < 4; ++q) {
-      EXPECT_NEAR(r.Calculated[q], f.obs[q], 1e-3) << q;
-      for (const int e : r.Rows[q]) {
-        const Vec3<int>& t = list.Indices[static_cast<std::size_t>(e)];
-        EXPECT_EQ(t[0] * f.hkl[0] + t[1] * f.hkl[1] + t[2] * f.hkl[2], 0) << q;
-      }
+    EXPECT_LT(r.Best_R, 0.01f);
+    for (std::size_t q = 0; q < 4; ++q) EXPECT_NEAR(r.Calculated[q], f.obs[q], 0.02) << q;
+    const auto orders = edge_orders(list, r.Rows);
+    ASSERT_FALSE(orders.empty());
+    bool fits = false;
+    for (const auto& e : orders) {
+      bool ok = true;
+      for (const Vec3<int>& t : e) ok = ok && t[0] * f.hkl[0] + t[1] * f.hkl[1] + t[2] * f.hkl[2] == 0;
+      const auto p = static_cast<std::size_t>(f.parallel);
+      ok = ok && same_line(e[p], e[p + 2]) && !same_line(e[1 - p], e[3 - p]);
+      for (std::size_t q = 0; q < f.lines.size(); ++q) ok = ok && same_line(e[q], f.lines[q]);
+      fits = fits || ok;
     }
-    // Four different edges, successive rows sharing one: a closed quadrilateral.
-    const std::set<int> edges{r.Rows[0][0], r.Rows[0][1], r.Rows[2][0], r.Rows[2][1]};
-    EXPECT_EQ(edges.size(), 4U);
-    for (std::size_t q = 0; q < 4; ++q) {
-      const auto& a = r.Rows[q];
-      const auto& b = r.Rows[(q + 1) % 4];
-      EXPECT_TRUE(a[0] == b[0] || a[0] == b[1] || a[1] == b[0] || a[1] == b[1]) << q;
-    }
+    EXPECT_TRUE(fits);
+  }
+}
+
+// Angles that no quadrilateral of the plane's lines has. A third angle that
+// repeats the first or second records no pair under it (a parallelogram, a
+// rectangle). In the cell with gamma = 70 the lines within 7 A lie at 0, 35,
+// 70 and 125 degrees from a; a, b, a and a+b have the angles 70, 110, 145 and
+// 35 between successive vectors, but going round they turn by +70, -70, +35
+// and -35 degrees: no figure turns both ways (numpy and scipy, every order of
+// those lines, every sign, positive side lengths: none closes).
+TEST(CalculatorGeometryEdges, TrapezoidsNeverImpossible) {
+  const Face_Case cases[] = {
+      {"parallelogram_60_120_60", {4, 4, 6, 90, 90, 120}, {0, 0, 1}, {60, 120, 60, 120}, 5.0f, 0, {}},
+      {"rectangle", {4, 5, 6, 90, 90, 90}, {0, 0, 1}, {90, 90, 90, 90}, 6.0f, 0, {}},
+      {"monoclinic_rectangle", {4.2, 5.3, 8.1, 90, 104.5, 90}, {1, 0, 0}, {90, 90, 90, 90}, 8.5f, 0, {}},
+      {"turning_both_ways", {4, 4, 6, 90, 90, 70}, {0, 0, 1}, {70, 110, 145, 35}, 7.0f, 0, {}}};
+  for (const Face_Case& f : cases) {
+    SCOPED_TRACE(f.name);
+    calc::Plane_Vector_List_Type list;
+    const calc::Trapezoid_Result r = search_face(f, list);
+    EXPECT_EQ(r.Solutions, 0);
+    EXPECT_EQ(r.Best_R, 999999.0f);
   }
 }
 
 TEST(CalculatorGeometryEdges, TrapezoidScreen) {
-  give_cell({4, 5, 6, 90, 90, 90});
-  // 85, 95, 88 within 10 degrees of a rectangle: obs4 = 92.
-  std::string out = drive("0 0 1\n85\n95\n88\n6\n10\n\n", calc::Trapezoid_Edges_Screen);
+  give_cell({4, 4, 6, 90, 90, 120}, "A");
+  // 58, 62, 118 within 5 degrees of the isosceles trapezoid 60, 60, 120, 120:
+  // obs4 = 122, each angle 2 degrees off, R = 100 * 8 / 360.
+  std::string out = drive("0 0 1\n58\n62\n118\n7\n5\n\n", calc::Trapezoid_Edges_Screen);
   EXPECT_NE(out.find("    Basis vector-a1: ["), std::string::npos) << out;
   EXPECT_NE(out.find(" -> The best solution is that of number: "), std::string::npos) << out;
-  EXPECT_NE(out.find("      92.000      90.000       2.000"), std::string::npos) << out;
+  EXPECT_NE(out.find(" of R-Factor(%)=  2.222\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("     122.000     120.000       2.000"), std::string::npos) << out;
+  // A parallelogram typed 60, 120, 60 has no pair under its third angle.
+  out = drive("0 0 1\n60\n120\n60\n5\n1\n\n", calc::Trapezoid_Edges_Screen);
+  EXPECT_NE(out.find(" => NO solution! ... increase tolerance?"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Sol#"), std::string::npos) << out;
+  EXPECT_EQ(out.find(" -> The best solution is that of number: "), std::string::npos) << out;
   // A tolerance of 0.2 is 1 degree: 70, 110, 100 (obs4 = 80) has no solution here.
+  give_cell({4, 5, 6, 90, 90, 90});
   out = drive("0 0 1\n70\n110\n100\n6\n0.2\n\n", calc::Trapezoid_Edges_Screen);
   EXPECT_NE(out.find(" => NO solution! ... increase tolerance?"), std::string::npos) << out;
   // A limit below every vector: no pair.
@@ -473,8 +542,9 @@ TEST(CalculatorGeometryEdges, TrapezoidScreen) {
 
 // The screens that examine every pair of a plane's vectors refuse a list
 // too long for that (the pairs of 270,000 vectors did not fit in memory), and
-// the searches stop at a tolerance that every pair fits: each screen answers
-// at once and asks again.
+// the searches stop at a tolerance that every pair fits (1,704 vectors within
+// 120 A, all but the opposite pairs within 90 degrees of the first angle): each
+// screen answers at once and asks again.
 TEST(CalculatorGeometryEdges, PairSearchesRefuseWhatTheyCannotExamine) {
   struct Case {
     const char* name;
@@ -485,7 +555,7 @@ TEST(CalculatorGeometryEdges, PairSearchesRefuseWhatTheyCannotExamine) {
   const Case cases[] = {
       {"trapezoid_long_list", "0 0 1\n90\n90\n90\n1500\n1\n\n", calc::Trapezoid_Edges_Screen,
        " -> Too many plane vectors within this distance ... retry!"},
-      {"trapezoid_any_angle", "0 0 1\n90\n90\n90\n90\n90\n\n", calc::Trapezoid_Edges_Screen,
+      {"trapezoid_any_angle", "0 0 1\n90\n90\n90\n120\n90\n\n", calc::Trapezoid_Edges_Screen,
        " -> Too many pairs of edges within this tolerance ... retry!"},
       {"polygon_long_list", "0 0 1\n4\n90\n90\n90\n90\n1500\n1\n\n", calc::Polygon_Edges_Screen,
        " -> Too many plane vectors within this distance ... retry!"},

@@ -116,6 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "0\n\n"},
         Golden_Case{"trapezoid_hexagonal",
                     "5\n1\n1\nA\n4 4 6 90 90 120\n\n0\n10\n0 0 1\n60\n60\n120\n7\n1\n\n\n0\n\n"},
+        // A parallelogram typed 60, 120, 60: no pair is recorded under the third angle.
+        Golden_Case{"parallelogram_hexagonal",
+                    "5\n1\n1\nA\n4 4 6 90 90 120\n\n0\n10\n0 0 1\n60\n120\n60\n5\n1\n\n\n0\n\n"},
         Golden_Case{"end_mid_screen", "5\n1\n1\nC\n4 4 4 90 90 90\n\n0\n10\n0 0 1\n90\n"}),
     [](const ::testing::TestParamInfo<Golden_Case>& i) { return std::string(i.param.name); });
 
