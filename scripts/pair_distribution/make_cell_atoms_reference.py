@@ -3,6 +3,10 @@
 per structure (cells_<name>.tvl) and cell_atoms_reference.tsv with every atom
 of the unit cell as python3-cctbx expands it (expand_to_p1, site-symmetry
 images merged), positions reduced to [0, 1).
+The tvl occupancies are those of the library's structure files, the site
+fraction times Mult/M (Mult from cctbx's site symmetry, M the order of the
+group with its centring), with an atom that fills its site first: the reader
+scales every occupancy so that the first atom fills its site.
 Run: /usr/bin/python3 scripts/pair_distribution/make_cell_atoms_reference.py
 """
 import os
@@ -40,22 +44,40 @@ STRUCTURES = [
 ]
 
 
+def tvl_occupancy(fraction, mult, order, decimals):
+    """The site fraction times Mult/M: the fewest decimals from `decimals` to 10
+    that hold it (0.125, 0.0625, 0.0208333333)."""
+    text = ("%.10f" % (fraction * mult / order)).rstrip("0")
+    whole, part = text.split(".")
+    return whole + "." + part.ljust(decimals, "0")
+
+
+def tvl_order(atoms, fraction_of):
+    """The atoms with the first that fills its site moved to the front."""
+    full = next((a for a in atoms if fraction_of(a) == 1.0), None)
+    return atoms if full is None else [full] + [a for a in atoms if a is not full]
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     version = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "python3-cctbx"], capture_output=True,
                              text=True).stdout
     rows = ["# python3-cctbx %s expand_to_p1: structure, label, x, y, z of every cell atom" % version]
     for name, cell, tvl_symbol, cctbx_symbol, atoms in STRUCTURES:
+        cs = crystal.symmetry(unit_cell=cell, space_group_symbol=cctbx_symbol)
+        sites = cs.special_position_settings(min_distance_sym_equiv=0.01)
+        order = cs.space_group().order_z()
         with open(os.path.join(OUT, "cells_%s.tvl" % name), "w") as f:
             f.write("TITLE %s\n" % name)
             f.write("Cell %s\n" % " ".join("%.4f" % v for v in cell))
             f.write("Spgr %s\n" % tvl_symbol)
-            for lab, typ, x, y, z, occ in atoms:
-                f.write("Atom %s %s %.7f %.7f %.7f 0.5 %.3f\n" % (lab, typ.upper(), x, y, z, occ))
+            for lab, typ, x, y, z, occ in tvl_order(atoms, lambda a: a[5]):
+                mult = sites.site_symmetry((x, y, z)).multiplicity()
+                f.write("Atom %s %s %.7f %.7f %.7f 0.5 %s\n" %
+                        (lab, typ.upper(), x, y, z, tvl_occupancy(occ, mult, order, 3)))
                 if name == "aniso":
                     f.write("U_ij 0.010 0.020 0.030 0.004 0.005 0.006\n" if lab == "O1" else
                             "U_ij 0.010 0.010 0.020 0.001 0.000 0.000\n")
-        cs = crystal.symmetry(unit_cell=cell, space_group_symbol=cctbx_symbol)
         scatterers = flex.xray_scatterer()
         for lab, typ, x, y, z, occ in atoms:
             scatterers.append(xray.scatterer(label=lab, site=(x, y, z), occupancy=occ, scattering_type=typ))

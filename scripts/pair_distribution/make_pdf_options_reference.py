@@ -4,7 +4,7 @@ not orthogonal and for the width and scale options: pdf_<name>.tvl and
 pdf_<name>_reference.tsv (r, G) from a brute-force sum over a box of cells,
   G(r) = [(1/N) sum_ij w_ij g(r; d_ij, s_ij) / r - 4 pi rho0 r] D(r) scale,
 independent of cctbx and ase: python3-gemmi (0.5.7) only for the symmetry
-operators, numpy (1.24.2) for the rest. Each image R x + t of an atom carries
+operators, numpy (1.24.2) for the rest (cctbx only for the tvl occupancies). Each image R x + t of an atom carries
 U* = R U* R^T (U* = N U N, N = diag(a*, b*, c*); B / 8 pi^2 G* for isotropic
 atoms), sigma^2 = dx^T G (U*_i + U*_j) G dx / d^2 along the pair; N the occupied
 sites of the cell, rho0 = N / V, w_ij = occ_i occ_j b_i b_j / <b>^2 with the
@@ -12,6 +12,11 @@ occupancy-weighted mean <b>; g a Gaussian of unit area with standard
 deviation sqrt(sigma^2 (1 + d^2 Broad^2 - Delta1 / d - Delta2 / d^2)), times
 Sratio below Rcut (Rcut the range's end when a width option is given alone),
 pairs with a negative factor left out; D(r) = exp(-(Damp r)^2 / 2).
+The tvl occupancies are those of the library's structure files, the site
+fraction times Mult/M (Mult from python3-cctbx's site symmetry, M the order of
+the group), with an atom that fills its site first: the reader scales every
+occupancy so that the first atom fills its site. The sum uses the site
+fractions as listed below.
 Run: /usr/bin/python3 scripts/pair_distribution/make_pdf_options_reference.py
 """
 import math
@@ -20,6 +25,7 @@ import sys
 
 import gemmi
 import numpy as np
+from cctbx import crystal
 
 OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "tools",
                                                         "pair_distribution", "tests", "data", "pair_distribution")
@@ -117,11 +123,30 @@ def g_of_r(cell, group, radiation, rng, opts, atoms):
     return r, gr * opts.get("SCALE_FACTOR", 1.0)
 
 
+def tvl_occupancy(fraction, mult, order, decimals):
+    """The site fraction times Mult/M: the fewest decimals from `decimals` to 10
+    that hold it (0.5000, 0.01875, 0.1666666667)."""
+    text = ("%.10f" % (fraction * mult / order)).rstrip("0")
+    whole, part = text.split(".")
+    return whole + "." + part.ljust(decimals, "0")
+
+
+def tvl_order(atoms, fraction_of):
+    """The atoms with the first that fills its site moved to the front."""
+    full = next((a for a in atoms if fraction_of(a) == 1.0), None)
+    return atoms if full is None else [full] + [a for a in atoms if a is not full]
+
+
 def tvl_text(name, cell, group, radiation, rng, opts, atoms):
     lines = ["TITLE " + name, "radiation " + radiation, "Cell " + " ".join("%.4f" % v for v in cell),
              "Spgr " + group]
-    for lab, el, x, y, z, b, occ, u in atoms:
-        lines.append("Atom %s %s %.6f %.6f %.6f %.4f %.4f" % (lab, el.upper(), x, y, z, b, occ))
+    sym = crystal.symmetry(unit_cell=cell, space_group_symbol=group)
+    sites = sym.special_position_settings(min_distance_sym_equiv=0.01)
+    order = sym.space_group().order_z()
+    for lab, el, x, y, z, b, occ, u in tvl_order(atoms, lambda a: a[6]):
+        mult = sites.site_symmetry((x, y, z)).multiplicity()
+        lines.append("Atom %s %s %.6f %.6f %.6f %.4f %s" %
+                     (lab, el.upper(), x, y, z, b, tvl_occupancy(occ, mult, order, 4)))
         if u is not None:
             lines.append("U_ij " + " ".join("%.5f" % v for v in u))
     lines.append("PDF_RANGE %.2f %.3f %.2f" % rng)

@@ -11,6 +11,11 @@ occupancy-weighted mean, and g a Gaussian of unit area with sigma^2 =
 e^T (U_i + U_j) e along the pair (B / 8 pi^2 for isotropic atoms).
 Also pdf_ni_qmax_reference.tsv: the Ni curve cut at Qmax through numpy.fft
 with norm="ortho" on the 2 Npts - 1 point array.
+The tvl occupancies are those of the library's structure files, the site
+fraction times Mult/M (Mult from cctbx's site symmetry, M the order of the
+group with its centring), with an atom that fills its site first: the reader
+scales every occupancy so that the first atom fills its site. The sum uses the
+site fractions as listed below.
 Run: /usr/bin/python3 scripts/pair_distribution/make_pdf_reference.py
 """
 import math
@@ -59,11 +64,30 @@ CASES = [
 ]
 
 
-def tvl_text(name, cell, group, radiation, rng, extra, atoms):
+def tvl_occupancy(fraction, mult, order, decimals):
+    """The site fraction times Mult/M: the fewest decimals from `decimals` to 10
+    that hold it (0.5000, 0.01875, 0.0208333333)."""
+    text = ("%.10f" % (fraction * mult / order)).rstrip("0")
+    whole, part = text.split(".")
+    return whole + "." + part.ljust(decimals, "0")
+
+
+def tvl_order(atoms, fraction_of):
+    """The atoms with the first that fills its site moved to the front."""
+    full = next((a for a in atoms if fraction_of(a) == 1.0), None)
+    return atoms if full is None else [full] + [a for a in atoms if a is not full]
+
+
+def tvl_text(name, cell, group, cctbx_group, radiation, rng, extra, atoms):
     lines = ["TITLE " + name, "radiation " + radiation, "Cell " + " ".join("%.4f" % v for v in cell),
              "Spgr " + group]
-    for lab, el, x, y, z, b, occ, u in atoms:
-        lines.append("Atom %s %s %.6f %.6f %.6f %.4f %.4f" % (lab, el.upper(), x, y, z, b, occ))
+    sym = crystal.symmetry(unit_cell=cell, space_group_symbol=cctbx_group)
+    sites = sym.special_position_settings(min_distance_sym_equiv=0.01)
+    order = sym.space_group().order_z()
+    for lab, el, x, y, z, b, occ, u in tvl_order(atoms, lambda a: a[6]):
+        mult = sites.site_symmetry((x, y, z)).multiplicity()
+        lines.append("Atom %s %s %.6f %.6f %.6f %.4f %s" %
+                     (lab, el.upper(), x, y, z, b, tvl_occupancy(occ, mult, order, 4)))
         if u is not None:
             lines.append("U_ij " + " ".join("%.5f" % v for v in u))
     lines.append("PDF_RANGE %.2f %.3f %.2f" % rng)
@@ -155,7 +179,7 @@ def write_tsv(path, r, g):
 def main():
     for name, cell, tvl_group, cctbx_group, radiation, rng, extra, atoms in CASES:
         with open(os.path.join(OUT, "pdf_%s.tvl" % name), "w") as f:
-            f.write(tvl_text(name, cell, tvl_group, radiation, rng, extra, atoms))
+            f.write(tvl_text(name, cell, tvl_group, cctbx_group, radiation, rng, extra, atoms))
         r, g = g_of_r(cell, cctbx_group, radiation, rng, extra, atoms)
         write_tsv(os.path.join(OUT, "pdf_%s_reference.tsv" % name), r, g)
         if name == "ni":

@@ -219,9 +219,13 @@ void thermal_to_u(Atom_List_Type& atoms, const Cell_Type& cell) {
   }
 }
 
-// Step 3: each occupancy becomes the fraction of the general position the
-// atom fills, site occupancy times Mult/M, whatever the order of the atoms.
-bool site_fractions(Atom_List_Type& atoms, int multiplicity, std::string& message) {
+// Step 3: the occupancies are those of the library's structure files, Mult/M
+// for a full site (SrTiO3 in Pm-3m: Sr 1/48, Ti 1/48, O 3/48; an atom line
+// without one already holds its full site). All are scaled by one factor that
+// makes the first atom fill its site, so a column written to another overall
+// scale gives the same structure; Generate_Cell_Atoms then gives each cell
+// atom its site fraction, occupancy / (Mult/M).
+bool scale_occupancies(Atom_List_Type& atoms, int multiplicity, std::string& message) {
   if (atoms.Num_Atoms <= 0 || atoms.Atom.empty()) {
     message = "has no atoms";
     return false;
@@ -230,9 +234,17 @@ bool site_fractions(Atom_List_Type& atoms, int multiplicity, std::string& messag
     message = "has no space group";
     return false;
   }
+  const Atom_Type& first = atoms.Atom.front();
+  if (!(first.Occ > 0.0f) || !std::isfinite(first.Occ)) {
+    message = "gives its first atom " + std::string(first.Lab.trimmed()) + " the occupancy " +
+              std::string(tx::trim(tx::fmt_f(first.Occ, 12, 5))) +
+              ": the occupancies are scaled to make that atom fill its site";
+    return false;
+  }
+  const double f = static_cast<double>(first.Mult) / multiplicity / static_cast<double>(first.Occ);
   double total = 0.0;
   for (Atom_Type& a : atoms.Atom) {
-    a.Occ = a.Occ * static_cast<float>(a.Mult) / static_cast<float>(multiplicity);
+    a.Occ = static_cast<float>(a.Occ * f);
     total += a.Occ;
   }
   if (!(total > 0.0)) {
@@ -240,24 +252,6 @@ bool site_fractions(Atom_List_Type& atoms, int multiplicity, std::string& messag
     return false;
   }
   return true;
-}
-
-// An atom line of phase k (0-based) without an occupancy, or with 0, is a
-// full site: the structure reader gives such an atom Mult/M, the library's
-// own full site, which site_fractions would scale by Mult/M once more (an
-// fcc metal without occupancies came out as 1/48 of an atom a cell).
-void full_sites_where_unset(Atom_List_Type& atoms, int k) {
-  const PDF_Job_Data_Type& job = PDF_Job_Data;
-  const auto& lines = job.Input_Lines.Line;
-  const int first = job.Phase_Block_Lines[static_cast<std::size_t>(k)];
-  const int last = std::min(job.Phase_Block_Lines[static_cast<std::size_t>(k + 1)] - 1, static_cast<int>(lines.size()));
-  Atom_List_Type given;
-  sio::Parse_Tvl_Atoms(lines, first, last, given);
-  const bool failed = sio::FileFormats_Error;
-  sio::Clear_Error_FileFormats();
-  if (failed || given.Num_Atoms != atoms.Num_Atoms || given.Atom.size() != atoms.Atom.size()) return;
-  for (std::size_t a = 0; a < atoms.Atom.size(); ++a)
-    if (std::fabs(given.Atom[a].Occ) < 1.0e-5f) atoms.Atom[a].Occ = 1.0f;
 }
 
 void write_supercell_list(const Atom_List_Type& cell_atoms, const std::vector<std::string>& labels) {
@@ -397,9 +391,8 @@ void read_phase(std::string_view file, std::string_view mode, int i, bool& ok) {
   atoms.Atom.resize(static_cast<std::size_t>(std::max(0, std::min<int>(atoms.Num_Atoms, static_cast<int>(atoms.Atom.size())))));
   atoms.Num_Atoms = static_cast<int>(atoms.Atom.size());
   thermal_to_u(atoms, cell);
-  full_sites_where_unset(atoms, i);
   std::string why;
-  if (!site_fractions(atoms, spg.Multiplicity, why)) return fail(ok, phase_name(file, i) + " " + why);
+  if (!scale_occupancies(atoms, spg.Multiplicity, why)) return fail(ok, phase_name(file, i) + " " + why);
   ph.Supercell = {1, 1, 1};
 
   for (const Keyword_Line& k : block_lines(job.Phase_Block_Lines, i, "PHASE_")) {

@@ -1,6 +1,7 @@
 // The updated input file of Pairolin: the pattern blocks with the current
-// pattern values, the phase blocks with each structure (in its own cell and
-// site occupancies, as the input gives them) and the phase values, and a fit
+// pattern values, the phase blocks with each structure (in its own cell, with
+// the occupancies of the library's structure files that the reader takes,
+// Mult/M for a full site) and the phase values, and a fit
 // block with every other input line. Reals are written with the digits that
 // read back to the same value; keywords the reader takes from a block are
 // written in that block, so the file reads back to the same job.
@@ -14,6 +15,7 @@
 #include "foundations/textio_fixed_text.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
+#include "foundations/strings_numtext.h"
 #include "foundations/strings_text.h"
 #include "tools/pair_distribution/pair_distribution.h"
 
@@ -73,8 +75,34 @@ std::string cleaned(const Line_View& v, std::initializer_list<std::string_view> 
 
 std::string verbatim(const std::string& raw) { return std::string(tx::trim_right(raw)); }
 
+// The line of an atom as Write_TVL gives it, with the occupancy written with
+// the digits that read back to the same value. Write_TVL writes five decimals,
+// too few for occupancies of Mult/M: 1/48 becomes 0.02083 and SrTiO3 in Pm-3m
+// (1/48, 1/48, 3/48, scaled on reading to make Sr fill its site) would read back
+// with O 1.00016 times full. An occupancy with a deviation keeps its value(esd)
+// text, whose digits the deviation sets.
+std::string exact_occupancy(const std::string& line, const Atom_Type& a) {
+  if (std::fabs(a.Occ_Std) >= 1.0e-7f && std::isfinite(a.Occ_Std)) return line;
+  // The coordinates, Biso and Occ fields of the atom line, 14 columns each.
+  const auto field = [](float v, float s) {
+    std::string t(30, ' ');
+    tavelox::strings::Value_Std_Text(v, s, t);
+    return tx::padded(t, 14);
+  };
+  std::string fields;
+  for (std::size_t c = 0; c < 3; ++c) fields += field(a.X[c], a.X_Std[c]);
+  fields += field(a.Biso, a.Biso_Std);
+  const std::string occ = field(a.Occ, a.Occ_Std);
+  const std::size_t at = line.find(fields + occ);
+  if (at == std::string::npos) return line;
+  // A value that is not negative starts with a blank, as Write_TVL's do.
+  std::string exact = (occ.front() == '-' ? "" : " ") + real_text(a.Occ);
+  exact = exact.size() < occ.size() ? tx::padded(exact, occ.size()) : exact + ' ';
+  return line.substr(0, at + fields.size()) + exact + line.substr(at + fields.size() + occ.size());
+}
+
 // The phase's structure as the input file gives it: the small cell, fractions
-// of the small cell and site occupancies.
+// of the small cell and the occupancies as the reader keeps them.
 void write_structure(std::size_t e) {
   const PDF_Job_Data_Type& job = PDF_Job_Data;
   const PDF_Phase_Type& ph = job.Pdf_Phases[e];
@@ -88,16 +116,34 @@ void write_structure(std::size_t e) {
                               cell.Cell_Lengths[2] / static_cast<float>(ph.Supercell[2])};
     tavelox::cell::Set_Unit_Cell(lengths, cell.Cell_Angles, cell);
   }
-  const int m = std::max(1, spg.Multiplicity);
+  // The occupancies stay as the reader keeps them, in the convention it takes
+  // (Mult/M for a full site): turned into site fractions they would read back
+  // wrong wherever the multiplicities differ.
   for (Atom_Type& a : atoms.Atom) {
     for (std::size_t c = 0; c < 3; ++c) a.X[c] *= static_cast<float>(std::max(1, ph.Supercell[c]));
     a.Mult /= ncells;
-    if (a.Mult > 0) a.Occ = a.Occ * static_cast<float>(m) / static_cast<float>(a.Mult);
     // The structure reader keeps the blank after an atom line's "#": without
     // it the file reads back to the same line.
     a.Atm_Info = tx::trim_left(a.Atm_Info.view());
   }
-  tavelox::structure_io::Write_TVL(New_Input_Unit, cell, spg, atoms, ph.Title.trimmed());
+  // Written to memory first, so that each atom line gets its exact occupancy.
+  const int unit = tavelox::strings::Get_Free_Logical_Unit();
+  if (unit < 0 || tx::open_unit_capture(unit) != 0) {
+    tavelox::structure_io::Write_TVL(New_Input_Unit, cell, spg, atoms, ph.Title.trimmed());
+    return;
+  }
+  tavelox::structure_io::Write_TVL(unit, cell, spg, atoms, ph.Title.trimmed());
+  const std::string text = tx::captured_text(unit);
+  tx::close_unit(unit);
+  std::size_t next_atom = 0, start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (line.starts_with("Atom ") && next_atom < atoms.Atom.size())
+      line = exact_occupancy(line, atoms.Atom[next_atom++]);
+    tx::write_record(New_Input_Unit, line);
+  }
 }
 
 }  // namespace

@@ -172,6 +172,30 @@ TEST(PdfValues, RockSaltFirstShellByScatteringPower) {
   EXPECT_NEAR(shell_area(g, 2.1, 3.45), 6.0 * 187.0 / 196.0, 2e-3);
 }
 
+// SrTiO3 (neutrons) with the occupancies of the library's structure files,
+// 1/48, 1/48 and 3/48 in Pm-3m. The values are an independent sum, computed
+// once with numpy over the cell atoms of python3-cctbx 2022.9's expansion and a
+// box of cells: each pair a Gaussian of FWHM 2.35482 sqrt(e.(U_i + U_j).e) and
+// weight b_i b_j / <b>^2 (b of 0.702, -0.3438 and 0.5803), over N r, minus
+// 4 pi rho0 r with rho0 = 5 / a^3. Read as site fractions the occupancies gave
+// Sr0.021Ti0.021O0.188 and G(3.00) = -0.053.
+TEST(PdfValues, StrontiumTitanateSitesMultOverM) {
+  load("pdf_srtio3");
+  EXPECT_EQ(pd::PDF_Job_Data.Pdf_Phases[0].Chem_Formula.trimmed(), "Sr1.000Ti1.000O3.000");
+  const std::vector<float>& g = compute();
+  struct Point {
+    double r, g;
+  };
+  for (const Point& p : {Point{1.95, -7.3603}, Point{2.76, 22.9804}, Point{3.00, -0.7788}, Point{3.90, 6.0790},
+                         Point{5.52, 8.5019}, Point{8.00, -15.6463}}) {
+    SCOPED_TRACE(p.r);
+    const auto i = static_cast<std::size_t>(std::lround((p.r - 1.0) / 0.01));
+    ASSERT_LT(i, g.size());
+    EXPECT_NEAR(pattern().R_Values[i], p.r, 1e-4);
+    EXPECT_NEAR(g[i], p.g, 5e-4);
+  }
+}
+
 // The standard G of a partly occupied crystal swings about zero at large r.
 TEST(PdfValues, PartialOccupancyOscillatesAboutZero) {
   load("pdf_nacl_partial");

@@ -77,7 +77,8 @@ std::string temp_code(const std::string& name, const std::string& text) {
 }
 
 const char* const kRockSaltAtoms =
-    "Cell 5.6402 5.6402 5.6402 90 90 90\nSpgr F m -3 m\nAtom Na1 NA 0 0 0 0.5 1.0\nAtom Cl1 CL 0.5 0.5 0.5 0.5 1.0\n";
+    "Cell 5.6402 5.6402 5.6402 90 90 90\nSpgr F m -3 m\nAtom Na1 NA 0 0 0 0.5 0.0208333\n"
+    "Atom Cl1 CL 0.5 0.5 0.5 0.5 0.0208333\n";
 
 TEST(PairDistributionBlocks, OneBlockFileIsOnePatternAndOnePhase) {
   const Read_Result r = read_job(kData + "/nacl");
@@ -295,6 +296,9 @@ TEST(PairDistributionPhase, SpeciesMismatchAndStructureErrors) {
       {"noatoms", "Cell 5 5 5 90 90 90\nSpgr P 1\n", "Phase 1 of file "},
       {"zeroocc", "Cell 5 5 5 90 90 90\nSpgr P 1\nAtom Na1 NA 0 0 0 0.5 -1.0\nAtom Na2 NA 0.5 0 0 0.5 1.0\n",
        "Phase 1 of file "},
+      // The occupancies are scaled to make the first atom fill its site.
+      {"negativefirst", "Cell 5 5 5 90 90 90\nSpgr P 1\nAtom Na1 NA 0 0 0 0.5 -0.5\nAtom Na2 NA 0.5 0 0 0.5 1.0\n",
+       "Phase 1 of file "},
       {"zeroformula", "Cell 5 5 5 90 90 90\nSpgr P 1\nAtom Na1 NA 0 0 0 0.5 1.0\nCHEM_FORM Na0\n", "Phase 1 of file "},
       {"badformula", "Cell 5 5 5 90 90 90\nSpgr P 1\nAtom Na1 NA 0 0 0 0.5 1.0\nCHEM_FORM Na(2\n", "Phase 1 of file "},
       {"hugesupercell", std::string(kRockSaltAtoms) + "SUPCEL 200 200 200 N\n", "Phase 1 of file "},
@@ -329,24 +333,51 @@ TEST(PairDistributionPhase, MorePairKindsThanACodeHoldsRefused) {
   EXPECT_NE(over.error.find(": 181 atoms make 16471 pair kinds (at most 16383)"), std::string::npos) << over.error;
 }
 
-TEST(PairDistributionPhase, OccupanciesDoNotDependOnAtomOrder) {
+// The occupancies are those of the library's structure files, Mult/M for a
+// full site (1/48, 1/48 and 3/48 for SrTiO3 in Pm-3m, as the shipped powder
+// template writes them), scaled so that the first atom fills its site. The
+// expected counts are the sites of Pm-3m times the site fractions; the number
+// density is the occupied sites over a^3.
+TEST(PairDistributionPhase, OccupanciesAreFractionsMultOverM) {
   const std::string head = "Cell 3.9 3.9 3.9 90 90 90\nSpgr P m -3 m\n";
-  const std::string sr = "Atom Sr1 SR 0 0 0 0.5 0.5\n", ti = "Atom Ti1 TI 0.5 0.5 0.5 0.5 1.0\n",
-                    o = "Atom O1 O 0 0.5 0.5 0.5 1.0\n";
-  std::map<std::string, float> first;
-  for (const std::string& order : {sr + ti + o, o + ti + sr, ti + sr + o}) {
+  const auto atom = [](const std::string& label, const std::string& x, const std::string& occ) {
+    return "Atom " + label + " " + label.substr(0, label.size() - 1) + " " + x + " 0.5 " + occ + "\n";
+  };
+  const std::string sr = "0.5 0.5 0.5", ti = "0 0 0", o = "0.5 0 0";
+  struct Case {
+    std::string name;
+    std::string atoms;
+    std::string formula;
+    double sr_fraction;  // of the Sr site; Ti and O are full
+  };
+  const std::vector<Case> cases = {
+      {"full_sites", atom("Sr1", sr, "0.0208333") + atom("Ti1", ti, "0.0208333") + atom("O1", o, "0.0625"),
+       "Sr1.000Ti1.000O3.000", 1.0},
+      {"left_out", atom("Sr1", sr, "") + atom("Ti1", ti, "") + atom("O1", o, ""), "Sr1.000Ti1.000O3.000", 1.0},
+      {"half_sr_second", atom("Ti1", ti, "0.0208333") + atom("Sr1", sr, "0.0104167") + atom("O1", o, "0.0625"),
+       "Ti1.000Sr0.500O3.000", 0.5},
+      {"half_sr_last", atom("O1", o, "0.0625") + atom("Ti1", ti, "0.0208333") + atom("Sr1", sr, "0.0104167"),
+       "O3.000Ti1.000Sr0.500", 0.5},
+      // Mult/M times 48: one factor on every occupancy changes nothing.
+      {"another_scale", atom("Ti1", ti, "1.0") + atom("Sr1", sr, "0.5") + atom("O1", o, "3.0"), "Ti1.000Sr0.500O3.000",
+       0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     reset_all();
-    const Read_Result r = read_job(temp_code("order", head + order + "CHEM_FORM Sr0.5TiO3\n"));
+    const Read_Result r = read_job(temp_code(c.name, head + c.atoms));
     ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(pd::PDF_Job_Data.Pdf_Phases[0].Chem_Formula.trimmed(), c.formula);
     std::map<std::string, float> occ;
     for (const auto& a : pd::PDF_Job_Data.Phase_Atoms[0].Atom) occ[std::string(a.Lab.trimmed())] = a.Occ;
-    EXPECT_NEAR(occ["Sr1"], 0.5f / 48.0f, 1e-7);
-    EXPECT_NEAR(occ["Ti1"], 1.0f / 48.0f, 1e-7);
-    EXPECT_NEAR(occ["O1"], 3.0f / 48.0f, 1e-7);
-    // Every cell atom carries its site occupancy.
+    EXPECT_NEAR(occ["Sr1"], c.sr_fraction / 48.0, 1e-6);
+    EXPECT_NEAR(occ["Ti1"], 1.0 / 48.0, 1e-6);
+    EXPECT_NEAR(occ["O1"], 3.0 / 48.0, 1e-6);
+    // Every cell atom carries the fraction of its site.
     for (const auto& a : pd::PDF_Job_Data.Cell_Atoms[0].Atom)
-      EXPECT_FLOAT_EQ(a.Occ, a.Chem_Symb == "Sr" ? 0.5f : 1.0f) << a.Lab.trimmed();
+      EXPECT_NEAR(a.Occ, a.Chem_Symb == "Sr" ? c.sr_fraction : 1.0, 1e-5) << a.Lab.trimmed();
     EXPECT_EQ(pd::PDF_Job_Data.Cell_Atoms[0].Num_Atoms, 5);
+    EXPECT_NEAR(pd::PDF_Job_Data.Pdf_Phases[0].Number_Density, (4.0 + c.sr_fraction) / (3.9 * 3.9 * 3.9), 1e-6);
   }
 }
 
@@ -355,7 +386,7 @@ TEST(PairDistributionPhase, OccupanciesDoNotDependOnAtomOrder) {
 TEST(PairDistributionPhase, OccupancyLeftOutIsAFullSite) {
   const std::string head = "Cell 3.524 3.524 3.524 90 90 90\nSpgr F m -3 m\n";
   for (const std::string atom :
-       {"Atom Ni1 NI 0 0 0 0.5 1.0\n", "Atom Ni1 NI 0 0 0 0.5\n", "Atom Ni1 NI 0 0 0 0.5 0.0\n"}) {
+       {"Atom Ni1 NI 0 0 0 0.5 0.0208333\n", "Atom Ni1 NI 0 0 0 0.5\n", "Atom Ni1 NI 0 0 0 0.5 0.0\n"}) {
     SCOPED_TRACE(atom);
     reset_all();
     const Read_Result r = read_job(temp_code("nickel", head + atom));
@@ -538,8 +569,9 @@ TEST(PairDistributionScattering, PairKindsAndWeights) {
 
   // One element: every X-ray weight is 1.
   reset_all();
-  const Read_Result fe = read_job(temp_code("iron", "Cell 2.8665 2.8665 2.8665 90 90 90\nSpgr I m -3 m\n"
-                                                    "Atom Fe1 FE 0 0 0 0.3 1.0\nAtom Fe2 FE 0.5 0 0 0.3 1.0\n"));
+  const Read_Result fe = read_job(temp_code("iron",
+                                            "Cell 2.8665 2.8665 2.8665 90 90 90\nSpgr I m -3 m\n"
+                                            "Atom Fe1 FE 0 0 0 0.3 0.0208333\nAtom Fe2 FE 0.5 0 0 0.3 0.0625\n"));
   ASSERT_TRUE(fe.ok) << fe.error;
   pd::Set_PDF_Scattering(ok);
   ASSERT_TRUE(ok);

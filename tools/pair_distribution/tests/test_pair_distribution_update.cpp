@@ -554,8 +554,8 @@ const char* const kTwoByTwo =
     "TITLE Salt\n"
     "Cell 5.6402 5.6402 5.6402 90 90 90\n"
     "Spgr F m -3 m\n"
-    "Atom Na1 NA 0 0 0 0.7 0.9\n"
-    "Atom Cl1 CL 0.5 0.5 0.5 0.9 1.0\n"
+    "Atom Cl1 CL 0.5 0.5 0.5 0.9 0.0208333333\n"
+    "Atom Na1 NA 0 0 0 0.7 0.01875\n"
     "SUPCEL 2 1 1 n\n"
     "EQUAL biso Na1 Cl1\n"
     "MYKEY 3 4 my own keyword\n";
@@ -604,12 +604,72 @@ TEST(PdfUpdatedInput, GoldenFileReadsBackToTheSameJob) {
     EXPECT_EQ(before.Pdf_Phases[k].Supercell, after.Pdf_Phases[k].Supercell);
     EXPECT_EQ(before.Cell_Atoms[k].Num_Atoms, after.Cell_Atoms[k].Num_Atoms);
     EXPECT_FLOAT_EQ(before.Phase_Cells[k].Cell_Lengths[0], after.Phase_Cells[k].Cell_Lengths[0]);
-    EXPECT_FLOAT_EQ(before.Phase_Atoms[k].Atom[0].Occ, after.Phase_Atoms[k].Atom[0].Occ);
+    ASSERT_EQ(before.Phase_Atoms[k].Atom.size(), after.Phase_Atoms[k].Atom.size());
+    for (std::size_t i = 0; i < after.Phase_Atoms[k].Atom.size(); ++i)
+      EXPECT_FLOAT_EQ(before.Phase_Atoms[k].Atom[i].Occ, after.Phase_Atoms[k].Atom[i].Occ);
   }
   EXPECT_FLOAT_EQ(before.Pdf_Phases[0].Delta2, after.Pdf_Phases[0].Delta2);
   const std::string again = (folder() / "again.tvl").string();
   ASSERT_TRUE(pd::Write_Updated_Input_File(again));
   EXPECT_EQ(read_file(again), text);
+}
+
+// G(r) of the job read last, set up as the program does.
+std::vector<float> computed_g() {
+  bool ok = false;
+  pd::Set_PDF_Scattering(ok);
+  EXPECT_TRUE(ok);
+  pd::PDF_Pattern& p = pd::PDF_Job_Data.Pdf_Patterns[0];
+  EXPECT_GE(pd::Set_PDF_Range(p), 1);
+  pd::PDF_Job_Data.Pdf_Phases[0].Pair_File_Given = true;
+  pd::Compute_Phase_PDF(1, 1, p, ok);
+  EXPECT_TRUE(ok);
+  return p.G_Calc;
+}
+
+// SrTiO3 in Pm-3m, sites of multiplicity 1, 1 and 3 (occupancies 1/48, 1/48
+// and 3/48): the updated input file reads back to the same cell atoms, every
+// one a full site, and the same G(r), also from a super-cell. Written as site
+// fractions (1, 1, 1) the file read back with O a third occupied.
+TEST(PdfUpdatedInput, SitesOfDifferentMultiplicitiesReadBackTheSame) {
+  struct Case {
+    std::string name;
+    std::string extra;  // lines after those of pdf_srtio3.tvl
+    int cell_atoms;
+  };
+  const std::string srtio3 = read_file(kData + "/pdf_srtio3.tvl");
+  for (const Case& c : {Case{"cell", "", 5}, Case{"supercell", "SUPCEL 2 1 1 n\n", 10}}) {
+    SCOPED_TRACE(c.name);
+    const std::string code = write_file("srtio3_" + c.name, "");
+    std::ofstream(code + ".tvl") << srtio3 << c.extra;
+    reset_all();
+    read_job(code);
+    const std::vector<float> g = computed_g();
+    const pd::PDF_Job_Data_Type before = pd::PDF_Job_Data;
+    ASSERT_TRUE(pd::Write_Updated_Input_File(code + "_updated.tvl"));
+
+    reset_all();
+    read_job(code + "_updated");
+    const std::vector<float> g_again = computed_g();
+    const pd::PDF_Job_Data_Type& after = pd::PDF_Job_Data;
+    EXPECT_EQ(after.Pdf_Phases[0].Chem_Formula.trimmed(), "Sr1.000Ti1.000O3.000");
+    // The file's occupancies have seven decimals: full to some 1e-6.
+    EXPECT_NEAR(after.Pdf_Phases[0].Number_Density, 5.0 / (3.9 * 3.9 * 3.9), 1e-6);
+    EXPECT_FLOAT_EQ(after.Pdf_Phases[0].Number_Density, before.Pdf_Phases[0].Number_Density);
+    const pd::Atom_List_Type &a = before.Cell_Atoms[0], &b = after.Cell_Atoms[0];
+    ASSERT_EQ(a.Num_Atoms, c.cell_atoms);
+    ASSERT_EQ(b.Num_Atoms, c.cell_atoms);
+    for (std::size_t k = 0; k < b.Atom.size(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(b.Atom[k].Lab.trimmed(), a.Atom[k].Lab.trimmed());
+      for (std::size_t j = 0; j < 3; ++j) EXPECT_FLOAT_EQ(b.Atom[k].X[j], a.Atom[k].X[j]);
+      EXPECT_NEAR(b.Atom[k].Occ, 1.0, 1e-5);
+      EXPECT_FLOAT_EQ(b.Atom[k].Occ, a.Atom[k].Occ);
+    }
+    ASSERT_EQ(g_again.size(), g.size());
+    ASSERT_FALSE(g.empty());
+    for (std::size_t i = 0; i < g.size(); ++i) ASSERT_NEAR(g_again[i], g[i], 1e-5) << after.Pdf_Patterns[0].R_Values[i];
+  }
 }
 
 }  // namespace test_pair_distribution_update
