@@ -542,8 +542,9 @@ void Read_Soft_Constraints(int t) {
     std::array<bool, 2> m{};
     for (int o = 1; o <= nat && first + o <= job::kMaxAtoms; ++o) {
       if (m[0] && m[1]) break;
-      if (label_of(o) == d.At1.trimmed()) d.Atoms[0] = first + o, m[0] = true;
-      if (label_of(o) == d.At2.trimmed()) d.Atoms[1] = first + o, m[1] = true;
+      // The first atom of a label takes the name.
+      if (!m[0] && label_of(o) == d.At1.trimmed()) d.Atoms[0] = first + o, m[0] = true;
+      if (!m[1] && label_of(o) == d.At2.trimmed()) d.Atoms[1] = first + o, m[1] = true;
     }
     for (int k = 0; k < 2; ++k)
       if (!m[static_cast<std::size_t>(k)]) {
@@ -568,7 +569,7 @@ void Read_Soft_Constraints(int t) {
     for (int o = 1; o <= nat && first + o <= job::kMaxAtoms; ++o) {
       if (m[0] && m[1] && m[2]) break;
       for (std::size_t k = 0; k < 3; ++k)
-        if (label_of(o) == labels[k]->trimmed()) a.Atoms[k] = first + o, m[k] = true;
+        if (!m[k] && label_of(o) == labels[k]->trimmed()) a.Atoms[k] = first + o, m[k] = true;
     }
     for (std::size_t k = 0; k < 3; ++k)
       if (!m[k]) {

@@ -4,6 +4,7 @@
 #define REFINE_LISTS_LISTS_DETAIL_H
 
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,20 +21,26 @@ class Number_Map {
  public:
   explicit Number_Map(int highest) : next_(highest) {}
   int fresh(int n);
-  // A slot's number and codeword.
-  void apply(job::Parameter_Slot& s);
-  // An atom slot's number and codeword.
-  void apply(int& number, float& code);
-  // A number held as a real with its codeword (domain populations).
-  void apply(float& number, float& code);
   // An item of the walk: its stored number and codeword.
   void apply(const codes::Refinable_Item& item);
+  // The item's number mapped without writing it: a dry run over the source
+  // of a copy tells the numbers the copy will take.
+  void note(const codes::Refinable_Item& item);
   int highest() const noexcept { return next_; }
 
  private:
   std::vector<std::pair<int, int>> map_;
   int next_;
 };
+
+// Whether the numbers a copy takes (probe: the copy's source noted over the
+// job's highest) stay within MaxPARAM; otherwise the refusal is written,
+// after the opening of the copy's messages.
+bool Copy_Numbers_Fit(const Number_Map& probe, int highest, std::string_view opening);
+// The refined-parameter count after a copy numbered by map over the job's
+// highest: a refining job's count becomes the copy's highest number; a job
+// that refines nothing keeps its count.
+void Count_Copy_Numbers(int highest, const Number_Map& map);
 
 // A resize of the per-pattern dynamic arrays that can still be taken back:
 // the old arrays are held until the object goes (or undo() swaps them back

@@ -35,7 +35,9 @@ Edit_Status Increase_Patterns();
 Edit_Status Delete_Pattern(int k);
 
 // Pattern i copied into slot N_PATT + 1 with every per-pattern item and
-// dynamic column; the copy's refined parameters get numbers of their own.
+// dynamic column; the copy's refined parameters get numbers of their own
+// after the job's highest (refused when they would pass MaxPARAM), which a
+// refining job's count then covers; a count of 0 stays 0.
 Edit_Status Copy_Pattern(int i);
 
 // Phase k moved out: every per-phase item of the later phases one slot down,
@@ -46,7 +48,7 @@ Edit_Status Delete_Phase(int k);
 
 // Phase s copied into slot Nph + 1, its atoms behind the job's last atom,
 // constraint atom numbers naming the copy's atoms, and refined-parameter
-// numbers of its own.
+// numbers of its own, as for a pattern copy.
 Edit_Status Copy_Phase(int s);
 
 // The soft distance and angle constraints of phase n (1..Nph) matched again
@@ -54,7 +56,9 @@ Edit_Status Copy_Phase(int s);
 // name that matches no atom gives 0.
 void Derive_Constraint_Atoms(int n);
 
-// The highest refined-parameter number held anywhere in the job.
+// The highest refined-parameter number of the job as counted: patterns
+// 1..N_PATT, phases 1..Nph with their atoms (what slots above the counts
+// still hold of a dropped copy does not count).
 int Highest_Parameter_Number();
 
 }  // namespace refine::lists

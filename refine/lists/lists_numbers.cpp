@@ -4,8 +4,10 @@
 // the codeword with it (the multiplier beside them keeps its value).
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "refine/codes/codes_areas.h"
+#include "refine/job/job_front_end.h"
 #include "refine/lists/lists_detail.h"
 #include "refine/lists/lists_edit.h"
 
@@ -40,22 +42,9 @@ int number_of(float code, int stored) {
 }
 }  // namespace
 
-void Number_Map::apply(int& number, float& code) {
-  const int old = number_of(code, number);
-  if (old <= 0) return;
-  const int n = fresh(old);
-  code = recoded(code, old, n);
-  if (number != 0) number = n;
-}
-
-void Number_Map::apply(job::Parameter_Slot& s) { apply(s.Number, s.Code); }
-
-void Number_Map::apply(float& number, float& code) {
-  const int old = number_of(code, static_cast<int>(std::lround(number)));
-  if (old <= 0) return;
-  const int n = fresh(old);
-  code = recoded(code, old, n);
-  if (number != 0.0f) number = static_cast<float>(n);
+void Number_Map::note(const codes::Refinable_Item& item) {
+  const int old = number_of(item.Stored_Code(), item.Stored_Number());
+  if (old > 0) fresh(old);
 }
 
 void Number_Map::apply(const codes::Refinable_Item& item) {
@@ -64,6 +53,25 @@ void Number_Map::apply(const codes::Refinable_Item& item) {
   const int n = fresh(old);
   item.Stored_Code() = recoded(item.Stored_Code(), old, n);
   if (item.Stored_Number() != 0) item.Set_Stored_Number(n);
+}
+
+bool Copy_Numbers_Fit(const Number_Map& probe, int highest, std::string_view opening) {
+  const int max_param = job::Job().Sizes.MaxPARAM;
+  // A codeword past MaxPARAM stops the reading of the file written.
+  if (probe.highest() == highest || probe.highest() <= max_param) return true;
+  job::Write_Screen_Line(std::string(opening) + " Its refined parameters would be numbered up to " +
+                         std::to_string(probe.highest()) + ", past MaxPARAM = " + std::to_string(max_param));
+  return false;
+}
+
+void Count_Copy_Numbers(int highest, const Number_Map& map) {
+  // A count of 0 with codewords kept is a job that only calculates: a count
+  // raised here would outlive the copy (nothing lowers it when the copy goes)
+  // and turn the job into a refinement. A refining job's numbers run on
+  // through the copy's, so its count is their highest, also where an earlier
+  // copy that was dropped again had left it higher.
+  int& count = job::Job().Control.Refined_Parameter_Count;
+  if (count > 0 && map.highest() > highest) count = map.highest();
 }
 
 void Move_Kind(Slot_Kind kind, std::size_t dst, std::size_t src, std::size_t used) {
@@ -92,21 +100,25 @@ bool Grow_Kind(Slot_Kind kind, std::size_t slots) {
 
 int Highest_Parameter_Number() {
   const job::Job_Data& j = job::Job();
+  const int nph = std::clamp(j.Control.Nph, 0, job::kMaxPhases);
+  const int npatt = std::clamp(j.Sizes.NPATT, 0, job::kMaxPatterns);
   int top = 0;
   // Stored numbers and the numbers the codewords name: a job as read holds
   // only the latter.
   auto seen = [&top](int number, float code) { top = std::max({top, number, codes::Parameter_Number_Of(code)}); };
-  auto seen_slot = [&seen](const job::Parameter_Slot& s) { seen(s.Number, s.Code); };
-  for (const job::Parameter_Slot& s : job::Global_Parameters().storage()) seen_slot(s);
-  for (const job::Parameter_Slot& s : codes::Areas().Laue_Absorption) seen_slot(s);
-  for (int g = 1; g <= job::kMaxPhases; ++g)
-    for (int p = 1; p <= job::kMaxPatterns; ++p)
-      for (int s = 1; s <= job::kPhaseSlots; ++s) seen_slot(j.Phase_Parameters.slot(g, p, s));
-  for (const job::Atom_Record& a : j.Phase_Areas.Atom_Data)
-    for (std::size_t i = 0; i < a.N.size(); ++i) seen(a.N[i], a.C[i]);
-  for (const codes::Phase_Codes_Areas& ph : codes::Areas().Phases) {
+  auto seen_item = [&seen](const codes::Refinable_Item& item) { seen(item.Stored_Number(), item.Stored_Code()); };
+  // Only the job as counted: the slots above Nph and NPATT and the atoms
+  // behind the last phase's keep what a dropped copy held, and numbers
+  // counted from them would leave a hole below the next copy's.
+  for (int q = 1; q <= npatt; ++q) codes::For_Each_Pattern_Slot_Item(q, seen_item);
+  for (int g = 1; g <= nph; ++g) {
+    for (int q = 1; q <= npatt; ++q) codes::For_Each_Phase_Slot_Item(g, q, seen_item);
+    codes::For_Each_Atom_Item(g, seen_item);
+    // Every stored vector and domain of the phase, counted by Nvk and the
+    // domain count or not, as a copy renumbers them.
+    const codes::Phase_Codes_Areas& ph = codes::Areas().Phases[static_cast<std::size_t>(g - 1)];
     for (const codes::Propagation_Vector& v : ph.Vectors)
-      for (const job::Parameter_Slot& s : v.K) seen_slot(s);
+      for (const job::Parameter_Slot& s : v.K) seen(s.Number, s.Code);
     for (const auto& pop : ph.Domains.Pop)
       for (const codes::Domain_Population& d : pop) seen(static_cast<int>(std::lround(d.Number)), d.Code);
   }

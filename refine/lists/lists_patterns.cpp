@@ -20,6 +20,18 @@ std::string no_pattern(std::string_view what, int k, int n) {
          std::to_string(k) + " (the job has " + std::to_string(n) + ")";
 }
 
+// The refinable items of pattern q that a copy numbers afresh, in the order
+// the fresh numbers are given: its global and Laue-absorption slots, then the
+// slots of the job's phases in it. The phase slots above Nph are left as
+// copied: they hold what a dropped phase copy left, which counts for nothing,
+// and a phase copy overwrites them before they count.
+template <class F>
+void for_each_renumbered_item(int q, F f) {
+  codes::For_Each_Pattern_Slot_Item(q, f);
+  const int nph = std::clamp(job::Job().Control.Nph, 0, job::kMaxPhases);
+  for (int g = 1; g <= nph; ++g) codes::For_Each_Phase_Slot_Item(g, q, f);
+}
+
 }  // namespace
 
 Edit_Status Delete_Pattern(int k) {
@@ -56,7 +68,12 @@ Edit_Status Copy_Pattern(int i) {
   }
   const auto target = static_cast<std::size_t>(n);
   const auto source = static_cast<std::size_t>(i - 1);
+  // The copy's fresh numbers follow the job's highest; each must still
+  // decode when the file is read again.
   const int highest = Highest_Parameter_Number();
+  detail::Number_Map probe(highest);
+  for_each_renumbered_item(i, [&probe](const codes::Refinable_Item& item) { probe.note(item); });
+  if (!detail::Copy_Numbers_Fit(probe, highest, " => Error copying the Pattern.")) return Edit_Status::Refused;
   detail::Pattern_Resize resize;
   const Edit_Status resized = resize.run(false, 0);
   if (resized != Edit_Status::Done) return resized;
@@ -74,11 +91,8 @@ Edit_Status Copy_Pattern(int i) {
   // The copy's refined parameters become parameters of their own.
   // Pattern n + 1 is walked before NPATT counts it.
   detail::Number_Map map(highest);
-  auto renumber = [&map](const codes::Refinable_Item& item) { map.apply(item); };
-  codes::For_Each_Pattern_Slot_Item(n + 1, renumber);
-  for (int g = 1; g <= job::kMaxPhases; ++g) codes::For_Each_Phase_Slot_Item(g, n + 1, renumber);
-  // The written file's parameter count covers the copy's numbers.
-  j.Control.Refined_Parameter_Count = std::max(j.Control.Refined_Parameter_Count, map.highest());
+  for_each_renumbered_item(n + 1, [&map](const codes::Refinable_Item& item) { map.apply(item); });
+  detail::Count_Copy_Numbers(highest, map);
   return Edit_Status::Done;
 }
 

@@ -84,6 +84,29 @@ std::string no_phase(std::string_view opening, int k, int n) {
          std::to_string(n) + ")";
 }
 
+// The refinable items of phase p that a copy numbers afresh, in the order
+// the fresh numbers are given: its atoms, its slots in the job's patterns,
+// then every stored vector (index 0 the null vector) and domain, counted by
+// Nvk and the domain count or not: the copy carries them all, so none keeps
+// the source's numbers. The slots of the pattern slots above NPATT are left
+// as copied: they hold what a dropped pattern copy left, which counts for
+// nothing, and a pattern copy overwrites them before they count.
+template <class F>
+void for_each_renumbered_item(int p, F f) {
+  codes::For_Each_Atom_Item(p, f);
+  const int npatt = std::clamp(job::Job().Sizes.NPATT, 0, job::kMaxPatterns);
+  for (int q = 1; q <= npatt; ++q) codes::For_Each_Phase_Slot_Item(p, q, f);
+  codes::Phase_Codes_Areas& ca = codes::Phase_Areas(p);
+  for (int v = 0; v <= codes::kMaxVectors; ++v)
+    for (int c = 1; c <= 3; ++c)
+      f(codes::Refinable_Item(codes::Item_Address::Vector_Component(p, v, c),
+                              ca.Vectors[static_cast<std::size_t>(v)].K[static_cast<std::size_t>(c - 1)]));
+  for (int d = 1; d <= codes::kMaxDomains; ++d)
+    for (int i = 1; i <= 2; ++i)
+      f(codes::Refinable_Item(codes::Item_Address::Domain_Item(p, d, i),
+                              ca.Domains.Pop[static_cast<std::size_t>(d - 1)][static_cast<std::size_t>(i - 1)]));
+}
+
 const char kBadCounts[] = " => Error: the atom counts of the phases pass the atom slots of the job";
 
 }  // namespace
@@ -96,14 +119,15 @@ void Derive_Constraint_Atoms(int n) {
   const int nat = r.last - r.first;
   job::Phase_Symmetry_Data& sd = job::Job().Phase_Areas.Symmetry[static_cast<std::size_t>(n - 1)];
   // The reader's match: through the phase's atoms in order until every name
-  // has matched, an atom matching a name taking it (0 when none does).
+  // has matched, the first atom of a name taking it (0 when none does): with
+  // two atoms labelled O1, "O1 Mn1" names the first O1.
   for (auto& d : sd.Distances) {
     d.Atoms = {0, 0};
     std::array<bool, 2> m{};
     for (int o = 1; o <= nat; ++o) {
       if (m[0] && m[1]) break;
-      if (label_of(o) == d.At1.trimmed()) d.Atoms[0] = r.first + o, m[0] = true;
-      if (label_of(o) == d.At2.trimmed()) d.Atoms[1] = r.first + o, m[1] = true;
+      if (!m[0] && label_of(o) == d.At1.trimmed()) d.Atoms[0] = r.first + o, m[0] = true;
+      if (!m[1] && label_of(o) == d.At2.trimmed()) d.Atoms[1] = r.first + o, m[1] = true;
     }
   }
   for (auto& a : sd.Angles) {
@@ -113,7 +137,7 @@ void Derive_Constraint_Atoms(int n) {
     for (int o = 1; o <= nat; ++o) {
       if (m[0] && m[1] && m[2]) break;
       for (std::size_t q = 0; q < 3; ++q)
-        if (label_of(o) == labels[q]->trimmed()) a.Atoms[q] = r.first + o, m[q] = true;
+        if (!m[q] && label_of(o) == labels[q]->trimmed()) a.Atoms[q] = r.first + o, m[q] = true;
     }
   }
 }
@@ -177,11 +201,16 @@ Edit_Status Copy_Phase(int s) {
                            std::to_string(job::kMaxModelRecords) + " model records allowed");
     return Edit_Status::Refused;
   }
+  // The copy's fresh numbers follow the job's highest; each must still
+  // decode when the file is read again.
+  const int highest = Highest_Parameter_Number();
+  detail::Number_Map probe(highest);
+  for_each_renumbered_item(s, [&probe](const codes::Refinable_Item& item) { probe.note(item); });
+  if (!detail::Copy_Numbers_Fit(probe, highest, " => Error copying the Phase.")) return Edit_Status::Refused;
   if (!detail::Grow_Kind(Slot_Kind::Phase, static_cast<std::size_t>(n + 1))) {
     job::Write_Screen_Line(" => Error copying the Phase. No storage for the per-phase tables");
     return Edit_Status::Failed;
   }
-  const int highest = Highest_Parameter_Number();
   detail::Copy_Kind(Slot_Kind::Phase, static_cast<std::size_t>(n), static_cast<std::size_t>(s - 1));
   for (const Job_Item& item : Job_Items())
     if (item.handling == Handling::Moved && item.has(Slot_Kind::Atom))
@@ -206,17 +235,8 @@ Edit_Status Copy_Phase(int s) {
   // Fresh refined-parameter numbers for everything the copy refines.
   // Phase n + 1 is walked before Nph counts it: its atoms follow the others.
   detail::Number_Map map(highest);
-  auto renumber = [&map](const codes::Refinable_Item& item) { map.apply(item); };
-  codes::For_Each_Atom_Item(n + 1, renumber);
-  for (int p = 1; p <= job::kMaxPatterns; ++p) codes::For_Each_Phase_Slot_Item(n + 1, p, renumber);
-  // Every stored vector and domain, counted by Nvk and the domain count or
-  // not: the copy carries them all, so none keeps the source's numbers.
-  codes::Phase_Codes_Areas& ca = codes::Phase_Areas(n + 1);
-  for (codes::Propagation_Vector& v : ca.Vectors)
-    for (job::Parameter_Slot& q : v.K) map.apply(q);
-  for (auto& pop : ca.Domains.Pop)
-    for (codes::Domain_Population& d : pop) map.apply(d.Number, d.Code);
-  j.Control.Refined_Parameter_Count = std::max(j.Control.Refined_Parameter_Count, map.highest());
+  for_each_renumbered_item(n + 1, [&map](const codes::Refinable_Item& item) { map.apply(item); });
+  detail::Count_Copy_Numbers(highest, map);
   return Edit_Status::Done;
 }
 

@@ -896,6 +896,36 @@ TEST_F(Read_Files, SoftAngleConstraintsMatchTheirThreeLabels) {
   EXPECT_EQ(messages()[1], check_line(line_of(other_case, "O1   mn1")));
 }
 
+// Two atoms of one label before the other name: a constraint names the
+// first of them, the later one taking no name that has matched.
+TEST_F(Read_Files, ConstraintLabelsNameTheFirstAtomOfTheirLabel) {
+  write_file("neutron.dat", "data\n");
+  write_file("tof.int", "data\n");
+  std::string text = fixture("neutron_tof_multi.vmf");
+  text = replaced(text, "   2   1   0   0   0   0   0", "   3   1   1   0   0   0   0");
+  const std::string mn1 =
+      "Mn1    MN     0.00000  0.00000  0.00000  0.50000   1.00000   0   0   0   0\n"
+      "                  0.00     0.00     0.00     0.00      0.00\n";
+  const std::string o1 =
+      "O1     O      0.50000  0.50000  0.50000  0.70000   1.00000   0   0   0   0\n"
+      "                  0.00     0.00     0.00     0.00      0.00\n";
+  // The atoms O1, O1, Mn1.
+  text = replaced(text, mn1 + o1, o1 + replaced(o1, "0.50000  0.50000  0.50000", "0.50000  0.00000  0.00000") + mn1);
+  text = replaced(text, "Mn1  O1    1  0.0 0.0 0.0   2.00   0.00\n",
+                  "O1   Mn1   1  0.0 0.0 0.0   2.00   0.00\n! Soft angle constraints:\n"
+                  "O1   Mn1  O1    1    1  0.0 0.0 0.0  0.0 0.0 0.0  90.0  0.5\n");
+  read_text(text);
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  ASSERT_EQ(job::Phase(1).Nat, 3);
+  ASSERT_EQ(job::Atom(2).Label.trimmed(), "O1");
+  ASSERT_EQ(job::Atom(3).Label.trimmed(), "Mn1");
+  const auto& sd = Job().Phase_Areas.Symmetry[0];
+  ASSERT_EQ(sd.Distances.size(), 1u);
+  ASSERT_EQ(sd.Angles.size(), 1u);
+  EXPECT_EQ(sd.Distances[0].Atoms, (std::array<int, 2>{1, 3}));
+  EXPECT_EQ(sd.Angles[0].Atoms, (std::array<int, 3>{1, 3, 1}));
+}
+
 // "print_vmf" in the title: the lines read go to debug_VMF.lst, the title
 // first, without the refinement-code lines and the plot values.
 TEST_F(Read_Files, ListingOfTheLinesRead) {

@@ -41,6 +41,8 @@ void tagged_pattern_job(int n) {
     for (const Job_Item* i : items_of(k))
       if (!i->has(Slot_Kind::Pattern)) tag_item(*i, k);
   for (const Job_Item* i : items_of(Slot_Kind::Pattern)) tag_item(*i, Slot_Kind::Pattern);
+  // The tags, read as codewords, name numbers far past any real MaxPARAM.
+  Job().Sizes.MaxPARAM = INT_MAX;
 }
 
 // The slot every slot of the kind holds, per item.
@@ -442,6 +444,8 @@ class Copy_Pattern_Numbers : public ::testing::TestWithParam<Number_Case> {};
 TEST_P(Copy_Pattern_Numbers, AreFreshAndTheCodesFollow) {
   const bool decoded = GetParam().decoded;
   allocate_small_arrays(2);
+  Job().Control.Nph = 2;
+  Job().Sizes.MaxPARAM = job::kStandardMaxPARAM;  // the small arrays' 2 would refuse the copy
   set(job::Global_Slot(1, 1), 3, 31.0f, decoded);
   set(job::Global_Slot(1, 2), 3, -32.5f, decoded);
   set(job::Global_Slot(1, 3), 7, 70.5f, decoded);
@@ -473,6 +477,7 @@ TEST_P(Copy_Pattern_Numbers, AreFreshAndTheCodesFollow) {
   EXPECT_EQ(job::Global_Slot(1, 1).Number, 3);
   EXPECT_EQ(job::Global_Slot(1, 3).Code, 70.5f);
   EXPECT_EQ(Job().Phase_Parameters.slot(2, 1, 7).Number, 6);
+  Job().Sizes.NPATT = 3;
   EXPECT_EQ(Highest_Parameter_Number(), 11);
 }
 

@@ -5,6 +5,7 @@
 // stay byte for byte; the refusals; soft-constraint atom numbers derived
 // again; model records; independent space-group records; fresh numbers.
 #include <algorithm>
+#include <climits>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -42,6 +43,8 @@ void tagged_phase_job(const std::vector<int>& nat) {
   for (const Job_Item* i : items_of(Slot_Kind::Phase)) tag_item(*i, Slot_Kind::Phase);
   for (const Job_Item* i : items_of(Slot_Kind::Atom)) tag_item(*i, Slot_Kind::Atom);
   phases(nat);
+  // The tags, read as codewords, name numbers far past any real MaxPARAM.
+  Job().Sizes.MaxPARAM = INT_MAX;
 }
 
 std::vector<long> held(const Job_Item& i, Slot_Kind kind) {
@@ -416,6 +419,8 @@ TEST(Model_Records, LeaveWithTheirPhaseAndArriveWithACopy) {
 // ---------------------------------------------------------------------------
 TEST(Copy_Phase_Numbers, InnerTiesStayOuterTiesGo) {
   phases({2, 1});
+  Job().Sizes.NPATT = 2;                      // the scale below is of pattern 2
+  Job().Control.Refined_Parameter_Count = 6;  // a job that refines its numbers
   job::Atom_Record& a1 = job::Atom(1);
   job::Atom_Record& a2 = job::Atom(2);
   a1.N[0] = 4, a1.C[0] = 41.0f;   // x of atom 1

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "refine/codes/codes_walk.h"
 #include "refine/control/control_read.h"
 #include "refine/control/control_write.h"
 #include "refine/lists/tests/test_lists_support.h"
@@ -18,6 +19,35 @@ namespace {
 using job::Job;
 
 constexpr const char* kTitle = "An X-ray doublet, a neutron and a time-of-flight pattern";
+
+// The numbers the job's refinable items name, and the refinement's test of
+// the normal matrix: every number 1..count named, none above it.
+std::set<int> numbers_named() {
+  std::set<int> out;
+  codes::For_Each_Refinable_Item([&out](const codes::Refinable_Item& item) {
+    if (item.Parameter_Number() > 0) out.insert(item.Parameter_Number());
+  });
+  return out;
+}
+void expect_no_hole() {
+  const int count = Job().Control.Refined_Parameter_Count;
+  std::set<int> all;
+  for (int p = 1; p <= count; ++p) all.insert(p);
+  EXPECT_EQ(numbers_named(), all) << "count " << count;
+}
+
+// The fixture's job as one that only calculates: its count 0, its codewords
+// kept for a later refinement.
+std::string calculated(const std::string& text) {
+  return control::test::replaced(text, "      13    !Number of refined parameters",
+                                 "       0    !Number of refined parameters");
+}
+
+// A copy refused for its numbers: the line names the highest it would take.
+std::string past_max_param(const char* what, int top, int max_param) {
+  return std::string(" => Error copying the ") + what + ". Its refined parameters would be numbered up to " +
+         std::to_string(top) + ", past MaxPARAM = " + std::to_string(max_param);
+}
 
 class Pattern_Round_Trip : public job::test::Temp_Dir_Test {
  protected:
@@ -59,6 +89,68 @@ TEST_F(Pattern_Round_Trip, ACopyThatGoesAgainLeavesTheFileAsItWas) {
       }
       Job().Sizes.NPATT = 3;
       EXPECT_EQ(write_job(), original);
+    }
+  }
+}
+
+// A job that refines nothing stays so: copy and the copy gone again, the
+// count is still 0 and the file is the file read.
+TEST_F(Pattern_Round_Trip, ACalculationStaysOneThroughACopyThatGoesAgain) {
+  const std::string original = calculated(control::test::fixture("three_patterns.vmf"));
+  for (bool by_count : {false, true}) {
+    SCOPED_TRACE(by_count ? "count lowered" : "deleted");
+    tavelox::test_support::run_resets();
+    read_job(original);
+    ASSERT_EQ(Copy_Pattern(1), Edit_Status::Done);
+    EXPECT_EQ(Job().Control.Refined_Parameter_Count, 0);
+    Job().Sizes.NPATT = 4;
+    ASSERT_EQ(by_count ? Decrease_Patterns(4) : Delete_Pattern(4), Edit_Status::Done);
+    Job().Sizes.NPATT = 3;
+    EXPECT_EQ(write_job(), original);
+  }
+}
+
+// A copy dropped by its count (as the editor does) and a copy made again:
+// the second takes the numbers the first had, the file is the file of one
+// copy, and its numbers run 1..count without a hole.
+TEST_F(Pattern_Round_Trip, ACopyAfterADroppedCopyLeavesNoHole) {
+  const std::string original = control::test::fixture("three_patterns.vmf");
+  read_job(original);
+  ASSERT_EQ(Copy_Pattern(1), Edit_Status::Done);
+  Job().Sizes.NPATT = 4;
+  const std::string once = write_job();
+  tavelox::test_support::run_resets();
+  read_job(original);
+  ASSERT_EQ(Copy_Pattern(1), Edit_Status::Done);
+  Job().Sizes.NPATT = 4;
+  ASSERT_EQ(Decrease_Patterns(4), Edit_Status::Done);
+  Job().Sizes.NPATT = 3;
+  ASSERT_EQ(Copy_Pattern(1), Edit_Status::Done);
+  Job().Sizes.NPATT = 4;
+  EXPECT_EQ(Job().Control.Refined_Parameter_Count, 19);  // the file's 13 and the copy's six
+  EXPECT_EQ(write_job(), once);
+  tavelox::test_support::run_resets();
+  read_job(once);
+  expect_no_hole();
+}
+
+// Pattern 1's six numbers after the file's 13 reach 19: refused below it,
+// with nothing changed, and taken at it.
+TEST_F(Pattern_Round_Trip, ACopyPastMaxParamIsRefused) {
+  const std::string original = control::test::fixture("three_patterns.vmf");
+  for (const int max_param : {18, 19}) {
+    SCOPED_TRACE("MaxPARAM " + std::to_string(max_param));
+    tavelox::test_support::run_resets();
+    read_job(original);
+    Job().Sizes.MaxPARAM = max_param;
+    job::recording_front_end().clear();
+    if (max_param < 19) {
+      EXPECT_EQ(Copy_Pattern(1), Edit_Status::Refused);
+      EXPECT_EQ(screen_lines(), std::vector<std::string>{past_max_param("Pattern", 19, max_param)});
+      EXPECT_EQ(write_job(), original);
+    } else {
+      EXPECT_EQ(Copy_Pattern(1), Edit_Status::Done);
+      EXPECT_EQ(Job().Control.Refined_Parameter_Count, 19);
     }
   }
 }
@@ -227,6 +319,82 @@ TEST_F(Phase_Round_Trip, ACopyThatGoesAgainLeavesTheFileAsItWas) {
       EXPECT_EQ(write_job(), original);
     }
   }
+}
+
+TEST_F(Phase_Round_Trip, ACalculationStaysOneThroughACopyThatGoesAgain) {
+  const std::string original = calculated(control::test::fixture("three_phases.vmf"));
+  for (bool by_count : {false, true}) {
+    SCOPED_TRACE(by_count ? "count lowered" : "deleted");
+    tavelox::test_support::run_resets();
+    read_job(original);
+    ASSERT_EQ(Copy_Phase(1), Edit_Status::Done);
+    EXPECT_EQ(Job().Control.Refined_Parameter_Count, 0);
+    Job().Control.Nph = 4;
+    if (!by_count) {
+      ASSERT_EQ(Delete_Phase(4), Edit_Status::Done);
+    }
+    Job().Control.Nph = 3;
+    EXPECT_EQ(write_job(), original);
+  }
+}
+
+// The fixture names no parameter 3 (a hole of its own, which the file as
+// read keeps): the copy's numbers are the four after its 13.
+TEST_F(Phase_Round_Trip, ACopyAfterADroppedCopyLeavesNoHole) {
+  const std::string original = control::test::fixture("three_phases.vmf");
+  read_job(original);
+  std::set<int> expected = numbers_named();
+  ASSERT_EQ(*expected.rbegin(), 13);
+  expected.insert({14, 15, 16, 17});
+  ASSERT_EQ(Copy_Phase(2), Edit_Status::Done);
+  Job().Control.Nph = 4;
+  const std::string once = write_job();
+  tavelox::test_support::run_resets();
+  read_job(original);
+  ASSERT_EQ(Copy_Phase(2), Edit_Status::Done);
+  Job().Control.Nph = 4;
+  Job().Control.Nph = 3;  // the editor drops the copy by its count
+  ASSERT_EQ(Copy_Phase(2), Edit_Status::Done);
+  Job().Control.Nph = 4;
+  EXPECT_EQ(Job().Control.Refined_Parameter_Count, 17);  // the file's 13 and the copy's four
+  EXPECT_EQ(write_job(), once);
+  tavelox::test_support::run_resets();
+  read_job(once);
+  EXPECT_EQ(Job().Control.Refined_Parameter_Count, 17);
+  EXPECT_EQ(numbers_named(), expected);
+}
+
+// Phase 2's four numbers after the file's 13 reach 17.
+TEST_F(Phase_Round_Trip, ACopyPastMaxParamIsRefused) {
+  const std::string original = control::test::fixture("three_phases.vmf");
+  for (const int max_param : {16, 17}) {
+    SCOPED_TRACE("MaxPARAM " + std::to_string(max_param));
+    tavelox::test_support::run_resets();
+    read_job(original);
+    Job().Sizes.MaxPARAM = max_param;
+    job::recording_front_end().clear();
+    if (max_param < 17) {
+      EXPECT_EQ(Copy_Phase(2), Edit_Status::Refused);
+      EXPECT_EQ(screen_lines(), std::vector<std::string>{past_max_param("Phase", 17, max_param)});
+      EXPECT_EQ(write_job(), original);
+    } else {
+      EXPECT_EQ(Copy_Phase(2), Edit_Status::Done);
+      EXPECT_EQ(Job().Control.Refined_Parameter_Count, 17);
+    }
+  }
+}
+
+// Phase 2 with the atoms O1, O1, Mn1 (phase 1 has none): its constraint
+// "O1 Mn1" and angle "O1 Mn1 O1" name the first O1, as read and in a copy
+// of the phase behind the job's five atoms.
+TEST_F(Phase_Round_Trip, ConstraintsNameTheFirstAtomOfTheirLabel) {
+  read_job(control::test::fixture("three_phases_same_labels.vmf"));
+  ASSERT_EQ(job::Atom(2).Label.trimmed(), "O1");
+  EXPECT_EQ(symmetry(2).Distances.at(0).Atoms, (std::array<int, 2>{1, 3}));
+  EXPECT_EQ(symmetry(2).Angles.at(0).Atoms, (std::array<int, 3>{1, 3, 1}));
+  ASSERT_EQ(Copy_Phase(2), Edit_Status::Done);
+  EXPECT_EQ(symmetry(4).Distances.at(0).Atoms, (std::array<int, 2>{6, 8}));
+  EXPECT_EQ(symmetry(4).Angles.at(0).Atoms, (std::array<int, 3>{6, 8, 6}));
 }
 
 TEST_F(Phase_Round_Trip, DeletingPhaseTwoWritesTheFileEditedByHand) {
