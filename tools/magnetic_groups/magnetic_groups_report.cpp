@@ -217,9 +217,17 @@ void transform_position(const Position_Transform& tr, Mat3<int>& R, Mat3<int>& S
     const auto Rp = mul(to_double(R), tr.p);
     for (std::size_t i = 0; i < 3; ++i) out[i] = Pt[i] + tr.p[i] - Rp[i];
   }
+  // The origin shift arrives in single precision (1/3 as 0.33333334), so a
+  // translation that is exactly a whole number can come out as 0.99999997,
+  // which the float would show as 1: within kWholeTolerance of a whole
+  // number the component is that number before it is brought into [0, 1).
+  constexpr double kWholeTolerance = 1e-5;
   for (std::size_t i = 0; i < 3; ++i) {
     double v = out[i];
-    if (tr.reduce) v = (v + 10.0) - std::floor(v + 10.0);
+    if (tr.reduce) {
+      if (std::abs(v - std::round(v)) < kWholeTolerance) v = std::round(v);
+      v -= std::floor(v);
+    }
     t[i] = static_cast<float>(v);
   }
 }

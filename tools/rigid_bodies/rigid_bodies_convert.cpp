@@ -1,13 +1,12 @@
 // Lindrath's conversion stage: each molecule with an xyz_frame is placed in
 // the crystal (origin P3, z towards P1, x in the plane of P2) and produced in
 // the four descriptions of the molecules module; a molecule whose frame
-// cannot be built (no cell, coincident or collinear points) or one of whose
-// conversions fails gets its error lines and no blocks, so the file never
-// holds coordinates of a conversion that failed.
+// cannot be built (no cell, coincident or collinear points) gets its error
+// lines and no blocks; a conversion that fails (a Z-matrix needs three atoms)
+// leaves out only its own report and block.
 #include <array>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "crystal/geometry.h"
 #include "foundations/textio_format.h"
@@ -42,38 +41,50 @@ void error_lines(std::size_t i, std::string_view text) {
 
 std::string name_of(const Molecule_Type& m) { return std::string(m.Molecule_Name.trimmed()); }
 
-// The conversions of a placed molecule, in the order of its description;
-// every failure is kept with its text.
-std::vector<std::string> convert_placed(const Molecule_Type& mol, const Cell_Type& cell, Molecule_Forms& f) {
-  std::vector<std::string> failures;
-  const auto step = [&failures](auto&& conversion) {
+// What the conversions of a placed molecule left: the code of the last one
+// that failed (1 fractional, 2 spherical, 3 Cartesian, 4 Z-matrix, 0 none),
+// every form that failed, and the message when the last conversion failed.
+struct Conversions {
+  int failed_form = 0;
+  std::array<bool, 5> failed{};
+  std::string last_error;
+};
+
+// The conversions of a placed molecule, in the order of its description.
+Conversions convert_placed(const Molecule_Type& mol, const Cell_Type& cell, Molecule_Forms& f) {
+  Conversions r;
+  const auto step = [&r](int code, auto&& conversion) {
     mo::Clear_Error_Molecules();
     conversion();
-    if (mo::Molecules_Error) failures.emplace_back(mo::Molecules_Error_Text.trimmed());
+    r.last_error.clear();
+    if (!mo::Molecules_Error) return;
+    r.failed_form = code;
+    r.failed[static_cast<std::size_t>(code)] = true;
+    r.last_error = std::string(mo::Molecules_Error_Text.trimmed());
   };
   const char kind = mol.Coordinates_Type.view()[0];
   if (kind == 'F') {
     f.mol_frac = mol;
-    step([&] { mo::Fractional_to_Spherical(mol, cell, f.mol_spher); });
-    step([&] { mo::Spherical_to_Cartesian(f.mol_spher, f.mol_cart); });
-    step([&] { mo::Fractional_to_Zmatrix(mol, cell, f.mol_zmat); });
+    step(2, [&] { mo::Fractional_to_Spherical(mol, cell, f.mol_spher); });
+    step(3, [&] { mo::Spherical_to_Cartesian(f.mol_spher, f.mol_cart); });
+    step(4, [&] { mo::Fractional_to_Zmatrix(mol, cell, f.mol_zmat); });
   } else if (kind == 'C') {
     f.mol_cart = mol;
-    step([&] { mo::Cartesian_to_Spherical(mol, f.mol_spher); });
-    step([&] { mo::Cartesian_to_Fractional(mol, cell, f.mol_frac); });
-    step([&] { mo::Cartesian_to_Zmatrix(mol, f.mol_zmat); });
+    step(2, [&] { mo::Cartesian_to_Spherical(mol, f.mol_spher); });
+    step(1, [&] { mo::Cartesian_to_Fractional(mol, cell, f.mol_frac); });
+    step(4, [&] { mo::Cartesian_to_Zmatrix(mol, f.mol_zmat); });
   } else if (kind == 'S') {
     f.mol_spher = mol;
-    step([&] { mo::Spherical_to_Fractional(mol, cell, f.mol_frac); });
-    step([&] { mo::Spherical_to_Cartesian(mol, f.mol_cart); });
-    step([&] { mo::Spherical_to_Zmatrix(mol, f.mol_zmat); });
+    step(1, [&] { mo::Spherical_to_Fractional(mol, cell, f.mol_frac); });
+    step(3, [&] { mo::Spherical_to_Cartesian(mol, f.mol_cart); });
+    step(4, [&] { mo::Spherical_to_Zmatrix(mol, f.mol_zmat); });
   } else {
     f.mol_zmat = mol;
-    step([&] { mo::Zmatrix_to_Spherical(mol, f.mol_spher); });
-    step([&] { mo::Zmatrix_to_Fractional(mol, cell, f.mol_frac); });
-    step([&] { mo::Zmatrix_to_Cartesian(mol, f.mol_cart); });
+    step(2, [&] { mo::Zmatrix_to_Spherical(mol, f.mol_spher); });
+    step(1, [&] { mo::Zmatrix_to_Fractional(mol, cell, f.mol_frac); });
+    step(3, [&] { mo::Zmatrix_to_Cartesian(mol, f.mol_cart); });
   }
-  return failures;
+  return r;
 }
 
 void placed_molecule(Lindrath_Run& run, std::size_t i, Molecule_Forms& f) {
@@ -118,16 +129,17 @@ void placed_molecule(Lindrath_Run& run, std::size_t i, Molecule_Forms& f) {
   mol.In_Crystal = true;
   sio::Write_Molecule_Report(mol, kOutputUnit);
 
-  const std::vector<std::string> failures = convert_placed(mol, run.Cell, f);
-  if (!failures.empty()) {
-    for (const std::string& t : failures) error_lines(i, t);
-    return;
-  }
+  // A failed form loses its report and block, not the molecule: one or two
+  // atoms have no Z-matrix but still make spherical and Cartesian blocks.
+  const Conversions c = convert_placed(mol, run.Cell, f);
+  if (!c.last_error.empty()) error_lines(i, c.last_error);
   file("");
   file(" => OUTPUT MOLECULE #" + number2(i));
-  for (const Molecule_Type* m : {&f.mol_spher, &f.mol_frac, &f.mol_cart, &f.mol_zmat})
-    sio::Write_Molecule_Report(*m, kOutputUnit);
-  write_rigid_bodies(f, 0, run.Cell);
+  const std::pair<int, const Molecule_Type*> reports[] = {
+      {2, &f.mol_spher}, {1, &f.mol_frac}, {3, &f.mol_cart}, {4, &f.mol_zmat}};
+  for (const auto& [code, m] : reports)
+    if (!c.failed[static_cast<std::size_t>(code)]) sio::Write_Molecule_Report(*m, kOutputUnit);
+  write_rigid_bodies(f, c.failed_form, run.Cell);
 }
 
 void free_molecule(Lindrath_Run& run, std::size_t i, Molecule_Forms& f) {

@@ -256,6 +256,82 @@ TEST(MagneticReportLayout, SingularSettingWritesOnlyTheConsoleMessage) {
   EXPECT_EQ(console.str(), " => Inversion Matrix Failed in: write_magnetic_data!\n");
 }
 
+namespace {
+
+// The debug and console reports of a group in a new BNS setting.
+std::pair<std::string, std::string> bns_reports(const std::string& label, const std::string& setting, bool direct) {
+  const auto& db = whole_db();
+  const auto g = mg::find_by_bns_label(db, label);
+  EXPECT_TRUE(g.has_value()) << label;
+  if (!g) return {};
+  mg::Setting_Change s;
+  tavelox::strings::Read_Transformation_Text(setting, s.matrix, s.origin);
+  s.direct = direct;
+  s.label = "BNS";
+  std::ostringstream debug, console, messages;
+  mg::write_magnetic_data(db, *g, {debug, true}, messages, false, s);
+  mg::write_magnetic_data(db, *g, {console, false}, messages, false, s);
+  EXPECT_EQ(messages.str(), "");
+  return {debug.str(), console.str()};
+}
+
+}  // namespace
+
+TEST(MagneticReportShiftedSetting, WholeTranslationsOfAThirdsShiftReduceToZero) {
+  // 147.13 P-3 with the origin at (1/3,2/3,0): the threefold -y,x-y,z gets
+  // t' = R p - p = (-2/3,-1/3,0) - (1/3,2/3,0) = (-1,-1,0), which is 0 in the cell.
+  const auto [debug, console] = bns_reports("147.13", "a,b,c;1/3,2/3,0", true);
+  EXPECT_NE(debug.find("   #  2:                 (-y,x-y,z;-v,u-v,w)   Cryst:  0  1  0 -1 -1  0  0  0  1  "
+                       "Mag:  0  1  0 -1 -1  0  0  0  1  Tr:  0.0000  0.0000  0.0000\n"),
+            std::string::npos)
+      << debug;
+  EXPECT_NE(console.find("   #  2:                 (-y,x-y,z;-v,u-v,w)   #  3:               (-x+y,-x,z;-u+v,-u,w)"),
+            std::string::npos)
+      << console;
+}
+
+TEST(MagneticReportShiftedSetting, BNSTranslationsOfHexagonalSettingsLieInTheCell) {
+  // Origins in thirds cannot be held exactly in single precision; every
+  // reduced translation must still lie in [0, 1), and no text shows a "+1".
+  struct Case {
+    std::string label, setting;
+    bool direct;
+  };
+  const std::vector<Case> cases = {
+      {"147.13", "a,b,c;1/3,2/3,0", true},        {"147.13", "a,b,c;1/3,2/3,0", false},
+      {"191.234", "a,b,c;1/3,2/3,0", true},       {"191.234", "a,b,c;2/3,1/3,0", false},
+      {"194.270", "a-b,b,c;1/3,0,0", true},       {"194.270", "a+b,-a+2b,c;1/3,0,0", true},
+      {"164.85", "a,b,c;2/3,1/3,1/3", true},      {"166.97", "a,b,c;1/3,2/3,2/3", true},
+      {"187.209", "a-b,a+2b,c;1/3,2/3,0", false}, {"176.148", "a,b,c;1/3,2/3,1/4", true},
+      {"163.84", "a,b,c;2/3,1/3,0", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label + " " + c.setting + (c.direct ? " direct" : " inverse"));
+    const auto [debug, console] = bns_reports(c.label, c.setting, c.direct);
+    std::istringstream in(debug);
+    int positions = 0;
+    for (std::string line; std::getline(in, line);) {
+      const auto at = line.find("  Tr:");
+      if (at == std::string::npos) continue;
+      ++positions;
+      std::istringstream t(line.substr(at + 5));
+      for (int k = 0; k < 3; ++k) {
+        std::string v;
+        t >> v;
+        ASSERT_FALSE(v.empty()) << line;
+        EXPECT_NE(v.front(), '-') << line;
+        EXPECT_GE(std::stod(v), 0.0) << line;
+        EXPECT_LT(std::stod(v), 1.0) << line;
+      }
+    }
+    EXPECT_GT(positions, 0);
+    for (const char* whole : {"+1,", "+1;", "-1,", "-1;"}) {
+      EXPECT_EQ(debug.find(whole), std::string::npos) << whole;
+      EXPECT_EQ(console.find(whole), std::string::npos) << whole;
+    }
+  }
+}
+
 TEST(MagneticSummary, TextSummaryOfAType1AndAType4Group) {
   const auto& db = whole_db();
   std::ostringstream one;

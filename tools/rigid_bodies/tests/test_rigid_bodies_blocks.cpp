@@ -138,12 +138,19 @@ TEST(RigidBodiesDescriptions, AgreeWithEachOtherAndWithTheReference) {
 
     const auto dref = distances(ref.at(name));
     if (name == "Pair") {
-      // Two atoms give no Z-matrix: the message, and no block at all.
-      EXPECT_NE(file.find("   Error in Fractional_to_Zmatrix: Intermediate procedure fail (II)!"), std::string::npos);
+      // Two atoms give no Z-matrix: the message, then the output header and
+      // the spherical and Cartesian blocks, with no Z-matrix report or block.
+      const std::size_t error = file.find("   Error in Fractional_to_Zmatrix: Intermediate procedure fail (II)!");
+      EXPECT_NE(error, std::string::npos);
       EXPECT_NE(console.find(" => ERROR for Molecule # 1"), std::string::npos);
-      EXPECT_EQ(file.find(" => Spherical internal"), std::string::npos);
-      EXPECT_EQ(file.find(" => OUTPUT MOLECULE"), std::string::npos);
+      const std::size_t output = file.find(" => OUTPUT MOLECULE # 1");
+      EXPECT_GT(output, error);
+      EXPECT_NE(output, std::string::npos);
+      EXPECT_GT(file.find(" => Spherical internal coordinates r,the,phi"), output);
+      EXPECT_NE(file.find(" => Cartesian internal coordinates xc,yc,zc"), std::string::npos);
       EXPECT_EQ(file.find("Z-matrix type"), std::string::npos);
+      EXPECT_EQ(file.find("Z-MATRIX"), std::string::npos);
+      EXPECT_EQ(file.find("Number of atoms:   0"), std::string::npos);
       continue;
     }
     EXPECT_NE(file.find(" => Z-matrix type: distance - bond angle - torsion angle"), std::string::npos);
@@ -168,6 +175,118 @@ TEST(RigidBodiesDescriptions, AgreeWithEachOtherAndWithTheReference) {
     ASSERT_FALSE(tavelox::molecules::Molecules_Error);
     for (const auto& [pair, d] : distances(by_label(rebuilt))) EXPECT_NEAR(d, dref.at(pair), 5e-4) << pair;
     for (const auto& [pair, d] : distances(cart)) EXPECT_NEAR(d, dref.at(pair), 2e-4) << pair;
+  }
+}
+
+// One rigid-body block read back from the file by its columns.
+struct ReadBlock {
+  std::string title;
+  double phi = 0, theta = 0, chi = 0;
+  Vec3<double> x0{};
+  std::vector<Vec3<double>> frac, coor;  // per atom: x, y, z and the block's three coordinates
+};
+
+double column(const std::string& l, std::size_t from, std::size_t width) { return std::stod(l.substr(from, width)); }
+
+std::vector<ReadBlock> read_blocks(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  std::vector<ReadBlock> out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& t = lines[i];
+    if (t.rfind(" => Spherical internal", 0) != 0 && t.rfind(" => Cartesian internal", 0) != 0 &&
+        t.rfind(" => Z-matrix type", 0) != 0)
+      continue;
+    ReadBlock b;
+    b.title = t;
+    std::size_t j = i + 4;  // the empty line and the two comment lines
+    for (; j + 3 < lines.size() && !lines[j].empty() && lines[j].rfind(" =>", 0) != 0; j += 4) {
+      const std::string &l1 = lines[j], &l3 = lines[j + 2];
+      if (b.frac.empty()) {
+        b.theta = column(l1, 65, 9);
+        b.phi = column(l1, 74, 9);
+        for (std::size_t k = 0; k < 3; ++k) b.x0[k] = column(l3, 29 + 9 * k, 9);
+        b.chi = column(l3, 56, 9);
+      }
+      b.frac.push_back({column(l1, 11, 9), column(l1, 20, 9), column(l1, 29, 9)});
+      b.coor.push_back({column(l3, 2, 9), column(l3, 11, 9), column(l3, 20, 9)});
+    }
+    out.push_back(b);
+    i = j - 1;
+  }
+  return out;
+}
+
+TEST(RigidBodiesDescriptions, MoleculesWithoutZmatrixKeepTheirSphericalAndCartesianBlocks) {
+  // One atom and two atoms have no Z-matrix: each molecule still gets its
+  // output header and its spherical and Cartesian blocks, whose numbers put
+  // every atom back where the input has it.
+  rb::Lindrath_Run run;
+  ASSERT_EQ(tx::open_unit(rb::kInputUnit, kData + "/no_zmatrix.tvl", tx::OpenMode::Read), 0);
+  EXPECT_EQ(rb::read_molecule(run), "");
+  tx::close_unit(rb::kInputUnit);
+  ASSERT_EQ(run.Molecules.size(), 2u);
+  rb::Molecule_Forms f;
+  tx::open_unit_capture(rb::kOutputUnit);
+  tx::open_unit_capture(tx::kStdOut);
+  rb::convert_molecules(run, f);
+  const std::string file = tx::captured_text(rb::kOutputUnit);
+  const std::string console = tx::captured_text(tx::kStdOut);
+  tx::close_unit(tx::kStdOut);
+  tx::close_unit(rb::kOutputUnit);
+  EXPECT_EQ(file.find(" => Z-matrix type"), std::string::npos);
+  EXPECT_EQ(file.find("Number of atoms:   0"), std::string::npos);
+
+  // The cell 5 6 7 90 100 90 with x along a: Cr_Orth has the columns
+  // (a, 0, 0), (0, b, 0), (c cos(beta), 0, c sin(beta)); this is its inverse.
+  const double rad = 3.14159265358979 / 180, a = 5, b = 6, c = 7, beta = 100 * rad;
+  const double orth_cr[3][3] = {
+      {1 / a, 0, -std::cos(beta) / (a * std::sin(beta))}, {0, 1 / b, 0}, {0, 0, 1 / (c * std::sin(beta))}};
+  const std::vector<std::vector<Vec3<double>>> input = {{{0.1, 0.2, 0.3}}, {{0.1, 0.1, 0.1}, {0.3, 0.1, 0.1}}};
+  const std::size_t second = file.find(" => INPUT MOLECULE # 2");
+  ASSERT_NE(second, std::string::npos);
+  const std::string parts[] = {file.substr(0, second), file.substr(second)};
+  for (std::size_t m = 0; m < 2; ++m) {
+    SCOPED_TRACE("molecule " + std::to_string(m + 1));
+    const std::string n = std::to_string(m + 1);
+    const std::string& part = parts[m];
+    const std::size_t error = part.find(" => ERROR for Molecule # " + n + "\n   Error in Fractional_to_Zmatrix");
+    EXPECT_NE(error, std::string::npos);
+    EXPECT_NE(console.find(" => ERROR for Molecule # " + n), std::string::npos);
+    const std::size_t output = part.find(" => OUTPUT MOLECULE # " + n);
+    ASSERT_NE(output, std::string::npos);
+    EXPECT_GT(output, error);
+    const std::vector<ReadBlock> blocks = read_blocks(part.substr(output));
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0].title, " => Spherical internal coordinates r,the,phi");
+    EXPECT_EQ(blocks[1].title, " => Cartesian internal coordinates xc,yc,zc");
+    for (std::size_t k = 0; k < 2; ++k) {
+      const ReadBlock& bl = blocks[k];
+      SCOPED_TRACE(bl.title);
+      ASSERT_EQ(bl.frac.size(), input[m].size());
+      // x = X0 + Orth_Cr Rz(PHI) Ry(THETA) Rz(CHI) xc
+      const auto rz = [](double t, Vec3<double> v) {
+        return Vec3<double>{std::cos(t) * v[0] - std::sin(t) * v[1], std::sin(t) * v[0] + std::cos(t) * v[1], v[2]};
+      };
+      const auto ry = [](double t, Vec3<double> v) {
+        return Vec3<double>{std::cos(t) * v[0] + std::sin(t) * v[2], v[1], -std::sin(t) * v[0] + std::cos(t) * v[2]};
+      };
+      for (std::size_t i = 0; i < bl.frac.size(); ++i) {
+        SCOPED_TRACE("atom " + std::to_string(i + 1));
+        Vec3<double> xc = bl.coor[i];
+        if (k == 0)
+          xc = {xc[0] * std::sin(xc[1] * rad) * std::cos(xc[2] * rad),
+                xc[0] * std::sin(xc[1] * rad) * std::sin(xc[2] * rad), xc[0] * std::cos(xc[1] * rad)};
+        const Vec3<double> r = rz(bl.phi * rad, ry(bl.theta * rad, rz(bl.chi * rad, xc)));
+        for (std::size_t q = 0; q < 3; ++q) {
+          double x = bl.x0[q];
+          for (std::size_t s = 0; s < 3; ++s) x += orth_cr[q][s] * r[s];
+          EXPECT_NEAR(x, input[m][i][q], 1e-4);
+          EXPECT_NEAR(bl.frac[i][q], input[m][i][q], 1e-5);
+        }
+      }
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/os/os_process.h"
@@ -283,7 +284,7 @@ TEST(RigidBodiesProgram, ScansMoleculesFramesAndCells) {
   EXPECT_NE(file.find(" => Z-matrix type"), std::string::npos);
 }
 
-TEST(RigidBodiesProgram, RefusedMoleculesGetMessagesAndNoBlocks) {
+TEST(RigidBodiesProgram, RefusedFramesGetNoBlocksAndFailedFormsLoseTheirOwn) {
   const fs::path dir = folder("refused", {"failures.tvl", "no_cell.tvl"});
   const Lindrath_Result r = lindrath(dir, {"failures"});
   EXPECT_EQ(r.status, 0);
@@ -299,12 +300,26 @@ TEST(RigidBodiesProgram, RefusedMoleculesGetMessagesAndNoBlocks) {
       << r.console;
   const std::string file = slurp(dir / "failures.tvmf");
   EXPECT_EQ(file.find("NaN"), std::string::npos);
-  // Only the third molecule, whose frame and conversions hold, has blocks.
-  EXPECT_EQ(file.find(" => OUTPUT MOLECULE # 1"), std::string::npos);
+  // The first molecule loses only its Z-matrix (report and block), the
+  // second, whose frame cannot be built, gets no blocks, the third all three.
+  const std::size_t first = file.find(" => OUTPUT MOLECULE # 1"), third = file.find(" => OUTPUT MOLECULE # 3");
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(third, std::string::npos);
   EXPECT_EQ(file.find(" => OUTPUT MOLECULE # 2"), std::string::npos);
-  const std::size_t blocks = file.find(" => Spherical internal coordinates");
-  EXPECT_GT(blocks, file.find(" => OUTPUT MOLECULE # 3"));
-  EXPECT_EQ(file.find(" => Spherical internal coordinates", blocks + 1), std::string::npos);
+  const auto count = [](std::string_view text, std::string_view what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  const std::string_view one = std::string_view(file).substr(first, file.find(" => INPUT MOLECULE # 2") - first);
+  const std::string_view three = std::string_view(file).substr(third);
+  EXPECT_EQ(count(one, " => Spherical internal coordinates r,the,phi\n"), 1);
+  EXPECT_EQ(count(one, " => Cartesian internal coordinates xc,yc,zc\n"), 1);
+  EXPECT_EQ(count(one, " => Z-matrix type"), 0);
+  EXPECT_EQ(count(one, "Type of Molecular description:"), 3);
+  EXPECT_EQ(count(three, " => Spherical internal coordinates r,the,phi\n"), 1);
+  EXPECT_EQ(count(three, " => Cartesian internal coordinates xc,yc,zc\n"), 1);
+  EXPECT_EQ(count(three, " => Z-matrix type: distance - bond angle - torsion angle\n"), 1);
 
   const Lindrath_Result nc = lindrath(dir, {"no_cell"});
   EXPECT_EQ(nc.status, 0);
