@@ -4,6 +4,7 @@
 #ifndef TAVELOX_PATTERNS_PATTERNS_INTERNAL_H
 #define TAVELOX_PATTERNS_PATTERNS_INTERNAL_H
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,8 +54,19 @@ class Free_Numbers {
   double repeat_value_ = 0.0;
 };
 
-// The first number of a text read in free format (the rest ignored).
+// A real from the text of a number field; nothing for text that is no
+// number and for "nan" or "inf", which the number parser takes but which no
+// count, position or step can hold.
+std::optional<float> finite_float(std::string_view text);
+// True for a text that reads as a number that is not finite ("nan", "-inf"),
+// so that a reader can refuse it where other text would only end its data.
+bool non_finite_number(std::string_view text);
+
+// The first number of a text read in free format (the rest ignored); false
+// when it is not a finite number.
 bool first_number(std::string_view text, float& v);
+// True when that first word reads as a number that is not finite.
+bool first_number_not_finite(std::string_view text);
 
 // Text after the keyword: from the second character after it (the character
 // right after the keyword is a separator), leading blanks removed.
@@ -63,7 +75,8 @@ std::string_view rest_after(std::string_view line, std::size_t keyword_pos, std:
 
 // A fixed input field of the record (columns col+1..col+width): blanks are
 // ignored, an all-blank field is zero, and a number without a decimal point
-// or exponent takes `implied` decimals. False for any other character.
+// or exponent takes `implied` decimals. False for any other character and
+// for a value that is not finite.
 bool fixed_real(std::string_view rec, std::size_t col, std::size_t width, int implied, float& v);
 
 // Y_Min and Y_Max of Y(1..Npts); with no point the largest real and its

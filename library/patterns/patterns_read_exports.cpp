@@ -42,11 +42,24 @@ void abs_variances(Diffraction_Pattern_Type& pat) {
 constexpr std::size_t kCsvLine = 180;
 constexpr std::string_view kCsvEnd = " Error reading a profile CSV-DATA file: end of file";
 constexpr std::string_view kCsvValue = " Error reading a profile CSV-DATA file: a header value is not a number";
+constexpr std::string_view kCsvPoint = " Error reading a profile CSV-DATA file: a point is not a finite number";
 
 bool two_numbers(std::string_view text, float& a, float& b) {
   const std::size_t comma = text.find(',');
   if (comma == std::string_view::npos) return false;
   return detail::first_number(text.substr(0, comma), a) && detail::first_number(text.substr(comma + 1), b);
+}
+
+// A table line whose angle or intensity reads as a number that is not finite
+// ("10.5,nan"): refused, where a line of text only ends the table.
+bool non_finite_point(std::string_view s) {
+  if (const std::size_t comma = s.find(','); comma != std::string_view::npos)
+    return detail::first_number_not_finite(s.substr(0, comma)) || detail::first_number_not_finite(s.substr(comma + 1));
+  const std::size_t b = s.find_first_not_of(" \t\r");
+  if (b == std::string_view::npos) return false;
+  const std::size_t gap = s.find_first_of(" \t\r", b);
+  return detail::first_number_not_finite(s.substr(b, gap - b)) ||
+         (gap != std::string_view::npos && detail::first_number_not_finite(s.substr(gap)));
 }
 
 // ---- XRDML
@@ -61,7 +74,7 @@ bool tag_value(std::string_view line, std::string_view open, std::string_view cl
   if (a == std::string_view::npos) return false;
   const std::size_t from = a + open.size();
   const std::size_t b = line.find(close, from);
-  const auto value = textio::parse_float(line.substr(from, b == std::string_view::npos ? b : b - from));
+  const auto value = detail::finite_float(line.substr(from, b == std::string_view::npos ? b : b - from));
   if (!value) return false;
   v = *value;
   return true;
@@ -168,7 +181,13 @@ void Read_Pattern_CSV(int unit, Diffraction_Pattern_Type& pat) {
       nums.start_on_current();
       ok = nums.next_float(x, true) == 0 && nums.next_float(y, true) == 0;
     }
-    if (!ok) break;
+    if (!ok) {
+      if (non_finite_point(s)) {
+        r.fail(kCsvPoint);
+        return;
+      }
+      break;
+    }
     pat.X[i] = x;
     pat.Y[i] = y;
     pat.Sigma[i] = std::abs(y);
@@ -482,6 +501,7 @@ void Read_Pattern_XRDML(int unit, Diffraction_Pattern_Type& pat) {
     fail_eof("<endPosition> is not a number");
     return;
   }
+  const int end_line = r.line;
 
   // Each list is parsed where it stands; the first one fixes the points and
   // the others add to them.
@@ -500,9 +520,16 @@ void Read_Pattern_XRDML(int unit, Diffraction_Pattern_Type& pat) {
       if (!detail::points_within_limit(r, static_cast<long double>(count))) return;
       Allocate_Diffraction_Pattern(pat, static_cast<int>(count));
       pat.Step = (pat.X_Max - pat.X_Min) / static_cast<float>(count - 1);
+      // An end equal to the start would put every count at one angle; a scan
+      // from the end down to the start (a negative step) is kept.
+      if (!(std::abs(pat.Step) > 1.0e-6f)) {
+        r.line = end_line;
+        r.fail(detail::kZeroStep);
+        return;
+      }
     }
     for (float& y : pat.Y) {
-      const auto v = list.next(t) ? textio::parse_float(t) : std::nullopt;
+      const auto v = list.next(t) ? detail::finite_float(t) : std::nullopt;
       if (!v) {
         fail_eof("end of file while trying to read \"counts\"");
         return;

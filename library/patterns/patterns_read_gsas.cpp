@@ -58,8 +58,8 @@ bool parse_header(std::string_view rec, Bank_Header& h) {
   h.bank = *bank;
   if (n < 6) return n >= 1;
   const auto npts = textio::parse_int(w[1]);
-  const auto start = textio::parse_float(w[4]);
-  const auto step = textio::parse_float(w[5]);
+  const auto start = detail::finite_float(w[4]);
+  const auto step = detail::finite_float(w[5]);
   if (!npts || !start || !step) return false;
   h.npts = *npts;
   h.bintyp.assign(w[3].substr(0, 8));
@@ -169,6 +169,11 @@ void Read_Pattern_GSAS(int unit, Diffraction_Pattern_Type& pat, std::optional<st
     pat.X_Min = h.start / divisor;
     pat.Step = h.step / divisor;
     pat.X_Max = pat.X_Min + static_cast<float>(pat.Npts - 1) * pat.Step;
+    // X is built from the step: a zero step would put every point at the start.
+    if (pat.Step <= 1.0e-6f) {
+      r.fail(detail::kZeroStep);
+      return;
+    }
     bool ok = true;
     if (esd_type) {
       ok = read_groups<2>(r, n, 5, {8, 8}, {pat.Y.data(), pat.Sigma.data()});

@@ -23,13 +23,16 @@ enum class Uxd_Mode { None, Counts, Cps, Theta_Counts, Theta_Cps };
 
 bool starts(std::string_view s, std::string_view key) { return s.substr(0, key.size()) == key; }
 
-// The number after the first "=" (false when there is none or it is blank).
-bool keyword_value(std::string_view line, float& v) {
+// The number after the first "=": 1 when read; 0 when there is none, or its
+// text is blank or no number (the line is then ignored); -1 for "nan" or
+// "inf", which no start, step or count can take.
+int keyword_value(std::string_view line, float& v) {
   const std::size_t eq = line.find('=');
-  if (eq == std::string_view::npos) return false;
+  if (eq == std::string_view::npos) return 0;
   const std::string_view t = textio::trim(line.substr(eq + 1));
-  if (t.empty()) return false;
-  return detail::first_number(t, v);
+  if (t.empty()) return 0;
+  if (detail::first_number(t, v)) return 1;
+  return detail::first_number_not_finite(t) ? -1 : 0;
 }
 
 void grow(Diffraction_Pattern_Type& pat, std::size_t n) {
@@ -41,9 +44,10 @@ void grow(Diffraction_Pattern_Type& pat, std::size_t n) {
 bool is_blank_sep(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 // The keyword lines up to the mode line; Uxd_Mode::None (error set) when the
-// file ends first.
-Uxd_Mode read_uxd_header(detail::Line_Reader& r, Diffraction_Pattern_Type& pat, float& step_time,
-                         bool& mode_has_equal) {
+// file ends first or a value is not finite. step_line: the line that set the
+// step (0 for none).
+Uxd_Mode read_uxd_header(detail::Line_Reader& r, Diffraction_Pattern_Type& pat, float& step_time, bool& mode_has_equal,
+                         int& step_line) {
   Uxd_Mode mode = Uxd_Mode::None;
   while (mode == Uxd_Mode::None) {
     if (r.next(kUxdLine) != 0) {
@@ -53,6 +57,7 @@ Uxd_Mode read_uxd_header(detail::Line_Reader& r, Diffraction_Pattern_Type& pat, 
     const std::string_view s = r.rec;
     if (textio::is_blank(s)) continue;
     float v = 0.0f;
+    int got = 0;
     if (starts(s, "_COUNTS")) {
       mode = Uxd_Mode::Counts;
     } else if (starts(s, "_CPS")) {
@@ -62,19 +67,26 @@ Uxd_Mode read_uxd_header(detail::Line_Reader& r, Diffraction_Pattern_Type& pat, 
     } else if (starts(s, "_2THETACPS")) {
       mode = Uxd_Mode::Theta_Cps;
     } else if (starts(s, "_2THETA") || starts(s, "_START")) {
-      if (keyword_value(s, v)) pat.X_Min = v;
+      if ((got = keyword_value(s, v)) > 0) pat.X_Min = v;
     } else if (starts(s, "_STEPSIZE")) {
-      if (keyword_value(s, v)) pat.Step = v;
+      if ((got = keyword_value(s, v)) > 0) {
+        pat.Step = v;
+        step_line = r.line;
+      }
     } else if (starts(s, "_STEPTIME")) {
-      if (keyword_value(s, v)) step_time = v;
+      if ((got = keyword_value(s, v)) > 0) step_time = v;
     } else if (starts(s, "_STEPCOUNT")) {
-      if (keyword_value(s, v) && std::abs(v) < 2.0e9f) pat.Npts = nint(v);
+      if ((got = keyword_value(s, v)) > 0 && std::abs(v) < 2.0e9f) pat.Npts = nint(v);
     } else if (starts(s, "_WL1")) {
-      if (keyword_value(s, v)) pat.Conversion[0] = v;
+      if ((got = keyword_value(s, v)) > 0) pat.Conversion[0] = v;
     } else if (starts(s, "_WL2")) {
-      if (keyword_value(s, v)) pat.Conversion[1] = v;
+      if ((got = keyword_value(s, v)) > 0) pat.Conversion[1] = v;
     } else if (starts(s, "_WLRATIO")) {
-      if (keyword_value(s, v)) pat.Conversion[2] = v;
+      if ((got = keyword_value(s, v)) > 0) pat.Conversion[2] = v;
+    }
+    if (got < 0) {
+      r.fail(kMode);
+      return Uxd_Mode::None;
     }
     if (mode != Uxd_Mode::None) mode_has_equal = s.find('=') != std::string_view::npos;
   }
@@ -124,8 +136,14 @@ bool read_uxd_data(detail::Line_Reader& r, Diffraction_Pattern_Type& pat, bool a
         if (p >= s.size()) break;
         const std::size_t b = p;
         while (p < s.size() && !is_blank_sep(s[p])) ++p;
-        const auto v = textio::parse_float(s.substr(b, p - b));
+        const std::string_view w = s.substr(b, p - b);
+        const auto v = detail::finite_float(w);
         if (!v) {
+          // Text ends the data; "nan" or "inf" is a count that cannot be used.
+          if (detail::non_finite_number(w)) {
+            r.fail(kUxdInstr);
+            return false;
+          }
           bad = true;
           break;
         }
@@ -152,8 +170,13 @@ bool read_uxd_data(detail::Line_Reader& r, Diffraction_Pattern_Type& pat, bool a
       }
       for (std::size_t f = 0; f < max_fields; ++f) {
         const std::size_t p = f + 1 == max_fields ? std::string_view::npos : rest.find(sep);
-        const auto v = textio::parse_float(rest.substr(0, p));
+        const std::string_view field = rest.substr(0, p);
+        const auto v = detail::finite_float(field);
         if (!v) {
+          if (detail::non_finite_number(field)) {
+            r.fail(kUxdInstr);
+            return false;
+          }
           stop = true;
           break;
         }
@@ -178,7 +201,8 @@ void Read_Pattern_Socabim(int unit, Diffraction_Pattern_Type& pat) {
   detail::Line_Reader r(unit);
   float step_time = 0.0f;
   bool mode_has_equal = false;
-  const Uxd_Mode mode = read_uxd_header(r, pat, step_time, mode_has_equal);
+  int step_line = 0;
+  const Uxd_Mode mode = read_uxd_header(r, pat, step_time, mode_has_equal, step_line);
   if (mode == Uxd_Mode::None) return;
   bool on_mode_line = true;
   if (mode_has_equal) {
@@ -200,6 +224,12 @@ void Read_Pattern_Socabim(int unit, Diffraction_Pattern_Type& pat) {
     }
   }
   if (!detail::points_within_limit(r, pat.Npts)) return;
+  // A count of points with a zero step would put every point at the start.
+  if (pat.Step <= 1.0e-6f) {
+    if (step_line > 0) r.line = step_line;
+    r.fail(detail::kZeroStep);
+    return;
+  }
 
   // The first data line: past blank lines, the mode line and (except in the
   // "_CPS" mode) lines that still hold a keyword value.

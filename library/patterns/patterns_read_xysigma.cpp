@@ -278,6 +278,7 @@ void Read_Pattern_XYSigma(int unit, Diffraction_Pattern_Type& pat, bool gr, std:
   std::array<float, 4> v{};
   double variance_sum = 0.0;
   int i = 0;
+  int first_not_increasing = 0;  // the line of the first x not above the one before it
   while (i < capacity) {
     if (r.next(kXYLineLength) != 0) break;
     if (!is_column_data_line(r.rec)) continue;
@@ -318,7 +319,10 @@ void Read_Pattern_XYSigma(int unit, Diffraction_Pattern_Type& pat, bool gr, std:
     const float var = (inter.y_factor * s) * (inter.y_factor * s);
     variance_sum += static_cast<double>(var);
     pat.Sigma[k] = var < 1.0e-6f ? 1.0f : var;
-    if (i >= 2) pat.Step += pat.X[k] - pat.X[k - 1];
+    if (i >= 2) {
+      pat.Step += pat.X[k] - pat.X[k - 1];
+      if (first_not_increasing == 0 && !(pat.X[k] > pat.X[k - 1])) first_not_increasing = r.line;
+    }
   }
   const int n = i;
   if (n == 0) {
@@ -335,6 +339,14 @@ void Read_Pattern_XYSigma(int unit, Diffraction_Pattern_Type& pat, bool gr, std:
     pat.Step = n > 1 ? pat.Step / static_cast<float>(n - 1) : 0.0f;
     pat.Npts = n;
   } else {
+    // The spline through the points needs increasing x: a repeated x divides
+    // by a zero interval, and x running down gives values off the knots.
+    if (first_not_increasing != 0) {
+      pat.Npts = n;
+      r.line = first_not_increasing;
+      r.fail(" Error in Intensity/Profile file, X values not increasing for the resampling");
+      return;
+    }
     resample(pat, n, capacity, inter.step);
   }
   detail::shrink_arrays(pat);

@@ -123,16 +123,37 @@ int Free_Numbers::next_int(int& v, bool this_line_only) {
   return 0;
 }
 
-bool first_number(std::string_view text, float& v) {
+std::optional<float> finite_float(std::string_view text) {
+  const auto value = textio::parse_float(text);
+  if (!value || !std::isfinite(*value)) return std::nullopt;
+  return value;
+}
+
+bool non_finite_number(std::string_view text) {
+  const auto value = textio::parse_float(text);
+  return value && !std::isfinite(*value);
+}
+
+namespace {
+
+std::string_view first_word(std::string_view text) {
   std::size_t p = 0;
   while (p < text.size() && is_separator(text[p])) ++p;
   std::size_t e = p;
   while (e < text.size() && !is_separator(text[e])) ++e;
-  const auto value = textio::parse_float(text.substr(p, e - p));
+  return text.substr(p, e - p);
+}
+
+}  // namespace
+
+bool first_number(std::string_view text, float& v) {
+  const auto value = finite_float(first_word(text));
   if (!value) return false;
   v = *value;
   return true;
 }
+
+bool first_number_not_finite(std::string_view text) { return non_finite_number(first_word(text)); }
 
 std::string_view after_separator(std::string_view line, std::size_t keyword_pos, std::size_t keyword_len) {
   const std::size_t from = keyword_pos + keyword_len + 1;
@@ -169,14 +190,17 @@ bool fixed_real(std::string_view rec, std::size_t col, std::size_t width, int im
   }
   const std::string_view t(buf.data(), n);
   if (point || implied == 0) {
-    const auto value = textio::parse_float(t);
+    const auto value = finite_float(t);
     if (!value) return false;
     v = *value;
     return true;
   }
+  // "nan" and "inf" have no point either and come this way.
   const auto value = textio::parse_double(t);
   if (!value) return false;
-  v = static_cast<float>(*value / std::pow(10.0, implied));
+  const auto scaled = static_cast<float>(*value / std::pow(10.0, implied));
+  if (!std::isfinite(scaled)) return false;
+  v = scaled;
   return true;
 }
 

@@ -3,7 +3,8 @@
 // time-of-flight keyword, ".gr" detection, the scattering-variable guess, the
 // standard-deviation request, names and folders of either separator, and the
 // mended faults (an unknown PANALYTICAL extension, a folder's point taken for
-// one, square roots after an error).
+// one, square roots after an error, "nan" or "inf" taken for a number and a
+// zero step, both now refused at their line by every reader).
 #include <unistd.h>
 
 #include <cmath>
@@ -238,6 +239,105 @@ TEST(ReadDiffractionPattern, PanalyticalNamesOnlyTheFileNamesOwnExtension) {
     EXPECT_EQ(testing::error_text(), std::string(" Unknown extension for this format:") + c.told);
     std::filesystem::remove_all(path.parent_path());
   }
+}
+
+// ---- Numbers no pattern can hold
+
+struct Refusal_Case {
+  const char* name;
+  const char* file;  // its extension chooses the PANALYTICAL reader
+  const char* keyword;
+  std::string text;
+  const char* message;
+  int line;
+};
+void PrintTo(const Refusal_Case& c, std::ostream* os) { *os << c.name; }
+
+class Refused : public ::testing::TestWithParam<Refusal_Case> {};
+
+TEST_P(Refused, WithTheFileAndLine) {
+  const Refusal_Case& c = GetParam();
+  Diffraction_Pattern_Type pat;
+  Read_Diffraction_Pattern(file_with(c.file, c.text), pat, std::string_view(c.keyword));
+  ASSERT_TRUE(DiffPatt_Error) << "read as " << ::testing::PrintToString(pat);
+  EXPECT_EQ(testing::error_text(),
+            std::string(c.message) + " (file " + c.file + ", line " + std::to_string(c.line) + ")");
+}
+
+std::string xrdml_scan(const char* start, const char* end, const char* counts) {
+  return std::string("<xrdMeasurement>\n<kAlpha1 unit=\"Angstrom\">1.5405980</kAlpha1>\n") +
+         "<kAlpha2 unit=\"Angstrom\">1.5444260</kAlpha2>\n<kBeta unit=\"Angstrom\">1.392250</kBeta>\n" +
+         "<ratioKAlpha2KAlpha1>0.5000</ratioKAlpha2KAlpha1>\n<positions axis=\"2Theta\" unit=\"deg\">\n" +
+         "<startPosition>" + start + "</startPosition>\n<endPosition>" + end + "</endPosition>\n" +
+         "<intensities unit=\"counts\">" + counts + "</intensities>\n</xrdMeasurement>\n";
+}
+
+constexpr const char* kGsasData = " Error in the input GSAS-file: unreadable data record";
+constexpr const char* kUxdInstr = " Error on Socabim UXD Intensity file, check your instr parameter!";
+constexpr const char* kJcpEnd = " Error reading a profile JCP-DATA file: end of file";
+constexpr const char* kXrdmlCounts =
+    " Error reading a profile XRDML-DATA file: end of file while trying to read \"counts\"";
+constexpr const char* kZeroStep = " Error in Intensity file, Step value was zero!";
+
+// A value that reads as "nan" or "inf" is refused with the reader's message
+// for a value it cannot read; where other text only ends the data (the CSV
+// table, UXD counts), such a value is an error rather than a silent end.
+INSTANTIATE_TEST_SUITE_P(
+    NotFinite, Refused,
+    ::testing::Values(
+        Refusal_Case{"gsas_count", "nan.gsa", "GSAS", "t\nBANK 1 3 1 CONST 1000 5 0 0 STD\n 1   100 1   nan 1   102\n",
+                     kGsasData, 3},
+        Refusal_Case{"gsas_start", "nanstart.gsa", "GSAS", "t\nBANK 1 3 1 CONST nan 5 0 0 STD\n 1   100\n",
+                     " => Error in the input GSAS-file: unreadable BANK line!", 2},
+        Refusal_Case{"csv_intensity", "nan.csv", "PANALYTICAL",
+                     "Title 1,t\nData angle range,10,10.2\nScan step size,0.1\nNo. of points,3\n[Scan points]\n"
+                     "Angle,Intensity\n10,5\n10.1,nan\n10.2,7\n",
+                     " Error reading a profile CSV-DATA file: a point is not a finite number", 8},
+        Refusal_Case{"udf_intensity", "nan.udf", "PANALYTICAL",
+                     "title\nDataAngleRange,10.0,10.2,/\nScanStepSize,0.1,/\nRawScan\n       1,     nan,       3/\n",
+                     " Error reading a profile UDF-DATA file: unreadable intensity", 5},
+        Refusal_Case{"xrdml_count", "nan.xrdml", "PANALYTICAL", xrdml_scan("10", "80", "5 nan 7"), kXrdmlCounts, 9},
+        Refusal_Case{"xrdml_start", "nanstart.xrdml", "PANALYTICAL", xrdml_scan("nan", "80", "5 6 7"),
+                     " Error reading a profile XRDML-DATA file: <startPosition> is not a number", 7},
+        Refusal_Case{"uxd_count_second_line", "nan.uxd", "SOCABIM",
+                     "_START=10\n_STEPSIZE=0.5\n_STEPCOUNT=4\n_COUNTS\n5 6\n7 nan\n", kUxdInstr, 6},
+        Refusal_Case{"uxd_separated_inf", "inf.uxd", "SOCABIM",
+                     "_START=10\n_STEPSIZE=0.5\n_STEPCOUNT=4\n_COUNTS\n5;6\n7;inf\n", kUxdInstr, 6},
+        Refusal_Case{"uxd_start", "nanstart.uxd", "SOCABIM",
+                     "_START=nan\n_STEPSIZE=0.5\n_STEPCOUNT=3\n_COUNTS\n5 6 7\n",
+                     " Error on Socabim UXD Intensity file, check your mode parameter!", 1},
+        Refusal_Case{"jcp_intensity", "nan.jcp", "PANALYTICAL",
+                     "t\n## FIRSTX=10\n## DELTAX=0.1\n## NPOINTS=5\n## XYDATA= X++<Y..Y>\n"
+                     "   10.000        nan      2.000      3.000      4.000      5.000\n## END=\n",
+                     kJcpEnd, 6},
+        Refusal_Case{
+            "jcp_start", "nanstart.jcp", "PANALYTICAL",
+            "t\n## FIRSTX=-inf\n## DELTAX=0.1\n## NPOINTS=1\n## XYDATA= X++<Y..Y>\n   10.000      1.000\n## END=\n",
+            kJcpEnd, 2},
+        Refusal_Case{"time_variable_time", "nan.tv", "TIMEVARIABLE",
+                     "t\na\nb\nc\n10 0.1 10.1\n   1.0         5   nan         5\n",
+                     " Error in  Intensity file, check your instr parameter!", 6}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// A zero step would put every point at the start; the line is the one that
+// gives the step (for XRDML the end position, equal to the start).
+INSTANTIATE_TEST_SUITE_P(
+    ZeroStep, Refused,
+    ::testing::Values(Refusal_Case{"gsas", "zerostep.gsa", "GSAS",
+                                   "t\nBANK 1 3 1 CONST 1000 0 0 0 STD\n 1   100 1   101 1   102\n", kZeroStep, 2},
+                      Refusal_Case{"uxd_with_stepcount", "zerostep.uxd", "SOCABIM",
+                                   "_START=10\n_STEPCOUNT=3\n_STEPSIZE=0\n_COUNTS\n5 6 7\n", kZeroStep, 3},
+                      Refusal_Case{"xrdml_end_at_start", "zerostep.xrdml", "PANALYTICAL",
+                                   xrdml_scan("10.0", "10.0", "5 6 7"), kZeroStep, 8}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+
+TEST(ReadDiffractionPattern, XrdmlScanDownwardsKeepsItsNegativeStep) {
+  Diffraction_Pattern_Type pat;
+  Read_Diffraction_Pattern(file_with("down.xrdml", xrdml_scan("80", "10", "5 6 7 8 9 10 11 12")), pat,
+                           std::string_view("PANALYTICAL"));
+  ASSERT_FALSE(DiffPatt_Error) << testing::error_text();
+  EXPECT_FLOAT_EQ(pat.Step, -10.0f);  // (10 - 80) / 7
+  EXPECT_FLOAT_EQ(pat.X[7], 10.0f);
 }
 
 // ---- Multi-bank files

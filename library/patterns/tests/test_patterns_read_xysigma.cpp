@@ -1,6 +1,7 @@
 // The column reader: XYSigma and free-column fixtures against xylib's text
-// reading, resampling against scipy's natural cubic spline, the terminator
-// line, variances, .gr files, header text and failures.
+// reading, resampling against scipy's natural cubic spline (and its refusal
+// of x that does not increase), the terminator line, variances, .gr files,
+// header text and failures.
 #include <cmath>
 #include <string>
 
@@ -79,6 +80,33 @@ TEST(ReadPatternXYSigma, InterCodeOneEqualsNaturalCubicSpline) {
     EXPECT_NEAR(pat.X[i], ref[i][0], 1e-5 * ref[i][0]);
     EXPECT_NEAR(pat.Y[i], ref[i][1], 1e-5 * std::max(1.0, std::abs(ref[i][1])));
     EXPECT_NEAR(pat.Sigma[i], ref[i][2], 1e-5 * std::max(1.0, std::abs(ref[i][2])));
+  }
+}
+
+TEST(ReadPatternXYSigma, ResamplingNeedsIncreasingX) {
+  // The spline of the resampling is defined on increasing knots only: a
+  // repeated x or x running down is refused at the first point that does not
+  // increase (the data start on line 7). Without resampling (code 0) such
+  // points are read as they stand.
+  struct Case {
+    const char* name;
+    const char* data;
+    int line;
+  } cases[] = {
+      {"repeated x", "5.00 100 3\n5.05 101 3\n5.05 102 3\n5.15 103 3\n", 9},
+      {"descending x", "6.95 100 3\n6.90 101 3\n6.85 102 3\n6.80 103 3\n", 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::read_text(&read_xy, xydata_head("INTER 1 1 1 0.05") + c.data);
+    ASSERT_TRUE(DiffPatt_Error);
+    EXPECT_EQ(testing::error_text(),
+              " Error in Intensity/Profile file, X values not increasing for the resampling (line " +
+                  std::to_string(c.line) + ")");
+    const auto pat = testing::read_text(&read_xy, xydata_head("INTER 1 1 0 0.05") + c.data);
+    ASSERT_FALSE(DiffPatt_Error) << testing::error_text();
+    EXPECT_EQ(pat.Npts, 4);
+    EXPECT_FLOAT_EQ(pat.Y[0], 100.0f);
   }
 }
 
