@@ -811,7 +811,8 @@ run "$py" scripts/peak_fit/make_fityk_reference.py
 # Not generators (named so the check above passes): the refinement outputs'
 # golden check of CI, scripts/refine/check_outputs.sh; the kit's fill timing,
 # scripts/platform/time_ui_fills.sh; the C++ source of the slot-name table's
-# record, scripts/job/names_reference.cpp.
+# record, scripts/job/names_reference.cpp; the occupancy column the three
+# pair-distribution generators share, scripts/pair_distribution/tvl_sites.py.
 
 status=0
 # Every file under scripts/<module>/ is a generator this script runs, the

@@ -15,6 +15,7 @@ import sys
 from cctbx import crystal, xray
 from cctbx.array_family import flex
 import subprocess
+from tvl_sites import tvl_occupancy, tvl_order
 
 OUT = os.path.join(os.path.dirname(__file__), "..", "..", "tools", "pair_distribution", "tests", "data",
                    "pair_distribution")
@@ -42,20 +43,6 @@ STRUCTURES = [
     ("aniso", (4.6, 4.6, 2.96, 90, 90, 90), "P 42/m n m", "P 42/m n m",
      [("Ti1", "Ti", 0.0, 0.0, 0.0, 1.0), ("O1", "O", 0.305, 0.305, 0.0, 1.0)]),
 ]
-
-
-def tvl_occupancy(fraction, mult, order, decimals):
-    """The site fraction times Mult/M: the fewest decimals from `decimals` to 10
-    that hold it (0.125, 0.0625, 0.0208333333)."""
-    text = ("%.10f" % (fraction * mult / order)).rstrip("0")
-    whole, part = text.split(".")
-    return whole + "." + part.ljust(decimals, "0")
-
-
-def tvl_order(atoms, fraction_of):
-    """The atoms with the first that fills its site moved to the front."""
-    full = next((a for a in atoms if fraction_of(a) == 1.0), None)
-    return atoms if full is None else [full] + [a for a in atoms if a is not full]
 
 
 def main():

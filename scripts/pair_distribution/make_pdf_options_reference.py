@@ -26,6 +26,7 @@ import sys
 import gemmi
 import numpy as np
 from cctbx import crystal
+from tvl_sites import tvl_occupancy, tvl_order
 
 OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "tools",
                                                         "pair_distribution", "tests", "data", "pair_distribution")
@@ -121,20 +122,6 @@ def g_of_r(cell, group, radiation, rng, opts, atoms):
     if damp > 0:
         gr *= np.exp(-0.5 * (damp * r) ** 2)
     return r, gr * opts.get("SCALE_FACTOR", 1.0)
-
-
-def tvl_occupancy(fraction, mult, order, decimals):
-    """The site fraction times Mult/M: the fewest decimals from `decimals` to 10
-    that hold it (0.5000, 0.01875, 0.1666666667)."""
-    text = ("%.10f" % (fraction * mult / order)).rstrip("0")
-    whole, part = text.split(".")
-    return whole + "." + part.ljust(decimals, "0")
-
-
-def tvl_order(atoms, fraction_of):
-    """The atoms with the first that fills its site moved to the front."""
-    full = next((a for a in atoms if fraction_of(a) == 1.0), None)
-    return atoms if full is None else [full] + [a for a in atoms if a is not full]
 
 
 def tvl_text(name, cell, group, radiation, rng, opts, atoms):

@@ -26,6 +26,7 @@ from ase import Atoms
 from ase.neighborlist import neighbor_list
 from cctbx import crystal, xray, adptbx
 from cctbx.array_family import flex
+from tvl_sites import tvl_occupancy, tvl_order
 
 OUT = os.path.join(os.path.dirname(__file__), "..", "..", "tools", "pair_distribution", "tests", "data",
                    "pair_distribution")
@@ -62,20 +63,6 @@ CASES = [
       ("O1", "O", 0.571, 0.25, 0.073, 0.7, 1.0, (0.0090, 0.0060, 0.0110, 0.0, 0.0, 0.0)),
       ("O2", "O", 0.289, 0.037, 0.711, 0.7, 1.0, (0.0070, 0.0100, 0.0080, 0.0, 0.0, 0.0))]),
 ]
-
-
-def tvl_occupancy(fraction, mult, order, decimals):
-    """The site fraction times Mult/M: the fewest decimals from `decimals` to 10
-    that hold it (0.5000, 0.01875, 0.0208333333)."""
-    text = ("%.10f" % (fraction * mult / order)).rstrip("0")
-    whole, part = text.split(".")
-    return whole + "." + part.ljust(decimals, "0")
-
-
-def tvl_order(atoms, fraction_of):
-    """The atoms with the first that fills its site moved to the front."""
-    full = next((a for a in atoms if fraction_of(a) == 1.0), None)
-    return atoms if full is None else [full] + [a for a in atoms if a is not full]
 
 
 def tvl_text(name, cell, group, cctbx_group, radiation, rng, extra, atoms):
