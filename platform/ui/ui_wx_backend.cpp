@@ -317,6 +317,15 @@ ScreenRect WxBackend::screen_rect(int handle) {
   return {at.x, at.y, s.GetWidth(), s.GetHeight()};
 }
 
+ScreenRect WxBackend::frame_rect(int handle) {
+  const auto it = impl_->windows.find(handle);
+  if (it == impl_->windows.end() || it->second.window == nullptr) return {};
+  const wxWindow* w = it->second.window;
+  const wxPoint at = w->GetScreenPosition();
+  const wxSize s = w->GetSize();
+  return {at.x, at.y, s.GetWidth(), s.GetHeight()};
+}
+
 void* WxBackend::native_window(int handle) {
   const auto it = impl_->windows.find(handle);
   if (it == impl_->windows.end()) return nullptr;
@@ -373,7 +382,13 @@ int WxBackend::screen_info(int item) {
 
 int WxBackend::open_child_window(std::string_view title, int size) {
   const int h = impl_->next_handle++;
-  auto* f = new wxFrame(impl_->frame, wxID_ANY, to_wx(title), wxDefaultPosition, wxSize(size, size));
+  // A child stands over the main frame's client area, below its menu and
+  // tool bars: a mode that puts its own menu and tool bar in the frame (the
+  // plotting program's generic graphics) is driven from there, which a child
+  // at the frame's corner would hide.
+  wxPoint at = wxDefaultPosition;
+  if (impl_->frame != nullptr && impl_->frame->IsShown()) at = impl_->frame->ClientToScreen(wxPoint(0, 0));
+  auto* f = new wxFrame(impl_->frame, wxID_ANY, to_wx(title), at, wxSize(size, size));
   auto* text = new wxTextCtrl(f, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                               wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
   use_listing_font(text);

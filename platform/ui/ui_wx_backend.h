@@ -55,6 +55,9 @@ class WxBackend final : public Backend, public WidgetBackend {
   void pump(int milliseconds);
   // The drawing area of a window on the screen ({} for an unknown handle).
   ScreenRect screen_rect(int handle);
+  // The whole window on the screen, its bars and borders with it ({} for an
+  // unknown handle).
+  ScreenRect frame_rect(int handle);
   // The toolkit's window (a wxWindow*) of a window's drawing area, for the
   // kit's own GL canvas to stand in; nullptr for an unknown handle. The
   // pointer is the toolkit's: it is never deleted by the caller.

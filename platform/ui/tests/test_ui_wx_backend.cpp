@@ -114,6 +114,30 @@ TEST(UiWxBackend, TheChildWindowShowsThePicturePixelForPixelAndExitCloses) {
   EXPECT_TRUE(b.errors().empty());
 }
 
+// A child window larger than the main frame stands over the frame's client
+// area, below its menu bar: a mode that puts its menu in the frame (the
+// plotting program's generic graphics) is driven from a bar the child does
+// not hide.
+TEST(UiWxBackend, AChildWindowLeavesTheFramesMenuBarInSight) {
+  if (!toolkit()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  set_resources(test::refinement_resources());
+  wx::WxBackend b;
+  ScopedBackend use(b);
+  WindowOpen({"Zenthrop Program", 800, 550, 30001, 7});
+  b.pump(300);
+  const int child = b.open_child_window("Generic graphics", 1000);
+  b.pump(300);
+  const wx::ScreenRect frame = b.frame_rect(kMainWindow);
+  const wx::ScreenRect area = b.screen_rect(kMainWindow);
+  const wx::ScreenRect shown = b.frame_rect(child);
+  ASSERT_GT(shown.width, 0);
+  ASSERT_GT(area.y, frame.y) << "the frame has a menu bar above its client area";
+  EXPECT_GE(shown.y, area.y);
+  EXPECT_EQ(shown.x, area.x);
+  b.close_child_window(child);
+  WindowClose();
+  EXPECT_TRUE(b.errors().empty());
+}
 
 // The main window split for the refinement program (the pane 45 %) on a
 // 1280 x 1024 screen's 0.7: the picture window gets its share of the final
