@@ -170,6 +170,12 @@ void read_reflection_file(Density_Map_Job_Type& job) {
   }
   tavelox::textio::close_unit(kReflectionUnit);
   job.Refl_Count = static_cast<int>(job.Refl.size());
+  // A file that gave no reflection (empty, or headings only) is told by its
+  // name, not later as a window the cuts left empty.
+  if (job.Refl.empty() && !job.Job_Error) {
+    detail::job_error("No reflection read from the Reflections File");
+    detail::job_where(name, line_no);
+  }
 }
 
 }  // namespace

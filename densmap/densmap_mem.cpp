@@ -56,8 +56,10 @@ class Mem_Reader {
       if (v < 1 || v > kMaxGridAxis) return fail("Wrong grid sizes in the Maximum Entropy Density File");
     std::array<float, 3> lo{}, hi{};
     std::array<std::array<float, 3>, 3> m{};
+    std::array<long long, 3> file_axis_line{};
     for (std::size_t a = 0; a < 3; ++a) {
       if (!next(record)) return;
+      file_axis_line[a] = line_no_;
       if (tavelox::textio::read("(2f6.3,2x,3f6.3)", record, {&lo[a], &hi[a], &m[a][0], &m[a][1], &m[a][2]}) != 0)
         return fail("Wrong axis line in the Maximum Entropy Density File");
     }
@@ -66,12 +68,14 @@ class Mem_Reader {
       for (float v : row) sum += std::fabs(v);
     const bool has_matrix = sum > 1.5f;
     std::array<int, 3> p{0, 1, 2};
+    std::array<long long, 3> axis_line = file_axis_line;  // the file line of each crystal axis
     for (std::size_t a = 0; a < 3; ++a) {
       if (has_matrix) p[a] = tavelox::maths::Position_of_Max_R(m[a]) - 1;
       const auto c = static_cast<std::size_t>(p[a]);
       job_.Map_Limits[2 * c] = lo[a];
       job_.Map_Limits[2 * c + 1] = hi[a];
       job_.Map_Grid[p[a]] = has_matrix ? n[c] : n[a];
+      axis_line[c] = file_axis_line[a];
     }
     Vec3<int> grid = job_.Map_Grid;
     bool partial = false;
@@ -82,7 +86,11 @@ class Mem_Reader {
       const float end = job_.Map_Limits[static_cast<std::size_t>(2 * i + 1)];
       int f = 1;
       if (partial) {
-        if (!(end > 0.0f)) return fail("Wrong axis limits in the Maximum Entropy Density File");
+        if (!(end > 0.0f)) {
+          // Named at the line of that axis, not at the last line read.
+          line_no_ = axis_line[static_cast<std::size_t>(i)];
+          return fail("Wrong axis limits in the Maximum Entropy Density File");
+        }
         f = std::max(1, tavelox::nint(1.0f / end));
         job_.Map_Limits[static_cast<std::size_t>(2 * i + 1)] = 1.0f;
       }

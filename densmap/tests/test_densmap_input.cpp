@@ -246,6 +246,27 @@ TEST(ReflectionFile, FourShortLinesFailNamingFileAndLine) {
   EXPECT_EQ(Density_Map_Job().Refl_Count, 1);  // kept for the listing
 }
 
+// A reflection file that gives no reflection, empty or of headings only, is
+// told by its name and its last line.
+TEST(ReflectionFile, NoReflectionReadNamesTheFile) {
+  const auto dir = test_densmap_support::scratch("empty");
+  struct Empty_Case {
+    const char* name;
+    const char* text;
+    const char* where;
+  };
+  for (const Empty_Case& c :
+       {Empty_Case{"empty", "", "a.fou, line 0"}, Empty_Case{"headings only", "title\nheads\n", "a.fou, line 2"}}) {
+    SCOPED_TRACE(c.name);
+    test_densmap_support::write_text_file(dir / "a.fou", c.text);
+    const std::string listing = read_job(job_text(dir / "a.fou"));
+    EXPECT_TRUE(Density_Map_Job().Job_Error);
+    EXPECT_NE(listing.find(" => Message Error: No reflection read from the Reflections File\n"), std::string::npos)
+        << listing;
+    EXPECT_NE(listing.find(c.where), std::string::npos) << listing;
+  }
+}
+
 TEST(ReflectionFile, LimitNotGivenTakesTheDataBound) {
   const auto dir = test_densmap_support::scratch("window");
   test_densmap_support::write_text_file(dir / "a.fou", "1 0 0 10 10 0\n5 0 0 10 10 0\n7 0 0 10 10 0\n");

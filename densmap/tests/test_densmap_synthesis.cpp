@@ -309,6 +309,33 @@ TEST(MemDensity, ValueLineCutShortNamesFileAndLine) {
   EXPECT_TRUE(Density_Map_Job().Density.empty());
 }
 
+// A part-cell file whose second axis ends at 0: the message names that
+// axis's line (4), not the last axis line read (5); with the axes permuted
+// (file axis 1 along crystal z) the line follows its file axis.
+TEST(MemDensity, BadAxisLimitNamesItsOwnLine) {
+  const auto dir = test_densmap_support::scratch("mem_axis");
+  struct Axis_Case {
+    const char* name;
+    const char* axes;
+  };
+  for (const Axis_Case& c : {Axis_Case{"in order",
+                                       " 0.000 0.500   1.000 0.000 0.000\n 0.000 0.000   0.000 1.000 0.000\n"
+                                       " 0.000 1.000   0.000 0.000 1.000\n"},
+                             Axis_Case{"permuted",
+                                       " 0.000 0.500   0.000 0.000 1.000\n 0.000 0.000   1.000 0.000 0.000\n"
+                                       " 0.000 1.000   0.000 1.000 0.000\n"}}) {
+    SCOPED_TRACE(c.name);
+    test_densmap_support::write_text_file(dir / "m.mem", std::string("MEM test\n   2   2   2\n") + c.axes);
+    read_job("cell 5 5 5 90 90 90\nspgr P 1\nfour fobs mem " + (dir / "m.mem").string() + "\n");
+    ASSERT_FALSE(Density_Map_Job().Job_Error);
+    densmap::Read_MEM_Density();
+    EXPECT_TRUE(Density_Map_Job().Job_Error);
+    const std::string listing = tavelox::textio::captured_text(densmap::kListingUnit);
+    EXPECT_NE(listing.find("Wrong axis limits in the Maximum Entropy Density File"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("m.mem, line 4"), std::string::npos) << listing;
+  }
+}
+
 }  // namespace test_densmap_synthesis
 
 namespace test_densmap_synthesis_bounds {
