@@ -25,8 +25,7 @@ import sys
 
 import gemmi
 import numpy as np
-from cctbx import crystal
-from tvl_sites import tvl_occupancy, tvl_order
+from tvl_sites import tvl_atom_lines
 
 OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "tools",
                                                         "pair_distribution", "tests", "data", "pair_distribution")
@@ -127,15 +126,7 @@ def g_of_r(cell, group, radiation, rng, opts, atoms):
 def tvl_text(name, cell, group, radiation, rng, opts, atoms):
     lines = ["TITLE " + name, "radiation " + radiation, "Cell " + " ".join("%.4f" % v for v in cell),
              "Spgr " + group]
-    sym = crystal.symmetry(unit_cell=cell, space_group_symbol=group)
-    sites = sym.special_position_settings(min_distance_sym_equiv=0.01)
-    order = sym.space_group().order_z()
-    for lab, el, x, y, z, b, occ, u in tvl_order(atoms, lambda a: a[6]):
-        mult = sites.site_symmetry((x, y, z)).multiplicity()
-        lines.append("Atom %s %s %.6f %.6f %.6f %.4f %s" %
-                     (lab, el.upper(), x, y, z, b, tvl_occupancy(occ, mult, order, 4)))
-        if u is not None:
-            lines.append("U_ij " + " ".join("%.5f" % v for v in u))
+    lines += tvl_atom_lines(cell, group, atoms)
     lines.append("PDF_RANGE %.2f %.3f %.2f" % rng)
     for k, v in opts.items():
         lines.append(k + " " + (" ".join("%.4f" % x for x in v) if isinstance(v, tuple) else "%.4f" % v))

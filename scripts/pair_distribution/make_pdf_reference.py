@@ -26,7 +26,7 @@ from ase import Atoms
 from ase.neighborlist import neighbor_list
 from cctbx import crystal, xray, adptbx
 from cctbx.array_family import flex
-from tvl_sites import tvl_occupancy, tvl_order
+from tvl_sites import tvl_atom_lines
 
 OUT = os.path.join(os.path.dirname(__file__), "..", "..", "tools", "pair_distribution", "tests", "data",
                    "pair_distribution")
@@ -68,15 +68,7 @@ CASES = [
 def tvl_text(name, cell, group, cctbx_group, radiation, rng, extra, atoms):
     lines = ["TITLE " + name, "radiation " + radiation, "Cell " + " ".join("%.4f" % v for v in cell),
              "Spgr " + group]
-    sym = crystal.symmetry(unit_cell=cell, space_group_symbol=cctbx_group)
-    sites = sym.special_position_settings(min_distance_sym_equiv=0.01)
-    order = sym.space_group().order_z()
-    for lab, el, x, y, z, b, occ, u in tvl_order(atoms, lambda a: a[6]):
-        mult = sites.site_symmetry((x, y, z)).multiplicity()
-        lines.append("Atom %s %s %.6f %.6f %.6f %.4f %s" %
-                     (lab, el.upper(), x, y, z, b, tvl_occupancy(occ, mult, order, 4)))
-        if u is not None:
-            lines.append("U_ij " + " ".join("%.5f" % v for v in u))
+    lines += tvl_atom_lines(cell, cctbx_group, atoms)
     lines.append("PDF_RANGE %.2f %.3f %.2f" % rng)
     lines += extra
     return "\n".join(lines) + "\n"
