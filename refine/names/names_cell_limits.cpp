@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "refine/codes/codes_walk.h"
@@ -171,16 +172,31 @@ bool Convert_Cell_Limits() {
       const auto& cell = job::Microstructure(ph).Phase_Cell_Table[static_cast<std::size_t>(i - 1)];
       Box box{};
       for (std::size_t m = 0; m < 6; ++m) box[m] = {cell[m], cell[m]};
-      // A limited cell constant spans its limits as read.
+      // A limited cell constant spans its limits as read. A number's limits
+      // are lengths or angles as the first constant carrying it is: a
+      // hexagonal cell's gamma, tied to a's number for G*12 = G*11/2, keeps
+      // its own value.
       bool limited_here = false;
+      std::array<std::pair<int, bool>, 6> kinds{};
+      std::size_t n_kinds = 0;
       codes::For_Each_Cell_Item(ph, i, [&](const codes::Refinable_Item& item) {
         const int p = limited_number(item);
         if (p == 0) return;
+        const int m = item.Address.Slot - job::phase_slot::kCellFirst;
+        if (m < 0 || m >= 6) return;
+        const bool angle = m >= 3;
+        const auto known = std::find_if(kinds.begin(), kinds.begin() + static_cast<std::ptrdiff_t>(n_kinds),
+                                        [p](const std::pair<int, bool>& k) { return k.first == p; });
+        if (known != kinds.begin() + static_cast<std::ptrdiff_t>(n_kinds)) {
+          if (known->second != angle) return;
+        } else if (n_kinds < kinds.size()) {
+          kinds[n_kinds++] = {p, angle};
+        }
         found = true;
         limited_here = true;
         const double a = read_lower[static_cast<std::size_t>(p - 1)];
         const double b = read_upper[static_cast<std::size_t>(p - 1)];
-        box[static_cast<std::size_t>(item.Address.Slot - job::phase_slot::kCellFirst)] = {std::min(a, b), std::max(a, b)};
+        box[static_cast<std::size_t>(m)] = {std::min(a, b), std::max(a, b)};
       });
       if (!found) continue;
       bool lengths_positive = true;

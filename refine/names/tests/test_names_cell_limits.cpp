@@ -273,5 +273,52 @@ TEST(CellLimits, ObliqueBoxIsWiderThanItsTwoExtremeCells) {
   EXPECT_GT(limits(11)[0], 0.0f);
 }
 
+// Constants tied to one number as the Laue class ties them: a hexagonal
+// cell's a, b and gamma carry a's number (G*12 = G*11/2), a rhombohedral
+// cell's angles one number and its lengths another. A number's limits are
+// those of the first constant carrying it; a tied gamma keeps its 120
+// degrees. G*11 of the hexagonal box is 4/(3a^2); the rhombohedral ranges
+// are those of the separate numbers above.
+TEST(CellLimits, TiedConstantsTakeLimitsOfTheirOwnKind) {
+  {
+    SCOPED_TRACE("hexagonal");
+    tavelox::test_support::run_resets();
+    small_job(1, 1);
+    set_cell(1, 1, {4.76f, 4.76f, 13.0f, 90.0f, 90.0f, 120.0f});
+    for (int l : {6, 7, 11}) refine_slot(1, 1, l, 14);
+    refine_slot(1, 1, 8, 15);
+    limit(1, 14, 4.75f, 4.77f);
+    ASSERT_TRUE(Convert_Cell_Limits());
+    EXPECT_NEAR(limits(14)[0], 4.0 / (3.0 * 4.77 * 4.77), 1.0e-7);
+    EXPECT_NEAR(limits(14)[1], 4.0 / (3.0 * 4.75 * 4.75), 1.0e-7);
+    const auto& box = job::Phase(1).Cell_Limits;
+    EXPECT_FLOAT_EQ(box[1][0], 4.75f);
+    EXPECT_FLOAT_EQ(box[5][0], 120.0f);
+    EXPECT_FLOAT_EQ(box[5][1], 120.0f);
+  }
+  {
+    SCOPED_TRACE("rhombohedral");
+    tavelox::test_support::run_resets();
+    small_job(1, 1);
+    set_cell(1, 1, {5.45f, 5.45f, 5.45f, 56.0f, 56.0f, 56.0f});
+    for (int l : {6, 7, 8}) refine_slot(1, 1, l, 6);
+    for (int l : {9, 10, 11}) refine_slot(1, 1, l, 9);
+    limit(1, 6, 5.4f, 5.5f);
+    limit(2, 9, 55.0f, 57.0f);
+    ASSERT_TRUE(Convert_Cell_Limits());
+    for (const Range_Case& r : kRanges) {
+      if (std::string_view(r.box) != "rhombohedral" || (r.slot != 6 && r.slot != 9)) continue;
+      const double tolerance = 2.0e-7 * std::max(std::fabs(r.lo), std::fabs(r.hi));
+      EXPECT_NEAR(limits(r.slot)[0], r.lo, tolerance) << "slot " << r.slot;
+      EXPECT_NEAR(limits(r.slot)[1], r.hi, tolerance) << "slot " << r.slot;
+    }
+    const auto& box = job::Phase(1).Cell_Limits;
+    for (std::size_t m = 3; m < 6; ++m) {
+      EXPECT_FLOAT_EQ(box[m][0], 55.0f) << m;
+      EXPECT_FLOAT_EQ(box[m][1], 57.0f) << m;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace refine::names::test
