@@ -272,10 +272,15 @@ void Write_Fou_Line(int n, int S, int j, const Reflection_Values& v) {
     for (float x : xs) t::put_f(s, x, w, d);
   };
   switch (fou) {
-    case 1:
+    case 1: {
+      // |Fc| and |Fo| both from the intensities of the treatment (Icalc and
+      // Iobs over G0 s), so that Fo - Fc maps compare values on one scale:
+      // |F|AB/dl differs from |Fc| by the share of the peak in its window.
+      const float sf = v.SigmaF < 0.01f && v.Fo < 0.01f ? 1.0f : v.SigmaF;
       hkl3(5);
-      reals({v.Fc, r.Phi, Fo, sg}, 10, 4);
+      reals({v.Fc, r.Phi, v.Fo, sf}, 10, 4);
       break;
+    }
     case -1:
       hkl3(5);
       reals({fab, r.Phi, Fo, sg}, 10, 4);

@@ -186,7 +186,9 @@ TEST_P(Fou_Line_Test, LineOfTheLayout) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, Fou_Line_Test,
-    ::testing::Values(Line_Case{"fou1", 1, 0, 0, "    1    2    3   11.1111    0.5000    9.0620    0.3398", false},
+    // Fou 1 pairs |Fc| from Icalc with |Fo| and sigma(F) from Iobs (v.Fc,
+    // v.Fo, v.SigmaF), the other codes |F|AB/dl and rel |F|AB.
+    ::testing::Values(Line_Case{"fou1", 1, 0, 0, "    1    2    3   11.1111    0.5000    9.5000    0.3333", false},
                       Line_Case{"foum1", -1, 0, 0, "    1    2    3   11.3275    0.5000    9.0620    0.3398", false},
                       Line_Case{"fou2", 2, 0, 0, "   1   2   3    9.06    0.34", false},
                       // For Superflip: F^2 = 9.0620^2 and 2 F sigma(F) = 2 x 9.0620 x 0.3398.
