@@ -506,7 +506,7 @@ void section_7(const Out& o, int k, int p, Cif_Report_Form form) {
       o.blank();
       o("_pd_instr_dist_src/spec           ?");
       o("_pd_instr_dist_spec/detc          ?");
-      o("_pd_meas_2theta_fixed             " + stripped(t::fmt_f(job::Resolution(p).TwoThetaBank, 10, 4)));
+      o("_pd_meas_2theta_fixed             " + stripped(t::fmt_f(pc.TwoThetaBank, 10, 4)));
     }
   } else {
     o.blank();

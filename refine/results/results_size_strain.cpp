@@ -359,7 +359,7 @@ bool Write_Microstructure_Diagram(int S, const Direction_Table& table, std::stri
         const tavelox::Vec3<float> xyz{-1.0f + static_cast<float>(ix) * s, -1.0f + static_cast<float>(jy) * s,
                                        -1.0f + static_cast<float>(kz) * s};
         float r = 0.0f, th = 0.0f, ph = 0.0f;
-        tavelox::small_geometry::XYZ_To_Spherical_sp(xyz, r, th, ph);
+        tavelox::small_geometry::XYZ_To_Spherical_sp(xyz, r, th, ph, "D");
         if (th > 90.0f) th = 180.0f - th;
         if (ph < 0.0f) ph += 360.0f;
         const int it = std::clamp(tavelox::nint(th), 0, 90), ip = std::clamp(tavelox::nint(ph), 0, 360);

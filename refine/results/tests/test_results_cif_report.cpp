@@ -148,7 +148,10 @@ void prepare(const Report_Case& c) {
     pc.Step = 0.02f;
     pc.Thmax = 120.0f;
     jb.Sizes.NPTS[static_cast<std::size_t>(p - 1)] = 5501;
-    job::Resolution(p).TwoThetaBank = 145.0f;
+    // The bank of the control file; without a resolution file (Res 0) its
+    // table holds none.
+    pc.TwoThetaBank = 145.0f;
+    job::Resolution(p).TwoThetaBank = 0.0f;
     job::Global_Slot(p, 1).Value = 0.05f;
     auto& st = cycle::Pattern_Statistics(p);
     st.All.Rp = 12.3456f + static_cast<float>(p);

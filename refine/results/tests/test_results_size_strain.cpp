@@ -3,6 +3,7 @@
 // routine at each direction, the no-size placeholder with its sphere, a zero
 // strain table with an empty diagram, the .bin records, a pattern that is not
 // 2theta, and a file that cannot be written.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -158,6 +159,49 @@ TEST_F(Size_Strain_Test, AnisotropicSizeFollowsTheBroadeningRoutine) {
     }
   }
   EXPECT_GT(hi, 1.5 * lo);  // the model is anisotropic
+}
+
+// The diagram of an anisotropic body: each grid point of the .bin map is
+// inside when its distance from the centre is within the normalised table at
+// its direction, theta and phi in degrees worked out here (theta folded into
+// the upper hemisphere, phi in 0..360). A direction taken in radians would
+// read the table near the pole for every point and draw a sphere.
+TEST_F(Size_Strain_Test, AnisotropicDiagramFollowsTheTableByDirection) {
+  job::Microstructure(1).Str = 2;
+  P(1, 51) = 0.02f;
+  P(1, 52) = 0.005f;
+  P(1, 53) = 0.04f;
+  P(1, 16) = 0.01f;
+  ASSERT_TRUE(Write_Size_File(1, 1));
+  const auto& table = Size_Direction_Table();
+  const std::string bin = read_file("ms_size_1.bin");
+  const std::size_t n = 61u * 61u * 61u;
+  ASSERT_GE(bin.size(), 4 * n);
+  const std::string map = bin.substr(bin.size() - 4 * n);
+  const double r2d = 180.0 / 3.14159265358979323846;
+  int mismatches = 0, inside = 0;
+  for (int k = 0; k < 61; ++k)
+    for (int j = 0; j < 61; ++j)
+      for (int i = 0; i < 61; ++i) {
+        const double x = -1.0 + i / 30.0, y = -1.0 + j / 30.0, z = -1.0 + k / 30.0;
+        const double r = std::sqrt(x * x + y * y + z * z);
+        double th = r > 0.0 ? std::acos(std::clamp(z / r, -1.0, 1.0)) * r2d : 0.0;
+        double ph = (x != 0.0 || y != 0.0) ? std::atan2(y, x) * r2d : 0.0;
+        if (th > 90.0) th = 180.0 - th;
+        if (ph < 0.0) ph += 360.0;
+        const float t = table[static_cast<std::size_t>(std::lround(th))][static_cast<std::size_t>(std::lround(ph))];
+        const float want = t > 0.0f && r <= t ? 20.0f : 0.0f;
+        float got = 0.0f;
+        std::memcpy(&got, map.data() + 4 * static_cast<std::size_t>(i + 61 * (j + 61 * k)), 4);
+        if (got != want) ++mismatches;
+        if (want == 20.0f) ++inside;
+      }
+  // Single against double precision may round a direction at a half degree
+  // the other way: a handful of points at most.
+  EXPECT_LE(mismatches, 20);
+  EXPECT_GT(inside, 1000);
+  // The body is not a sphere: its table spans more than 10 %.
+  EXPECT_GT(table[90][0], 1.1f * table[0][0]);
 }
 
 // sigma(D) from the deviations of the refined items: var(HL) from the
