@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editor/conversions/conversions.h"
@@ -50,6 +51,26 @@ template <std::size_t N>
 std::string fixed_all(const std::array<float, N>& v, int width, int decimals, std::size_t count = N) {
   std::string s;
   for (std::size_t i = 0; i < count && i < N; ++i) s += fixed(v[i], width, decimals);
+  return s;
+}
+
+// Wavelengths and angular ranges with four decimals, or with the five or
+// six a typed value carries (Cu K-alpha1 1.54056, a step of 0.00125): four
+// would move every peak of a refinement by the rounding.
+template <std::size_t N>
+std::string fixed_kept(const std::array<float, N>& v, int width) {
+  std::string s;
+  for (const float x : v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.6f", static_cast<double>(x));
+    const std::string_view text(buf);
+    const std::size_t point = text.find('.');
+    const std::size_t last = text.find_last_not_of('0');
+    const int decimals = point == std::string_view::npos || last == std::string_view::npos || last <= point
+                             ? 0
+                             : static_cast<int>(last - point);
+    s += fixed(x, width, std::max(decimals, 4));
+  }
   return s;
 }
 
@@ -159,7 +180,7 @@ std::optional<std::vector<std::string>> Resolution_File_Lines(const Resolution_V
       const std::array<float, 3> shapes = number == 7 ? std::array<float, 3>{} : v.Shapes;
       out.push_back("PROF " + integer(number, 6) + "   " + fixed_all(shapes, 12, 4));
     }
-    keyword(v.Wave, "!         Lambda_1    Lambda_2    Ratio", "WAVE " + fixed_all(v.Wavelengths, 12, 4));
+    keyword(v.Wave, "!         Lambda_1    Lambda_2    Ratio", "WAVE " + fixed_kept(v.Wavelengths, 12));
     if (v.Geom && v.Geometry_Entry >= 1 && v.Geometry_Entry <= 6) {
       out.push_back("!   Geometry Type");
       switch (v.Geometry_Entry) {
@@ -172,7 +193,7 @@ std::optional<std::vector<std::string>> Resolution_File_Lines(const Resolution_V
         default: break;
       }
     }
-    keyword(v.Thrg, "!         Th_min       Step        Th_max", "THRG " + fixed_all(v.Range, 12, 4));
+    keyword(v.Thrg, "!         Th_min       Step        Th_max", "THRG " + fixed_kept(v.Range, 12));
     keyword(v.Cthm, "!       Cos(TwoThetaMonochromator)^2", "CTHM " + fixed(v.Cthm_Value, 12, 4));
     keyword(v.Rkk, "!     Polarization factor", "RKK " + fixed(v.Rkk_Value, 12, 4));
     keyword(v.Asym, "!         S_L         S_D", "ASYM " + fixed_all(v.Asymmetry, 12, 4));

@@ -202,6 +202,11 @@ std::vector<Kind_Case> kind_cases() {
     for (int jobt : {5, 6})
       out.push_back({"Ireso" + std::to_string(ireso) + "_Jobt" + std::to_string(jobt), time_of_flight(ireso, jobt)});
   for (int n : {1, 2, 3, 59, 60}) out.push_back({"Table" + std::to_string(n), table(n)});
+  // Wavelengths and a step typed with five or six decimals keep them.
+  Resolution_Values typed = constant_wavelength(1, 1, 7, 1);
+  typed.Wavelengths = {1.54056f, 1.544390f, 0.5f};
+  typed.Range = {5.0f, 0.00125f, 120.0f};
+  out.push_back({"TypedDecimals", typed});
   return out;
 }
 
