@@ -120,8 +120,10 @@ bool Read_Intensity_List(Prf_Context& c) {
   PRF_Profile_Type& prf = c.prf;
   const auto& lines = c.file.lines;
   // 1.-3. One reflection a line after the heading (blank lines hold none):
-  // sin(theta)/lambda, observed, calculated, sigma, one value, h, k, l. A
-  // line that is not such a reflection ends the list.
+  // sin(theta)/lambda, observed, calculated, sigma, one value, h, k, l. Any
+  // other line is refused rather than ending the list there: an observed
+  // intensity too large for its field is written as "************", and
+  // the reflections after it would be lost without a word.
   struct Row {
     float s, yo, yc, sg;
     int h, k, l;
@@ -135,7 +137,7 @@ bool Read_Intensity_List(Prf_Context& c) {
     Row w{};
     if (!(r.number(s) && r.number(yo) && r.number(yc) && r.number(sg) && r.number(spare) && r.integer(w.h) &&
           r.integer(w.k) && r.integer(w.l)))
-      break;
+      return c.refuse("ERROR: Reading reflection in intensity list", l);
     w.s = static_cast<float>(s);
     w.yo = static_cast<float>(yo);
     w.yc = static_cast<float>(yc);
@@ -200,18 +202,18 @@ struct Pair_Kind {
   std::vector<int> mult;
 };
 
-// Header and distances of one pair file; false with the reason in why.
-bool read_pair_file(const std::string& path, std::vector<Pair_Kind>& kinds, std::string& why) {
+enum class Pair_Read { Ok, Not_Opened, Damaged };
+
+// Header and distances of one pair file; Damaged with the reason in why.
+// A file that cannot be opened leaves kinds empty: its phase has no markers.
+Pair_Read read_pair_file(const std::string& path, std::vector<Pair_Kind>& kinds, std::string& why) {
+  kinds.clear();
   Text_File f;
-  const Open_Status st = Load_Text_File(path, kLineLength, f);
-  if (st != Open_Status::Ok) {
-    why = "ERROR: pair file not found: " + path;
-    return false;
-  }
+  if (Load_Text_File(path, kLineLength, f) != Open_Status::Ok) return Pair_Read::Not_Opened;
   const auto& lines = f.lines;
   auto bad = [&](std::size_t line) {
     why = "ERROR: Reading pair file " + path + " at line " + tavelox::textio::fmt_i(static_cast<long long>(line) + 1, 0);
-    return false;
+    return Pair_Read::Damaged;
   };
   if (lines.size() < 2) return bad(lines.size());
   const std::size_t colon = lines[1].find(':');
@@ -238,15 +240,19 @@ bool read_pair_file(const std::string& path, std::vector<Pair_Kind>& kinds, std:
     next += 3;
     Free_Reader r(lines, next);
     for (int q = 0; q < counts[i]; ++q) {
+      // A file that ends before the distance names the missing line; else
+      // the line of the value that could not be read, which next_line()
+      // passes by one.
+      if (r.next_line() >= lines.size()) return bad(lines.size());
       double seq = 0, d = 0, fwhm = 0, m = 0;
-      if (!(r.number(seq) && r.number(d) && r.number(fwhm) && r.number(m))) return bad(r.next_line());
+      if (!(r.number(seq) && r.number(d) && r.number(fwhm) && r.number(m))) return bad(r.next_line() - 1);
       r.end_list();
       kinds[i].d.push_back(static_cast<float>(d));
       kinds[i].mult.push_back(nearest_int(m));
     }
     next = r.next_line();
   }
-  return true;
+  return Pair_Read::Ok;
 }
 
 }  // namespace
@@ -299,7 +305,8 @@ bool Read_Pair_Distribution(Prf_Context& c) {
   for (auto* v : {&mono.Y, &mono.Ycalc, &mono.Sigma})
     for (float& y : *v) y *= 1000.0f;
   // 6.-7. Markers: the distances of each pair file. A relative name is
-  // taken from the profile file's folder.
+  // taken from the profile file's folder; a blank name or a file that cannot
+  // be opened gives no markers, a damaged one is refused.
   const std::string folder = Split_Name(c.name).directory;
   std::vector<std::vector<Pair_Kind>> files(names.size());
   long long total = 0;
@@ -307,7 +314,7 @@ bool Read_Pair_Distribution(Prf_Context& c) {
     if (tx::is_blank(names[f])) continue;
     const std::string path = is_absolute(names[f]) || folder.empty() ? names[f] : folder + "/" + names[f];
     std::string why;
-    if (!read_pair_file(path, files[f], why)) return c.refuse(why, name_lines[f]);
+    if (read_pair_file(path, files[f], why) == Pair_Read::Damaged) return c.refuse(why, name_lines[f]);
     for (const Pair_Kind& k : files[f]) total += static_cast<long long>(k.d.size());
   }
   prf.Nref = 0;

@@ -1,8 +1,7 @@
 // Peak files, intensity-comparison lists and pair-distribution files: the
 // markers and labels, the scattering variable, empty and short lists, G(R)
 // in thousandths, pair files found beside the profile file, names with a
-// colon, and the refusals the reader adds (too many pair files, a pair file
-// that is not there).
+// colon, and the refusal the reader adds (too many pair files).
 #include <string>
 
 #include "profile_tools/tests/test_profile_tools_support.h"
@@ -60,10 +59,12 @@ TEST_F(MarkerLists, EmptyIntensityListIsNoError) {
   EXPECT_TRUE(l.mono.Scattering_Variable.blank());
 }
 
-TEST_F(MarkerLists, IntensityListStopsAtALineThatIsNoReflection) {
+TEST_F(MarkerLists, IntensityListPassesOverBlankLines) {
+  // Blank lines between and after the reflections hold none; other text is
+  // refused (the message cases of the profile-file tests).
   const Loaded l = load(write("short.prf",
                               "t\n Sin\n  0.1  10  11  1  0.5  1 0 0  0\n\n  0.2  20  19  2  0.5 -1 2 3  0\n"
-                              " Total  n/a\n  0.3  1  1  1  1  1 1 1\n"));
+                              "\n   \n"));
   ASSERT_FALSE(l.error) << l.message;
   ASSERT_EQ(l.mono.Npts, 2);
   ASSERT_EQ(l.prf.Nref, 2);

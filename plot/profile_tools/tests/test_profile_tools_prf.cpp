@@ -401,6 +401,119 @@ TEST_F(PrfEntry, WeakProfilesPutEveryTickOnPhaseOne) {
   EXPECT_EQ(l.prf.Refl_Label[1].trimmed(), " (  2  0  0) ph: 1  Lambda:  1");
 }
 
+// ---- Pair files of a pair-distribution file
+
+class PairFiles : public test::Temp_Folder_Test {};
+
+// A pair file of two kinds: Ni-Ni with two distances (lines 9 and 10), Ni-O
+// with one (line 14).
+std::string pair_file_lines(int bad_line, std::string_view replacement) {
+  const char* const lines[] = {"# List of generated pairs for given compound of formula: Ni",
+                               "# Number of different kind of pairs: 2",
+                               "# Number of distances for each kind: ",
+                               "       2",
+                               "       1",
+                               "#",
+                               "   Ni-Ni   some words here",
+                               "#   Num   Rij         fwhm        mult",
+                               "     1      2.49000     0.1000     12",
+                               "     2      3.52000     0.1000      6",
+                               "#",
+                               "   Ni-O   some words here",
+                               "#   Num   Rij         fwhm        mult",
+                               "     1      2.08000     0.1000      6"};
+  std::string text;
+  int number = 0;
+  for (const char* l : lines) {
+    ++number;
+    if (number == bad_line && replacement == "<end>") break;
+    text += number == bad_line ? std::string(replacement) : std::string(l);
+    text += '\n';
+  }
+  return text;
+}
+
+// A pair-distribution file of three points naming the given pair files.
+std::string pair_distribution(const std::vector<std::string_view>& names) {
+  std::string text =
+      "Title: Observed-Calculated PDF(r) for nickel\n# R           Gobs(R)       Sigma(Gobs)    Gcalc(R)\n";
+  for (std::string_view n : names) text += "Pairs file for phase 'Ni' : " + std::string(n) + "\n";
+  return text +
+         "NPOINTS: 3\nLegend_X    Distance(Angstroms)\nLegend_Y      G(R)\n"
+         "    0.5000       0.997495       0.010000       0.947620\n"
+         "    0.5100       0.999168       0.010000       0.949210\n"
+         "    0.5200       0.999942       0.010000       0.949945\n";
+}
+
+TEST_F(PairFiles, ThoseThatCannotBeOpenedAreSkipped) {
+  // The markers of the pair file that opens keep its number in the list of
+  // names; Nphases counts the names when there are markers.
+  write("a.pairs", pair_file_lines(0, ""));
+  std::filesystem::create_directories(path("folder.pairs"));
+  struct Case {
+    const char* name;
+    std::vector<std::string_view> names;
+    int phase;  // of every marker; 0: no markers
+    int nphases;
+  };
+  const Case cases[] = {
+      {"pdf_missing_pair_file", {"a.pairs", "gone.pairs"}, 1, 2},
+      {"missing_before_the_one_that_opens", {"gone.pairs", "a.pairs"}, 2, 2},
+      {"folder_named_as_pair_file", {"a.pairs", "folder.pairs"}, 1, 2},
+      {"blank_name", {"a.pairs", ""}, 1, 2},
+      {"only_a_missing_one", {"gone.pairs"}, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Loaded l = load(write("g.prf", pair_distribution(c.names)));
+    ASSERT_FALSE(l.error) << l.message;
+    EXPECT_EQ(l.mono.Npts, 3);
+    EXPECT_FLOAT_EQ(l.mono.Y[2], 999.942f);
+    EXPECT_EQ(l.mono.Scattering_Variable, "Distance");
+    EXPECT_EQ(l.prf.Nphases, c.nphases);
+    if (c.phase == 0) {
+      EXPECT_EQ(l.prf.Nref, 0);
+      continue;
+    }
+    ASSERT_EQ(l.prf.Nref, 3);
+    const float pos[] = {2.49f, 3.52f, 2.08f};
+    const int kind[] = {1, 1, 2};
+    for (std::size_t j = 0; j < 3; ++j) {
+      EXPECT_FLOAT_EQ(l.prf.Refl_Pos[j], pos[j]);
+      EXPECT_EQ(l.prf.Refl_Phase[j], c.phase);
+      EXPECT_EQ(l.prf.Refl_Code[j], kind[j]);
+    }
+    EXPECT_EQ(l.prf.Refl_Label[0].trimmed(), " d=  2.4900 Ni-Ni mult=  12");
+    EXPECT_EQ(l.prf.Refl_Label[2].trimmed(), " d=  2.0800 Ni-O mult=   6");
+  }
+}
+
+TEST_F(PairFiles, DamagedOneIsRefusedAtItsLine) {
+  struct Case {
+    const char* name;
+    int line;  // 1-based line of the pair file replaced
+    const char* text;
+    int reported;
+  };
+  const Case cases[] = {
+      {"kind_count_is_text", 2, "# Number of different kind of pairs: two", 2},
+      {"distance_count_of_second_kind", 5, "      x", 5},
+      {"fwhm_of_first_distance", 9, "     1  2.49 x 12", 9},
+      {"multiplicity_of_last_distance_of_a_kind", 10, "     2  3.52 0.1 x", 10},
+      {"distance_of_second_kind", 14, "     1      2.O8000     0.1000      6", 14},
+      {"file_ends_before_a_distance", 10, "<end>", 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pairs = write("p.pairs", pair_file_lines(c.line, c.text));
+    const std::string prf = write("g.prf", pair_distribution({"p.pairs"}));
+    const Loaded l = load(prf);
+    EXPECT_TRUE(l.error);
+    EXPECT_EQ(l.message, "ERROR: Reading pair file " + pairs + " at line " + std::to_string(c.reported) +
+                             " (line 3 of " + prf + ")");
+  }
+}
+
 // ---- Every message, exact
 
 struct Message_Case {
@@ -430,6 +543,7 @@ TEST_P(PrfMessages, FailsWithTheMessage) {
 #define P3 "     20.0000\t  10.000\t  12.000\t  -2.000\t   6.000\n"
 #define B3 "3111   1.0000\n  10.800  10.000 0.05000       8       0\n"
 #define B4 "  1      3   1.54056   1.54439   0.00000   0.00000   0.00000\n"
+#define IL1 "  0.1  10  11  1  0.5  1 0 0  0\n"
 
 const Message_Case kMessageCases[] = {
     {"missing_file", nullptr, "ERROR 00: File not found"},
@@ -499,8 +613,16 @@ const Message_Case kMessageCases[] = {
     {"peak_no_points", "t\nplnt\nx\nnpts: 0\nnpeaks: 0\nh\n", "ERROR: npts of PLN file outside 1..6 (line 4 of %F)"},
     {"pdf_no_colon", "t\n# R \nNPOINTS 3\n", "ERROR: Reading npoints in PDF file, ':' is missing! (line 3 of %F)"},
     {"pdf_no_points", "t\n# R \nNPOINTS: 0\n", "ERROR: no points in PDF file (line 3 of %F)"},
-    {"pdf_missing_pair_file", "t\n# R \nPairs file for phase 'A' : gone.pairs\nNPOINTS: 1\nx\ny\n 1.0 0.1 0.01 0.1\n",
-     "ERROR: pair file not found: %D/gone.pairs (line 3 of %F)"},
+    {"intensity_letter_in_gobs", "t\n Sin\n" IL1 "  0.2  x0  19  2  0.5 -1 2 3\n" IL1,
+     "ERROR: Reading reflection in intensity list (line 4 of %F)"},
+    {"intensity_overflowed_gobs", "t\n Sin\n" IL1 IL1 "  0.2************  2  0.5 -1 2 3\n",
+     "ERROR: Reading reflection in intensity list (line 5 of %F)"},
+    {"intensity_nan_position", "t\n Sin\n  NaN  20  19  2  0.5 -1 2 3\n" IL1,
+     "ERROR: Reading reflection in intensity list (line 3 of %F)"},
+    {"intensity_three_values", "t\n Sin\n" IL1 "   0.5 1 2\n" IL1,
+     "ERROR: Reading reflection in intensity list (line 4 of %F)"},
+    {"intensity_text_after_a_blank_line", "t\n Sin\n" IL1 "\n Total  n/a\n" IL1 "\n",
+     "ERROR: Reading reflection in intensity list (line 5 of %F)"},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, PrfMessages, ::testing::ValuesIn(kMessageCases),
                          [](const auto& p) { return std::string(p.param.name); });
