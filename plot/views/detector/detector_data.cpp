@@ -42,6 +42,17 @@ constexpr std::array<Instrument_Choice, 8> kInstruments{{
     {"2D_MATRIX", "2DMatrix", 0, 0, false},
 }};
 
+// The name that chooses the detector geometry: the item of the instrument
+// table chosen. KX2 and KX2new share the instrument name "KX2" (one data
+// folder, one file format), so their pixel counts tell them apart; a name
+// from an instrument file or set by hand is taken as it is.
+std::string_view geometry_name(std::string_view instrument, int nx, int ny) noexcept {
+  const std::string_view name = tavelox::textio::trim_right(instrument);
+  for (const Instrument_Choice& c : kInstruments)
+    if (c.known && c.name == name && c.nx == nx && c.ny == ny) return c.item;
+  return instrument;
+}
+
 std::string trimmed(std::string_view s) { return std::string(tavelox::textio::trim_right(s)); }
 std::string left_trimmed(std::string_view s) {
   const std::size_t i = s.find_first_not_of(' ');
@@ -184,13 +195,26 @@ void Detector_Field_Changed(const ui::Message& m) {
       s.Reciprocal_Space = false;
       s.Projection_Mode = false;
       Set_Pixel_Grid();
-      if (s.Numors_Loaded) Load_Frame_Image(s.Current_Frame);
       for (int f : {kFirstNumor, kPreviousNumor, kNextNumor, kLastNumor, kMaximumFrame, kFirstFrame, kNextFrame,
                     kLastFrame})
         field_state(f, true);
       field_state(kViewRadio, false);
       field_state(kAcceptView, false);
       field_state(kProjection, true);
+      if (s.Numors_Loaded && s.Current_Numor_Index >= 1 &&
+          s.Current_Numor_Index <= static_cast<int>(s.SXTAL_Numors.size())) {
+        // Back from reciprocal space, Frames_Shown and Current_Frame hold a
+        // cut count and a cut: the frames of the numor take their place, the
+        // frame shown kept only when the numor has it.
+        const rd::SXTAL_Numor_Type& n = s.SXTAL_Numors[static_cast<std::size_t>(s.Current_Numor_Index - 1)];
+        s.Frames_Shown = n.N_Frames;
+        if (s.Current_Frame < 1 || s.Current_Frame > n.N_Frames) s.Current_Frame = 1;
+        set_range(kDisplayFrame, 1, std::max(n.N_Frames, 1));
+        put_int(kFramesField, s.Frames_Shown);
+        put_int(kDisplayFrame, s.Current_Frame);
+        Show_Frame_Info();
+        Load_Frame_Image(s.Current_Frame);
+      }
     } else if (s.Numors_Loaded && s.Current_Numor_Index >= 1 &&
                s.Current_Numor_Index <= static_cast<int>(s.SXTAL_Numors.size()) &&
                Is_Powder_Record(s.SXTAL_Numors[static_cast<std::size_t>(s.Current_Numor_Index - 1)])) {
@@ -422,8 +446,8 @@ void Show_Numor_Info() {
     rd::Set_Detector_Geometry();
     return;
   }
-  const std::string_view name = s.Detector_Instrument.view();
-  auto is = [&](std::string_view a) { return tavelox::textio::FixedText<12>(a) == name; };
+  const std::string_view name = geometry_name(s.Detector_Instrument.view(), s.Detector_NX, s.Detector_NY);
+  auto is = [&](std::string_view a) { return tavelox::textio::trim_right(name) == a; };
   if (is("kx2new") || is("KX2NEW") || is("KX2new"))
     rd::Set_Detector_Geometry(488.0f, 1.0f, 1.0f, 128, 128, 2);
   else if (is("kx5") || is("KX5"))

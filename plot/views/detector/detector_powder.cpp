@@ -2,9 +2,10 @@
 // with the powder reader and handed to the rest of the window as a frame
 // record (its counts, cell by frame, are the detector's pixels of each
 // frame), so browsing, the maximum, the image, the header texts and the
-// read-out work on a KP3 range as on a single-crystal one. A KP3 record
-// whose cells per frame are not the detector's pixels, or that holds no
-// frame, is refused with a message naming the instrument and the file.
+// read-out work on a KP3 range as on a single-crystal one. A record whose
+// cells per frame are not the detector's pixels (of any instrument), or a
+// KP3 record that holds no frame, is refused with a message naming the
+// instrument and the file.
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -24,6 +25,14 @@ std::string trimmed(std::string_view s) { return std::string(tavelox::textio::tr
 std::string upper3(std::string_view s) {
   s = tavelox::textio::trim_left(s);
   return tavelox::strings::Upper_Case_Copy(s.substr(0, std::min<std::size_t>(s.size(), 3)));
+}
+
+// The refusal of a numor whose frames are not the detector's size.
+std::string size_message(int numor, const std::string& name, const std::string& file, long long cells, int nx, int ny) {
+  return "Numor " + std::to_string(numor) + " of instrument " + name + " (file " + file + ") has " +
+         std::to_string(cells) + " cells per frame, but the " + name + " detector has " + std::to_string(nx) + " x " +
+         std::to_string(ny) + " = " + std::to_string(static_cast<long long>(nx) * ny) +
+         " pixels: the range cannot be shown as detector frames";
 }
 
 }  // namespace
@@ -74,10 +83,19 @@ bool Read_Range_Numor(const std::string& file, std::string_view instrument, int 
   message.clear();
   rd::Clear_Error_Numor();
   const std::string name = trimmed(instrument);
+  const long long pixels = static_cast<long long>(nx) * ny;
   if (!Is_Powder_Instrument(name)) {
     rd::Read_SXTAL_Numor(file, name, frames);
-    if (!rd::Numor_Error) return true;
-    message = trimmed(rd::Numor_Error_Text.view());
+    if (rd::Numor_Error) {
+      message = trimmed(rd::Numor_Error_Text.view());
+      return false;
+    }
+    // The reader takes whatever pixel count the file declares: a 128 x 128
+    // numor read for the 32 x 32 detector would show its first 1024 counts.
+    if (static_cast<long long>(frames.N_Data) == pixels && static_cast<long long>(frames.Counts.rows()) == pixels)
+      return true;
+    message = size_message(frames.Numor, name, file, frames.N_Data, nx, ny);
+    frames = {};
     return false;
   }
   rd::Powder_Numor_Type scratch;
@@ -88,15 +106,11 @@ bool Read_Range_Numor(const std::string& file, std::string_view instrument, int 
     frames = {};
     return false;
   }
-  const long long pixels = static_cast<long long>(nx) * ny;
   if (p.N_Frames < 1 || p.Counts.cols() < 1) {
     message = "Numor " + std::to_string(p.Numor) + " of instrument " + name + " (file " + file +
               ") holds no frame to show";
   } else if (static_cast<long long>(p.N_Data) != pixels || static_cast<long long>(p.Counts.rows()) != pixels) {
-    message = "Numor " + std::to_string(p.Numor) + " of instrument " + name + " (file " + file + ") has " +
-              std::to_string(p.N_Data) + " cells per frame, but the " + name + " detector has " + std::to_string(nx) +
-              " x " + std::to_string(ny) + " = " + std::to_string(pixels) +
-              " pixels: the range cannot be shown as detector frames";
+    message = size_message(p.Numor, name, file, p.N_Data, nx, ny);
   }
   if (!message.empty()) {
     frames = {};

@@ -276,9 +276,10 @@ void Powder_Numor_As_Frames(rd::Powder_Numor_Type& powder, std::string_view file
 // One numor file of a range into its frame record: for instrument KP3 with
 // the powder reader (into *powder when given) and refused unless it holds
 // at least one frame of nx x ny cells; for the others with the
-// single-crystal reader. False with the message to show (the reader's, or
-// one naming the instrument and the file); the numor module's error state
-// is left as the reader left it.
+// single-crystal reader, refused unless its frames hold nx x ny pixels.
+// False with the message to show (the reader's, or one naming the
+// instrument and the file); the numor module's error state is left as the
+// reader left it.
 bool Read_Range_Numor(const std::string& file, std::string_view instrument, int nx, int ny,
                       rd::SXTAL_Numor_Type& frames, rd::Powder_Numor_Type* powder, std::string& message);
 

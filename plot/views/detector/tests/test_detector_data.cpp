@@ -1,12 +1,17 @@
 // The data side of the detector window: the instrument choice, the listing of
 // the data directory, reading a numor range, browsing numors and frames, the
-// frame of largest count, the header texts and the UB matrix of dialog 181.
+// frame of largest count, the header texts, the detector geometry chosen and
+// the UB matrix of dialog 181.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <sstream>
 
 #include "platform/os/os.h"
 #include "platform/os/os_files.h"
+#include "plot/views/detector/detector_operations.h"
+#include "plot/views/detector/detector_readout.h"
 #include "test_detector_support.h"
 
 namespace plot::views::detector::test {
@@ -63,6 +68,89 @@ void open_on(const Store& store) {
   rd::Set_Instrument_Directory(store.folder.path().string());
   ASSERT_FALSE(rd::Numor_Error);
   Scan_Data_Directory(false);
+}
+
+// A numor of the synthetic layout with any number of pixels per frame: the
+// counts (p mod 7) + f + 1 of pixel p in frame f, but 500 + numor in pixel 1
+// of frame 2, the frame of largest count.
+void write_sized_numor(const std::string& path, int numor, int frames, int pixels) {
+  std::vector<std::string> L;
+  auto marker = [&](char c) { L.push_back(std::string(80, c)); };
+  auto ints = [&](const std::vector<long>& v) {
+    marker('I');
+    L.push_back(block_header({static_cast<long>(v.size()), 1}));
+    L.push_back(padded("integer values"));
+    char buf[16];
+    for (std::size_t i = 0; i < v.size(); i += 10) {
+      std::string line;
+      for (std::size_t k = i; k < std::min(v.size(), i + 10); ++k) {
+        std::snprintf(buf, sizeof buf, "%8ld", v[k]);
+        line += buf;
+      }
+      L.push_back(line);
+    }
+  };
+  auto reals = [&](const std::vector<double>& v, const char* fmt) {
+    marker('F');
+    L.push_back(block_header({static_cast<long>(v.size()), 1}));
+    L.push_back(padded("real values"));
+    char buf[32];
+    for (std::size_t i = 0; i < v.size(); i += 5) {
+      std::string line;
+      for (std::size_t k = i; k < std::min(v.size(), i + 5); ++k) {
+        std::snprintf(buf, sizeof buf, fmt, v[k]);
+        line += buf;
+      }
+      L.push_back(line);
+    }
+  };
+  marker('R');
+  L.push_back(block_header({numor, 1, 7}));
+  L.push_back(padded("run"));
+  marker('A');
+  L.push_back(block_header({80, 0}));
+  L.push_back(padded("KX2 exp-0042  27-Dec-26 10:00:00"));
+  marker('A');
+  L.push_back(block_header({80, 0}));
+  std::string title = "Sized numor " + std::to_string(numor);
+  title.resize(72, ' ');
+  L.push_back(title + "omega   ");
+  std::vector<long> iv(31, 0);
+  iv[1] = 2, iv[3] = 3, iv[4] = 2, iv[6] = frames, iv[8] = 1, iv[23] = pixels;
+  ints(iv);
+  std::vector<double> rv(50, 0.0);
+  rv[0] = 3.4, rv[1] = -1.0, rv[2] = 2.2;
+  rv[3] = 12.5, rv[4] = -45.25, rv[5] = 30.125, rv[6] = 60.5;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) rv[static_cast<std::size_t>(8 + 3 * i + j)] = kUB[i][j];
+  rv[17] = kWave;
+  reals(rv, "%16.7f");
+  for (int f = 1; f <= frames; ++f) {
+    std::vector<long> counts;
+    long total = 0;
+    for (int p = 1; p <= pixels; ++p) {
+      counts.push_back(f == 2 && p == 1 ? 500 + numor : (p % 7) + f + 1);
+      total += counts.back();
+    }
+    // Omega of frame f is 30.125 + 0.1 f degrees (the file holds millidegrees).
+    reals({1000.0 * f, 5000.0, static_cast<double>(total), 30125.0 + 100.0 * f, 60500.0}, "%16.4f");
+    ints(counts);
+  }
+  std::ofstream out(path, std::ios::binary);
+  for (const std::string& l : L) out << l << '\n';
+}
+
+// The three values of the read-out " Last (h,k,l)-real :" (3F10.3).
+std::array<double, 3> readout_hkl() {
+  const std::string t = Status_Part(1);
+  const std::size_t at = t.find(':');
+  std::array<double, 3> v{};
+  EXPECT_NE(at, std::string::npos) << t;
+  if (at == std::string::npos) return v;
+  std::istringstream in(t.substr(at + 1));
+  in >> v[0] >> v[1] >> v[2];
+  EXPECT_FALSE(in.fail()) << t;
+  return v;
 }
 
 TEST(DetectorNames, NumorOfName) {
@@ -149,6 +237,163 @@ TEST(DetectorFields, SpaceSwitchBeforeAnyNumor) {
   for (int f : {kFirstNumor, kNextNumor, kMaximumFrame, kProjection}) EXPECT_TRUE(enabled(f)) << f;
   EXPECT_FALSE(enabled(kViewRadio));
   EXPECT_FALSE(enabled(kAcceptView));
+}
+
+// Back from reciprocal space the frame fields hold the numor's frames again,
+// not the cut count and the cut shown there: numor 12345 has five frames,
+// the L view of its map about twenty cuts.
+TEST(DetectorFields, BackToDetectorSpaceShowsTheNumorsFrames) {
+  Store store;
+  const Synthetic_Numor& n = store.of(12345);
+  ASSERT_EQ(n.frames, 5);
+  struct Case {
+    const char* label;
+    int cut_button;  // the cut chosen in reciprocal space
+    int frame;       // the frame shown afterwards
+  };
+  for (const Case& c :
+       {Case{"LastCutBeyondTheFrames", kLastFrame, 1}, Case{"CutWithinTheFramesIsKept", kNextFrame, 2}}) {
+    SCOPED_TRACE(c.label);
+    Reset_Detector_Tests();
+    open_on(store);
+    ui::WPutValue(kReadFrom, 12345);
+    ui::WPutValue(kReadTo, 12345);
+    Read_Numor_Range();
+    const Detector_Window_State& s = Detector_State();
+    ASSERT_TRUE(s.Numors_Loaded);
+    testing::internal::CaptureStdout();  // the map's report
+    choose(kSpaceCombo, 2);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(s.Reciprocal_Space);
+    ASSERT_GT(s.Frames_Shown, n.frames);
+    Numor_Dialog_Command(c.cut_button);
+    choose(kSpaceCombo, 1);
+    ASSERT_FALSE(s.Reciprocal_Space);
+    EXPECT_EQ(s.Frames_Shown, n.frames);
+    EXPECT_EQ(s.Current_Frame, c.frame);
+    EXPECT_EQ(field_int(kFramesField), n.frames);
+    EXPECT_EQ(field_int(kDisplayFrame), c.frame);
+    EXPECT_EQ(s.Contour_Title.substr(0, 43), "2D contour plot, Numor:   12345  Frame:   " + std::to_string(c.frame));
+    ASSERT_EQ(s.Detector_Image.size(), static_cast<std::size_t>(kPixels));
+    for (int p : {1, 2, n.peak_pixel, kPixels}) {
+      SCOPED_TRACE(p);
+      EXPECT_EQ(s.Detector_Image[static_cast<std::size_t>(p - 1)], static_cast<float>(synthetic_count(n, c.frame, p)));
+    }
+    // Browsing and the omega scan run over the five frames.
+    Numor_Dialog_Command(kLastFrame);
+    EXPECT_EQ(s.Current_Frame, n.frames);
+    EXPECT_EQ(s.Detector_Image[0], static_cast<float>(synthetic_count(n, n.frames, 1)));
+    Detector_Toolbar_Command(ui::Message::menu(kToolOmega));
+    ASSERT_EQ(s.Curve_Work.size(), static_cast<std::size_t>(n.frames));
+    for (int f = 1; f <= n.frames; ++f) EXPECT_NE(s.Curve_Work[static_cast<std::size_t>(f - 1)], 0.0f) << f;
+  }
+}
+
+// The detector geometry follows the item chosen, though KX2 and KX2new share
+// the instrument name "KX2": (distance, pitches, pixels, kind) as the
+// instrument table of the window gives them, and the read-out of pixel (i, i)
+// of frame 2 matching the flat detector in closed form. Reference values from
+// numpy 1.24.2: column c = row r = i - 1 counted from 0 with the centre at
+// (n - 1) / 2, X = (xc - c) pitch, Y = 488, Z = (r - zc) pitch,
+// gamma = 60.5 + atan2d(X, Y), nu = atan2d(Z, hypot(X, Y)),
+// q = (sind gamma cosd nu, cosd gamma cosd nu - 1, sind nu) / 1.1745,
+// z = PHI(12.5)^T CHI(-45.25)^T OMEGA(30.325)^T q and hkl = UB^-1 z.
+TEST(DetectorGeometry, ChosenItemSetsTheDetectorGeometry) {
+  struct Point {
+    float i;
+    std::array<double, 3> hkl;
+  };
+  struct Case {
+    const char* label;
+    int item, side;
+    float distance, pitch;
+    std::vector<Point> points;
+  };
+  const std::vector<Point> kx2{{16.0f, {-2.5611, -13.8394, -9.0343}}, {20.0f, {-1.7872, -13.6165, -8.6551}}};
+  const std::vector<Point> kx2new{{64.0f, {-2.5124, -13.8254, -9.0108}},
+                                  {20.0f, {-6.8942, -15.0547, -10.9805}},
+                                  {120.0f, {2.6427, -12.3003, -6.2692}}};
+  const std::vector<Case> cases{{"KX2", 3, 32, 488.0f, 2.0f, kx2}, {"KX2new", 4, 128, 488.0f, 1.0f, kx2new}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Reset_Detector_Tests();
+    Temp_Folder folder(std::string("geometry_") + c.label);
+    write_sized_numor(folder.file("012345"), 12345, 3, c.side * c.side);
+    open_window_parts();
+    choose(kInstrumentCombo, c.item);
+    const Detector_Window_State& s = Detector_State();
+    ASSERT_EQ(s.Detector_Instrument.trimmed(), "KX2");
+    rd::Set_Instrument_Directory(folder.path().string());
+    Scan_Data_Directory(false);
+    ui::WPutValue(kReadFrom, 12345);
+    ui::WPutValue(kReadTo, 12345);
+    Read_Numor_Range();
+    ASSERT_TRUE(s.Numors_Loaded);
+    ASSERT_EQ(s.Current_Frame, 2);
+    const rd::Area_Detector_Type& d = rd::Area_Detector();
+    EXPECT_EQ(d.Distance, c.distance);
+    EXPECT_EQ(d.Horiz_Pitch, c.pitch);
+    EXPECT_EQ(d.Vert_Pitch, c.pitch);
+    EXPECT_EQ(d.Horiz_Pixels, c.side);
+    EXPECT_EQ(d.Vert_Pixels, c.side);
+    EXPECT_EQ(d.Kind, 2);
+    for (const Point& p : c.points) {
+      SCOPED_TRACE(p.i);
+      Cursor_Readout(p.i, p.i);
+      const std::array<double, 3> got = readout_hkl();
+      for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(got[k], p.hkl[k], 0.0015) << k;
+    }
+  }
+}
+
+// A numor whose pixels per frame are not the chosen detector's is refused,
+// through the "Read" button and the load operation, with a message naming
+// the file and both sizes; nothing of it is loaded.
+TEST(DetectorRead, PixelCountOtherThanTheDetectorsIsRefused) {
+  struct Case {
+    const char* label;
+    int item, side, pixels;
+  };
+  enum class Path { ReadButton, LoadOperation };
+  for (const Case& c : {Case{"TooFewForKX2", 3, 32, 100}, Case{"TooManyForKX2", 3, 32, 4096},
+                        Case{"KX2NumorForKX2new", 4, 128, 1024}}) {
+    for (Path path : {Path::ReadButton, Path::LoadOperation}) {
+      SCOPED_TRACE(std::string(c.label) +
+                   (path == Path::ReadButton ? " by the Read button" : " by the load operation"));
+      Reset_Detector_Tests();
+      Temp_Folder folder(std::string("pixels_") + c.label);
+      const std::string file = folder.file("012345");
+      write_sized_numor(file, 12345, 2, c.pixels);
+      const std::string side = std::to_string(c.side);
+      const std::string want = "Numor 12345 of instrument KX2 (file " + file + ") has " + std::to_string(c.pixels) +
+                               " cells per frame, but the KX2 detector has " + side + " x " + side + " = " +
+                               std::to_string(c.side * c.side) +
+                               " pixels: the range cannot be shown as detector frames";
+      open_window_parts();
+      choose(kInstrumentCombo, c.item);
+      rd::Set_Instrument_Directory(folder.path().string());
+      Scan_Data_Directory(false);
+      ui::WPutValue(kReadFrom, 12345);
+      ui::WPutValue(kReadTo, 12345);
+      headless().clear_transcript();
+      if (path == Path::ReadButton)
+        Read_Numor_Range();
+      else
+        Load_Numor_Range();
+      const Detector_Window_State& s = Detector_State();
+      EXPECT_NE(headless().transcript_text().find(want), std::string::npos) << headless().transcript_text();
+      EXPECT_FALSE(s.Numors_Loaded);
+      EXPECT_FALSE(Detector_Data_Loaded);
+      EXPECT_FALSE(rd::Numor_Error);
+      EXPECT_FALSE(s.Image_Shown);
+      ASSERT_EQ(s.SXTAL_Numors.size(), 1u);
+      EXPECT_EQ(s.SXTAL_Numors[0].Counts.rows(), 0u) << "nothing of the numor is kept";
+      if (path == Path::ReadButton) {
+        EXPECT_EQ(s.Current_Numor_Index, 0);
+        EXPECT_EQ(s.Lamp_Colour, kLampRed);
+      }
+    }
+  }
 }
 
 TEST(DetectorDirectory, ScanProposesTheRange) {

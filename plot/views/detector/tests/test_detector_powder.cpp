@@ -2,7 +2,8 @@
 // the powder reader through both read paths, shown as whole 3200 x 128
 // frames (browsing, the frame of largest count, the image, the header texts,
 // the read-out), and refused with a message naming the instrument and the
-// file when a numor cannot be shown as detector frames.
+// file when a numor cannot be shown as detector frames; the same size check
+// on the single-crystal numors of a range.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -414,6 +415,42 @@ TEST(DetectorPowder, InstrumentFileGivesTheDetectorSize) {
   const std::string want = "Numor 4712 of instrument KP3 (file " + data.file("004712") +
                            ") has 409600 cells per frame, but the KP3 detector has 40 x 32 = 1280 pixels";
   EXPECT_NE(headless().transcript_text().find(want), std::string::npos) << headless().transcript_text();
+}
+
+// A single-crystal numor is read into its frame record only when its pixels
+// per frame are the detector's: the synthetic numor holds 32 x 32 = 1024.
+TEST(DetectorPowder, SingleCrystalNumorOfAnotherSizeIsRefused) {
+  Temp_Folder folder("sxtal_size");
+  Synthetic_Numor x;
+  write_numor(folder.file("012345"), x);
+  const std::string file = folder.file("012345");
+  struct Case {
+    const char* label;
+    int nx, ny;
+  };
+  for (const Case& c : {Case{"FewerPixels", 20, 20}, Case{"MorePixels", 128, 128}, Case{"SamePixelsOtherShape", 64, 16},
+                        Case{"SameDetector", 32, 32}}) {
+    SCOPED_TRACE(c.label);
+    rd::SXTAL_Numor_Type record;
+    record.Numor = 99;  // a record of an earlier read
+    std::string message;
+    const bool same = c.nx * c.ny == kPixels;
+    EXPECT_EQ(Read_Range_Numor(file, "KX2", c.nx, c.ny, record, nullptr, message), same);
+    if (same) {
+      EXPECT_EQ(message, "");
+      EXPECT_EQ(record.Numor, 12345);
+      EXPECT_EQ(record.Counts.rows(), static_cast<std::size_t>(kPixels));
+      EXPECT_EQ(record.Counts(static_cast<std::size_t>(x.peak_pixel - 1), 1), static_cast<float>(500 + x.numor));
+      continue;
+    }
+    const std::string want = "Numor 12345 of instrument KX2 (file " + file +
+                             ") has 1024 cells per frame, but the KX2 detector has " + std::to_string(c.nx) + " x " +
+                             std::to_string(c.ny) + " = " + std::to_string(c.nx * c.ny) +
+                             " pixels: the range cannot be shown as detector frames";
+    EXPECT_EQ(message, want);
+    EXPECT_EQ(record.Numor, 0) << "the record is left empty";
+    EXPECT_EQ(record.Counts.rows(), 0u);
+  }
 }
 
 TEST(DetectorPowder, InstrumentNamesAndRecords) {
