@@ -17,6 +17,7 @@
 #include "platform/plot/plot_contour.h"
 #include "plot/profile_tools/records/profile_tools_records.h"
 #include "plot/views/contour/contour_data.h"
+#include "plot/views/contour/contour_map.h"
 #include "plot/views/views_state.h"
 #include "plot/views/views_xspace.h"
 
@@ -389,6 +390,73 @@ void Plot_Graph3DSurf(float rotation, float elevation) {
   show_picture();
 }
 
+platform::gfx::Colour Preference_Colour(int c) noexcept { return col(c); }
+
+void Correct_Custom_Levels(Multi_Graph_Preferences& mp) noexcept {
+  if (mp.Contour_Type != 5) return;
+  mp.Contour_Levels = Contour_Level_Count(mp.Contour_Levels);
+  mp.Contour_Granularity = Contour_Granularity_Of(mp.Contour_Granularity);
+}
+
+void Draw_Contour_Map(pp::Graph& graph, const pp::Grid& g, double z0, double z1, const Multi_Graph_Preferences& mp,
+                      const Contour_Key_Place& key, Contour_Map_Work& w) {
+  const int type = mp.Contour_Type;
+  if (type < 1 || type > 5) return;
+  w.levels.clear();
+  w.colours.clear();
+  w.pens.clear();
+  if (type <= 2) {
+    // Fine: ten thin levels; gross: five heavy ones.
+    const int n = type == 1 ? 10 : 5;
+    for (int k = 1; k <= n; ++k) {
+      w.levels.push_back(z0 + (z1 - z0) * k / (n + 1));
+      w.pens.push_back({blend(mp.Contour_Min_Z, mp.Contour_Max_Z, (k - 1.0) / (n - 1)), type == 1 ? 1 : 3});
+    }
+    pp::draw_contours(graph, g, w.levels, w.pens);
+    return;
+  }
+  if (type <= 4) {
+    // Granulated: eight bands coloured pixel by pixel; smooth: 32 bands as polygons.
+    const int n = type == 3 ? 8 : 32;
+    for (int k = 1; k < n; ++k) w.levels.push_back(z0 + (z1 - z0) * k / n);
+    for (int k = 0; k < n; ++k)
+      w.colours.push_back(blend(mp.Contour_Min_Z, mp.Contour_Max_Z, static_cast<double>(k) / (n - 1)));
+    pp::fill_bands(graph, g, w.levels, w.colours, type == 3 ? pp::BandDrawing::Sampled : pp::BandDrawing::Polygons);
+    return;
+  }
+  const int n = std::clamp(mp.Contour_Levels, 1, static_cast<int>(mp.Contour_Custom_Colours.size()));
+  for (int k = 1; k < n; ++k) w.levels.push_back(z0 + (z1 - z0) * k / n);
+  for (int k = 0; k < n; ++k) w.colours.push_back(col(mp.Contour_Custom_Colours[static_cast<std::size_t>(k)]));
+  pp::fill_bands(graph, g, w.levels, w.colours, pp::BandDrawing::Sampled);
+  // The key: one box per level from the bottom up, labelled 1 Min .. N Max.
+  gfx::Canvas& wc = graph.window_canvas();
+  wc.set_area({0.0f, 0.0f, 1.0f, 1.0f});
+  wc.set_units({0.0, 0.0, Graph_Frame::Width, Graph_Frame::Height});
+  const std::vector<std::string> labels = Contour_Key_Labels(n);
+  const double h = (key.y1 - key.y0) / n;
+  const float s = static_cast<float>(mp.Y_Scale.size) / 1000.0f;
+  wc.set_char_size(0.8f * s, 1.6f * s);
+  for (int k = 0; k < n; ++k) {
+    const double yb = key.y0 + k * h;
+    wc.set_colour(w.colours[static_cast<std::size_t>(k)]);
+    wc.set_fill(gfx::FillStyle::Solid);
+    wc.rectangle(key.x, yb, key.x + 30.0, yb + h);
+    wc.set_fill(gfx::FillStyle::Outline);
+    wc.set_colour(gfx::kBlack);
+    wc.rectangle(key.x, yb, key.x + 30.0, yb + h);
+    wc.set_colour(col(mp.Y_Scale.colour));
+    wc.text(key.x + 36.0, yb + h / 2 - 6, labels[static_cast<std::size_t>(k)]);
+  }
+}
+
+namespace {
+// The map's vectors, kept between drawings.
+Contour_Map_Work& map_work() {
+  static Contour_Map_Work w;
+  return w;
+}
+}  // namespace
+
 void Plot_Graph2DContour(float x_from, float x_to, int first, int last) {
   Plot_State& ps = Plot();
   Multi_Graph_Preferences& mp = Multi_Prefs();
@@ -415,10 +483,7 @@ void Plot_Graph2DContour(float x_from, float x_to, int first, int last) {
   graph.set_units(x0, x1, y0, y1);
   Work& w = work();
   const int type = mp.Contour_Type;
-  if (type == 5) {
-    mp.Contour_Levels = Contour_Level_Count(mp.Contour_Levels);
-    mp.Contour_Granularity = Contour_Granularity_Of(mp.Contour_Granularity);
-  }
+  Correct_Custom_Levels(mp);
   if (have && type >= 1 && type <= 5) {
     w.grid.assign(d.Contour_Z.begin(), d.Contour_Z.end());
     double gx0, gx1, gy0, gy1;
@@ -426,49 +491,8 @@ void Plot_Graph2DContour(float x_from, float x_to, int first, int last) {
     grid_ends(d.Contour_Y, y0, y1, gy0, gy1);
     pp::Grid g{d.nx(), d.ny(), w.grid, gx0, gx1, gy0, gy1};
     use_grid_values(g, d, w);
-    w.levels.clear();
-    w.colours.clear();
-    w.pens.clear();
-    if (type <= 2) {
-      // Fine: ten thin levels; gross: five heavy ones.
-      const int n = type == 1 ? 10 : 5;
-      for (int k = 1; k <= n; ++k) {
-        w.levels.push_back(z0 + (z1 - z0) * k / (n + 1));
-        w.pens.push_back({blend(mp.Contour_Min_Z, mp.Contour_Max_Z, (k - 1.0) / (n - 1)), type == 1 ? 1 : 3});
-      }
-      pp::draw_contours(graph, g, w.levels, w.pens);
-    } else if (type <= 4) {
-      // Granulated: eight bands coloured pixel by pixel; smooth: 32 bands as polygons.
-      const int n = type == 3 ? 8 : 32;
-      for (int k = 1; k < n; ++k) w.levels.push_back(z0 + (z1 - z0) * k / n);
-      for (int k = 0; k < n; ++k)
-        w.colours.push_back(blend(mp.Contour_Min_Z, mp.Contour_Max_Z, static_cast<double>(k) / (n - 1)));
-      pp::fill_bands(graph, g, w.levels, w.colours, type == 3 ? pp::BandDrawing::Sampled : pp::BandDrawing::Polygons);
-    } else {
-      const int n = mp.Contour_Levels;
-      for (int k = 1; k < n; ++k) w.levels.push_back(z0 + (z1 - z0) * k / n);
-      for (int k = 0; k < n; ++k) w.colours.push_back(col(mp.Contour_Custom_Colours[static_cast<std::size_t>(k)]));
-      pp::fill_bands(graph, g, w.levels, w.colours, pp::BandDrawing::Sampled);
-      // The key: one box per level from the bottom up, labelled 1 Min .. N Max.
-      gfx::Canvas& wc = graph.window_canvas();
-      wc.set_area({0.0f, 0.0f, 1.0f, 1.0f});
-      wc.set_units({0.0, 0.0, Graph_Frame::Width, Graph_Frame::Height});
-      const std::vector<std::string> labels = Contour_Key_Labels(n);
-      const double h = (Graph_Frame::Y1 - Graph_Frame::Y0) / n;
-      const float s = static_cast<float>(mp.Y_Scale.size) / 1000.0f;
-      wc.set_char_size(0.8f * s, 1.6f * s);
-      for (int k = 0; k < n; ++k) {
-        const double yb = Graph_Frame::Y0 + k * h;
-        wc.set_colour(w.colours[static_cast<std::size_t>(k)]);
-        wc.set_fill(gfx::FillStyle::Solid);
-        wc.rectangle(1040.0, yb, 1070.0, yb + h);
-        wc.set_fill(gfx::FillStyle::Outline);
-        wc.set_colour(gfx::kBlack);
-        wc.rectangle(1040.0, yb, 1070.0, yb + h);
-        wc.set_colour(col(mp.Y_Scale.colour));
-        wc.text(1076.0, yb + h / 2 - 6, labels[static_cast<std::size_t>(k)]);
-      }
-    }
+    Contour_Map_Work& mw = map_work();
+    Draw_Contour_Map(graph, g, z0, z1, mp, {1040.0, Graph_Frame::Y0, Graph_Frame::Y1}, mw);
   }
   gfx::Canvas& fc = graph.window_canvas();
   fc.set_area({0.0f, 0.0f, 1.0f, 1.0f});

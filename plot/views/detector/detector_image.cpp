@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "platform/gfx/gfx_kit.h"
 #include "platform/plot/plot_contour.h"
 #include "platform/plot/plot_graph.h"
+#include "plot/views/contour/contour_map.h"
 #include "plot/views/detector/detector_internal.h"
 #include "plot/views/detector/detector_window.h"
 #include "plot/views/views_state.h"
@@ -18,8 +21,23 @@ namespace plot::views::detector {
 namespace gfx = platform::gfx;
 namespace pl = platform::plot;
 namespace ui = platform::ui;
+namespace ct = plot::views::contour;
 
 namespace {
+
+// The section drawn as the main window's contour map draws its matrix, by
+// the contour type of the preferences, the custom levels' key right of the
+// frame. Type 5's level count and granularity are corrected into their
+// ranges and kept in the preferences, as the main map keeps them.
+void draw_section_map(pl::Graph& g, const pl::Grid* grid, double zlo, double zhi, const Detector_Window_State& s) {
+  ct::Multi_Graph_Preferences& mp = ct::Multi_Prefs();
+  ct::Correct_Custom_Levels(mp);
+  if (grid == nullptr) return;
+  static ct::Contour_Map_Work work;
+  const ct::Contour_Key_Place key{s.Frame_Right * Graph_Frame::Width + 20.0, s.Frame_Bottom * Graph_Frame::Height,
+                                  s.Frame_Top * Graph_Frame::Height};
+  ct::Draw_Contour_Map(g, *grid, zlo, zhi, mp, key, work);
+}
 
 // The 1-based position of v in an ascending axis: the last point not above
 // it, kept within 1..n.
@@ -110,9 +128,10 @@ void Draw_Detector_Image(float x1, float x2, float y1, float y2) {
 
   s.Frame_Left = s.Frame_Bottom;
   s.Frame_Right = 1.0f - s.Frame_Bottom;
-  c.clear(static_cast<gfx::Colour>(s.Background_Colour));
+  const ct::Multi_Graph_Preferences& mp = ct::Multi_Prefs();
+  c.clear(ct::Preference_Colour(mp.Contour_Background));
   c.set_fill(gfx::FillStyle::Solid);
-  c.set_colour(static_cast<gfx::Colour>(s.Foreground_Colour));
+  c.set_colour(ct::Preference_Colour(mp.Contour_Foreground));
   c.rectangle(s.Frame_Left * Graph_Frame::Width, s.Frame_Bottom * Graph_Frame::Height,
               s.Frame_Right * Graph_Frame::Width, s.Frame_Top * Graph_Frame::Height);
   c.set_fill(gfx::FillStyle::Outline);
@@ -150,16 +169,10 @@ void Draw_Detector_Image(float x1, float x2, float y1, float y2) {
   g.set_plot_area(s.Frame_Left, s.Frame_Bottom, s.Frame_Right, s.Frame_Top);
   g.set_units(x1, x2 > x1 ? x2 : x1 + 1.0f, y1, y2 > y1 ? y2 : y1 + 1.0f);
 
-  // The bands: as many as colours, of equal width over the z range.
-  const std::size_t bands = std::max<std::size_t>(s.Band_Colours.size(), 1);
-  std::vector<double> levels;
-  std::vector<gfx::Colour> colours;
-  levels.reserve(bands - 1);
-  for (std::size_t k = 1; k < bands; ++k) levels.push_back(zlo + (zhi - zlo) * static_cast<double>(k) / static_cast<double>(bands));
-  for (std::size_t k = 0; k < bands; ++k)
-    colours.push_back(static_cast<gfx::Colour>(k < s.Band_Colours.size() ? s.Band_Colours[k] : 0));
+  // The map over the section's grid, when it has two columns and two rows.
+  pl::Grid grid;
+  bool have_grid = false;
   if (ni >= 2 && nj >= 2) {
-    pl::Grid grid;
     grid.nx = ni;
     grid.ny = nj;
     grid.z = s.Section_Work;
@@ -167,8 +180,9 @@ void Draw_Detector_Image(float x1, float x2, float y1, float y2) {
     grid.x_max = static_cast<std::size_t>(i2 - 1) < ax->size() ? static_cast<double>((*ax)[static_cast<std::size_t>(i2 - 1)]) : static_cast<double>(i2);
     grid.y_min = static_cast<std::size_t>(j1 - 1) < ay->size() ? static_cast<double>((*ay)[static_cast<std::size_t>(j1 - 1)]) : static_cast<double>(j1);
     grid.y_max = static_cast<std::size_t>(j2 - 1) < ay->size() ? static_cast<double>((*ay)[static_cast<std::size_t>(j2 - 1)]) : static_cast<double>(j2);
-    if (grid.x_max > grid.x_min && grid.y_max > grid.y_min) pl::fill_bands(g, grid, levels, colours);
+    have_grid = grid.x_max > grid.x_min && grid.y_max > grid.y_min;
   }
+  draw_section_map(g, have_grid ? &grid : nullptr, zlo, zhi, s);
 
   c.set_colour(gfx::kBlack);
   c.set_char_size(0.015f, 0.03f);
@@ -192,7 +206,6 @@ void Draw_Detector_Image(float x1, float x2, float y1, float y2) {
   c.set_colour(gfx::kBlack);
   g.axes();
   g.frame();
-  if (zhi > zlo) pl::band_key(g, s.Frame_Right + 0.02f, s.Frame_Bottom, s.Frame_Right + 0.06f, s.Frame_Top, levels, colours);
   gfx::WBitmapPut(ps.Plot_Bitmap, pane, 0, 0);
 }
 

@@ -276,6 +276,8 @@ bool Map_Frames_To_Reciprocal_Space() {
 
   Maps_State& ms = maps();
   ms.acc.reset(axes);
+  // The counts are taken in their stored order, the first (vertical) pixel
+  // index fastest; the cursor read-out names the pixel of a count the same way.
   const std::size_t np = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
   const std::size_t rows = n.Counts.rows(), cols = n.Counts.cols();
   const float* counts = n.Counts.data();

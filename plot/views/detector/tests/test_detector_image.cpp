@@ -9,9 +9,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "platform/gfx/gfx_raster.h"
+#include "plot/views/contour/contour_data.h"
 #include "plot/views/detector/detector_maps.h"
 #include "test_detector_support.h"
 
@@ -20,6 +22,11 @@ namespace {
 
 namespace gfx = platform::gfx;
 namespace rd = tavelox::rawdata;
+namespace ct = plot::views::contour;
+
+// The image follows the contour preferences: every case starts from their
+// defaults.
+const bool kContourResetRegistered = tavelox::test_support::register_reset(&ct::Reset_Contour_Data);
 
 struct Reference {
   int nx = 16, ny = 12;
@@ -132,8 +139,21 @@ TEST(DetectorImage, ZoomDrawsTheNearestColumnsAndRows) {
   EXPECT_FALSE(Point_In_Image_Area(21.0f, 5.0f));
 }
 
+// The custom fill of 20 levels in the preferences' default custom colours.
+void custom_twenty_levels() {
+  ct::Multi_Graph_Preferences& mp = ct::Multi_Prefs();
+  mp.Contour_Type = 5;
+  mp.Contour_Levels = 20;
+  const int rgb[20][3] = {{0, 0, 191},    {0, 0, 251},     {23, 23, 255},  {62, 62, 255},   {31, 131, 184},
+                          {78, 176, 214}, {128, 128, 255}, {3, 222, 222},  {103, 254, 213}, {10, 245, 169},
+                          {10, 245, 128}, {16, 248, 33},   {135, 222, 18}, {199, 247, 53},  {234, 234, 0},
+                          {255, 255, 0},  {255, 62, 62},   {255, 60, 60},  {255, 0, 0},     {223, 0, 0}};
+  for (std::size_t k = 0; k < 20; ++k) mp.Contour_Custom_Colours[k] = rgb[k][0] + 256 * rgb[k][1] + 65536 * rgb[k][2];
+}
+
 TEST(DetectorImage, ImageEqualsItsGoldenRaster) {
   load_reference_image();
+  custom_twenty_levels();
   Plot().Pixel_Width = 240;
   Plot().Pixel_Height = 160;
   Detector_State().Contour_Title = "Numor 12345 frame 2";
@@ -146,6 +166,187 @@ TEST(DetectorImage, ImageEqualsItsGoldenRaster) {
   EXPECT_GT(count_colour(*r, gfx::rgb(223, 0, 0)), 0);
   EXPECT_EQ(r->at(1, r->height() - 2), gfx::kWhite);
   expect_golden(*r, "image_golden.png");
+}
+
+// ---- The map by the contour preferences
+
+// A ramp along the columns, z(i, j) = (i - 1) / 15 over 16 x 12 pixels,
+// drawn whole into a 480 x 320 picture.
+const gfx::Raster& draw_ramp() {
+  Detector_Window_State& s = Detector_State();
+  s.Detector_Instrument = "KX2";
+  s.Detector_NX = 16;
+  s.Detector_NY = 12;
+  Set_Pixel_Grid();
+  for (int j = 1; j <= 12; ++j)
+    for (int i = 1; i <= 16; ++i)
+      s.Detector_Image[static_cast<std::size_t>((j - 1) * 16 + i - 1)] = static_cast<float>(i - 1) / 15.0f;
+  Plot().Pixel_Width = 480;
+  Plot().Pixel_Height = 320;
+  s.Contour_Title = "Ramp";
+  Draw_Detector_Image(1.0f, 16.0f, 1.0f, 12.0f);
+  const gfx::Raster* r = gfx::picture_raster(Plot().Plot_Bitmap);
+  EXPECT_NE(r, nullptr);
+  static const gfx::Raster none;
+  return r != nullptr ? *r : none;
+}
+
+// The picture's pixel of a point in the window's units 0..1200 x 0..800.
+gfx::Colour at_units(const gfx::Raster& r, double x, double y) {
+  const int px = std::clamp(static_cast<int>(x / 1200.0 * r.width()), 0, r.width() - 1);
+  const int py = std::clamp(static_cast<int>((1.0 - y / 800.0) * r.height()), 0, r.height() - 1);
+  return r.at(px, py);
+}
+// The picture's pixel of image point (i, j), from the drawing's view record.
+gfx::Colour at_node(const gfx::Raster& r, double i, double j) {
+  const Detector_View_Type v = Get_Detector_View(1);
+  const double fx = v.Frame_X1 + (i - v.Plot_X1) / (v.Plot_X2 - v.Plot_X1) * (v.Frame_X2 - v.Frame_X1);
+  const double fy = v.Frame_Y1 + (j - v.Plot_Y1) / (v.Plot_Y2 - v.Plot_Y1) * (v.Frame_Y2 - v.Frame_Y1);
+  return at_units(r, fx * 1200.0, fy * 800.0);
+}
+// The colours inside the plot frame, a few pixels clear of its border.
+std::set<gfx::Colour> frame_colours(const gfx::Raster& r, long& foreground, gfx::Colour fg) {
+  const Detector_View_Type v = Get_Detector_View(1);
+  std::set<gfx::Colour> out;
+  foreground = 0;
+  for (int y = 0; y < r.height(); ++y)
+    for (int x = 0; x < r.width(); ++x) {
+      const double fx = (x + 0.5) / r.width(), fy = 1.0 - (y + 0.5) / r.height();
+      if (fx > v.Frame_X1 + 0.01 && fx < v.Frame_X2 - 0.01 && fy > v.Frame_Y1 + 0.01 && fy < v.Frame_Y2 - 0.01) {
+        out.insert(r.at(x, y));
+        foreground += r.at(x, y) == fg;
+      }
+    }
+  return out;
+}
+
+constexpr int kBackground = 214 + 256 * 214 + 65536 * 214;
+constexpr int kForeground = 255 + 256 * 255 + 65536 * 202;
+constexpr int kMinZ = 50 + 256 * 50 + 65536 * 235;
+constexpr int kMaxZ = 235 + 256 * 50 + 65536 * 50;
+
+struct Map_Case {
+  std::string name;
+  int type, levels, granularity;
+  int bands;                          // filled bands drawn (0: lines or no map)
+  int kept_levels, kept_granularity;  // in the preferences afterwards
+};
+void PrintTo(const Map_Case& c, std::ostream* os) { *os << c.name; }
+
+class DetectorImageMap : public ::testing::TestWithParam<Map_Case> {};
+
+// Each contour type draws the ramp as the main window's contour map draws
+// its matrix, on the preferences' background and foreground: band k of n
+// holds the z from k / n to (k + 1) / n of the range, in custom colour k + 1
+// (type 5) or running from the minimum-Z colour (lowest band) to the
+// maximum-Z colour (highest band); line types leave the foreground between
+// their lines; other types draw no map.
+TEST_P(DetectorImageMap, FollowsTheContourPreferences) {
+  const Map_Case& c = GetParam();
+  ct::Multi_Graph_Preferences& mp = ct::Multi_Prefs();
+  mp.Contour_Type = c.type;
+  mp.Contour_Levels = c.levels;
+  mp.Contour_Granularity = c.granularity;
+  mp.Contour_Background = kBackground;
+  mp.Contour_Foreground = kForeground;
+  mp.Contour_Min_Z = kMinZ;
+  mp.Contour_Max_Z = kMaxZ;
+  for (std::size_t k = 0; k < 20; ++k) mp.Contour_Custom_Colours[k] = static_cast<int>(0x010101 * (10 * k + 5));
+  const gfx::Raster& r = draw_ramp();
+  ASSERT_GT(r.width(), 0);
+  EXPECT_EQ(mp.Contour_Levels, c.kept_levels);
+  EXPECT_EQ(mp.Contour_Granularity, c.kept_granularity);
+  EXPECT_EQ(r.at(1, r.height() - 2), static_cast<gfx::Colour>(kBackground));
+  long foreground = 0;
+  const std::set<gfx::Colour> inside = frame_colours(r, foreground, static_cast<gfx::Colour>(kForeground));
+  const long area = static_cast<long>(r.width()) * r.height() / 4;  // well below the frame's area
+  if (c.bands == 0) {
+    EXPECT_GT(foreground, area) << "the foreground shows between the lines";
+    if (c.type == 1 || c.type == 2) {
+      EXPECT_TRUE(inside.count(static_cast<gfx::Colour>(kMinZ))) << "the lowest line";
+      EXPECT_TRUE(inside.count(static_cast<gfx::Colour>(kMaxZ))) << "the highest line";
+    } else {
+      EXPECT_EQ(inside.size(), 1u) << "no map at all";
+    }
+    return;
+  }
+  EXPECT_EQ(foreground, 0) << "the bands cover the frame";
+  if (c.type == 5) {
+    EXPECT_EQ(inside.size(), static_cast<std::size_t>(c.bands));
+  }
+  // Just inside the frame's left and right sides: the lowest and the highest band.
+  EXPECT_EQ(at_node(r, 1.2, 6), static_cast<gfx::Colour>(c.type == 5 ? mp.Contour_Custom_Colours[0] : kMinZ));
+  EXPECT_EQ(
+      at_node(r, 15.8, 6),
+      static_cast<gfx::Colour>(c.type == 5 ? mp.Contour_Custom_Colours[static_cast<std::size_t>(c.bands - 1)] : kMaxZ));
+  if (c.type != 5) return;
+  // Every inner node clear of a level lies in band floor(n z).
+  for (int i = 2; i <= 15; ++i) {
+    const double t = (i - 1) / 15.0 * c.bands;
+    if (std::fabs(t - std::round(t)) < 0.05) continue;
+    const int band = static_cast<int>(std::floor(t));
+    for (int j : {2, 7, 11}) {
+      SCOPED_TRACE(std::to_string(i) + "," + std::to_string(j));
+      EXPECT_EQ(at_node(r, i, j), static_cast<gfx::Colour>(mp.Contour_Custom_Colours[static_cast<std::size_t>(band)]));
+    }
+  }
+  // The key beside the frame: one box per band from the bottom up.
+  const Detector_View_Type v = Get_Detector_View(1);
+  const double h = (v.Frame_Y2 - v.Frame_Y1) * 800.0 / c.bands;
+  for (int k = 0; k < c.bands; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(at_units(r, v.Frame_X2 * 1200.0 + 35.0, v.Frame_Y1 * 800.0 + (k + 0.5) * h),
+              static_cast<gfx::Colour>(mp.Contour_Custom_Colours[static_cast<std::size_t>(k)]));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, DetectorImageMap,
+                         ::testing::ValuesIn(std::vector<Map_Case>{{"custom_8", 5, 8, 20, 8, 8, 20},
+                                                                   {"custom_7_is_4", 5, 7, 1, 4, 4, 3},
+                                                                   {"custom_21_is_20", 5, 21, 60, 20, 20, 50},
+                                                                   {"custom_0_is_4", 5, 0, 20, 4, 4, 20},
+                                                                   {"granulated", 3, 30, 20, 8, 30, 20},
+                                                                   {"smooth", 4, 30, 20, 32, 30, 20},
+                                                                   {"lines_fine", 1, 30, 20, 0, 30, 20},
+                                                                   {"lines_coarse", 2, 30, 20, 0, 30, 20},
+                                                                   {"no_map", 6, 30, 20, 0, 30, 20}}),
+                         [](const ::testing::TestParamInfo<Map_Case>& i) { return i.param.name; });
+
+// The "Preferences" button redraws the image shown with the contour
+// settings the dialog left.
+TEST(DetectorImage, PreferencesButtonRedrawsWithTheNewContourSettings) {
+  open_window_parts();
+  Detector_Window_State& s = Detector_State();
+  s.SXTAL_Numors.assign(1, rd::SXTAL_Numor_Type{});
+  rd::SXTAL_Numor_Type& n = s.SXTAL_Numors[0];
+  n.Numor = 12345;
+  n.N_Frames = 1;
+  n.Counts = tavelox::Matrix<float>(16 * 12, 1);
+  for (std::size_t p = 0; p < 16 * 12; ++p) n.Counts(p, 0) = static_cast<float>(p % 16);
+  s.Current_Numor_Index = 1;
+  s.Current_Numor = 12345;
+  s.Numors_Loaded = true;
+  s.Detector_Instrument = "KX2";
+  s.Detector_NX = 16;
+  s.Detector_NY = 12;
+  Set_Pixel_Grid();
+  s.Current_Frame = 1;
+  s.Frames_Shown = 1;
+  Plot_Detector_Contour();
+  ASSERT_TRUE(s.Image_Shown);
+  ct::Multi_Graph_Preferences& mp = ct::Multi_Prefs();
+  mp.Contour_Type = 5;
+  mp.Contour_Levels = 8;
+  for (std::size_t k = 0; k < 20; ++k) mp.Contour_Custom_Colours[k] = static_cast<int>(0x010101 * (10 * k + 5));
+  Numor_Dialog_Command(kPreferencesButton);
+  EXPECT_EQ(Plot().Graph_Kind.trimmed(), "graph_2dcontour");
+  const gfx::Raster* r = gfx::picture_raster(Plot().Plot_Bitmap);
+  ASSERT_NE(r, nullptr);
+  long foreground = 0;
+  const std::set<gfx::Colour> inside = frame_colours(*r, foreground, static_cast<gfx::Colour>(mp.Contour_Foreground));
+  std::set<gfx::Colour> custom;
+  for (std::size_t k = 0; k < 8; ++k) custom.insert(static_cast<gfx::Colour>(mp.Contour_Custom_Colours[k]));
+  EXPECT_EQ(inside, custom);
 }
 
 TEST(DetectorCurve, CrossSectionMatchesLinearGridInterpolation) {

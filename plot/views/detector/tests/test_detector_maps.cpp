@@ -4,6 +4,8 @@
 // scales.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -13,6 +15,7 @@
 
 #include "platform/gfx/gfx_raster.h"
 #include "plot/views/detector/detector_maps.h"
+#include "plot/views/detector/detector_readout.h"
 #include "plot/views/detector/tests/test_detector_support.h"
 
 namespace plot::views::detector::test {
@@ -354,6 +357,58 @@ TEST_F(DetectorMapFrames, EveryPixelLiesWithinHalfAStepOfItsCell) {
         inside += in;
       }
   EXPECT_GT(inside, 100);
+}
+
+// A detector of 64 horizontal by 16 vertical pixels with one count, at image
+// cell (50, 3) of frame 2: the read-out there, the grid's largest cell and
+// the geometry's pixel of that count (stored 178th, so vertical 2 and
+// horizontal 12 with the vertical index first) all name the same indices.
+TEST_F(DetectorMapFrames, WideDetectorImageReadoutAndGridAgree) {
+  open_window_parts();
+  Detector_Window_State& s = Detector_State();
+  rd::SXTAL_Numor_Type& n = put_record(777, 3, 64 * 16);
+  for (std::size_t p = 0; p < 64 * 16; ++p)
+    for (std::size_t f = 0; f < 3; ++f) n.Counts(p, f) = 0.0f;
+  n.Counts((3 - 1) * 64 + 50 - 1, 1) = 1000.0f;
+  n.HKL_Min = {-3, -14, -9};
+  n.HKL_Max = {-3, -14, -9};
+  s.Detector_NX = 64;
+  s.Detector_NY = 16;
+  s.Detector_Instrument = "KX5";
+  s.Instrument_Known = true;
+  Set_Pixel_Grid();
+  s.Current_Frame = 2;
+  s.Frames_Shown = 3;
+  rd::Set_Detector_Geometry(488.0f, 2.0f, 2.0f, 64, 16, 2);
+  Plot_Detector_Contour();
+  Cursor_Readout(50.0f, 3.0f);
+  ASSERT_EQ(Status_Part(2), " Int=    1000.00");
+  std::istringstream words(Status_Part(1).substr(20));
+  std::array<double, 3> shown{};
+  words >> shown[0] >> shown[1] >> shown[2];
+  ASSERT_FALSE(words.fail()) << Status_Part(1);
+
+  tavelox::Vec3<float> z{};
+  rd::Scattering_Vector_From_Pixel(2, 12, 2, n, z);
+  const tavelox::Mat3<float>& m = rd::Current_Orient().UB_Inv;
+  for (std::size_t a = 0; a < 3; ++a)
+    EXPECT_NEAR(shown[a], m[a][0] * z[0] + m[a][1] * z[1] + m[a][2] * z[2], 6e-4) << a;
+
+  testing::internal::CaptureStdout();
+  const bool mapped = Map_Frames_To_Reciprocal_Space();
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(mapped);
+  const std::size_t best =
+      static_cast<std::size_t>(std::max_element(s.HKL_Grid.begin(), s.HKL_Grid.end()) - s.HKL_Grid.begin());
+  ASSERT_GT(s.HKL_Grid[best], 0.0f);
+  const std::size_t nh = static_cast<std::size_t>(s.Cut_Count_H), nk = static_cast<std::size_t>(s.Cut_Count_K);
+  const std::array<std::size_t, 3> cell{best % nh, best / nh % nk, best / (nh * nk)};
+  const std::array<const std::vector<float>*, 3> axes{&s.Axis_H, &s.Axis_K, &s.Axis_L};
+  for (std::size_t a = 0; a < 3; ++a) {
+    const std::vector<float>& ax = *axes[a];
+    ASSERT_GE(ax.size(), 2u);
+    EXPECT_LE(std::fabs(shown[a] - ax[cell[a]]), 0.5 * (ax[1] - ax[0]) + 1e-3) << "axis " << a;
+  }
 }
 
 // The frames of an omega scan go through one matrix each; the same frames

@@ -112,6 +112,69 @@ TEST(DetectorReadout, FrameReadoutShowsPositionIntensityAndIndices) {
   for (int part = 1; part <= 4; ++part) EXPECT_EQ(Status_Part(part), " ") << part;
 }
 
+// The window open on a detector of 64 horizontal by 16 vertical pixels with
+// frame 2 drawn: count p (1-based) of every frame is p itself.
+void open_with_wide_frame() {
+  open_window_parts();
+  Detector_Window_State& s = Detector_State();
+  s.SXTAL_Numors.assign(1, rd::SXTAL_Numor_Type{});
+  rd::SXTAL_Numor_Type& n = s.SXTAL_Numors[0];
+  n.Numor = 777;
+  n.N_Frames = 3;
+  n.Scan_Type = "omega";
+  n.Angles = {12.5f, -45.25f, 30.125f, 60.5f, 0.0f};
+  n.Per_Frame_Values = tavelox::Matrix<float>(5, 3);
+  for (std::size_t f = 0; f < 3; ++f) n.Per_Frame_Values(3, f) = 30.125f + 0.1f * static_cast<float>(f);
+  n.Counts = tavelox::Matrix<float>(64 * 16, 3);
+  for (std::size_t p = 0; p < 64 * 16; ++p)
+    for (std::size_t f = 0; f < 3; ++f) n.Counts(p, f) = static_cast<float>(p + 1);
+  s.Current_Numor_Index = 1;
+  s.Current_Numor = 777;
+  s.Numors_Loaded = true;
+  s.Detector_NX = 64;
+  s.Detector_NY = 16;
+  s.Detector_Instrument = "KX5";
+  s.Instrument_Known = true;
+  Set_Pixel_Grid();
+  s.Current_Frame = 2;
+  s.Frames_Shown = 3;
+  tavelox::Mat3<float> ub{};
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t j = 0; j < 3; ++j) ub[i][j] = kUB[i][j];
+  rd::Set_Current_UB_Matrix(kWave, ub);
+  rd::Set_Detector_Geometry(488.0f, 2.0f, 2.0f, 64, 16, 2);  // 64 along the second index, 16 along the first
+  Plot_Detector_Contour();
+}
+
+// On a detector that is not square the indices are those of the pixel of
+// the count shown: image cell (i, j) holds count p = (j - 1) * 64 + i, and
+// the geometry numbers that count's pixel p = (ih - 1) * 16 + iv, vertical
+// index first (the pairs below worked out by hand from the two formulas).
+TEST(DetectorReadout, WideDetectorShowsTheIndicesOfTheCountsPixel) {
+  Reset_Detector_Tests();
+  open_with_wide_frame();
+  struct Case {
+    int i, j;    // image cell
+    int iv, ih;  // the geometry's pixel of its count
+  };
+  const tavelox::Mat3<float>& m = rd::Current_Orient().UB_Inv;
+  const rd::SXTAL_Numor_Type& n = Detector_State().SXTAL_Numors[0];
+  for (const Case& c : {Case{1, 1, 1, 1}, Case{16, 1, 16, 1}, Case{17, 1, 1, 2}, Case{50, 3, 2, 12},
+                        Case{33, 10, 1, 39}, Case{64, 16, 16, 64}}) {
+    SCOPED_TRACE(std::to_string(c.i) + "," + std::to_string(c.j));
+    Cursor_Readout(static_cast<float>(c.i), static_cast<float>(c.j));
+    char want[80];
+    std::snprintf(want, sizeof want, " Int= %10.2f", static_cast<double>((c.j - 1) * 64 + c.i));
+    EXPECT_EQ(Status_Part(2), want);
+    tavelox::Vec3<float> z{};
+    rd::Scattering_Vector_From_Pixel(c.iv, c.ih, 2, n, z);
+    std::snprintf(want, sizeof want, " Last (h,k,l)-real :%10.3f%10.3f%10.3f",
+                  m[0][0] * z[0] + m[0][1] * z[1] + m[0][2] * z[2], m[1][0] * z[0] + m[1][1] * z[1] + m[1][2] * z[2],
+                  m[2][0] * z[0] + m[2][1] * z[1] + m[2][2] * z[2]);
+    EXPECT_EQ(Status_Part(1), want);
+  }
+}
+
 TEST(DetectorReadout, UnknownInstrumentKeepsTheIndices) {
   Reset_Detector_Tests();
   open_with_frame(false);
