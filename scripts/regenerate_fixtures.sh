@@ -535,13 +535,15 @@ run "$py" scripts/examples/simulate_examples.py
 # Values printed once and typed into the tests' sources in their own layout
 # (magnetic deviations of the cycle, vector helpers and magnetic frames of the
 # search, the stacking ensembles (numpy, gemmi), the cell limits' extremes
-# (cctbx, scipy)): no committed file to compare, so these runs only show that the
-# scripts still run.
+# (cctbx, scipy), the site ties of settings outside the symbol table (cctbx)):
+# no committed file to compare, so these runs only show that the scripts still
+# run.
 printed_for_test_sources() {
   local f
   for f in scripts/cycle/cycle_magnetic_sigma.py scripts/search/gen_vector_cases.py \
            scripts/search/gen_frame_cone.py scripts/search/gen_frame_moments.py scripts/search/gen_frame_orbits.py \
-           scripts/laminex/make_ensemble_refs.py scripts/names/make_cell_limit_ranges.py; do
+           scripts/laminex/make_ensemble_refs.py scripts/names/make_cell_limit_ranges.py \
+           scripts/refcodes/refcodes_sites_bases.py; do
     "$py" "$f" >/dev/null || return 1
   done
 }
