@@ -93,6 +93,11 @@ void vary_betas(atoms::Atom_Type& a, int na, const Bounds& b, const symmetry::Sp
                 std::optional<std::size_t> one) {
   if (one) {
     if (a.U_Code[*one] != 0) return;
+    // The multipliers of unrefined betas still hold the pattern of an earlier
+    // call; only the component asked for may take a new number (the site ties
+    // its followers to it afterwards).
+    for (std::size_t k = 0; k < 6; ++k)
+      if (a.U_Code[k] == 0) a.U_Mult[k] = 0.0f;
     a.U_Mult[*one] = 1.0f;
   } else {
     a.U_Mult.fill(1.0f);

@@ -353,6 +353,12 @@ void Set_Code_MolCrys(int key, std::string_view dire, int na, int nb, float low,
         }
         if (a.U_Code[k] != 0) continue;
         // The betas of a site: numbered by the site routine, registered in order.
+        // For one member, the multipliers of the unrefined betas (the pattern
+        // of an earlier call) are cleared so that only that member takes a new
+        // number; the site ties its followers to it afterwards.
+        if (member >= 6 && member <= 11)
+          for (std::size_t j = 0; j < 6; ++j)
+            if (a.U_Code[j] == 0) a.U_Mult[j] = 0.0f;
         a.U_Mult[k] = 1.0f;
         const int c0 = Refinable_Count;
         int count = c0;

@@ -190,6 +190,61 @@ TEST_F(RefCodesAtoms, EqualOfAllBetasFollowsTheReferencePattern) {
   EXPECT_EQ(Constraint_Count, 6);
 }
 
+// One-component VARYs of the betas, one after the other: each adds only the
+// component asked for and those its site ties to it. The free components of the
+// sites are those of cctbx 2022.9 site_symmetry(...).adp_constraints() in
+// P m -3 m: at x,0,0 b11 and b22 = b33 (off-diagonal 0); at 1/2,y,y b11,
+// b22 = b33 and b23 (b12 = b13 = 0); in P 1 all six.
+struct Beta_Sequence_Case {
+  const char* name;
+  const char* group;
+  Vec3<float> x;
+  std::vector<std::string_view> lines;
+  std::array<int, 6> codes;
+  std::vector<std::string> names;
+};
+
+TEST(RefCodesAtomsBetas, OneComponentVarysRefineOnlyWhatIsAsked) {
+  const Vec3<float> general{0.2f, 0.3f, 0.4f}, x00{0.3f, 0, 0}, halfyy{0.5f, 0.25f, 0.25f};
+  const Beta_Sequence_Case cases[] = {
+      {"P1_two_lines", "P 1", general, {"B11_A1", "B22_A1"}, {1, 2, 0, 0, 0, 0}, {"B11_A1", "B22_A1"}},
+      {"P1_one_line", "P 1", general, {"B11_A1 B22_A1"}, {1, 2, 0, 0, 0, 0}, {"B11_A1", "B22_A1"}},
+      {"x00_fixed_B12_then_B11", "P m -3 m", x00, {"B12_A1", "B11_A1"}, {1, 0, 0, 0, 0, 0}, {"B11_A1"}},
+      {"halfyy_B11_then_B23", "P m -3 m", halfyy, {"B11_A1", "B23_A1"}, {1, 0, 0, 0, 0, 2}, {"B11_A1", "B23_A1"}},
+      // b33 follows b22 as soon as b22 is refined.
+      {"halfyy_B11_B23_then_B22",
+       "P m -3 m",
+       halfyy,
+       {"B11_A1 B23_A1", "B22_A1"},
+       {1, 3, 3, 0, 0, 2},
+       {"B11_A1", "B23_A1", "B22_A1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset_RefCodes();
+    Allocate_Refinable_Vectors(8);
+    const auto g = make_group(c.group);
+    auto l = make_atoms({{"A1", c.x}});
+    Init_Refinement_Codes(&l);
+    for (auto line : c.lines) {
+      Read_Code_Line_Atoms(0, "var", line, l, g);
+      ASSERT_FALSE(RefCodes_Error) << RefCodes_Error_Text.trimmed();
+    }
+    const auto& a = l.Atom[0];
+    EXPECT_EQ(a.U_Code, c.codes);
+    EXPECT_EQ(Refinable_Count, static_cast<int>(c.names.size()));
+    std::vector<std::string> names;
+    for (int n = 0; n < Refinable_Count; ++n) names.emplace_back(Param_Name[static_cast<std::size_t>(n)].trimmed());
+    EXPECT_EQ(names, c.names);
+    for (std::size_t k = 0; k < 6; ++k) {
+      if (a.U_Code[k] != 0) {
+        EXPECT_EQ(a.U_Mult[k], 1.0f) << k;
+      }
+    }
+    EXPECT_TRUE(store_invariant(l));
+  }
+}
+
 TEST_F(RefCodesAtoms, ScriptedSequenceKeepsTheStoreSound) {
   const auto g = make_group("P 6/m m m");
   auto l = make_atoms({{"Ca1", {0, 0, 0}}, {"Ti1", {1.0f / 3, 2.0f / 3, 0.31f}}, {"O1", {0.21f, 0.42f, 0.17f}}});

@@ -244,6 +244,42 @@ TEST(RefCodesMolCrys, FreeAtomsAndMoleculesShareTheNumbers) {
   EXPECT_EQ(Refinable_Count, before + 3 + 1);  // x, y, z and B of O2; its occupancy and betas had codes
 }
 
+// One-component VARYs of a free atom's betas, one after the other, add only the
+// component asked for and those its site ties to it (at 1/2,y,y of P m -3 m
+// b33 follows b22 and b12 = b13 = 0, as cctbx 2022.9 adp_constraints gives).
+TEST(RefCodesMolCrys, OneComponentVarysOfFreeAtomBetas) {
+  struct Case {
+    const char* name;
+    const char* group;
+    Vec3<float> x;
+    std::vector<int> members;  // code-name numbers: 6 B11_ .. 11 B23_
+    std::array<int, 6> codes;
+  };
+  const Case cases[] = {
+      {"P1_B11_then_B22", "P 1", {0.2f, 0.3f, 0.4f}, {6, 7}, {1, 2, 0, 0, 0, 0}},
+      {"halfyy_B11_B23_then_B22", "P m -3 m", {0.5f, 0.25f, 0.25f}, {6, 11, 7}, {1, 3, 3, 0, 0, 2}},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.name);
+    Reset_RefCodes();
+    Molecular_Crystal_Type c;
+    c.N_Free = 1;
+    c.Atm.resize(1);
+    atoms::Init_Atom_Record(c.Atm[0]);
+    c.Atm[0].Lab = "A1";
+    c.Atm[0].X = t.x;
+    symmetry::Set_SpaceGroup(t.group, c.SpG);
+    Allocate_Refinable_Vectors(8);
+    Init_Refinement_Codes(c);
+    for (int nb : t.members) {
+      Set_Code_MolCrys(0, "var", 1, nb, 0, 0, 0, 0, c, -1);
+      ASSERT_FALSE(RefCodes_Error) << RefCodes_Error_Text.trimmed();
+    }
+    EXPECT_EQ(c.Atm[0].U_Code, t.codes);
+    EXPECT_EQ(Refinable_Count, static_cast<int>(t.members.size()));
+  }
+}
+
 TEST(RefCodesMolCrys, FirstErrorOfTheReadingIsKept) {
   Crystal_Fixture f;
   f.read({"EQUAL Xc_MOL1 Xc_MOL2", "VARY MOL1 occ", "EQUAL Occ_A1 Occ_B1", "VARY MOL2 occ"});
