@@ -553,6 +553,14 @@ void List_Distances_Angles_Sigma(float dmax, float dangl, const cell::Cell_Type&
                 rep = std::fabs(p[0] - x1[0]) + std::fabs(p[1] - x1[1]) + std::fabs(p[2] - x1[2]) <= 0.001f;
               }
               if (rep) continue;
+              // An image of atom i that its site's stabiliser takes for the
+              // atom itself (within the site tolerance per coordinate, the
+              // test of its constraints) is no neighbour: the deviations
+              // hold the atom on that site.
+              if (k == i && std::fabs(x1[0] - x0[0]) <= symmetry::kSiteTolerance &&
+                  std::fabs(x1[1] - x0[1]) <= symmetry::kSiteTolerance &&
+                  std::fabs(x1[2] - x0[2]) <= symmetry::kSiteTolerance)
+                continue;
               float d = 0.0f, sd = 0.0f;
               Distance_With_Std(cell, der, x0, x1, {}, {}, d, sd);
               if (!(d >= 0.001f && d <= dmax)) continue;

@@ -499,6 +499,42 @@ TEST(GeometryRestraints, FailureKeepsEarlierFile) {
   Clear_Error_Geometry();
 }
 
+// An atom within the site tolerance of a centre of symmetry (each
+// coordinate of its image within 0.001 of its own) is held there by its
+// deviations, so its image is the atom itself and no neighbour: listed, it
+// gave a distance of 0.0073 with no deviation. An atom further off keeps
+// its image as a neighbour, with the deviation of both coordinates.
+TEST(GeometryListingSigma, ImageOfAnAtomOnItsOwnCentreIsNoNeighbour) {
+  const cell::Cell_Type c =
+      make_cell({5.1f, 6.2f, 7.3f}, {81, 95, 103}, {0.001f, 0.001f, 0.001f}, {0.01f, 0.01f, 0.01f});
+  const atoms::Atom_List_Type at = make_atoms({{"Cnear", {0.9995f, 0.0004f, 0.5002f}, {0.0005f, 0.0006f, 0.0004f}},
+                                               {"Cfar", {0.498f, 0.5004f, 0.0002f}, {0.0005f, 0.0006f, 0.0004f}}});
+  List_Distances_Angles_Sigma(3.0f, 0.001f, c, testing::make_group({"x,y,z"}, true), at, std::nullopt);
+  ASSERT_FALSE(Geometry_Error);
+  const auto& ci = Coordination_Info;
+  for (int atom : {0, 1}) {
+    SCOPED_TRACE(atom);
+    int own_close = 0;
+    float sd = 0.0f;
+    for (int n = 0; n < ci.Neighbour_Count[static_cast<std::size_t>(atom)]; ++n) {
+      const auto un = static_cast<std::size_t>(n);
+      if (ci.Neighbour_Atom(static_cast<std::size_t>(atom), un) == atom &&
+          ci.Neighbour_Distance(static_cast<std::size_t>(atom), un) < 0.1f) {
+        ++own_close;
+        sd = ci.Neighbour_Distance_Std(static_cast<std::size_t>(atom), un);
+      }
+    }
+    if (atom == 0) {
+      EXPECT_EQ(own_close, 0);
+    } else {
+      // 2 |x - 1/2| a = 0.0204 along a with sx = 0.0005 on both ends: sd
+      // of about 2 x 0.0005 x 5.1 = 0.005.
+      EXPECT_EQ(own_close, 1);
+      EXPECT_GT(sd, 0.003f);
+    }
+  }
+}
+
 // No listing unit: the table still gets distances and deviations; an angle
 // limit of 0.001 or less computes no angle and writes no angle loop.
 TEST(GeometryListingSigma, NoUnitAndNoAngles) {
