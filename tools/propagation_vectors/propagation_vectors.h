@@ -19,6 +19,9 @@ inline constexpr int kMaxPositions = 50000;
 inline constexpr int kMaxSolutions = 6000;
 inline constexpr int kMaxCandidates = 24;
 inline constexpr int kSpecialVectors = 90;
+// Smallest 1 - cos^2 a - cos^2 b - cos^2 g + 2 cos a cos b cos g of a cell
+// (the reader refuses less, the search keeps it as a guard).
+inline constexpr double kMinVolumeFactor = 1.0e-10;
 
 enum class Output_Level { Long, Short, None };
 enum class List_Kind { None, Two_Theta, Dstar, Q, D, Tof };
@@ -65,9 +68,12 @@ int Read_Sat_File(const std::string& name, Search_Settings& s, Listing& listing)
 // The special vectors of the search, in their order.
 const std::array<std::array<float, 3>, kSpecialVectors>& Special_K_Vectors() noexcept;
 
+// A start entry holds no vector: any accepted vector takes its place, and it
+// is never listed.
 struct Best_Entry {
   std::array<float, 3> K{};
   float R = 30.0f;
+  bool Start = true;
 };
 
 struct Search_Result {

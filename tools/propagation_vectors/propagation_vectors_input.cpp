@@ -65,6 +65,19 @@ constexpr List_Keyword kLists[] = {
     {"TOF_LIST", List_Kind::Tof, " => Error reading the number of observation in TOF_LIST"},
 };
 
+// The d* of a value of a d*, Q or d list.
+double dstar_of(List_Kind kind, float v) {
+  return kind == List_Kind::Dstar ? v : kind == List_Kind::Q ? v / 6.2831855f : 1.0 / v;
+}
+
+// The cell's volume factor 1 - cos^2 a - cos^2 b - cos^2 g + 2 cos a cos b cos g
+// (V = a b c sqrt of it), in double as the search takes it.
+double volume_factor(const std::array<float, 6>& cell) {
+  const double rad = kPi / 180.0;
+  const double ca = std::cos(cell[3] * rad), cb = std::cos(cell[4] * rad), cg = std::cos(cell[5] * rad);
+  return 1.0 - ca * ca - cb * cb - cg * cg + 2.0 * ca * cb * cg;
+}
+
 // d* increases along the list; observation values to d*, scale and tolerance.
 void convert_observations(Search_Settings& s) {
   const int n = s.N_Obs;
@@ -86,7 +99,7 @@ void convert_observations(Search_Settings& s) {
       x = v;
       delta = tol * dtt1 / (v * v);
     } else {
-      ds = s.Kind == List_Kind::Dstar ? v : s.Kind == List_Kind::Q ? v / 6.2831855f : 1.0 / v;
+      ds = dstar_of(s.Kind, s.Value[i]);
       if (s.Constant_Wavelength) {
         x = 2.0 * std::asin(std::min(1.0, lam * ds / 2.0)) * 180.0 / kPi;
         delta = std::sqrt(std::max(0.0, 4.0 - (lam * ds) * (lam * ds))) * tol * (kPi / 360.0) / lam;
@@ -199,6 +212,10 @@ int Read_Sat_File(const std::string& name, Search_Settings& s, Listing& listing)
   }
   s = Search_Settings{};
   bool tof_given = false;
+  // The list's keyword and the line of each value, for refusals made once
+  // the wavelength is known.
+  std::string_view list_word;
+  std::array<std::size_t, kMaxObservations> value_line{};
   for (std::size_t li = 0; li < lines.size(); ++li) {
     const std::string up(tx::trim_left(tavelox::strings::Upper_Case_Copy(lines[li])));
     const std::size_t blank = up.find(' ');
@@ -233,12 +250,27 @@ int Read_Sat_File(const std::string& name, Search_Settings& s, Listing& listing)
         if (tx::read_list(rest, {&a}) != 0)
           return bad(cw ? " => Error reading the CWTOL values" : " => Error reading the TOFTOL values");
       }
+      // A tolerance of 0 matches nothing; a negative one turned every
+      // comparison around.
+      if (!(t > 0.0f) || !std::isfinite(t))
+        return bad(cw ? " => The tolerance of the CWTOL line must be positive"
+                      : " => The tolerance of the TOFTOL line must be positive");
       s.Constant_Wavelength = cw;
       (cw ? s.Lambda : s.Dtt1) = a;
       s.Tolerance = t;
       if (!cw) tof_given = true;
     } else if (key == "CELL") {
       if (!read_floats(rest, s.Cell)) return bad(" => Error reading the cell parameters");
+      const auto& c = s.Cell;
+      if (!std::all_of(c.begin(), c.begin() + 3, [](float x) { return x > 0.0f && std::isfinite(x); }))
+        return bad(" => The cell lengths a, b, c must be positive");
+      // 270 degrees has the cosine of 90 but a negative sine: the bounds of
+      // the parents collapsed and nothing was found.
+      if (!std::all_of(c.begin() + 3, c.end(), [](float x) { return x > 0.0f && x < 180.0f; }))
+        return bad(" => The cell angles alpha, beta, gamma must lie between 0 and 180 degrees");
+      // Angles such as 150 150 150 close no cell.
+      if (!(volume_factor(c) > kMinVolumeFactor))
+        return bad(" => The cell parameters give no cell: the angles close no parallelepiped");
       s.Cell_Given = true;
     } else if (key == "HARMONIC") {
       if (tx::read_list(rest, {&s.Harmonic}) != 0) return bad(" => Error reading the HARMONIC value");
@@ -270,7 +302,9 @@ int Read_Sat_File(const std::string& name, Search_Settings& s, Listing& listing)
                               ": a 2theta below 180 degrees is needed",
                           name, li + 1 + j, lines[li + 1 + j]);
           s.Value[j] = v;
+          value_line[j] = li + 1 + j;
         }
+        list_word = lk.word;
         s.Kind = lk.kind;
         s.N_Obs = n;
       }
@@ -292,6 +326,17 @@ int Read_Sat_File(const std::string& name, Search_Settings& s, Listing& listing)
     if (!(s.Lambda > 0.0f)) {
       console(" => The wavelength of the CWTOL line must be positive in " + name);
       return 1;
+    }
+  }
+  // Past 2/lambda a d* has no angle (lambda d*/2 = sin theta): it was held
+  // at 180 degrees, where nothing matches.
+  if (s.Constant_Wavelength && s.Kind != List_Kind::Two_Theta && s.Kind != List_Kind::Tof) {
+    for (std::size_t j = 0; j < static_cast<std::size_t>(s.N_Obs); ++j) {
+      if (s.Lambda * dstar_of(s.Kind, s.Value[j]) / 2.0 < 1.0) continue;
+      return refuse(" => Observation " + std::to_string(j + 1) + " of " + std::string(list_word) +
+                        " lies at or beyond d* = 2/lambda =" + f(2.0f / s.Lambda, 10, 4) +
+                        " (2theta of 180 degrees or more)",
+                    name, value_line[j], lines[value_line[j]]);
     }
   }
   convert_observations(s);

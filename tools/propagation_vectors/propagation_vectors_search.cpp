@@ -84,7 +84,7 @@ bool Searcher::metric() {
   const double ca = std::cos(s_.Cell[3] * rad), cb = std::cos(s_.Cell[4] * rad), cg = std::cos(s_.Cell[5] * rad);
   const double sa = std::sin(s_.Cell[3] * rad), sb = std::sin(s_.Cell[4] * rad), sg = std::sin(s_.Cell[5] * rad);
   const double d = 1.0 - ca * ca - cb * cb - cg * cg + 2.0 * ca * cb * cg;
-  if (!(a > 0 && b > 0 && c > 0 && d > 1.0e-10)) {
+  if (!(a > 0 && b > 0 && c > 0 && d > kMinVolumeFactor)) {
     both(" => The cell parameters give no cell: the search stops");
     return false;
   }
@@ -103,18 +103,30 @@ bool Searcher::metric() {
   return true;
 }
 
-// Bounds: |h| <= d*max * a (a = 1/(a* sin beta* sin gamma)), one more for the
-// shift by k, and the cyclic forms for k and l. A bound past the table's
-// size (a d* far beyond any lattice node) is held to it: the table fills
-// with the first h anyway.
+// Bounds: a position |H - s|* that can match an observation is at most
+// d* + delta, so |h| <= (d* + delta) a + |sx| (a = 1/(a* sin beta* sin gamma)),
+// and the cyclic forms for k and l. The shift s is k (a special vector: up
+// to 0.5 in a primitive lattice, 1.5 in a centred one; a grid point: up to
+// its range) or n k with the harmonic order n, which reaches n times as
+// far: the harmonic of k = (0.9, 0, 0) with n = 3 at d* 0.5 in a = 5 needs
+// h = 5. The bound is taken a little wide for the single-precision lengths.
+// A bound past the table's size (a d* far beyond any lattice node) is held
+// to it: the table fills with the first h anyway.
 void Searcher::parents() {
-  const double dmax = s_.Dstar[static_cast<std::size_t>(s_.N_Obs - 1)];
-  const auto bound = [dmax](double reciprocal) {
-    return std::clamp(tavelox::int_trunc(dmax / reciprocal), 0, kMaxPositions) + 1;
+  double reach = 0.0;
+  for (std::size_t o = 0; o < static_cast<std::size_t>(s_.N_Obs); ++o)
+    reach = std::max(reach, static_cast<double>(s_.Dstar[o]) + static_cast<double>(s_.Delta[o]));
+  const auto bound = [&](double reciprocal, std::size_t axis) {
+    double shift = s_.Lattice == 1 ? 0.5 : 1.5;
+    if (!s_.Commensurate) {
+      const double k = std::max(std::fabs(s_.K_Range[2 * axis]), std::fabs(s_.K_Range[2 * axis + 1]));
+      shift = std::max(shift, std::max(1.0, std::fabs(static_cast<double>(s_.Harmonic))) * k);
+    }
+    return std::clamp(tavelox::int_trunc((reach / reciprocal + shift) * (1.0 + 1.0e-5)), 0, kMaxPositions);
   };
-  const int hmax = bound(astar_ * sin_recip_[1] * sin_direct_[2]);
-  const int kmax = bound(bstar_ * sin_recip_[2] * sin_direct_[0]);
-  const int lmax = bound(cstar_ * sin_recip_[0] * sin_direct_[1]);
+  const int hmax = bound(astar_ * sin_recip_[1] * sin_direct_[2], 0);
+  const int kmax = bound(bstar_ * sin_recip_[2] * sin_direct_[0], 1);
+  const int lmax = bound(cstar_ * sin_recip_[0] * sin_direct_[1], 2);
   res_.Hkl_Max = {hmax, kmax, lmax};
   out_.add("");
   out_.add(" => Calculated H,K,L(MAX) =" + i(hmax, 3) + i(kmax, 3) + i(lmax, 3));
@@ -195,12 +207,15 @@ bool Searcher::test(const std::array<float, 3>& k, bool harmonics, float& r) {
 
 void Searcher::enter(const std::array<float, 3>& k, float r, bool grid) {
   auto& best = res_.Best;
-  const bool new_head = grid ? r <= best[0].R : r < best[0].R;
+  // A start entry gives way to any vector: its R of 30 would otherwise keep
+  // out accepted vectors of R above 30 (R_lim = 2 R_exp passes 30 once R_exp
+  // passes 15), and the list would show none of them.
+  const bool new_head = best[0].Start || (grid ? r <= best[0].R : r < best[0].R);
   std::size_t at = 0;
   if (!new_head) {
     at = best.size();
     for (std::size_t e = 1; e < best.size(); ++e)
-      if (r < best[e].R) {
+      if (best[e].Start || r < best[e].R) {
         at = e;
         break;
       }
@@ -212,7 +227,7 @@ void Searcher::enter(const std::array<float, 3>& k, float r, bool grid) {
     }
   }
   for (std::size_t e = best.size() - 1; e > at; --e) best[e] = best[e - 1];
-  best[at] = {k, r};
+  best[at] = {k, r, false};
 }
 
 bool Searcher::special_phase() {
@@ -229,7 +244,7 @@ bool Searcher::special_phase() {
     ++res_.Accepted;
     out_.add("     Solution: " + i(res_.Tested, 8) + "   k =(" + f(k[0], 7, 4) + f(k[1], 7, 4) + f(k[2], 7, 4) +
              ")    R-Factor: " + f(r, 8, 4));
-    if (r <= res_.Best[0].R) {
+    if (res_.Best[0].Start || r <= res_.Best[0].R) {
       res_.Probable_Special = static_cast<int>(v);
       res_.Probable_R = r;
     }
@@ -317,7 +332,9 @@ void Searcher::grid_phase() {
 }
 
 void Searcher::results() {
-  if (res_.Accepted == 0) {
+  // Every accepted vector enters the list (a start head cannot stay), the
+  // head's test is kept as a guard: a start entry is no solution.
+  if (res_.Accepted == 0 || res_.Best[0].Start) {
     both(" => No solution found within the given tolerance: Error <" + f(s_.Tolerance, 12, 4));
     return;
   }
@@ -325,8 +342,10 @@ void Searcher::results() {
   both(" => List of the best " + i(s_.NSOL, 2) + " solutions for " + i(s_.N_Obs, 2) + " satellites");
   both("");
   both("       Kx          Ky          Kz         R-factor ");
+  // The accepted vectors, whatever their R; the start entries left follow
+  // them.
   for (const Best_Entry& e : res_.Best) {
-    if (e.R > 29.0f) break;
+    if (e.Start) break;
     both(f(e.K[0], 12, 6) + f(e.K[1], 12, 6) + f(e.K[2], 12, 6) + f(e.R, 14, 6));
   }
   if (res_.Probable_Special >= 0) {

@@ -72,13 +72,14 @@ Propamon_Result propamon(const fs::path& dir, const std::vector<std::string>& ar
 // checked by hand against the listing's layout; the processor times that end
 // it vary and are left out.
 std::string golden_hexagonal() {
-  return std::string("\n\n"
-                     "   *********************************************\n"
-                     "   *            PROGRAM PROPAMON               *\n"
-                     "   *********************************************\n"
-                     "     (propamon (Zenthrop 1.0))                    \n"
-                     "\n"
-                     " => Title: ") +
+  return std::string(
+             "\n\n"
+             "   *********************************************\n"
+             "   *            PROGRAM PROPAMON               *\n"
+             "   *********************************************\n"
+             "     (propamon (Zenthrop 1.0))                    \n"
+             "\n"
+             " => Title: ") +
          std::string(" HEXAGONAL TEST") + std::string(132 - 15, ' ') + "\n" + R"( => NO. of observations:    6
  => Angular tolerance (degrees 2theta):  0.0500
  => Cell parameters
@@ -108,8 +109,8 @@ std::string golden_hexagonal() {
  => Writing partial results ...
 
 
- => Calculated H,K,L(MAX) =  4  4  3
- => Total number of generated parent reflections:      567
+ => Calculated H,K,L(MAX) =  3  3  2
+ => Total number of generated parent reflections:      245
      Solution:        1   k =( 0.3333 0.3333 0.0000)    R-Factor:   0.0012
  => Special k-vector solutions found! 
 

@@ -135,32 +135,74 @@ TEST(PropagationVectorsSearch, TestsTheSpecialVectorsOfItsLattice) {
 }
 
 TEST(PropagationVectorsSearch, ParentBoundsReachEveryNodeWithinTheLargestSatellite) {
-  // Hexagonal a = 6: the node (2,-1,0) lies at d* = sqrt(3) a*, which needs
-  // |h| = 2; the bound through the direct length gives d* a + 1 = 3.
-  const std::string path = write_sat("bounds", "CELL 6 6 4 90 90 120\nCWTOL 1.0 0.05\nK_COMMENSURATE\nD*_LIST 1\n"
-                                                   "0.3333340\n");  // sqrt(3) a* = 1/3, just above
-  Read_Result in = read_sat(path);
+  // Hexagonal a = 6, c = 4: the node (2,-1,0) lies at d* = sqrt(3) a* = 1/3,
+  // which needs |h| = 2 at k = 0. A position |H - s|* within the tolerance
+  // delta = sqrt(4 - d*^2) 0.05 pi/360 = 0.00086046 of d* has
+  // |h| <= (d* + delta) a + |sx| = 2.00517 + |sx| (c: 1.33678 + |sz|), so
+  // the bound on each axis is the truncation of that with the largest
+  // shift: 0.5 (the special vectors of P), 1.5 (those of a centred lattice),
+  // or |n| times the grid's range with a harmonic order n (n = 1 without).
+  struct Case {
+    std::string name, options;
+    std::array<int, 3> bounds;
+    int parents;
+  };
+  const std::vector<Case> cases = {
+      {"primitive_special_vectors", "K_COMMENSURATE\n", {2, 2, 1}, 5 * 5 * 3},
+      // h + k + l even in 7 x 7 x 5: 123 nodes.
+      {"centred_special_vectors", "SPGR I\nK_COMMENSURATE\n", {3, 3, 2}, 123},
+      {"grid_over_0_1", "K_DIV 1 1 1\n", {3, 3, 2}, 7 * 7 * 5},
+      // 3 * 0.9 = 2.7 along a*: trunc(4.705).
+      {"third_harmonic_along_a", "HARMONIC 3\nK_RANGE 0 0.9 0 0 0 0\nK_DIV 9 0 0\n", {4, 2, 1}, 9 * 5 * 3},
+      // |-2| * |-1| = 2 along c*: trunc(3.337).
+      {"negative_harmonic_along_c", "HARMONIC -2\nK_RANGE 0 0 0 0 -1 0.5\nK_DIV 0 0 3\n", {2, 2, 3}, 5 * 5 * 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = write_sat("bounds_" + c.name, "CELL 6 6 4 90 90 120\nCWTOL 1.0 0.05\n" + c.options +
+                                                               "D*_LIST 1\n0.3333340\n");  // just above 1/3
+    Read_Result in = read_sat(path);
+    ASSERT_EQ(in.status, 0) << in.console;
+    pv::Listing l;
+    const pv::Search_Result r = search(in.settings, l);
+    EXPECT_EQ(r.Hkl_Max, c.bounds);
+    EXPECT_EQ(r.N_Parents, c.parents);
+  }
+}
+
+TEST(PropagationVectorsSearch, HarmonicSatellitesBeyondTheFirstParentsAreIndexed) {
+  // harmonic_edge.sat: k = (0.9, 0, 0) in I 5 5 7 with HARMONIC 3; the
+  // satellite 0.501597 is |(5,-1,0) - 3k|*, h = 5 where d*max a is 2.9.
+  // numpy 1.24.2 (the closest |H - k|* or |H - 3k|* of each satellite over
+  // the parents |h|, |k|, |l| <= 8) gives R = 0.000924 for this k.
+  Read_Result in = read_sat(kData + "/harmonic_edge.sat");
   ASSERT_EQ(in.status, 0) << in.console;
-  pv::Listing l;
-  const pv::Search_Result r = search(in.settings, l);
-  EXPECT_EQ(r.Hkl_Max, (std::array<int, 3>{3, 3, 2}));
-  EXPECT_EQ(r.N_Parents, 7 * 7 * 5);
+  const pv::Search_Result r = search(in.settings, in.listing);
+  ASSERT_TRUE(r.Ok);
+  ASSERT_GT(r.Accepted, 0);
+  EXPECT_NEAR(r.Best[0].K[0], 0.9f, 1e-5f);
+  EXPECT_EQ(r.Best[0].K[1], 0.0f);
+  EXPECT_EQ(r.Best[0].K[2], 0.0f);
+  EXPECT_NEAR(r.Best[0].R, 0.000924f, 1e-4f);  // single precision against numpy's double
+  EXPECT_GE(r.Hkl_Max[0], 5);
 }
 
 TEST(PropagationVectorsSearch, ASatelliteFarBeyondTheLatticeFillsTheTableAtOnce) {
   // d* = 1e30 asks for bounds past the range of int: they are held to the
   // table's size, which the first h fills (a plain conversion was undefined,
   // and the loops went on over every h and k once the table was full).
-  const std::string path = write_sat("far", "CELL 6 6 4 90 90 120\nCWTOL 1.0 0.05\nK_COMMENSURATE\nD*_LIST 2\n"
-                                            "0.2\n1e30\n");
+  // (A wavelength of 1e-30 keeps 1e30 below 2/lambda.)
+  const std::string path = write_sat("far",
+                                     "CELL 6 6 4 90 90 120\nCWTOL 1e-30 0.05\nK_COMMENSURATE\nD*_LIST 2\n"
+                                     "0.2\n1e30\n");
   Read_Result in = read_sat(path);
   ASSERT_EQ(in.status, 0) << in.console;
   pv::Listing l;
   std::string console;
   const pv::Search_Result r = search(in.settings, l, &console);
-  EXPECT_EQ(r.Hkl_Max, (std::array<int, 3>{50001, 50001, 50001}));
+  EXPECT_EQ(r.Hkl_Max, (std::array<int, 3>{50000, 50000, 50000}));
   EXPECT_EQ(r.N_Parents, 50000);
-  EXPECT_NE(console.find(" => Warning: only the first 50000 parent reflections (h from -50001) are used"),
+  EXPECT_NE(console.find(" => Warning: only the first 50000 parent reflections (h from -50000) are used"),
             std::string::npos)
       << console;
 }
@@ -283,6 +325,35 @@ TEST(PropagationVectorsSearch, ReaderRefusesBadFilesNamingTheLine) {
        " => Error reading observation 2 of 2THETA_LIST: a 2theta below 180 degrees is needed\n => Line 5 of "},
       {"tof", "CELL 5 5 5 90 90 90\nTOF_LIST 1\n3000\n",
        " => Time-of-flight values need a TOFTOL line with a positive dtt1 (TOF = dtt1 * d) in "},
+      {"gamma270", "TITLE t\nCELL 4.1 4.1 11.3 90 90 270\nD*_LIST 1\n0.2\n",
+       " => The cell angles alpha, beta, gamma must lie between 0 and 180 degrees\n => Line 2 of "},
+      {"alpha0", "CELL 5 5 5 0 90 90\nD*_LIST 1\n0.2\n",
+       " => The cell angles alpha, beta, gamma must lie between 0 and 180 degrees\n => Line 1 of "},
+      {"length0", "CELL 0 4.5 4.5 90 90 90\nD*_LIST 1\n0.2\n",
+       " => The cell lengths a, b, c must be positive\n => Line 1 of "},
+      // 1 - 3 cos^2 + 2 cos^3 is -2.549 at 150 degrees and 0 at 120 (a flat cell).
+      {"angles150", "CELL 4.5 4.5 4.5 150 150 150\nD*_LIST 1\n0.2\n",
+       " => The cell parameters give no cell: the angles close no parallelepiped\n => Line 1 of "},
+      {"angles120", "CELL 4.5 4.5 4.5 120 120 120\nD*_LIST 1\n0.2\n",
+       " => The cell parameters give no cell: the angles close no parallelepiped\n => Line 1 of "},
+      {"cw_tolerance", "CELL 5 5 5 90 90 90\nCWTOL 1.5 -0.05\nD*_LIST 1\n0.2\n",
+       " => The tolerance of the CWTOL line must be positive\n => Line 2 of "},
+      {"tof_tolerance", "CELL 5 5 5 90 90 90\nTOFTOL 5000 0\nTOF_LIST 1\n3000\n",
+       " => The tolerance of the TOFTOL line must be positive\n => Line 2 of "},
+      // 2/lambda = 1.3333 at lambda = 1.5; d* = 2/lambda itself is 2theta = 180.
+      {"dstar_beyond", "CELL 4.5 4.5 4.5 90 90 90\nCWTOL 1.5 0.05\nD*_LIST 3\n 0.1111\n 0.5\n 1.5\n",
+       " => Observation 3 of D*_LIST lies at or beyond d* = 2/lambda =    1.3333 (2theta of 180 degrees or more)\n"
+       " => Line 6 of "},
+      {"dstar_at_limit", "CELL 4.5 4.5 4.5 90 90 90\nD*_LIST 1\n2.0\n",
+       " => Observation 1 of D*_LIST lies at or beyond d* = 2/lambda =    2.0000 (2theta of 180 degrees or more)\n"
+       " => Line 3 of "},
+      {"q_beyond", "CELL 4.5 4.5 4.5 90 90 90\nCWTOL 1.5 0.05\nQ_LIST 2\n 8.4\n 1.0\n",
+       " => Observation 1 of Q_LIST lies at or beyond d* = 2/lambda =    1.3333 (2theta of 180 degrees or more)\n"
+       " => Line 4 of "},
+      // The wavelength comes after the list: d = 0.7 is below lambda/2 = 0.75.
+      {"d_below", "CELL 4.5 4.5 4.5 90 90 90\nD_LIST 2\n 2.0\n 0.7\nCWTOL 1.5 0.05\n",
+       " => Observation 2 of D_LIST lies at or beyond d* = 2/lambda =    1.3333 (2theta of 180 degrees or more)\n"
+       " => Line 4 of "},
       {"nsol", "NSOL 7000\n", " => NSOL must lie in 1..6000: the best list holds at most 6000 solutions\n"},
       {"empty", "", " => The file "},
   };
@@ -293,6 +364,9 @@ TEST(PropagationVectorsSearch, ReaderRefusesBadFilesNamingTheLine) {
     EXPECT_EQ(r.console.find(c.message), 0u) << r.console;
     EXPECT_TRUE(r.listing.Lines.empty());
   }
+  // Just below 2/lambda, and any d* under time of flight, are read.
+  EXPECT_EQ(read_sat(write_sat("dstar_below", "CELL 4.5 4.5 4.5 90 90 90\nD*_LIST 1\n1.99\n")).status, 0);
+  EXPECT_EQ(read_sat(write_sat("dstar_tof", "CELL 4.5 4.5 4.5 90 90 90\nTOFTOL 5000 20\nD*_LIST 1\n3.0\n")).status, 0);
   const Read_Result missing = read_sat("/nonexistent/x.sat");
   EXPECT_EQ(missing.console, " => Warning! ... File: /nonexistent/x.sat, not found! \n");
 }
@@ -379,8 +453,48 @@ TEST(PropagationVectorsSearch, HarmonicPositionsAreSearchedAndBounded) {
   EXPECT_NE(console.find(" => With a harmonic order the 100000 positions pass the 50000 the search holds"),
             std::string::npos)
       << console;
-  EXPECT_NE(console.find(" => Warning: only the first 50000 parent reflections (h from -30) are used"),
+  // (d* + delta) a + 1 = 1.004534 * 30 + 1: the bound is trunc(31.136).
+  EXPECT_NE(console.find(" => Warning: only the first 50000 parent reflections (h from -31) are used"),
             std::string::npos);
+}
+
+TEST(PropagationVectorsSearch, AcceptedVectorsOfAnyRAreListed) {
+  // a = 3 and one satellite at d* = 0.029699 with a tolerance of 1.531
+  // degrees: R_exp = 89.96, so R_lim = 179.9. The special vectors (1/8,0,0),
+  // (0,1/8,0) and (0,0,1/8) are accepted through the parent (0,0,0) at
+  // |k|* = 1/24, with R = 100 (1/24 - 0.029699) / 0.029699 = 40.29653, above
+  // the R of 30 of the start entries; nothing else lies within reach.
+  Read_Result in = read_sat(write_sat("r_above_30",
+                                      "TITLE wide\nSPGR P\nCELL 3 3 3 90 90 90\nCWTOL 1.0 1.531\n"
+                                      "K_COMMENSURATE\nD*_LIST 1\n 0.029699\n"));
+  ASSERT_EQ(in.status, 0) << in.console;
+  std::string console;
+  const pv::Search_Result r = search(in.settings, in.listing, &console);
+  ASSERT_EQ(r.Accepted, 3);
+  const double expected_r = 100 * (1.0 / 24 - 0.029699) / 0.029699;
+  const std::vector<std::array<float, 3>> order = {{0.125f, 0, 0}, {0, 0.125f, 0}, {0, 0, 0.125f}};
+  for (std::size_t e = 0; e < order.size(); ++e) {
+    SCOPED_TRACE(e);
+    EXPECT_FALSE(r.Best[e].Start);
+    EXPECT_EQ(r.Best[e].K, order[e]);  // equal R: the later special vector goes below
+    EXPECT_NEAR(r.Best[e].R, expected_r, 1e-3);
+  }
+  EXPECT_TRUE(r.Best[3].Start);
+  std::vector<std::string> listed;
+  for (std::size_t at = 0; at < in.listing.Lines.size(); ++at)
+    if (in.listing.Lines[at] == "       Kx          Ky          Kz         R-factor ")
+      for (std::size_t j = at + 1; j < in.listing.Lines.size() && !in.listing.Lines[j].empty(); ++j)
+        listed.push_back(in.listing.Lines[j].substr(0, 36));
+  EXPECT_EQ(listed,
+            (std::vector<std::string>{"    0.125000    0.000000    0.000000", "    0.000000    0.125000    0.000000",
+                                      "    0.000000    0.000000    0.125000"}));
+  EXPECT_NE(console.find("\n    0.000000    0.000000    0.125000     40.29"), std::string::npos) << console;
+  const auto lines = satellite_lines(in.listing);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].hkl, (std::array<int, 3>{0, 0, 0}));
+  EXPECT_NEAR(lines[0].dcalc, 1.0 / 24, 1e-4);
+  EXPECT_TRUE(has_line(in.listing, " =>  Best R-factor: 40.2965 %  for propagation vector: "));
+  EXPECT_TRUE(has_line(in.listing, "                                   k  = (  0.1250  0.0000  0.0000) "));
 }
 
 }  // namespace test_propagation_vectors_search
