@@ -15,10 +15,11 @@ so that each parameter leads at its earliest component, and each code the
 number of its leading component (1-3 for x, y, z; 1-6 for b11 ... b23), as
 the routines number them when every component asks for a new number.
 """
-import os
 from fractions import Fraction
 
 from cctbx import sgtbx
+
+from refcodes_sites import reduce01, version
 
 POINT = (0.1234, 0.3571, 0.6789)
 CASES = [
@@ -35,21 +36,6 @@ CASES = [
     ("R3m_basis_y_z_x_origin_line", 160, "y,z,x", "a"),
     ("P6mmm_basis_mx_z_y_origin", 191, "-x,z,y", "a"),
 ]
-
-
-def version():
-    with os.popen("dpkg-query -W -f='${Version}' python3-cctbx") as p:
-        return p.read().strip() or "unknown"
-
-
-def reduce01(v):
-    out = []
-    for x in v:
-        r = x - (x // 1)
-        if abs(r - round(r)) < 1e-9:
-            r = float(round(r)) % 1.0
-        out.append(r)
-    return out
 
 
 def generators(sg):

@@ -74,70 +74,13 @@ void open_on(const Store& store) {
 // counts (p mod 7) + f + 1 of pixel p in frame f, but 500 + numor in pixel 1
 // of frame 2, the frame of largest count.
 void write_sized_numor(const std::string& path, int numor, int frames, int pixels) {
-  std::vector<std::string> L;
-  auto marker = [&](char c) { L.push_back(std::string(80, c)); };
-  auto ints = [&](const std::vector<long>& v) {
-    marker('I');
-    L.push_back(block_header({static_cast<long>(v.size()), 1}));
-    L.push_back(padded("integer values"));
-    char buf[16];
-    for (std::size_t i = 0; i < v.size(); i += 10) {
-      std::string line;
-      for (std::size_t k = i; k < std::min(v.size(), i + 10); ++k) {
-        std::snprintf(buf, sizeof buf, "%8ld", v[k]);
-        line += buf;
-      }
-      L.push_back(line);
-    }
-  };
-  auto reals = [&](const std::vector<double>& v, const char* fmt) {
-    marker('F');
-    L.push_back(block_header({static_cast<long>(v.size()), 1}));
-    L.push_back(padded("real values"));
-    char buf[32];
-    for (std::size_t i = 0; i < v.size(); i += 5) {
-      std::string line;
-      for (std::size_t k = i; k < std::min(v.size(), i + 5); ++k) {
-        std::snprintf(buf, sizeof buf, fmt, v[k]);
-        line += buf;
-      }
-      L.push_back(line);
-    }
-  };
-  marker('R');
-  L.push_back(block_header({numor, 1, 7}));
-  L.push_back(padded("run"));
-  marker('A');
-  L.push_back(block_header({80, 0}));
-  L.push_back(padded("KX2 exp-0042  27-Dec-26 10:00:00"));
-  marker('A');
-  L.push_back(block_header({80, 0}));
-  std::string title = "Sized numor " + std::to_string(numor);
-  title.resize(72, ' ');
-  L.push_back(title + "omega   ");
-  std::vector<long> iv(31, 0);
-  iv[1] = 2, iv[3] = 3, iv[4] = 2, iv[6] = frames, iv[8] = 1, iv[23] = pixels;
-  ints(iv);
-  std::vector<double> rv(50, 0.0);
-  rv[0] = 3.4, rv[1] = -1.0, rv[2] = 2.2;
-  rv[3] = 12.5, rv[4] = -45.25, rv[5] = 30.125, rv[6] = 60.5;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) rv[static_cast<std::size_t>(8 + 3 * i + j)] = kUB[i][j];
-  rv[17] = kWave;
-  reals(rv, "%16.7f");
-  for (int f = 1; f <= frames; ++f) {
-    std::vector<long> counts;
-    long total = 0;
-    for (int p = 1; p <= pixels; ++p) {
-      counts.push_back(f == 2 && p == 1 ? 500 + numor : (p % 7) + f + 1);
-      total += counts.back();
-    }
-    // Omega of frame f is 30.125 + 0.1 f degrees (the file holds millidegrees).
-    reals({1000.0 * f, 5000.0, static_cast<double>(total), 30125.0 + 100.0 * f, 60500.0}, "%16.4f");
-    ints(counts);
-  }
-  std::ofstream out(path, std::ios::binary);
-  for (const std::string& l : L) out << l << '\n';
+  Synthetic_Numor n;
+  n.numor = numor;
+  n.frames = frames;
+  n.pixels = pixels;
+  n.peak_frame = 2;
+  n.peak_pixel = 1;
+  write_numor(path, n);
 }
 
 // The three values of the read-out " Last (h,k,l)-real :" (3F10.3).

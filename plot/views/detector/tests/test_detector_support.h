@@ -89,6 +89,7 @@ struct Synthetic_Numor {
   std::string scan = "omega";
   bool all_equal = false;  // every count 7
   int short_frame = 0;     // this frame lacks its last pixels (a damaged file)
+  int pixels = kPixels;    // counts of each frame (another detector's size)
 };
 
 inline int synthetic_count(const Synthetic_Numor& n, int f, int p) {
@@ -170,7 +171,7 @@ inline void write_numor(const std::string& path, const Synthetic_Numor& n) {
   iv[4] = 2;  // angles moving per frame
   iv[6] = n.frames;
   iv[8] = 1;
-  iv[23] = kPixels;
+  iv[23] = n.pixels;
   ints(iv);
   std::vector<double> rv(50, 0.0);
   rv[0] = 3.4, rv[1] = -1.0, rv[2] = 2.2;                          // hkl
@@ -183,7 +184,7 @@ inline void write_numor(const std::string& path, const Synthetic_Numor& n) {
   for (int f = 1; f <= n.frames; ++f) {
     long total = 0;
     std::vector<long> counts;
-    const int np = f == n.short_frame ? kPixels - 10 : kPixels;
+    const int np = f == n.short_frame ? n.pixels - 10 : n.pixels;
     for (int p = 1; p <= np; ++p) {
       counts.push_back(synthetic_count(n, f, p));
       total += counts.back();
