@@ -41,9 +41,11 @@ bool convolve_core(const Profile_Function& F1, std::span<const float> P1, const 
   out[0] = b[0].real();
   for (int k = 1; k < n; ++k)
     out[static_cast<std::size_t>(k)] = 0.5f * (b[static_cast<std::size_t>(k - 1)].real() + b[static_cast<std::size_t>(k)].real());
-  float sum = 0.0f;
-  for (float v : out) sum += v;
-  const float norm = sum * h;
+  // The area in double: a running float sum over a long grid drifts by
+  // parts in 1e4 (2^20 points), and every value with it.
+  double sum = 0.0;
+  for (float v : out) sum += static_cast<double>(v);
+  const float norm = static_cast<float>(sum * static_cast<double>(h));
   if (!(norm != 0.0f) || !std::isfinite(norm)) return false;
   for (float& v : out) v /= norm;
   return true;

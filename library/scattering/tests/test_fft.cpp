@@ -414,6 +414,24 @@ TEST(Convolution, TwoGaussiansGiveTheirQuadratureSum) {
   EXPECT_NEAR(area, 1.0f, 1e-5f);
 }
 
+// On a long grid the result still has unit area (the sum taken in double
+// here): two unit Gaussians of sigma 0.4 and 0.1 on 2^20 points over
+// [-4, 4], whose convolution is the unit Gaussian of sigma sqrt(0.17).
+TEST(Convolution, LongGridKeepsUnitArea) {
+  const std::vector<float> p1 = {1.0f, 0.4f};
+  const std::vector<float> p2 = {1.0f, 0.1f};
+  const int n = 1 << 20;
+  int status = -1;
+  const auto r = tf::Convolve_On_Grid(gaussian, p1, gaussian, p2, tf::Sampling_Grid_Type{n, -4.0f, 4.0f}, &status);
+  ASSERT_EQ(status, 0);
+  const double h = 8.0 / (n - 1);
+  double area = 0.0;
+  for (float v : r) area += static_cast<double>(v) * h;
+  EXPECT_NEAR(area, 1.0, 1e-5);
+  const double s = std::sqrt(0.17);
+  EXPECT_NEAR(r[static_cast<std::size_t>(n / 2)], 1.0 / (s * std::sqrt(2.0 * std::numbers::pi)), 1e-4);
+}
+
 // Off-centre profiles on a grid that is not symmetric about zero: the result at
 // index k is the convolution at x_k + (x_0 + x_last)/2, here a Gaussian centred at
 // c1 + c2 (a correlation would put it at c1 - c2, a mirrored profile at c2 - c1).
