@@ -4,7 +4,9 @@
 // ".int", the reader's own fallback name; code.int in a job of one phase and
 // one pattern), written through a unit that replaces the file on closing.
 #include <algorithm>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
@@ -36,7 +38,20 @@ void Write_Calculated_Intensities(int k, int p) {
   if (!a.IREFS.allocated() || !a.FOBS.allocated() || !a.CORR.allocated()) return;
   const job::Phase_Control& pc = job::Phase(k);
   const job::Phase_Pattern_Control& pp = job::Phase_Pattern(k, p);
-  const std::string name = Calculated_Intensities_File_Name(k, p);
+  std::string name = Calculated_Intensities_File_Name(k, p);
+  // A job switched to a simulation still names its observed data, often
+  // code.int: the calculation goes beside them instead of over them.
+  {
+    const auto i = static_cast<std::size_t>(p - 1);
+    const std::string data =
+        std::string(j.Files.Data_File_Names[i].trimmed()) + std::string(j.Files.Data_File_Extensions[i].trimmed());
+    std::error_code ec;
+    if (!data.empty() && std::filesystem::exists(name, ec) && std::filesystem::equivalent(name, data, ec)) {
+      const std::string kept = name;
+      name.insert(name.size() - 4, "_calc");
+      job::Write_Screen_Line(" => The data file " + kept + " is kept: the calculated intensities go to " + name);
+    }
+  }
   if (tio::open_unit(kCalculatedUnit, name, tio::OpenMode::Write) != 0) {
     job::Write_Screen_Line(" => The calculated intensities could not be written to: " + name);
     return;

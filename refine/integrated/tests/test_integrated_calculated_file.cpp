@@ -118,5 +118,24 @@ TEST_F(File_Test, EmptyPhaseEndsAfterTheHeaderAndEachPhaseHasItsOwnFile) {
   EXPECT_EQ(Calculated_Intensities_File_Name(1, 1), "job.int");
 }
 
+// A refinement job switched to a simulation still names its observed data
+// file, here job.int, the calculated file's own name: the data stay as they
+// were and the calculation goes to job_calc.int.
+TEST_F(File_Test, ObservedDataOfTheSameNameAreKept) {
+  prepare();
+  job::Job().Control.Nph = 1;
+  job::Job().Sizes.NPATT = 1;
+  job::Job().Files.Data_File_Names[0] = "job";
+  job::Job().Files.Data_File_Extensions[0] = ".int";
+  {
+    std::ofstream out("job.int");
+    out << "observed intensities\n";
+  }
+  set_rows({});
+  Write_Calculated_Intensities(1, 1);
+  EXPECT_EQ(read("job.int"), "observed intensities\n");
+  EXPECT_EQ(read("job_calc.int").substr(0, 22), "simulated intensities\n");
+}
+
 }  // namespace
 }  // namespace refine::integrated::test
