@@ -49,7 +49,7 @@ struct Twin_Law_Type {
   std::array<bool, kMaxTwinDomains> Matrix_Given{};       // a "TWIN_mat" line filled domain k
   std::array<Vec3<float>, kMaxTwinDomains> Axis{};        // type 4: Cartesian axis
   std::array<float, kMaxTwinDomains> Angle{};             // type 4: degrees
-  std::array<Mat3<float>, kMaxTwinDomains> Rotation{};    // type 4: R(k), listed only
+  std::array<Mat3<float>, kMaxTwinDomains> Rotation{};    // type 4: R(k), gives F_k
   Mat3<float> UB{};
   bool UB_Given = false;
   Mat3<float> T{};
@@ -58,6 +58,7 @@ struct Twin_Law_Type {
   std::string Diffractometer;  // at most 6 characters
   std::string Spg_Text;        // at most 20 characters
   bool Spg_Given = false;
+  int Spg_Line = 0;  // control-file line of the "TWIN_spg" item
   float Lambda = 0.0f;
   bool Read = false;      // the block was read to its end
   bool Listed = false;    // the final matrices are built
@@ -67,14 +68,19 @@ struct Twin_Law_Type {
 // Reads the twin-law block from lines[pos] on (pos: the line after "TWIN ";
 // on return the line after the last one consumed). file and first_line name
 // the block in messages. False with Reduce_Error set on an unreadable item,
-// a law type outside 1 to 4, more than 24 domains, or a type-4 law whose
-// domains after the first have no "TWIN_mat" matrix.
+// a law type outside 1 to 4, more than 24 domains or no law type. A type-4
+// domain is given by a "TWIN_rot" line (its turn R about a Cartesian axis of
+// the crystal) or by a "TWIN_mat" line (its matrix F_k itself).
 bool Read_Twin_Law(std::span<const std::string> lines, std::size_t& pos, std::string_view file, int first_line,
                    Twin_Law_Type& t);
 // The listing of the law; completes the record (F_k and inverses, UB.T,
-// inverse UB). False with Reduce_Error set for type 3 without a cell, the
-// lines written so far in out. Nothing happens for a law not read.
+// inverse UB). False with Reduce_Error set for a law that needs a cell and
+// has none, the lines written so far in out. Nothing happens for a law not
+// read.
 bool Write_Twin_Law_Info(Twin_Law_Type& t, const tavelox::cell::Cell_Type* cell, std::vector<std::string>& out);
+// Whether the final matrices need the cell: type 3, or type 4 with a domain
+// given by its rotation.
+bool Twin_Needs_Cell(const Twin_Law_Type& t);
 
 inline constexpr float kTwinAngleTolerance = 0.5f;
 // 2theta, theta, chi, phi (degrees) of UB.v at wavelength lambda; false (all

@@ -138,6 +138,17 @@ std::string lines_text(const std::vector<std::string>& lines) {
   return text;
 }
 
+// The group whose absences the twin domains obey; a bad symbol is told with
+// the line of its item.
+bool build_twin_group(const Reduction_Settings& s, tavelox::symmetry::SpaceGroup_Type& g) {
+  tavelox::symmetry::Clear_Error_Symmetry();
+  tavelox::symmetry::Set_SpaceGroup(s.Twin_Law.Spg_Text, g);
+  if (!tavelox::symmetry::Symmetry_Error && g.Multiplicity > 0) return true;
+  Set_Error_Reduce(" => Wrong space group of the twin law: " + s.Twin_Law.Spg_Text + " (file " + s.Control_File +
+                   ", line " + std::to_string(s.Twin_Law.Spg_Line) + ")");
+  return false;
+}
+
 int fail(std::string_view message) {
   console(message);
   tx::close_unit(kOutUnit);
@@ -174,6 +185,10 @@ int Run_Siftona(std::span<const std::string> args) {
     // The symmetry is checked before anything is read or written.
     tavelox::symmetry::SpaceGroup_Type probe;
     if (!Build_Space_Group(s, probe)) return fail(Reduce_Error_Text.trimmed());
+    if (s.Twin && s.Twin_Law.Spg_Given && !build_twin_group(s, probe)) return fail(Reduce_Error_Text.trimmed());
+    if (s.Twin && s.Twin_Law.Law_Type == 4 && !s.Cell_Given && Twin_Needs_Cell(s.Twin_Law))
+      return fail(" => Error: for TWIN_typ=4 with TWIN_rot lines, cell must be given! (file " + s.Control_File +
+                  ", line " + std::to_string(s.Twin_Law.First_Line) + ")");
   } else {
     console(" => Give the name of the input file: ");
     s.Input_File = trimmed(answer());
@@ -295,11 +310,7 @@ int Run_Siftona(std::span<const std::string> args) {
     for (const std::string& l : info) out(l);
     if (!listed) return fail(Reduce_Error_Text.trimmed());
     if (s.Twin_Law.Spg_Given) {
-      tavelox::symmetry::Clear_Error_Symmetry();
-      tavelox::symmetry::Set_SpaceGroup(s.Twin_Law.Spg_Text, twin_spg);
-      if (tavelox::symmetry::Symmetry_Error || twin_spg.Multiplicity <= 0)
-        return fail(" => Wrong space group of the twin law: " + s.Twin_Law.Spg_Text + " (file " + s.Control_File +
-                    ")");
+      if (!build_twin_group(s, twin_spg)) return fail(Reduce_Error_Text.trimmed());
       out("");
       out("     SPACE GROUP FOR DOMAINS OF A TWINNED CRYSTAL: USED FOR SYSTEMATIC ABSENCES");
       out("     ==========================================================================");

@@ -76,7 +76,7 @@ std::vector<std::string> Int_File_Lines(const Reduction_Settings& s, const Obser
     const tx::Format f = tx::Format::parse("(3i4,i6,2f14.4)");
     for (const Merged_Group& g : merge.Groups) {
       const Vec3<int> h0 = nint3(obs[static_cast<std::size_t>(g.Ini)].H);
-      const Vec3<int> ha = rf::Hkl_Equiv_In_Asym_Unit(h0, sym.Spg);
+      const Vec3<int> ha = representative(h0, sym);
       const int mult = rf::Reflection_Multiplicity(h0, sym.Spg, sym.Friedel);
       const float fo = std::sqrt(std::max(g.Mean, 0.0f));
       const float sf = fo > 0.0f ? g.Sigma * 0.5f / fo : 0.0f;

@@ -256,10 +256,16 @@ bool Read_Reflections(std::span<const std::string> lines, std::string_view name,
       continue;
     } else {
       h = times(s.T, h);
-      if (kind == 1 && !integral(h)) {
+    }
+    // Indices the transformation leaves off the integers name no reflection of
+    // the new cell: rounded, they would be written as another reflection's
+    // second measurement. Only satellites of a k vector keep real indices.
+    if (s.T_Given && !integral(h)) {
+      if (!s.K_Given || kind == 8) {
         table.Notes.push_back(" => Removed reflection (non-integer): " + tx::write("(3f8.3)", {h[0], h[1], h[2]}));
         continue;
       }
+      table.Real_Indices = true;
     }
     Observation o;
     o.Numor = r.Numor;

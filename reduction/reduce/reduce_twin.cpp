@@ -1,5 +1,6 @@
 // The twin law: the "TWIN " block of the control file, its listing with the
 // final domain matrices, and the domains that contribute to one reflection.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -124,15 +125,6 @@ bool Read_Twin_Law(std::span<const std::string> lines, std::size_t& pos, std::st
       Set_Error_Reduce(" => The twin law has no TWIN_typ item" + block);
       return false;
     }
-    if (t.Law_Type == 4) {
-      for (int k = 1; k < t.N_Domains; ++k) {
-        if (!t.Matrix_Given[static_cast<std::size_t>(k)]) {
-          Set_Error_Reduce(" => TWIN_typ=4: domain " + std::to_string(k + 1) +
-                           " has no TWIN_mat matrix; every domain after the first needs one" + block);
-          return false;
-        }
-      }
-    }
     return true;
   };
   auto new_domain = [&](std::size_t line_no) {
@@ -185,11 +177,20 @@ bool Read_Twin_Law(std::span<const std::string> lines, std::size_t& pos, std::st
     } else if (item == "TWIN_spg") {
       t.Spg_Text = rtrim(ltrim(value).substr(0, 20));
       t.Spg_Given = true;
+      t.Spg_Line = static_cast<int>(line_no);
     } else if (item == "TWIN_end") {
       return finish();
     }
   }
   return finish();
+}
+
+bool Twin_Needs_Cell(const Twin_Law_Type& t) {
+  if (t.Law_Type == 3) return true;
+  if (t.Law_Type != 4) return false;
+  for (int k = 1; k < std::min(t.N_Domains, kMaxTwinDomains); ++k)
+    if (!t.Matrix_Given[static_cast<std::size_t>(k)]) return true;
+  return false;
 }
 
 bool Write_Twin_Law_Info(Twin_Law_Type& t, const tavelox::cell::Cell_Type* cell, std::vector<std::string>& out) {
@@ -210,6 +211,11 @@ bool Write_Twin_Law_Info(Twin_Law_Type& t, const tavelox::cell::Cell_Type* cell,
   if (t.Law_Type == 4) {
     for (std::size_t k = 1; k < n; ++k) {
       out.emplace_back("");
+      if (t.Matrix_Given[k]) {
+        out.push_back(" => Input matrix for domain Number: " + tx::fmt_i(static_cast<long long>(k + 1), 3));
+        rows(out, t.Domain[k]);
+        continue;
+      }
       out.push_back(" => Input axis and angle for domain Number: " + tx::fmt_i(static_cast<long long>(k + 1), 3));
       out.push_back("            [uvw]=[" + tx::fmt_f(t.Axis[k][0], 10, 5) + tx::fmt_f(t.Axis[k][1], 10, 5) +
                     tx::fmt_f(t.Axis[k][2], 10, 5) + "]   ang=" + tx::fmt_f(t.Angle[k], 10, 5));
@@ -238,12 +244,9 @@ bool Write_Twin_Law_Info(Twin_Law_Type& t, const tavelox::cell::Cell_Type* cell,
     out.emplace_back(" => Inverse of UB-Matrix:   ");
     rows(out, t.UB_Inv);
   }
-  if (t.Law_Type == 4) {
-    // The matrices of the further domains as given; domain 1 is the crystal itself.
-    for (std::size_t k = 0; k < n; ++k)
-      if (t.Matrix_Given[k]) t.Domain_Inv[k] = tavelox::small_geometry::Inverse_3x3_sp(t.Domain[k]);
-    t.Listed = true;
-    return true;
+  if (t.Law_Type == 4 && cell == nullptr && Twin_Needs_Cell(t)) {
+    Set_Error_Reduce(" => Error: for TWIN_typ=4 with TWIN_rot lines, cell must be given!");
+    return false;
   }
   if (t.Law_Type == 3 && cell == nullptr) {
     Set_Error_Reduce(" => Error: fow TWIN_typ=3, cell must be given!");
@@ -254,7 +257,19 @@ bool Write_Twin_Law_Info(Twin_Law_Type& t, const tavelox::cell::Cell_Type* cell,
   Mat3<float> a1_gr{};
   for (std::size_t k = 0; k < n; ++k) {
     Mat3<float> f = t.Domain[k];
-    if (t.Law_Type == 2) {
+    if (t.Law_Type == 4) {
+      // Domain 1 is the crystal itself. Domain k turned by R has its
+      // reflection h_k at U R B h_k, on the crystal's U B h when
+      // h_k = B^-1 R^T B h (B of the cell, the frame of the axis); a
+      // "TWIN_mat" line gives that matrix itself.
+      if (k == 0) {
+        f = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+      } else if (!t.Matrix_Given[k]) {
+        const Mat3<float>& r = t.Rotation[k];
+        const Mat3<float> rt{{{r[0][0], r[1][0], r[2][0]}, {r[0][1], r[1][1], r[2][1]}, {r[0][2], r[1][2], r[2][2]}}};
+        f = mul(mul(cell->BL_Minv, rt), cell->BL_M);
+      }
+    } else if (t.Law_Type == 2) {
       f = mul(t.Domain[k], m1_inv);
     } else if (t.Law_Type == 3) {
       const Vec3<float>& len = cell->Cell_Lengths;

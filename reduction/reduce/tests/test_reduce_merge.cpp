@@ -1,5 +1,6 @@
 // Classification, the window merge and its sigma rules and statistics, the
-// domain averaging and the .int cases.
+// domain averaging, the .int cases and the indices a transformation takes
+// off the integers.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "crystal/cell.h"
+#include "foundations/maths_state.h"
 #include "reduction/reduce/reduce.h"
 #include "reduction/reduce/tests/reduce_test_support.h"
 
@@ -276,7 +279,20 @@ TEST(ReduceIntFile, PlainAndPowderCases) {
   EXPECT_EQ(l[3], "   0   0   2     2       20.0000        0.5000");
 }
 
-TEST(ReduceIntFile, WithoutFriedelLawBijvoetMatesKeepTheirOwnIndices) {
+// The plain and the powder-like .int files write one line per group from
+// their third line on; without Friedel's law no two Bijvoet mates may share
+// indices in either.
+struct Bijvoet_Case {
+  const char* name;
+  bool powder;
+  std::size_t first_line;
+};
+void PrintTo(const Bijvoet_Case& c, std::ostream* os) { *os << c.name; }
+
+class ReduceBijvoetMates : public ::testing::TestWithParam<Bijvoet_Case> {};
+
+TEST_P(ReduceBijvoetMates, WithoutFriedelLawKeepTheirOwnIndices) {
+  const Bijvoet_Case& c = GetParam();
   tavelox::maths::Set_Tolerance(0.01f);
   Observation_Table t;
   t.Obs = {obs(1, 1, 1, 100, 5, 11.0f), obs(-1, -1, -1, 300, 5, 11.0f), obs(1, 2, 3, 50, 5, 22.0f),
@@ -284,14 +300,15 @@ TEST(ReduceIntFile, WithoutFriedelLawBijvoetMatesKeepTheirOwnIndices) {
   Reduction_Settings s;
   s.Title = "t";
   s.Friedel = false;
+  s.Powder = c.powder;
   Symmetry_Context sym = group("P 21 21 21");
   sym.Friedel = false;
   const Merge_Result m = Merge_Equivalents(t, s, sym);
   ASSERT_EQ(m.Groups.size(), 4u);
   const std::vector<std::string> l = Int_File_Lines(s, t, m, sym);
-  ASSERT_EQ(l.size(), 7u);
+  ASSERT_EQ(l.size(), c.first_line + 4);
   std::vector<Vec3<int>> written;
-  for (std::size_t i = 3; i < l.size(); ++i) {
+  for (std::size_t i = c.first_line; i < l.size(); ++i) {
     Vec3<int> h{};
     std::istringstream(l[i]) >> h[0] >> h[1] >> h[2];
     written.push_back(h);
@@ -308,6 +325,10 @@ TEST(ReduceIntFile, WithoutFriedelLawBijvoetMatesKeepTheirOwnIndices) {
   EXPECT_NE(written[0], written[1]);
   EXPECT_NE(written[2], written[3]);
 }
+
+INSTANTIATE_TEST_SUITE_P(IntFiles, ReduceBijvoetMates,
+                         ::testing::Values(Bijvoet_Case{"Plain", false, 3}, Bijvoet_Case{"Powder", true, 2}),
+                         [](const ::testing::TestParamInfo<Bijvoet_Case>& p) { return std::string(p.param.name); });
 
 }  // namespace test_reduce_merge
 
@@ -443,3 +464,121 @@ TEST(ReduceBounds, TableHoldsAtMost400000Observations) {
 }
 
 }  // namespace test_reduce_merge_bounds
+
+namespace test_reduce_transformed_indices {
+
+using namespace reduction::reduce;
+
+// Indices that a transformation takes off the integers, by file kind. Cell
+// 5 5 5, wavelength 1. T halves h (or doubles it, for indices read as
+// halves): 2 0 0 and 4 0 0 become 1 0 0 and 2 0 0, 1 0 0 becomes 0.5 0 0,
+// which no reflection of the new cell has; only a k vector keeps it, as a
+// satellite with real indices.
+struct Transform_Case {
+  const char* name;
+  int kind;
+  std::vector<std::string> lines;
+  float t11;  // T = diag(t11, 1, 1)
+  bool k_given;
+  std::vector<Vec3<float>> kept;  // the indices stored, in file order
+  bool real_indices;
+};
+void PrintTo(const Transform_Case& c, std::ostream* os) { *os << c.name; }
+
+const std::string kRemoved = " => Removed reflection (non-integer):    0.500   0.000   0.000";
+
+const Transform_Case kTransformCases[] = {
+    {"Kind0IntegerIndices",
+     0,
+     {"   2   0   0  100.00    5.00", "   4   0   0  200.00    5.00", "   1   0   0   77.00    5.00",
+      "   0   1   0   50.00    5.00"},
+     0.5f,
+     false,
+     {{1, 0, 0}, {2, 0, 0}, {0, 1, 0}},
+     false},
+    {"Kind1IntegralWhenRead",
+     1,
+     {"2 0 0 100 5", "4 0 0 200 5", "1 0 0 77 5", "0 1 0 50 5"},
+     0.5f,
+     false,
+     {{1, 0, 0}, {2, 0, 0}, {0, 1, 0}},
+     false},
+    {"Kind1WithKVectorKeepsTheSatellite",
+     1,
+     {"2 0 0 100 5", "4 0 0 200 5", "1 0 0 77 5", "0 1 0 50 5"},
+     0.5f,
+     true,
+     {{1, 0, 0}, {2, 0, 0}, {0.5f, 0, 0}, {0, 1, 0}},
+     true},
+    {"Kind3IntegerIndices",
+     3,
+     {"title", "(3i4,2f10.2,i5,4f8.2)", "  1.00000   0   0",
+      "   2   0   0    100.00      5.00    1   10.00    0.00    0.00    0.00",
+      "   4   0   0    200.00      5.00    1   20.00    0.00    0.00    0.00",
+      "   1   0   0     77.00      5.00    1    5.00    0.00    0.00    0.00",
+      "   0   1   0     50.00      5.00    1   10.00    0.00    0.00    0.00"},
+     0.5f,
+     false,
+     {{1, 0, 0}, {2, 0, 0}, {0, 1, 0}},
+     false},
+    {"Kind4IntegerIndices",
+     4,
+     {"     1   2   0   0    100.00      5.00   10.00    5.00    0.00    0.00",
+      "     2   4   0   0    200.00      5.00   20.00   10.00    0.00    0.00",
+      "     3   1   0   0     77.00      5.00    5.00    2.50    0.00    0.00",
+      "     4   0   1   0     50.00      5.00   10.00    5.00    0.00    0.00"},
+     0.5f,
+     false,
+     {{1, 0, 0}, {2, 0, 0}, {0, 1, 0}},
+     false},
+    {"Kind5IntegralWhenRead",
+     5,
+     {"     1  2.00  0.00  0.00    100.  5.   10.00    5.00    0.00    0.00",
+      "     2  4.00  0.00  0.00    200.  5.   20.00   10.00    0.00    0.00",
+      "     3  1.00  0.00  0.00     77.  5.    5.00    2.50    0.00    0.00",
+      "     4  0.00  1.00  0.00     50.  5.   10.00    5.00    0.00    0.00"},
+     0.5f,
+     false,
+     {{1, 0, 0}, {2, 0, 0}, {0, 1, 0}},
+     false},
+    // Read as halves and doubled: 0.5 0 0 becomes 1 0 0, 0.25 0 0 becomes 0.5 0 0.
+    {"Kind9HalvesStillNotIntegral",
+     9,
+     {"     1    0.5000    0.0000    0.0000    100.00      5.00   10.00    5.00    0.00    0.00",
+      "     2    0.2500    0.0000    0.0000     77.00      5.00    5.00    2.50    0.00    0.00",
+      "     3    1.0000    0.0000    0.0000    200.00      5.00   20.00   10.00    0.00    0.00"},
+     2.0f,
+     false,
+     {{1, 0, 0}, {2, 0, 0}},
+     false},
+};
+
+class ReduceTransformedIndices : public ::testing::TestWithParam<Transform_Case> {};
+
+TEST_P(ReduceTransformedIndices, OffTheIntegersIsRemovedUnlessASatellite) {
+  const Transform_Case& c = GetParam();
+  tavelox::maths::Set_Tolerance(0.01f);
+  Reduction_Settings s;
+  s.Hkl_Type = c.kind;
+  tavelox::cell::Set_Unit_Cell({5, 5, 5}, {90, 90, 90}, s.Cell);
+  s.Cell_Given = true;
+  s.Lambda = 1.0f;
+  s.Lambda_Given = true;
+  s.T = {{{c.t11, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  s.T_Given = true;
+  s.K_Given = c.k_given;
+  s.K = {0.5f, 0, 0};
+  Observation_Table t;
+  ASSERT_TRUE(Read_Reflections(c.lines, "data", s, t)) << Reduce_Error_Text.trimmed();
+  std::vector<Vec3<float>> kept;
+  for (const Observation& o : t.Obs) kept.push_back(o.H);
+  EXPECT_EQ(kept, c.kept);
+  EXPECT_EQ(t.Real_Indices, c.real_indices);
+  // Every file holds one reflection the transformation takes to 0.5 0 0.
+  EXPECT_EQ(t.Notes, c.k_given ? std::vector<std::string>{} : std::vector<std::string>{kRemoved});
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ReduceTransformedIndices, ::testing::ValuesIn(kTransformCases),
+                         [](const ::testing::TestParamInfo<Transform_Case>& p) { return std::string(p.param.name); });
+
+}  // namespace test_reduce_transformed_indices

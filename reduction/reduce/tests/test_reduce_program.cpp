@@ -115,6 +115,57 @@ TEST(ReduceProgram, TransformationAndPropagationVectorInTheListing) {
   fs::remove_all(dir);
 }
 
+// The reflection lines of the .int file (from its line 3 or 4 on). Cell
+// 5 5 5 with wavelength 0.71: 1 0 0 lies at 2 asin(0.071) = 8.14 degrees,
+// 2 0 0 at 16.33. Powder lines: F = sqrt(<I>), sigma(F) = sigma 0.5 / F;
+// the mates -1 -1 -1 (150) and 1 -1 1 (102) merge to 126 with the external
+// sigma 24, and 222 without Friedel's law gives every reflection here
+// multiplicity 4.
+TEST(ReduceProgram, IntFileReflectionLines) {
+  struct Case {
+    const char* name;
+    std::string control;
+    std::string data;
+    std::string console;  // part of the screen text
+    std::size_t first;    // first reflection line of the .int file (0-based)
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"TransformationOffTheIntegers",
+       "TITLE t\nINPFIL data.hkl\nOUTFIL res\nHKL_T 1\nSPGR P 1\nCELL 5 5 5 90 90 90\nWAVE 0.71\n"
+       "TRANS 0.5 0 0 0 1 0 0 0 1\n",
+       "2 0 0 100 5\n4 0 0 200 5\n1 0 0 77 5\n0 1 0 50 5\n",
+       " => Removed reflection (non-integer):    0.500   0.000   0.000\n => Total number of reflections read:      3",
+       3,
+       {"   1   0   0      100.0000        5.0000    1    8.14    0.00    0.00    0.00",
+        "   0   1   0       50.0000        5.0000    1    8.14    0.00    0.00    0.00",
+        "   2   0   0      200.0000        5.0000    1   16.33    0.00    0.00    0.00"}},
+      {"PowderWithoutFriedelLaw",
+       "TITLE t\nINPFIL data.hkl\nOUTFIL res\nHKL_T 1\nSPGR P 21 21 21\nCELL 5 6 7 90 90 90\nWAVE 0.71\nNFRDL\n"
+       "POWDE\n",
+       "1 1 1 100 5\n-1 -1 -1 150 5\n1 -1 1 102 5\n0 1 1 50 5\n",
+       " => Number of valid independent   reflections:          3",
+       2,
+       {"   0   1   1     4        7.0711        0.3536", "   1   1   1     4       10.0000        0.2500",
+        "  -1  -1  -1     4       11.2250        1.0690"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = folder(std::string("int_") + c.name);
+    put(dir / "data.hkl", c.data);
+    put(dir / "job.red", c.control);
+    const Run_Result r = siftona(dir, {"job"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_NE(r.console.find(c.console), std::string::npos) << r.console;
+    std::vector<std::string> lines;
+    std::istringstream in(slurp(dir / "res.int"));
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_GE(lines.size(), c.first);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(c.first), lines.end()), c.lines);
+    fs::remove_all(dir);
+  }
+}
+
 TEST(ReduceProgram, FailedRunsKeepThePreviousFiles) {
   struct Case {
     const char* name;

@@ -85,20 +85,21 @@ const Block_Case kBlocks[] = {
     {"TypeFourResetsTheDomains",
      "TWIN_rot 0 0 1 90\nTWIN_rot 1 0 0 90\nTWIN_typ 4\nTWIN_mat 0 1 0 -1 0 0 0 0 1\nTWIN_end\n", true, "", 4, 2, 5},
     {"TypeFourAloneHasOneDomain", "TWIN_typ 4\nTWIN_end\n", true, "", 4, 1, 2},
-    {"TypeFourWithoutMatrices", "TWIN_typ 4\nTWIN_rot 0 0 1 90\nTWIN_end\n", false,
-     "TWIN_typ=4: domain 2 has no TWIN_mat matrix", 4, 2, 3},
+    {"TypeFourWithRotationsOnly", "TWIN_typ 4\nTWIN_rot 0 0 1 90\nTWIN_rot 1 1 0 180\nTWIN_end\n", true, "", 4, 3, 4},
+    {"TypeFourRotationThenMatrix", "TWIN_typ 4\nTWIN_rot 0 0 1 90\nTWIN_mat 0 1 0 1 0 0 0 0 -1\nTWIN_end\n", true, "",
+     4, 3, 4},
     {"LowerCaseItemsAreSkipped", "twin_typ 3\nTWIN_typ 1\ntwin_mat 1 0 0 0 1 0 0 0 1\nTWIN_mat 2 0 0 0 2 0 0 0 2\n",
      true, "", 1, 1, 4},
-    {"CommentsAndBlankLines", "! a comment\n# another\n\n   TWIN_typ 1\n  TWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_end",
-     true, "", 1, 1, 6},
+    {"CommentsAndBlankLines", "! a comment\n# another\n\n   TWIN_typ 1\n  TWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_end", true,
+     "", 1, 1, 6},
     {"TypeFiveRefused", "TWIN_typ 5\nTWIN_end\n", false, "Illegal TWIN_typ: It should be 1, 2, 3 or 4!", 0, 0, 1},
     {"TypeNotANumber", "TWIN_typ x\n", false, "item: TWIN_typ (file job.red, line 1)", 0, 0, 1},
     {"MatrixTooShort", "TWIN_typ 1\nTWIN_mat 1 0 0 0 1 0 0 0\n", false, "item: TWIN_mat (file job.red, line 2)", 1, 1,
      2},
     {"RotationTooShort", "TWIN_typ 4\nTWIN_rot 0 0 1\n", false, "item: TWIN_rot", 4, 2, 2},
     {"UbNotNumbers", "TWIN_typ 1\nTWIN_ubm a b c d e f g h i\n", false, "item: TWIN_ubm", 1, 0, 2},
-    {"NoTypeGiven", "TWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_end\n", false, "has no TWIN_typ item (TWIN block at line 7", 0,
-     1, 2},
+    {"NoTypeGiven", "TWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_end\n", false, "has no TWIN_typ item (TWIN block at line 7", 0, 1,
+     2},
 };
 
 class TwinBlockReading : public ::testing::TestWithParam<Block_Case> {};
@@ -143,7 +144,9 @@ TEST(TwinBlockItems, TypeFourAfterRotationsOverwritesDomainTwo) {
   EXPECT_FLOAT_EQ(r.law.Angle[1], 30.0f);
   const float c = std::cos(30.0f * 3.14159265f / 180.0f), s = std::sin(30.0f * 3.14159265f / 180.0f);
   expect_matrix(r.law.Rotation[1], {{{1, 0, 0}, {0, c, -s}, {0, s, c}}}, 1e-6f);
-  EXPECT_FALSE(r.ok);  // domain 2 has a rotation but no matrix
+  EXPECT_TRUE(r.ok) << r.error;
+  EXPECT_FALSE(r.law.Matrix_Given[1]);
+  EXPECT_TRUE(r.law.Matrix_Given[2]);
 }
 
 TEST(TwinBlockItems, MoreThanTwentyFourDomainsRefused) {
@@ -204,12 +207,15 @@ TEST(TwinListing, UbWithoutTransformationAndTransformationWithoutUb) {
   EXPECT_TRUE(inverse_listed);
 }
 
-TEST(TwinListing, TypeFourListsItsAxesAndRotations) {
+TEST(TwinListing, TypeFourListsItsAxesRotationsAndFinalMatrices) {
   Read_Outcome r = read_block("TWIN_nam rotated\nTWIN_typ 4\nTWIN_rot 0 0 2 90\nTWIN_end\n");
-  EXPECT_FALSE(r.ok);  // refused for the run: domain 2 has no matrix; still listed here
+  ASSERT_TRUE(r.ok) << r.error;
+  tavelox::cell::Cell_Type cell;
+  tavelox::cell::Set_Unit_Cell({5, 5, 7}, {90, 90, 90}, cell);
   std::vector<std::string> out;
-  ASSERT_TRUE(Write_Twin_Law_Info(r.law, nullptr, out));
-  ASSERT_EQ(out.size(), 24u);
+  ASSERT_TRUE(Write_Twin_Law_Info(r.law, &cell, out));
+  // 24 lines of the law as given, 1 + 2 x 4 of the final matrices.
+  ASSERT_EQ(out.size(), 33u);
   EXPECT_EQ(out[5], " => Type of the twin-law:  TWIN_typ=4 ");
   EXPECT_EQ(out[14], std::string(10, ' '));
   EXPECT_EQ(out[16], " => Number of matrices describing the twin-law:   2");
@@ -220,7 +226,98 @@ TEST(TwinListing, TypeFourListsItsAxesAndRotations) {
   // A quarter turn about z: x goes to y.
   EXPECT_EQ(out[22], "                      1.00000   0.00000   0.00000");
   EXPECT_EQ(out[23], "                      0.00000   0.00000   1.00000");
-  for (const std::string& l : out) EXPECT_EQ(l.find("Final direct"), std::string::npos);
+  EXPECT_EQ(out[24], " => Final direct and inverse matrices acting on (hkl): ");
+  EXPECT_EQ(out[25], " => Matrices for domain Number:   1");
+  EXPECT_EQ(out[29], " => Matrices for domain Number:   2");
+  // a = b: domain 2 takes h k l to k -h l.
+  EXPECT_EQ(out[30].substr(0, 39), "            0.00000   1.00000   0.00000");
+  EXPECT_EQ(out[31].substr(0, 39), "           -1.00000   0.00000   0.00000");
+  EXPECT_TRUE(r.law.Listed);
+}
+
+TEST(TwinListing, TypeFourMatrixLineListedAsItsOwnDomain) {
+  Read_Outcome r = read_block("TWIN_typ 4\nTWIN_rot 0 0 1 90\nTWIN_mat 0 1 0 1 0 0 0 0 -1\nTWIN_end\n");
+  ASSERT_TRUE(r.ok) << r.error;
+  tavelox::cell::Cell_Type cell;
+  tavelox::cell::Set_Unit_Cell({5, 5, 7}, {90, 90, 90}, cell);
+  std::vector<std::string> out;
+  ASSERT_TRUE(Write_Twin_Law_Info(r.law, &cell, out));
+  const auto at = std::find(out.begin(), out.end(), " => Input matrix for domain Number:   3");
+  ASSERT_NE(at, out.end());
+  EXPECT_EQ(*(at + 1), "                      0.00000   1.00000   0.00000");
+  EXPECT_EQ(std::count(out.begin(), out.end(), " => Input axis and angle for domain Number:   2"), 1);
+  expect_matrix(r.law.Domain[2], {{{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}}, 0.0f);
+}
+
+// The final matrix of a type-4 domain turned by R about a Cartesian axis of
+// the crystal: F = B^-1 R^T B, B the Busing-Levy matrix of the cell, so that
+// R B (F h) = B h.
+struct Rotation_Case {
+  const char* name;
+  std::array<float, 6> cell;
+  const char* rot;  // the TWIN_rot value
+  Mat3<float> f;
+  float tol;
+};
+void PrintTo(const Rotation_Case& c, std::ostream* os) { *os << c.name; }
+
+const Rotation_Case kRotations[] = {
+    // Orthogonal axes: B = diag(1/a, 1/b, 1/c); a quarter turn about c gives
+    // (a/b k, -b/a h, l).
+    {"QuarterTurnAboutC",
+     {5.0f, 5.06f, 7.0f, 90, 90, 90},
+     "0 0 1 90",
+     {{{0, 5.0f / 5.06f, 0}, {-5.06f / 5.0f, 0, 0}, {0, 0, 1}}},
+     2e-6f},
+    // Monoclinic, b unique: y of the frame lies along b, and the twofold
+    // about b is the lattice's own -h k -l.
+    {"TwofoldAboutBOfMonoclinic", {6, 7, 8, 90, 105, 90}, "0 1 0 180", {{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}, 2e-6f},
+    // Triclinic cell 6.1 7.3 8.2 84 97 103, 37 degrees about (1 2 3): numpy,
+    // with B built from the reciprocal cell (Busing and Levy) and
+    // F = inv(B) @ R.T @ B.
+    {"GeneralTurnOfTriclinic",
+     {6.1f, 7.3f, 8.2f, 84, 97, 103},
+     "1 2 3 37",
+     {{{0.8670367f, 0.4260065f, -0.2852557f},
+       {-0.5100501f, 0.7568881f, 0.1885006f},
+       {0.5059447f, 0.0065151f, 0.9733462f}}},
+     2e-5f},
+};
+
+class TwinTypeFourRotation : public ::testing::TestWithParam<Rotation_Case> {};
+
+TEST_P(TwinTypeFourRotation, FinalMatrixOfTheTurnedDomain) {
+  const Rotation_Case& c = GetParam();
+  Read_Outcome r = read_block(std::string("TWIN_typ 4\nTWIN_rot ") + c.rot + "\nTWIN_end\n");
+  ASSERT_TRUE(r.ok) << r.error;
+  tavelox::cell::Cell_Type cell;
+  tavelox::cell::Set_Unit_Cell({c.cell[0], c.cell[1], c.cell[2]}, {c.cell[3], c.cell[4], c.cell[5]}, cell);
+  std::vector<std::string> out;
+  ASSERT_TRUE(Write_Twin_Law_Info(r.law, &cell, out));
+  expect_matrix(r.law.Domain[0], identity(), 0.0f);
+  expect_matrix(r.law.Domain[1], c.f, c.tol);
+  Mat3<float> p{};
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t j = 0; j < 3; ++j)
+      for (std::size_t k = 0; k < 3; ++k) p[i][j] += r.law.Domain[1][i][k] * r.law.Domain_Inv[1][k][j];
+  expect_matrix(p, identity(), 1e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, TwinTypeFourRotation, ::testing::ValuesIn(kRotations),
+                         [](const ::testing::TestParamInfo<Rotation_Case>& i) { return std::string(i.param.name); });
+
+TEST(TwinListing, TypeFourNeedsTheCellOnlyForRotations) {
+  Read_Outcome r = read_block("TWIN_typ 4\nTWIN_rot 0 0 1 90\nTWIN_end\n");
+  ASSERT_TRUE(r.ok) << r.error;
+  std::vector<std::string> out;
+  EXPECT_FALSE(Write_Twin_Law_Info(r.law, nullptr, out));
+  EXPECT_EQ(Reduce_Error_Text.trimmed(), " => Error: for TWIN_typ=4 with TWIN_rot lines, cell must be given!");
+  EXPECT_FALSE(r.law.Listed);
+  Read_Outcome m = read_block("TWIN_typ 4\nTWIN_mat 0 1 0 1 0 0 0 0 -1\nTWIN_end\n");
+  ASSERT_TRUE(m.ok) << m.error;
+  out.clear();
+  EXPECT_TRUE(Write_Twin_Law_Info(m.law, nullptr, out));
+  expect_matrix(m.law.Domain[1], {{{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}}, 0.0f);
 }
 
 TEST(TwinListing, LawNotReadListsNothing) {
@@ -584,8 +681,15 @@ const Program_Case kPrograms[] = {
      " => Error: fow TWIN_typ=3, cell must be given!", ""},
     {"ReadErrorStops", "CELL 5 5 7 90 90 90\nWAVE 1.0\nSPGR P 1\n", "TWIN_typ 1\nTWIN_mat 1 0 0\nTWIN_end\n", 1,
      " => Error reading the TWIN law file, item: TWIN_mat (file job.red, line 9)", ""},
-    {"TypeFourWithoutMatricesStops", "CELL 5 5 7 90 90 90\nWAVE 1.0\nSPGR P 1\n",
-     "TWIN_typ 4\nTWIN_rot 0 0 1 90\nTWIN_end\n", 1, "TWIN_typ=4: domain 2 has no TWIN_mat matrix", ""},
+    // A quarter turn about c with a = b: 1 2 3 meets 2 -1 3 of domain 2.
+    {"TypeFourRotationFinishes", "CELL 5 5 7 90 90 90\nWAVE 1.0\nSPGR P 1\n",
+     "TWIN_typ 4\nTWIN_rot 0 0 1 90\nTWIN_end\n", 0,
+     " => Number of domain rejected reflections    :", "   2  -1   3       -1.0000        0.0000    2"},
+    {"TypeFourRotationWithoutCellStops", "WAVE 1.0\nSPGR P 1\n", "TWIN_typ 4\nTWIN_rot 0 0 1 90\nTWIN_end\n", 1,
+     " => Error: for TWIN_typ=4 with TWIN_rot lines, cell must be given! (file job.red, line 6)", ""},
+    {"BadTwinGroupNamesItsLine", "CELL 5 5 7 90 90 90\nWAVE 1.0\nSPGR P 1\n",
+     "TWIN_typ 1\nTWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_spg Q 1\nTWIN_end\n", 1,
+     " => Wrong space group of the twin law: Q 1 (file job.red, line 10)", ""},
 };
 
 class TwinProgram : public ::testing::TestWithParam<Program_Case> {};
