@@ -311,6 +311,13 @@ bool Sum_Powder_Profile(patterns::Diffraction_Pattern_Type& pat, const reflectio
   }
   const float IG = Size_Broadening(c.Lambda, c.Gs);
   const float IL = Size_Broadening(c.Lambda, c.Ls);
+  // A size of zero gives infinite widths: every peak spread to nothing, and
+  // a flat pattern of the background shown as if calculated.
+  if (!(c.Ls > 0.0f) || !(c.Gs > 0.0f) || !std::isfinite(c.Ls) || !std::isfinite(c.Gs) || !std::isfinite(IG) ||
+      !std::isfinite(IL)) {
+    message = "The Lorentzian and Gaussian sizes must be positive numbers giving finite widths: nothing calculated!";
+    return false;
+  }
   const int nref = std::min(refl.NRef, static_cast<int>(refl.Ref.size()));
 
   // Checked before the pattern is touched, so that a refused job leaves no
@@ -324,6 +331,12 @@ bool Sum_Powder_Profile(patterns::Diffraction_Pattern_Type& pat, const reflectio
     if (!(hg2 >= 0.0f)) {
       message = "Negative Gaussian width (HG^2 < 0) for reflection " + line_of("(3i4)", {rf.H[0], rf.H[1], rf.H[2]}) +
                 ": check the U, V, W parameters!";
+      return false;
+    }
+    const float hl = IL / std::sqrt(cs2) + c.X * tn;
+    if (!std::isfinite(hg2) || !std::isfinite(hl)) {
+      message = "Peak width not finite for reflection " + line_of("(3i4)", {rf.H[0], rf.H[1], rf.H[2]}) +
+                ": check the U, V, W, X parameters!";
       return false;
     }
   }

@@ -88,7 +88,9 @@ struct Selection_Result {
 // The Run of the program: reads reflection_file (relative to the current
 // folder), selects, writes trim(code) + ".spg" (through a temporary name) and
 // the same lines to the Info Window. Too few good reflections show the alert
-// and write no report; the dialog stays open in every case.
+// after writing the report so far (banner, conditions, the reflections read);
+// a reflection line that cannot be read stops the run naming the file and
+// line, writing nothing; the dialog stays open in every case.
 Selection_Result Select_Space_Groups();
 
 // Positions the lines of a CIF file on the first data line of its reflection

@@ -59,11 +59,18 @@ std::string pad(std::string text, std::size_t width) {
 
 // A free-format read of count numbers from the lines from index at on: a
 // line with too few numbers goes on to the next. False when a number does not
-// read or the lines run out; at is then past the lines used.
-bool read_free(const std::vector<std::string>& lines, std::size_t& at, std::span<double> values) {
+// read or the lines run out; at is then past the lines used. bad is the index
+// of the line that holds a number that does not read, or of the last line of
+// a reflection that the end of the file cuts short; npos when the lines
+// simply ran out before the reflection began.
+bool read_free(const std::vector<std::string>& lines, std::size_t& at, std::span<double> values, std::size_t& bad) {
   std::size_t got = 0;
+  bad = std::string::npos;
   while (got < values.size()) {
-    if (at >= lines.size()) return false;
+    if (at >= lines.size()) {
+      if (got > 0) bad = at - 1;
+      return false;
+    }
     const std::string& line = lines[at++];
     std::size_t p = 0;
     while (got < values.size()) {
@@ -72,8 +79,10 @@ bool read_free(const std::vector<std::string>& lines, std::size_t& at, std::span
       std::size_t e = p;
       while (e < line.size() && line[e] != ' ' && line[e] != '\t' && line[e] != ',') ++e;
       double v = 0.0;
-      if (textio::detail::read_real(std::string_view(line).substr(p, e - p), 0, 0, v) != 0 || !std::isfinite(v))
+      if (textio::detail::read_real(std::string_view(line).substr(p, e - p), 0, 0, v) != 0 || !std::isfinite(v)) {
+        bad = at - 1;
         return false;
+      }
       values[got++] = v;
       p = e;
     }
@@ -87,14 +96,30 @@ bool integral(double v, int& out) {
   return true;
 }
 
-// The reflections of the file in its layout; n is their count (the reading
-// ends before the first line that does not read). Powder: the title from line 1.
-enum class Read_Status { Ok, Count_Unreadable, Count_Low };
+// A line that closes a CIF reflection loop without being a reflection: the
+// next item, loop or data block, a comment or a text field.
+bool ends_cif_loop(std::string_view line) {
+  const std::string text = tavelox::strings::Lower_Case_Copy(detail::trim(line));
+  if (text.empty()) return true;
+  if (text[0] == '_' || text[0] == '#' || text[0] == ';') return true;
+  for (std::string_view word : {"loop_", "data_", "save_", "global_", "stop_"})
+    if (text.rfind(word, 0) == 0) return true;
+  return false;
+}
+
+// The reflections of the file in its layout; n is their count. Powder: the
+// title from line 1. A reflection line that does not read stops the reading
+// with Bad_Line and its index in bad_line: cutting the list there would lose
+// the reflections after it without a word. The ends a layout has are no such
+// lines: the end of the file, a CIF loop closed by the next item, and the
+// text a SHELX-style list carries after its 0 0 0 end mark.
+enum class Read_Status { Ok, Count_Unreadable, Count_Low, Bad_Line };
 
 Read_Status read_reflections(const std::vector<std::string>& lines, Selection_Settings_Type& s,
-                             std::vector<Reflection>& out, float& i_max, int& count_read) {
+                             std::vector<Reflection>& out, float& i_max, int& count_read, std::size_t& bad_line) {
   out.clear();
   i_max = 0.0f;
+  bad_line = std::string::npos;
   if (s.powder) {
     s.title = lines.empty() ? std::string() : detail::trim(lines[0].substr(0, std::min<std::size_t>(80, lines[0].size())));
     std::size_t at = 1;
@@ -107,7 +132,8 @@ Read_Status read_reflections(const std::vector<std::string>& lines, Selection_Se
       std::array<double, 1> v{};
       const std::vector<std::string> one{lines[1]};
       std::size_t p = 0;
-      if (!read_free(one, p, v) || !integral(v[0], count)) return Read_Status::Count_Unreadable;
+      std::size_t unused = 0;
+      if (!read_free(one, p, v, unused) || !integral(v[0], count)) return Read_Status::Count_Unreadable;
       count_value = v[0];
       at = line_at + 1;
     }
@@ -117,8 +143,14 @@ Read_Status read_reflections(const std::vector<std::string>& lines, Selection_Se
     std::array<double, 7> v{};
     for (int i = 1; i <= count; ++i) {
       Reflection r;
-      if (!read_free(lines, at, v)) break;
-      if (!integral(v[0], r.h) || !integral(v[1], r.k) || !integral(v[2], r.l)) break;
+      if (!read_free(lines, at, v, bad_line)) {
+        if (bad_line != std::string::npos) return Read_Status::Bad_Line;
+        break;
+      }
+      if (!integral(v[0], r.h) || !integral(v[1], r.k) || !integral(v[2], r.l)) {
+        bad_line = at - 1;
+        return Read_Status::Bad_Line;
+      }
       r.intensity = static_cast<float>(v[3]);
       r.sigma = static_cast<float>(v[4]);
       r.two_theta = static_cast<float>(v[5]);
@@ -133,18 +165,34 @@ Read_Status read_reflections(const std::vector<std::string>& lines, Selection_Se
     static const textio::Format kShelx = textio::Format::parse("(3i4,2f8.2)");
     std::size_t at = 0;
     std::array<double, 5> v{};
+    // Past the 0 0 0 end mark a list may carry other text (instructions
+    // appended to the reflections): a line there that does not read ends
+    // the list as the end of the file would.
+    bool end_mark_seen = false;
     while (at < lines.size()) {
       Reflection r;
+      std::size_t bad = std::string::npos;
+      bool read_ok = true;
       if (s.format_code == 0) {
+        bad = at;
         const std::string& line = lines[at++];
-        if (textio::read(kShelx, line, {&r.h, &r.k, &r.l, &r.intensity, &r.sigma}) != 0) break;
-        if (!std::isfinite(r.intensity) || !std::isfinite(r.sigma)) break;
+        read_ok = textio::read(kShelx, line, {&r.h, &r.k, &r.l, &r.intensity, &r.sigma}) == 0 &&
+                  std::isfinite(r.intensity) && std::isfinite(r.sigma);
+      } else if (!read_free(lines, at, v, bad)) {
+        read_ok = false;
+      } else if (!integral(v[0], r.h) || !integral(v[1], r.k) || !integral(v[2], r.l)) {
+        bad = at - 1;
+        read_ok = false;
       } else {
-        if (!read_free(lines, at, v)) break;
-        if (!integral(v[0], r.h) || !integral(v[1], r.k) || !integral(v[2], r.l)) break;
         r.intensity = static_cast<float>(v[3]);
         r.sigma = static_cast<float>(v[4]);
       }
+      if (!read_ok) {
+        if (bad == std::string::npos || end_mark_seen) break;
+        bad_line = bad;
+        return Read_Status::Bad_Line;
+      }
+      if (r.h == 0 && r.k == 0 && r.l == 0) end_mark_seen = true;
       i_max = std::max(i_max, r.intensity);
       out.push_back(r);
     }
@@ -156,8 +204,13 @@ Read_Status read_reflections(const std::vector<std::string>& lines, Selection_Se
   static const textio::Format kNonius = textio::Format::parse("(i4,2i5,2f9.5)");
   while (at < lines.size()) {
     Reflection r;
-    if (textio::read(nonius ? kNonius : kCif, lines[at++], {&r.h, &r.k, &r.l, &r.intensity, &r.sigma}) != 0) break;
-    if (!std::isfinite(r.intensity) || !std::isfinite(r.sigma)) break;
+    const std::string& line = lines[at++];
+    if (textio::read(nonius ? kNonius : kCif, line, {&r.h, &r.k, &r.l, &r.intensity, &r.sigma}) != 0 ||
+        !std::isfinite(r.intensity) || !std::isfinite(r.sigma)) {
+      if (ends_cif_loop(line)) break;
+      bad_line = at - 1;
+      return Read_Status::Bad_Line;
+    }
     if (r.h == 0 && r.k == 0 && r.l == 0) break;
     i_max = std::max(i_max, r.intensity);
     if (nonius) {
@@ -263,12 +316,18 @@ Selection_Result Select_Space_Groups() {
   refl.reserve(std::max<std::size_t>(lines->size() + 1, 100));
   float i_max = 0.0f;
   int count_read = 0;
-  switch (read_reflections(*lines, s, refl, i_max, count_read)) {
+  std::size_t bad_line = 0;
+  switch (read_reflections(*lines, s, refl, i_max, count_read, bad_line)) {
     case Read_Status::Count_Unreadable:
       msg::Error_Stop_Message("Error reading the number of reflections in file " + s.reflection_file);
       return result;
     case Read_Status::Count_Low:
       msg::Error_Stop_Message("The number of reflections read " + fmt("(i2)", {count_read}) + " is too low!");
+      return result;
+    case Read_Status::Bad_Line:
+      msg::Error_Stop_Message("Error reading the reflection in line " + std::to_string(bad_line + 1) + " of file " +
+                              s.reflection_file + ": \"" + detail::trim((*lines)[bad_line]).substr(0, 80) +
+                              "\"; nothing selected");
       return result;
     case Read_Status::Ok:
       break;
@@ -334,8 +393,14 @@ Selection_Result Select_Space_Groups() {
     }
   }
   result.good = good;
+  const std::string report_name = detail::trim(s.code) + ".spg";
   if (good < 5 || (!s.powder && n <= 0)) {
-    // The run ends here; the dialog stays open and no report is written.
+    // The run ends here and the dialog stays open. The report keeps what
+    // this run wrote (banner, conditions, the reflections read), so that the
+    // report of an earlier run cannot pass for this one.
+    result.report = rep.lines();
+    if (!write_report_file(report_name, result.report))
+      msg::Error_Stop_Message("The report file " + report_name + " cannot be written");
     std::string text = "Too few GOOD reflections! \r\n";
     text += s.powder ? "... diminish de value of DFW, now DFW= " + fmt("(f8.4)", {s.n_fwhm})
                      : std::string("Humm..., re-measure your crystal!");
@@ -449,7 +514,6 @@ Selection_Result Select_Space_Groups() {
   }
   result.candidates = std::move(ranked);
   result.report = std::move(rep.lines());
-  const std::string report_name = detail::trim(s.code) + ".spg";
   if (!write_report_file(report_name, result.report)) {
     msg::Error_Stop_Message("The report file " + report_name + " cannot be written");
     return result;

@@ -271,13 +271,14 @@ void Settings_To_Dialog() {
   if (entry != std::string_view::npos) Select_Entry(kCrystalSystemList, static_cast<int>(entry) + 1);
   if (ui::Dialog* d = dialog()) d->put_check_box(kCentredCheck, s.centred_letter == 'y' || s.centred_letter == 'Y');
   Put_Text(kReflectionFileField, detail::trim(s.reflection_file));
-  if (s.format_code >= 0 && s.format_code <= 2) {
+  // POWD decides the data kind; the format code only chooses among the
+  // single-crystal layouts. Tested the other way round, the default code 0
+  // would switch every POWD job back to the SHELX columns.
+  if (!s.powder && s.format_code >= 0 && s.format_code <= 2) {
     Select_Entry(kFormatList, s.format_code + 1);
-    s.powder = false;
     Set_Powder_Field_States(false);
     Put_Real(kSigmaField, s.n_sigma, "(f4.2)");
-  }
-  if (s.powder) {
+  } else if (s.powder) {
     Select_Entry(kFormatList, 4);
     Set_Powder_Field_States(true);
     Put_Real(kMaxAngleField, s.max_angle, "(f8.4)");

@@ -1,12 +1,13 @@
 // The profile summation and the pattern file: the point grid of the Part's
 // example, the size widths, each peak's area against the Lorentz-corrected
 // intensity from Bragg's law, the clamped windows at the range ends, the
-// flat background, and the refusal of inputs that would give NaN or no
-// points before anything is calculated.
+// flat background, and the refusal of inputs that would give NaN, infinite
+// widths or no points before anything is calculated.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <ostream>
 #include <string>
@@ -162,12 +163,26 @@ TEST(PowderSummation, RefusesInputsWithoutAnswerBeforeTouchingThePattern) {
   struct Case {
     const char* name;
     float U, V, W, Thmin, Step, Thmax;
-    const char* fragment;
+    float Ls = 4900.0f, Gs = 4900.0f, X = 0.0015f;
+    const char* fragment = "";
   };
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  const char* sizes = "sizes must be positive numbers giving finite widths";
   const Case cases[] = {
-      {"negative HG^2", 0.0f, -1.0f, 0.01f, 1.0f, 0.05f, 140.0f, "Negative Gaussian width"},
-      {"Thmax below Thmin", 0.02f, -0.02f, 0.12f, 50.0f, 0.05f, 10.0f, "no points"},
-      {"zero step", 0.02f, -0.02f, 0.12f, 10.0f, 0.0f, 10.0f, "no points"},
+      {"negative HG^2", 0.0f, -1.0f, 0.01f, 1.0f, 0.05f, 140.0f, 4900.0f, 4900.0f, 0.0015f, "Negative Gaussian width"},
+      {"Thmax below Thmin", 0.02f, -0.02f, 0.12f, 50.0f, 0.05f, 10.0f, 4900.0f, 4900.0f, 0.0015f, "no points"},
+      {"zero step", 0.02f, -0.02f, 0.12f, 10.0f, 0.0f, 10.0f, 4900.0f, 4900.0f, 0.0015f, "no points"},
+      // Sizes whose widths (180/pi) Lambda / size are infinite or undefined:
+      // every peak would spread to nothing, leaving a flat pattern.
+      {"zero sizes", 0.02f, -0.02f, 0.12f, 1.0f, 0.05f, 140.0f, 0.0f, 0.0f, 0.0015f, sizes},
+      {"zero Lorentzian size", 0.02f, -0.02f, 0.12f, 1.0f, 0.05f, 140.0f, 0.0f, 4900.0f, 0.0015f, sizes},
+      {"negative Gaussian size", 0.02f, -0.02f, 0.12f, 1.0f, 0.05f, 140.0f, 4900.0f, -10.0f, 0.0015f, sizes},
+      {"size not a number", 0.02f, -0.02f, 0.12f, 1.0f, 0.05f, 140.0f, nan, 4900.0f, 0.0015f, sizes},
+      {"infinite size", 0.02f, -0.02f, 0.12f, 1.0f, 0.05f, 140.0f, 4900.0f, inf, 0.0015f, sizes},
+      // 57.3 x 1.56 / 1e-38 is beyond the largest float.
+      {"size too small for a finite width", 0.02f, -0.02f, 0.12f, 1.0f, 0.05f, 140.0f, 1e-38f, 4900.0f, 0.0015f, sizes},
+      {"infinite X", 0.02f, -0.02f, 0.12f, 1.0f, 0.05f, 140.0f, 4900.0f, 4900.0f, inf, "Peak width not finite"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -178,6 +193,9 @@ TEST(PowderSummation, RefusesInputsWithoutAnswerBeforeTouchingThePattern) {
     c.Thmin = k.Thmin;
     c.Step = k.Step;
     c.Thmax = k.Thmax;
+    c.Ls = k.Ls;
+    c.Gs = k.Gs;
+    c.X = k.X;
     tavelox::patterns::Diffraction_Pattern_Type pat;
     pat.Npts = 7;
     std::string msg;

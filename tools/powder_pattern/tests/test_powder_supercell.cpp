@@ -2,7 +2,7 @@
 // labels, the identities of an undisplaced supercell (Bragg peaks only at
 // multiples of N, N1 N2 N3 times the parent's |F|), the mean intensity of
 // random displacements against the product of sinc^2 factors, and the
-// refusals (group not set up, unknown scatterer).
+// refusals (group not set up, wavelength, sizes, unknown scatterer).
 #include <gtest/gtest.h>
 
 #include <array>
@@ -276,6 +276,37 @@ TEST_F(PowderSupercell, RefusesAWavelengthThatIsNotPositive) {
       EXPECT_FALSE(pw::Calculate_Structure(job_, calc, msg));
       EXPECT_EQ(msg, "The wavelength must be a positive number: nothing calculated!");
       EXPECT_TRUE(calc.Refl.Ref.empty());
+    }
+  }
+}
+
+// Sizes of zero or below (or not finite) make the size widths (180/pi)
+// Lambda / size infinite: refused before anything is calculated.
+TEST_F(PowderSupercell, RefusesSizesThatGiveNoFiniteWidth) {
+  struct Case {
+    const char* name;
+    float Ls, Gs;
+  };
+  const Case cases[] = {
+      {"both zero", 0.0f, 0.0f},
+      {"Lorentzian zero", 0.0f, 4900.0f},
+      {"Gaussian negative", 4900.0f, -5.0f},
+      {"not a number", std::numeric_limits<float>::quiet_NaN(), 4900.0f},
+      {"width beyond the largest float", 4900.0f, 1e-38f},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    job_.PPC.Ls = k.Ls;
+    job_.PPC.Gs = k.Gs;
+    for (const bool supercell : {false, true}) {
+      job_.Supercell = supercell;
+      pw::Powder_Calculation calc;
+      std::string msg;
+      EXPECT_FALSE(pw::Calculate_Structure(job_, calc, msg));
+      EXPECT_EQ(msg,
+                "The Lorentzian and Gaussian sizes must be positive numbers giving finite widths: nothing calculated!");
+      EXPECT_TRUE(calc.Refl.Ref.empty());
+      EXPECT_EQ(calc.Atoms.Num_Atoms, 0);
     }
   }
 }

@@ -366,6 +366,38 @@ TEST_F(PowderWindow, NoAtomsIsRefusedInAnErrorBoxAndNothingIsWritten) {
   EXPECT_FALSE(has_line("start "));
 }
 
+// A job whose crystallite sizes give no finite peak width is refused in an
+// error box: no pattern file, no report, no plotter.
+TEST_F(PowderWindow, SizesWithoutAFiniteWidthAreRefusedAndNothingIsWritten) {
+  struct Case {
+    const char* name;
+    float Ls, Gs;
+  };
+  const Case cases[] = {{"zero sizes", 0.0f, 0.0f}, {"negative Lorentzian size", -100.0f, 4900.0f}};
+  open_window();
+  win::Dispatch_Events();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    pw::Powder_Job job;
+    pw::Set_Default_Conditions(job);
+    job.PPC.Ls = k.Ls;
+    job.PPC.Gs = k.Gs;
+    std::string msg;
+    ASSERT_TRUE(pw::Write_Text_File("sizes.tvl", pw::Job_Template_Lines(job.PPC, "sizes_pat.dat"), msg)) << msg;
+    b_.clear_transcript();
+    win::Load_Job_File((dir_ / "sizes.tvl").string());
+    b_.push_event(ui::Message::menu(win::kCommandCalculate));
+    win::Serve_Messages();
+    EXPECT_TRUE(
+        has_line("box \"Error Message\" icon exclamation buttons 0: \"The Lorentzian and Gaussian sizes must "
+                 "be positive numbers giving finite widths: nothing calculated!\""))
+        << transcript();
+    EXPECT_FALSE(fs::exists("sizes_pat.dat"));
+    EXPECT_FALSE(fs::exists("sizes.powder"));
+    EXPECT_FALSE(has_line("start "));
+  }
+}
+
 TEST_F(PowderWindow, AnUnknownSpaceGroupIsReportedAndNothingCalculated) {
   open_window();
   template_job();

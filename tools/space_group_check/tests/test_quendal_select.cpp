@@ -215,18 +215,98 @@ TEST_F(Quendal_Test, AReflectionBeyondTheAngleLimitEndsTheListButCountsForTheMax
   EXPECT_EQ(got.good, 10);  // the first, and 2..10 between neighbours; the last is never tested
 }
 
-TEST_F(Quendal_Test, TooFewGoodReflectionsShowTheAlertAndWriteNoReport) {
+// A run that stops at too few good reflections replaces the report of an
+// earlier run by its own lines so far: banner, conditions, title and the
+// reflections read, without the summary (the file ends after the list).
+struct Too_Few_Case {
+  const char* name;
+  bool powder;
+  const char* text;
+  const char* tail;  // the report from its title line on
+  const char* alert;
+};
+
+std::ostream& operator<<(std::ostream& os, const Too_Few_Case& c) { return os << c.name; }
+
+class Quendal_Too_Few : public Quendal_Test, public ::testing::WithParamInterface<Too_Few_Case> {};
+
+TEST_P(Quendal_Too_Few, ShowsTheAlertAndWritesTheReportSoFar) {
+  const Too_Few_Case& c = GetParam();
+  write_text("few.dat", c.text);
+  write_text("edge.spg", "the report of an earlier run\n");
+  if (c.powder) {
+    powder_settings("few.dat");
+  } else {
+    Selection_Settings().code = "edge";
+    Selection_Settings().reflection_file = "few.dat";
+    Selection_Settings().crystal_system = 'O';
+  }
+  Selection_Settings().title = "few";
+  const Selection_Result got = Select_Space_Groups();
+  EXPECT_EQ(got.outcome, Selection_Result::Outcome::Too_Few_Good);
+  const std::vector<std::string> boxes = transcript_with("Too few GOOD reflections!");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find(c.alert), std::string::npos) << boxes[0];
+  const std::string spg = read_text("edge.spg");
+  EXPECT_EQ(spg.find("earlier run"), std::string::npos) << spg;
+  EXPECT_EQ(spg.rfind("   ---", 0), 0u) << spg;  // the banner leads
+  EXPECT_NE(spg.find("                Input hkl-file      : few.dat\n"), std::string::npos) << spg;
+  const std::size_t title = spg.find(" => Title of the hkl file: ");
+  ASSERT_NE(title, std::string::npos) << spg;
+  EXPECT_EQ(spg.substr(title), c.tail);
+  std::size_t size = 0;
+  for (const std::string& l : got.report) size += l.size() + 1;
+  EXPECT_EQ(spg.size(), size);
+  EXPECT_EQ(platform::os::list_files(".", "edge.spg.tmp*"), std::vector<std::string>{});
+}
+
+// The tails written by hand from the report's layout: the powder list shows
+// reflections 1 to n - 1 with 3I4, 4F12.4, I4 (5, 7 and 9 degrees are good:
+// the first always, the others 2 degrees from both neighbours; only four
+// reflections can be, under the five needed); the single-crystal list all
+// n with 3I4, 2F12.4, I4 (good when I > 3 sigma).
+const Too_Few_Case kTooFew[] = {
+    {"Powder", true,
+     "Pattern of a test\n5 reflections\n1 0 0 10 1.0 5 0.05\n1 1 0 10 1.0 7 0.05\n1 1 1 10 1.0 9 0.05\n"
+     "2 0 0 10 1.0 11 0.05\n2 1 0 10 1.0 13 0.05\n",
+     " => Title of the hkl file: Pattern of a test\n"
+     "\n"
+     " => List of read reflections:\n"
+     "\n"
+     "       h   k   l   Intensity       Sigma      2theta       FWHM  Good?\n"
+     "       1   0   0     10.0000      1.0000      5.0000      0.0500   1\n"
+     "       1   1   0     10.0000      1.0000      7.0000      0.0500   1\n"
+     "       1   1   1     10.0000      1.0000      9.0000      0.0500   1\n"
+     "       2   0   0     10.0000      1.0000     11.0000      0.0500   1\n",
+     "... diminish de value of DFW, now DFW=   1.5000"},
+    {"SingleCrystal", false,
+     "  -6  -1   0  327.74    6.43\n  -6  -1   1  801.89    9.50\n  -6  -1   2   14.82    5.16\n",
+     " => Title of the hkl file: few\n"
+     "\n"
+     " => List of read reflections:\n"
+     "\n"
+     "       h   k   l   Intensity       Sigma    Goodness(1: good) \n"
+     "      -6  -1   0    327.7400      6.4300   1\n"
+     "      -6  -1   1    801.8900      9.5000   1\n"
+     "      -6  -1   2     14.8200      5.1600   0\n",
+     "Humm..., re-measure your crystal!"},
+    {"SingleCrystalNothingRead", false, "",
+     " => Title of the hkl file: few\n"
+     "\n"
+     " => List of read reflections:\n"
+     "\n"
+     "       h   k   l   Intensity       Sigma    Goodness(1: good) \n",
+     "Humm..., re-measure your crystal!"},
+};
+INSTANTIATE_TEST_SUITE_P(Table, Quendal_Too_Few, ::testing::ValuesIn(kTooFew),
+                         [](const ::testing::TestParamInfo<Too_Few_Case>& i) { return std::string(i.param.name); });
+
+TEST_F(Quendal_Test, AfterTooFewGoodReflectionsTheNextRunReports) {
   const std::vector<std::string> rows = {row(1, 0, 0, 10, 5), row(1, 1, 0, 10, 7), row(1, 1, 1, 10, 9),
                                          row(2, 0, 0, 10, 11), row(2, 1, 0, 10, 13)};
   write_text("few.dat", powder_file(5, rows));
   powder_settings("few.dat");
-  const Selection_Result got = Select_Space_Groups();
-  EXPECT_EQ(got.outcome, Selection_Result::Outcome::Too_Few_Good);
-  EXPECT_EQ(got.good, 4);
-  EXPECT_FALSE(fs::exists("edge.spg"));
-  const std::vector<std::string> boxes = transcript_with("Too few GOOD reflections!");
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].find("... diminish de value of DFW, now DFW=   1.5000"), std::string::npos) << boxes[0];
+  EXPECT_EQ(Select_Space_Groups().outcome, Selection_Result::Outcome::Too_Few_Good);
   // The dialog goes on: a later run with enough reflections reports.
   std::vector<std::string> more;
   for (int i = 1; i <= 9; ++i) more.push_back(row(i, 0, 0, 100, 2.0 * i));
@@ -234,7 +314,7 @@ TEST_F(Quendal_Test, TooFewGoodReflectionsShowTheAlertAndWriteNoReport) {
   Selection_Settings().reflection_file = "more.dat";
   Selection_Settings().threshold_percent = 3.0f;
   EXPECT_EQ(Select_Space_Groups().outcome, Selection_Result::Outcome::Reported);
-  EXPECT_TRUE(fs::exists("edge.spg"));
+  EXPECT_NE(read_text("edge.spg").find("a total of"), std::string::npos);
 }
 
 TEST_F(Quendal_Test, AClosePairMakesBothNeighboursNotGoodButTheFirstStaysGood) {
@@ -403,6 +483,85 @@ const Read_Failure kReadFailures[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Table, Quendal_Read_Failure, ::testing::ValuesIn(kReadFailures),
                          [](const ::testing::TestParamInfo<Read_Failure>& i) { return std::string(i.param.name); });
+
+// A reflection line that does not read stops the run with a message naming
+// the file and the line, and nothing is selected from the part before it;
+// the same file with that line repaired reads to its real end (the end of
+// the file, the text after a 0 0 0 end mark, the item that closes a CIF
+// loop), which is no error.
+struct Bad_Line_Case {
+  const char* name;
+  int layout;        // 0 SHELX columns, 1 free format, 2 CIF, 3 powder
+  const char* text;  // "@" stands for the line under test
+  const char* bad;
+  const char* repaired;
+  int line;  // 1-based line of "@"
+  int n;     // reflections read from the repaired file
+};
+
+std::ostream& operator<<(std::ostream& os, const Bad_Line_Case& c) { return os << c.name; }
+
+class Quendal_Bad_Line : public Quendal_Test, public ::testing::WithParamInterface<Bad_Line_Case> {};
+
+TEST_P(Quendal_Bad_Line, StopsWithFileAndLineAndTheRepairedFileReads) {
+  const Bad_Line_Case& c = GetParam();
+  const char* file = c.layout == 2 ? "bad.cif" : "bad.hkl";
+  for (const bool repaired : {false, true}) {
+    SCOPED_TRACE(repaired ? "repaired" : "bad");
+    Reset_Quendal();
+    h_.clear_transcript();
+    std::string text = c.text;
+    text.replace(text.find('@'), 1, repaired ? c.repaired : c.bad);
+    write_text(file, text);
+    if (c.layout == 3) {
+      powder_settings(file);
+    } else {
+      single_settings(file, 'M');
+      Selection_Settings().format_code = c.layout;
+      Selection_Settings().cif_file = c.layout == 2;
+    }
+    const Selection_Result got = Select_Space_Groups();
+    // The message shows the line without its leading blanks.
+    const std::string bad = std::string(c.bad).substr(std::string(c.bad).find_first_not_of(' '));
+    const std::string message =
+        "Error reading the reflection in line " + std::to_string(c.line) + " of file " + file + ": ";
+    if (!repaired) {
+      EXPECT_EQ(got.outcome, Selection_Result::Outcome::Refused);
+      const std::vector<std::string> boxes = transcript_with(message);
+      ASSERT_EQ(boxes.size(), 1u) << h_.transcript_text();
+      EXPECT_NE(boxes[0].find(bad), std::string::npos) << boxes[0];
+      EXPECT_FALSE(fs::exists("edge.spg"));
+    } else {
+      EXPECT_NE(got.outcome, Selection_Result::Outcome::Refused);
+      EXPECT_EQ(got.n, c.n);
+      EXPECT_TRUE(transcript_with("Error reading").empty()) << h_.transcript_text();
+    }
+    fs::remove("edge.spg");
+  }
+}
+
+const Bad_Line_Case kBadLines[] = {
+    {"ShelxLetterInANumber", 0,
+     "   1   1   1  500.00   10.00\n   1   1   2  510.00   10.00\n@\n   1   1   3  520.00   10.00\n"
+     "   0   0   0    0.00    0.00\nTITL instructions after the end mark\n",
+     "   1   2   3  1x0.00   10.00", "   1   2   3  100.00   10.00", 3, 5},
+    {"ShelxInfiniteIntensity", 0, "   1   1   1  500.00   10.00\n@\n", "   1   1   2     inf   10.00",
+     "   1   1   2  400.00   10.00", 2, 2},
+    {"FreeBadNumber", 1, "1 1 1 500 10\n1 1 2 510 10\n@\n1 1 3 520 10\n", "2 0 0 1o0 5", "2 0 0 100 5", 3, 4},
+    {"FreeFractionalIndex", 1, "1 1 1 500 10\n@\n1 1 3 520 10\n", "1.5 0 0 100 5", "1 0 0 100 5", 2, 3},
+    {"FreeCutShortAtTheEnd", 1, "1 1 1 500 10\n1 1 2 510 10\n@\n", "1 1 3", "1 1 3 520 10", 3, 3},
+    {"CifDataLine", 2,
+     "data_x\nloop_\n_refln_index_h\n_refln_index_k\n_refln_index_l\n_refln_F_squared_meas\n"
+     "_refln_F_squared_sigma\n   1    1    1   500.00    10.00\n@\n   1    1    3   520.00    10.00\n"
+     "loop_\n_other_item\n",
+     "   1    1    2   5x0.00    10.00", "   1    1    2   510.00    10.00", 9, 3},
+    {"PowderBadNumber", 3,
+     "Pattern of a test\n6 reflections\n1 0 0 100 1 2 0.05\n2 0 0 100 1 4 0.05\n@\n4 0 0 100 1 8 0.05\n"
+     "5 0 0 100 1 10 0.05\n6 0 0 100 1 12 0.05\n",
+     "3 0 0 1oo 1 6 0.05", "3 0 0 100 1 6 0.05", 5, 6},
+};
+INSTANTIATE_TEST_SUITE_P(Table, Quendal_Bad_Line, ::testing::ValuesIn(kBadLines),
+                         [](const ::testing::TestParamInfo<Bad_Line_Case>& i) { return std::string(i.param.name); });
 
 TEST_F(Quendal_Test, PowderRankingNeedsAWavelengthAndACell) {
   std::vector<std::string> rows;

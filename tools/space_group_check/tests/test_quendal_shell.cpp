@@ -204,6 +204,77 @@ TEST_F(Quendal_Test, ASecondRunKeepsTheThresholdInPercent) {
   EXPECT_EQ(transcript_with("a total of   8 groups are possible").size(), 2u);
 }
 
+// The data kind and layout of an input file as the dialog shows them and
+// Run reads them back: each HKL_ line (or none) without POWD selects its
+// single-crystal entry, and with POWD the powder entry, whatever the code.
+struct Format_Case {
+  const char* name;
+  const char* code_line;
+  int entry;        // of the format list 1024 without POWD
+  int format_code;  // as Run reads it back, with or without POWD
+};
+
+std::ostream& operator<<(std::ostream& os, const Format_Case& c) { return os << c.name; }
+
+class Quendal_Input_Format : public Quendal_Test, public ::testing::WithParamInterface<Format_Case> {};
+
+TEST_P(Quendal_Input_Format, SelectsItsEntryAndFields) {
+  const Format_Case& c = GetParam();
+  for (const bool powder : {false, true}) {
+    SCOPED_TRACE(powder ? "with POWD" : "without POWD");
+    Reset_Quendal();
+    Initialise_Program();
+    write_text("job.tvl", std::string("FILE x.dat\nSYST O\nCELL 9.1 8.3 10.2 90 90 90\nANGM 60\nDFWH 2\n") +
+                              c.code_line + (powder ? "POWD\n" : ""));
+    Selection_Settings().input_file = "job.tvl";
+    Read_Input_File();
+    Settings_To_Dialog();
+    EXPECT_EQ(Selected_Entry(kFormatList), powder ? 4 : c.entry);
+    EXPECT_EQ(Field_Enabled(kMaxAngleField), powder);
+    EXPECT_EQ(Field_Enabled(kFwhmField), powder);
+    EXPECT_EQ(Field_Enabled(kSigmaField), !powder);
+    if (powder) {
+      EXPECT_EQ(Get_Text(kMaxAngleField), "60.0000");
+      EXPECT_EQ(Get_Text(kFwhmField), "2.0000");
+    }
+    ASSERT_TRUE(Settings_From_Dialog()) << h_.transcript_text();
+    EXPECT_EQ(Selection_Settings().powder, powder);
+    EXPECT_EQ(Selection_Settings().format_code, c.format_code);
+    if (powder) {
+      EXPECT_FLOAT_EQ(Selection_Settings().max_angle, 60.0f);
+      EXPECT_FLOAT_EQ(Selection_Settings().n_fwhm, 2.0f);
+    }
+  }
+}
+
+const Format_Case kInputFormats[] = {
+    {"NoCode", "", 1, 0},
+    {"ShelxCode", "HKL_ 0\n", 1, 0},
+    {"FreeCode", "HKL_ 1\n", 2, 1},
+    {"CifCode", "HKL_ 2\n", 3, 2},
+};
+INSTANTIATE_TEST_SUITE_P(Table, Quendal_Input_Format, ::testing::ValuesIn(kInputFormats),
+                         [](const ::testing::TestParamInfo<Format_Case>& i) { return std::string(i.param.name); });
+
+// A powder job from its input file alone, Run and Exit: the powder file is
+// read as such, with the good reflections and the eight groups that cctbx's
+// absence test gives on it (the reference table of the selection tests).
+TEST_F(Quendal_Test, APowderInputFileRunsAsPowderData) {
+  fs::copy_file(data_dir() / "p21c.pow", "p21c.pow");
+  write_text("job.tvl",
+             "FILE p21c.pow\nSYST M\nTHRE 3.0\nPOWD\nLAMB 1.5406\nCELL 10.3 7.9 12.1 90 104.3 90\nANGM 50\nDFWH 1.5\n");
+  h_.push_event(ui::Message::push_button(kDialog, kRunButton));
+  h_.push_event(ui::Message::push_button(kDialog, kExitButton));
+  EXPECT_EQ(Quendal_Main({"job"}), 0);
+  EXPECT_TRUE(transcript_with("Too few GOOD reflections!").empty()) << h_.transcript_text();
+  const std::string spg = read_text("job.spg");
+  EXPECT_NE(spg.find("                Maximum angle       :  50.0000"), std::string::npos) << spg;
+  EXPECT_NE(spg.find(" => Number of good reflections  :   111"), std::string::npos) << spg;
+  EXPECT_NE(spg.find(" => LIST OF POSSIBLE SPACE GROUPS, a total of   8 groups are possible"), std::string::npos)
+      << spg;
+  EXPECT_NE(spg.find("Hall Symbol         Merit"), std::string::npos);
+}
+
 TEST_F(Quendal_Test, AnInputFileThatEndsTheProgramGivesAFailureStatus) {
   write_text("job.tvl", "SYST\n");
   EXPECT_EQ(Quendal_Main({"job"}), 1);
