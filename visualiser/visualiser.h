@@ -26,10 +26,11 @@ namespace tavelox::visualiser {
 
 inline constexpr int kMaxPlanes = 40;
 inline constexpr int kMaxCells = 3;
-// Bound of the cell determination: the shortest distinct vectors kept of the
-// spot and inter-spot vectors (copies merged, ranked by length), so that its
-// memory and cost stay bounded for large spot lists.
-inline constexpr int kMaxCellVectors = 3000;
+// Bound of the cell determination: the most spot and inter-spot vectors it
+// holds at once. Longer lists are grouped into directions in shells of
+// length, one pass over the spot pairs each, so that its memory stays
+// bounded for large spot lists while every vector counts.
+inline constexpr int kMaxCellVectors = 1 << 18;
 inline constexpr int kMaxBasisCandidates = 50;
 // Largest number of points (spots or nodes) one view build allocates.
 inline constexpr long long kMaxViewPoints = 4000000;

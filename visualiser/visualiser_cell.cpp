@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
-#include <unordered_map>
 
 #include "crystal/cell.h"
 #include "foundations/core_intrinsics.h"
@@ -31,27 +30,34 @@ constexpr double kMinVectorLength = 0.008;
 constexpr double kParallelDeg = 5.0;
 constexpr double kMaxRFactor = 0.2;
 
-// Spot and inter-spot vectors that agree within this (1/A, per component)
-// are one vector of the list, with their number: well below the spacing of
-// any reciprocal lattice whose cell the search takes (V <= 8000 A^3), well
-// above the single-precision rounding of the spots.
-constexpr double kSameVectorTol = 1.0e-4;
+// The upper bound L is a length taken from the input (1/D_MIN or a plane's
+// basis length) that a lattice vector can meet exactly, as the basis vector
+// of the plane that gives L does. Its copies between spots scatter about L
+// with the single precision of the spots: the nodes of electron-diffraction
+// planes, built in single precision, by up to 6e-6 of L (a triclinic set of
+// seven planes, L = 0.299). A bound without tolerance kept some of the
+// copies and dropped the others; a vector this little longer than L is at
+// L within the precision of the spots.
+constexpr double kMaxLengthRelTol = 1.0e-5;
 
-// One distinct vector: the first of its copies (for the angles and the
-// ranking) and the sum, summed lengths and number of all its copies (for
-// the means of step 4).
+// One vector of the list: its components, its length and its place in the
+// order of arrival (the spots, then the pairs i < j), which ranks vectors
+// of equal length.
 struct Cell_Vector {
   V3 v{};
+  double length = 0.0;
+  long long order = 0;
+};
+
+// One direction of step 3: its first vector (the shortest of the direction)
+// and the sums over its members of the vectors, taken with the sign of
+// their group, and of their lengths.
+struct Cell_Direction {
+  V3 first{};
   double length = 0.0;
   V3 sum{};
   double length_sum = 0.0;
   long long count = 0;
-  long long first = 0;  // order of arrival, to rank equal lengths the same way on every library
-};
-
-struct Cell_Vector_List {
-  std::vector<Cell_Vector> vec;  // distinct vectors, sorted by length
-  long long total = 0;           // every vector within [0.008, L], copies included
 };
 
 struct Basis_Candidate {
@@ -70,131 +76,159 @@ double index_residual(const M3& h, const std::vector<V3>& means) {
   return means.empty() ? 0.0 : r / static_cast<double>(means.size());
 }
 
-// Step 2: the spot and inter-spot vectors within [0.008, L], merged into
-// distinct vectors, the shortest kMaxCellVectors of them, sorted by length.
-// Every spot of a lattice has a neighbour one short axis away, so the copies
-// of that axis and its multiples alone outnumber the bound once a few
-// thousand spots lie along a long axis (50 A): ranked as copies, they left
-// one direction. The bound also holds while collecting: at twice its size
-// the list is cut back to the shortest, and longer vectors are only counted.
-Cell_Vector_List collect_vectors(const Spot_List& spots, double max_len) {
-  std::vector<V3> pos;
-  pos.reserve(static_cast<std::size_t>(spots.Num_Spots));
-  for (int i = 0; i < spots.Num_Spots; ++i) {
-    if (!spots.Spot_Active[static_cast<std::size_t>(i)]) continue;
-    const auto& c = spots.Spot_Coords[static_cast<std::size_t>(i)];
-    pos.push_back({c[0], c[1], c[2]});
+// The directions found so far, filed by the cell of their unit vector in a
+// grid over the cube [-1, 1]^3 whose side exceeds the chord of 5 degrees
+// (2 sin 2.5 = 0.0872): every direction within 5 degrees of a unit vector
+// lies in its cell or one of the 26 around it.
+class Direction_Grid {
+ public:
+  void add(const V3& u, std::size_t k) { cells_[index(cell_of(u[0]), cell_of(u[1]), cell_of(u[2]))].push_back(k); }
+  // Calls f(k) for every direction filed near the unit vector u.
+  template <class F>
+  void near(const V3& u, F&& f) const {
+    const int cx = cell_of(u[0]), cy = cell_of(u[1]), cz = cell_of(u[2]);
+    for (int x = std::max(cx - 1, 0); x <= std::min(cx + 1, kSide - 1); ++x)
+      for (int y = std::max(cy - 1, 0); y <= std::min(cy + 1, kSide - 1); ++y)
+        for (int z = std::max(cz - 1, 0); z <= std::min(cz + 1, kSide - 1); ++z)
+          for (std::size_t k : cells_[index(x, y, z)]) f(k);
   }
-  // Boxes of kSameVectorTol: a box holds at most one distinct vector, and a
-  // copy lies in its box or in one of the 26 around it.
-  using Box = std::array<long long, 3>;
-  struct Box_Hash {
-    std::size_t operator()(const Box& b) const noexcept {
-      return static_cast<std::size_t>(b[0] * 73856093LL ^ b[1] * 19349663LL ^ b[2] * 83492791LL);
-    }
-  };
-  auto box_of = [](const V3& v) {
-    return Box{static_cast<long long>(std::floor(v[0] / kSameVectorTol)),
-               static_cast<long long>(std::floor(v[1] / kSameVectorTol)),
-               static_cast<long long>(std::floor(v[2] / kSameVectorTol))};
-  };
-  auto shorter = [](const Cell_Vector& a, const Cell_Vector& b) {
-    return a.length < b.length || (a.length == b.length && a.first < b.first);
-  };
-  const auto cap = static_cast<std::size_t>(kMaxCellVectors);
-  Cell_Vector_List out;
-  std::unordered_map<Box, std::size_t, Box_Hash> boxes;
-  double stored_max = max_len;
-  auto cut_to_cap = [&] {
-    std::nth_element(out.vec.begin(), out.vec.begin() + static_cast<std::ptrdiff_t>(cap - 1), out.vec.end(), shorter);
-    stored_max = out.vec[cap - 1].length;
-    out.vec.resize(cap);
-    boxes.clear();
-    for (std::size_t i = 0; i < out.vec.size(); ++i) boxes.emplace(box_of(out.vec[i].v), i);
-  };
-  auto take = [&](const V3& v) {
-    const double l = detail::norm(v);
-    if (l < kMinVectorLength - 1e-7 || l > max_len) return;
-    ++out.total;
-    if (l > stored_max) return;
-    const Box b = box_of(v);
-    auto merge_into = [&](std::size_t i) {
-      Cell_Vector& c = out.vec[i];
-      for (std::size_t k = 0; k < 3; ++k) c.sum[k] += v[k];
-      c.length_sum += l;
-      ++c.count;
-    };
-    if (const auto it = boxes.find(b); it != boxes.end()) return merge_into(it->second);
-    for (long long dx = -1; dx <= 1; ++dx)
-      for (long long dy = -1; dy <= 1; ++dy)
-        for (long long dz = -1; dz <= 1; ++dz) {
-          const auto it = boxes.find({b[0] + dx, b[1] + dy, b[2] + dz});
-          if (it == boxes.end()) continue;
-          const V3& w = out.vec[it->second].v;
-          if (std::fabs(w[0] - v[0]) <= kSameVectorTol && std::fabs(w[1] - v[1]) <= kSameVectorTol &&
-              std::fabs(w[2] - v[2]) <= kSameVectorTol)
-            return merge_into(it->second);
-        }
-    boxes.emplace(b, out.vec.size());
-    out.vec.push_back({v, l, v, l, 1, out.total});
-    if (out.vec.size() >= 2 * cap) cut_to_cap();
-  };
-  for (const V3& p : pos) take(p);
-  for (std::size_t i = 0; i < pos.size(); ++i)
-    for (std::size_t j = i + 1; j < pos.size(); ++j)
-      take({pos[i][0] - pos[j][0], pos[i][1] - pos[j][1], pos[i][2] - pos[j][2]});
-  if (out.vec.size() > cap) cut_to_cap();
-  std::sort(out.vec.begin(), out.vec.end(), shorter);
-  return out;
-}
 
-// Steps 3 and 4: the distinct directions and their mean vectors.
-std::vector<V3> mean_directions(const std::vector<Cell_Vector>& vec) {
-  const auto m = vec.size();
-  std::vector<long long> group(m, 0);
-  std::vector<std::size_t> reps;
-  const double cos_par = std::cos(detail::rad(kParallelDeg));
-  const double cos_anti = std::cos(detail::rad(180.0 - kParallelDeg));
-  for (std::size_t i = 0; i < m; ++i) {
-    if (group[i] != 0) continue;
-    // The last vector opens no group, but one that stands for several
-    // copies does: its earlier copies would have opened it.
-    if (i + 1 == m && vec[i].count < 2) continue;
-    group[i] = static_cast<long long>(i + 1);
-    reps.push_back(i);
-    for (std::size_t j = i + 1; j < m; ++j) {
-      if (group[j] != 0) continue;
-      double c = detail::dot(vec[i].v, vec[j].v) / (vec[i].length * vec[j].length);
-      c = std::clamp(c, -1.0, 1.0);
-      // Below 5 degrees is parallel, above 175 antiparallel (strict bounds).
-      if (c > cos_par && std::acos(c) < detail::rad(kParallelDeg)) group[j] = static_cast<long long>(i + 1);
-      else if (c < cos_anti && std::acos(c) > detail::rad(180.0 - kParallelDeg))
-        group[j] = -static_cast<long long>(i + 1);
+ private:
+  static constexpr double kCell = 0.0875;
+  static constexpr int kSide = 23;  // 2 / kCell, rounded up
+  static int cell_of(double c) { return std::clamp(static_cast<int>(std::floor((c + 1.0) / kCell)), 0, kSide - 1); }
+  static std::size_t index(int x, int y, int z) { return static_cast<std::size_t>((x * kSide + y) * kSide + z); }
+  std::vector<std::vector<std::size_t>> cells_ = std::vector<std::vector<std::size_t>>(kSide * kSide * kSide);
+};
+
+// Steps 2 to 4 over the spot and inter-spot vectors within [0.008, L], in
+// the order of the sorted list: a vector joins the first direction (the one
+// of the shortest first vector) within 5 degrees of it, parallel or
+// antiparallel, and counts in its sums when its length is within 0.008 of
+// that first vector's; a vector of no direction opens one, except the last
+// of the list. The list has N(N-1)/2 vectors for N spots, so it is never
+// held whole: a first pass over the pairs counts the vectors by length, and
+// each further pass takes one shell of lengths holding at most
+// kMaxCellVectors of them, sorts it and files it into the directions, which
+// depend only on the shorter vectors. The directions themselves are at most
+// some thousands (5 degrees apart).
+class Direction_Builder {
+ public:
+  // A bound that is no number (an unset D_MIN) takes no vector.
+  Direction_Builder(const Spot_List& spots, double max_len) : max_len_(std::isnan(max_len) ? 0.0 : max_len) {
+    pos_.reserve(static_cast<std::size_t>(std::max(spots.Num_Spots, 0)));
+    for (int i = 0; i < spots.Num_Spots; ++i) {
+      if (!spots.Spot_Active[static_cast<std::size_t>(i)]) continue;
+      const auto& c = spots.Spot_Coords[static_cast<std::size_t>(i)];
+      pos_.push_back({c[0], c[1], c[2]});
     }
+    scale_ = static_cast<double>(kLengthBins) / (max_len_ * (1.0 + kMaxLengthRelTol));
   }
-  detail::add_line(" => There are " + fmt_i(static_cast<long long>(reps.size()), 6) + " non-parallel vectors");
-  std::vector<V3> sum(reps.size(), V3{0, 0, 0});
-  std::vector<double> len_sum(reps.size(), 0.0);
-  std::vector<long long> count(reps.size(), 0);
-  std::vector<long long> slot(m + 1, -1);
-  for (std::size_t k = 0; k < reps.size(); ++k) slot[reps[k] + 1] = static_cast<long long>(k);
-  for (std::size_t j = 0; j < m; ++j) {
-    if (group[j] == 0) continue;
-    const auto p = static_cast<std::size_t>(std::llabs(group[j]));
-    const auto k = static_cast<std::size_t>(slot[p]);
-    if (std::fabs(vec[j].length - vec[p - 1].length) >= kMinVectorLength) continue;
-    const double sign = group[j] > 0 ? 1.0 : -1.0;
-    for (std::size_t c = 0; c < 3; ++c) sum[k][c] += sign * vec[j].sum[c];
-    len_sum[k] += vec[j].length_sum;
-    count[k] += vec[j].count;
+
+  // The number of vectors (M of the listing) and the directions.
+  long long run() {
+    std::vector<long long> per_bin(kLengthBins, 0);
+    for_each_vector([&](const V3&, double l, long long) { ++per_bin[bin_of(l)]; });
+    const long long total = std::accumulate(per_bin.begin(), per_bin.end(), 0LL);
+    long long rank = 0;
+    std::vector<Cell_Vector> shell;
+    for (std::size_t b0 = 0; b0 < kLengthBins;) {
+      std::size_t b1 = b0;
+      long long n = per_bin[b0];
+      while (b1 + 1 < kLengthBins && n + per_bin[b1 + 1] <= kMaxCellVectors) n += per_bin[++b1];
+      if (n > 0) {
+        shell.clear();
+        shell.reserve(static_cast<std::size_t>(n));
+        for_each_vector([&](const V3& v, double l, long long order) {
+          const std::size_t b = bin_of(l);
+          if (b >= b0 && b <= b1) shell.push_back({v, l, order});
+        });
+        std::sort(shell.begin(), shell.end(), [](const Cell_Vector& a, const Cell_Vector& b) {
+          return a.length < b.length || (a.length == b.length && a.order < b.order);
+        });
+        for (const Cell_Vector& c : shell) file(c, ++rank == total);
+      }
+      b0 = b1 + 1;
+    }
+    return total;
   }
-  std::vector<V3> means(reps.size());
-  for (std::size_t k = 0; k < reps.size(); ++k) {
-    const auto n = static_cast<double>(count[k]);
-    means[k] = {sum[k][0] / n, sum[k][1] / n, sum[k][2] / n};
-    detail::add_line(fmt_i(static_cast<long long>(k + 1), 6) + fmt_i(count[k], 6) + fmt_f(len_sum[k] / n, 10, 4) +
-                     ": [" + fmt_f(means[k][0], 10, 4) + fmt_f(means[k][1], 10, 4) + fmt_f(means[k][2], 10, 4) +
-                     "]");
+
+  const std::vector<Cell_Direction>& directions() const { return dirs_; }
+
+ private:
+  // Fine enough that one bin holds the copies of a few lattice vectors.
+  static constexpr std::size_t kLengthBins = std::size_t{1} << 16;
+
+  std::size_t bin_of(double l) const { return std::min(static_cast<std::size_t>(l * scale_), kLengthBins - 1); }
+
+  // Calls f(v, |v|, place in the order of arrival) for every vector of the list.
+  template <class F>
+  void for_each_vector(F&& f) const {
+    long long order = 0;
+    auto take = [&](const V3& v) {
+      const double l = detail::norm(v);
+      if (l < kMinVectorLength - 1e-7 || l > max_len_ * (1.0 + kMaxLengthRelTol)) return;
+      f(v, l, order++);
+    };
+    for (const V3& p : pos_) take(p);
+    for (std::size_t i = 0; i < pos_.size(); ++i)
+      for (std::size_t j = i + 1; j < pos_.size(); ++j)
+        take({pos_[i][0] - pos_[j][0], pos_[i][1] - pos_[j][1], pos_[i][2] - pos_[j][2]});
+  }
+
+  void file(const Cell_Vector& c, bool last) {
+    const V3 u{c.v[0] / c.length, c.v[1] / c.length, c.v[2] / c.length};
+    const double cos_par = std::cos(detail::rad(kParallelDeg));
+    const double cos_anti = std::cos(detail::rad(180.0 - kParallelDeg));
+    std::size_t best = dirs_.size();
+    double sign = 1.0;
+    auto test = [&](std::size_t k) {
+      if (k >= best) return;
+      const Cell_Direction& d = dirs_[k];
+      double cs = detail::dot(d.first, c.v) / (d.length * c.length);
+      cs = std::clamp(cs, -1.0, 1.0);
+      // Below 5 degrees is parallel, above 175 antiparallel (strict bounds).
+      if (cs > cos_par && std::acos(cs) < detail::rad(kParallelDeg)) {
+        best = k;
+        sign = 1.0;
+      } else if (cs < cos_anti && std::acos(cs) > detail::rad(180.0 - kParallelDeg)) {
+        best = k;
+        sign = -1.0;
+      }
+    };
+    grid_.near(u, test);
+    grid_.near({-u[0], -u[1], -u[2]}, test);
+    if (best == dirs_.size()) {
+      if (last) return;
+      grid_.add(u, dirs_.size());
+      dirs_.push_back({c.v, c.length, c.v, c.length, 1});
+      return;
+    }
+    Cell_Direction& d = dirs_[best];
+    // Multiples of the first vector share its direction but not its mean.
+    if (std::fabs(c.length - d.length) >= kMinVectorLength) return;
+    for (std::size_t k = 0; k < 3; ++k) d.sum[k] += sign * c.v[k];
+    d.length_sum += c.length;
+    ++d.count;
+  }
+
+  std::vector<V3> pos_;
+  double max_len_ = 0.0;
+  double scale_ = 0.0;
+  std::vector<Cell_Direction> dirs_;
+  Direction_Grid grid_;
+};
+
+// Steps 3 and 4 as the listing gives them, and the mean vectors.
+std::vector<V3> mean_directions(const std::vector<Cell_Direction>& dirs) {
+  detail::add_line(" => There are " + fmt_i(static_cast<long long>(dirs.size()), 6) + " non-parallel vectors");
+  std::vector<V3> means(dirs.size());
+  for (std::size_t k = 0; k < dirs.size(); ++k) {
+    const Cell_Direction& d = dirs[k];
+    const auto n = static_cast<double>(d.count);
+    means[k] = {d.sum[0] / n, d.sum[1] / n, d.sum[2] / n};
+    detail::add_line(fmt_i(static_cast<long long>(k + 1), 6) + fmt_i(d.count, 6) + fmt_f(d.length_sum / n, 10, 4) +
+                     ": [" + fmt_f(means[k][0], 10, 4) + fmt_f(means[k][1], 10, 4) + fmt_f(means[k][2], 10, 4) + "]");
   }
   return means;
 }
@@ -275,9 +309,10 @@ void Determine_Cell_From_Spots(bool& found) {
   if (job.ED_Planes_Loaded && set.Num_Planes > 0)
     max_len = set.Plane[static_cast<std::size_t>(std::min(set.Num_Planes, 10) - 1)].U2_Length;
 
-  const Cell_Vector_List vectors = collect_vectors(spots, max_len);
-  detail::add_line(" => Number of spot + inter-spot vectors: " + fmt_i(vectors.total, 6));
-  const std::vector<V3> means = mean_directions(vectors.vec);
+  Direction_Builder builder(spots, max_len);
+  const long long total = builder.run();
+  detail::add_line(" => Number of spot + inter-spot vectors: " + fmt_i(total, 6));
+  const std::vector<V3> means = mean_directions(builder.directions());
   const std::vector<Basis_Candidate> cand = basis_candidates(means);
   detail::add_line(" => A total of " + fmt_i(static_cast<long long>(cand.size()), 4) + " different cells has been found");
 

@@ -210,6 +210,65 @@ TEST(VisualiserCellFromSpotsEdges, LongAxisWithManySpotsFindsItsCell) {
   for (int i = 3; i < 6; ++i) EXPECT_NEAR(cv[static_cast<std::size_t>(i)], 90.0, 0.05) << i;
 }
 
+// A 5 x 6 x 25 A cell to d = 1.3 A (some 1400 spots) with a noise of up to
+// 0.0006 1/A on each coordinate: the copies of the short axes no longer
+// coincide, some 465000 vectors are all distinct, and each direction's mean
+// still comes from all its members, so that the long axis is found.
+TEST(VisualiserCellFromSpotsEdges, NoisyLongAxisFindsItsCell) {
+  const std::array<double, 6> cell_p{5, 6, 25, 90, 90, 90};
+  std::vector<V> pos = p_spots(rotated_basis(cell_p), cell_p, 1.3);
+  ASSERT_GT(pos.size(), 1300u);
+  Lcg g{2468};
+  for (V& v : pos)
+    for (double& x : v) x += 0.0006 * g.uniform();
+  install_spots(pos);
+  Visualiser_Job().D_Min = 1.3f;
+  bool found = false;
+  Determine_Cell_From_Spots(found);
+  ASSERT_TRUE(found) << Visualiser_Messages().Listing.substr(0, 400);
+  const auto& cv = Determined_Cells().front().Conventional;
+  std::array<float, 3> lengths{cv[0], cv[1], cv[2]};
+  std::sort(lengths.begin(), lengths.end());
+  EXPECT_NEAR(lengths[0], 5.0, 0.01);
+  EXPECT_NEAR(lengths[1], 6.0, 0.01);
+  EXPECT_NEAR(lengths[2], 25.0, 0.05);
+  for (int i = 3; i < 6; ++i) EXPECT_NEAR(cv[static_cast<std::size_t>(i)], 90.0, 0.1) << i;
+}
+
+// A lattice vector exactly as long as L = 1/D_MIN (a* of a 4 x 5 x 6 A
+// cell, D_MIN 4): every copy of it counts, although the spots, turned and
+// kept in single precision, put some of them a little above L. The count
+// is that of the index differences: |v|^2 <= 1/16 reads 225 h^2 + 144 k^2
+// + 100 l^2 <= 225 in integers (times 3600), and no vector is below 0.008.
+TEST(VisualiserCellFromSpotsEdges, ListingCountsEveryCopyOfAVectorAsLongAsTheLimit) {
+  const std::array<double, 6> cell_p{4, 5, 6, 90, 90, 90};
+  const Reciprocal_Basis rb = rotated_basis(cell_p);
+  std::vector<V> pos;
+  std::vector<std::array<int, 3>> hkl;
+  for (int h = -2; h <= 2; ++h)
+    for (int k = -2; k <= 2; ++k)
+      for (int l = -3; l <= 3; ++l)
+        if (h != 0 || k != 0 || l != 0) {
+          pos.push_back(rb.node(h, k, l));
+          hkl.push_back({h, k, l});
+        }
+  auto within = [](int h, int k, int l) { return 225 * h * h + 144 * k * k + 100 * l * l <= 225; };
+  long long m = 0;
+  for (std::size_t i = 0; i < hkl.size(); ++i) {
+    m += within(hkl[i][0], hkl[i][1], hkl[i][2]);
+    for (std::size_t j = i + 1; j < hkl.size(); ++j)
+      m += within(hkl[i][0] - hkl[j][0], hkl[i][1] - hkl[j][1], hkl[i][2] - hkl[j][2]);
+  }
+  install_spots(pos);
+  Visualiser_Job().D_Min = 4.0f;
+  bool found = false;
+  Determine_Cell_From_Spots(found);
+  char line[64];
+  std::snprintf(line, sizeof line, " => Number of spot + inter-spot vectors: %6lld\n", m);
+  EXPECT_NE(Visualiser_Messages().Listing.find(line), std::string::npos)
+      << line << Visualiser_Messages().Listing.substr(0, 400);
+}
+
 // The listing counts every spot and inter-spot vector within [0.008, L],
 // copies included, also past the number of vectors kept (d = 4 A: 316
 // spots, some 23000 vectors).
