@@ -256,6 +256,13 @@ void Scene_File::Load_Scene_Lines(const std::string& name, const std::vector<std
     // A pending magnetic atom takes the SKP lines that follow it.
     if (pending && !(in_block && first == "SKP")) finish_pending();
 
+    // The announcement is noted before the list is looked for, so that a
+    // line such as "1 x,y,z u,v,w" both announces the list and is its first
+    // operator.
+    if (l.up.find("U,V,W") != std::string::npos || l.up.find("MX,MY,MZ") != std::string::npos ||
+        l.up.find("SHUB") != std::string::npos)
+      op_list_announced = true;
+
     // Operator list announced for the magnetic block: the lines up to MATOM.
     if (in_block && op_list_announced && block_ops == 0 && block_sets == 0 && l.text[0] != '{' &&
         first != "LATTICE" && first != "K" && first != "KVECT" && first != "MAGCENT" && first != "SYMM" &&
@@ -321,7 +328,8 @@ void Scene_File::Load_Scene_Lines(const std::string& name, const std::vector<std
       sets_at_last_symm = 1;
       if (!atoms_read) {
         std::vector<std::string> fixed(ops.end() - block_ops, ops.end());
-        model_.Set_Scene_Space_Group("", fixed, true);
+        if (!model_.Set_Scene_Space_Group("", fixed, true))
+          report(n, "the operators listed from this line cannot build a group; P 1 is taken");
       }
       n = m - 1;  // the MATOM line is read again
       continue;
@@ -329,9 +337,6 @@ void Scene_File::Load_Scene_Lines(const std::string& name, const std::vector<std
 
     // Qualifiers.
     if (l.has("MOLECULE")) model_.Molecule_Mode = true;
-    if (l.up.find("U,V,W") != std::string::npos || l.up.find("MX,MY,MZ") != std::string::npos ||
-        l.up.find("SHUB") != std::string::npos)
-      op_list_announced = true;
     if (l.has("ARROW_DISP")) objects_.Set_Arrow_Offset(0.0);
     if (l.has("SPHERICAL")) spherical = true;
     if (l.has("GROUP")) next_group = true;
@@ -547,7 +552,15 @@ void Scene_File::Load_Scene_Lines(const std::string& name, const std::vector<std
             report(m, "more than " + std::to_string(kMaxMagneticSets) + " magnetic-operator sets; this one is left out");
             continue;
           }
-          mops.back().push_back(operator_text(k, k.words[0].end));
+          const std::string text = operator_text(k, k.words[0].end);
+          // Kept, so that the sets stay in step; a magnetic atom that needs
+          // it is refused when it is made.
+          tavelox::Mat3<int> rot{};
+          float psi = 0.0f;
+          std::string why;
+          if (!Read_Magnetic_Operator_Text(text, rot, psi, why))
+            report(m, "the magnetic operator " + text + " cannot be used: " + why);
+          mops.back().push_back(text);
           ++block_sets;
         }
         sets_at_last_symm = static_cast<int>(mops.back().size());

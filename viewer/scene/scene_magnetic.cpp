@@ -3,10 +3,12 @@
 // the structure-viewer file and the moment report.
 #include <cerrno>
 #include <cmath>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <system_error>
 
+#include "foundations/textio_numparse.h"
 #include "platform/os/os_files.h"
 #include "spacegroups/symmetry_optext.h"
 #include "viewer/scene/scene_objects.h"
@@ -35,27 +37,52 @@ std::vector<Vec3> centrings(char letter) {
   }
 }
 
-// The moment rotation of a magnetic-operator text and the phase after its
-// last comma (cycles); false when the rotation cannot be read.
-bool magnetic_rotation(const std::string& text, tavelox::Mat3<int>& rot, float& psi) {
-  std::string t = Trimmed(text);
-  int commas = 0;
-  for (const char c : t) commas += c == ',';
-  if (commas < 3) t += ",0";
-  int inversion = 0;
-  tavelox::symmetry::Read_Magnetic_Rotation(t, rot, inversion);
-  if (tavelox::symmetry::Symmetry_Error) return false;
-  psi = 0.0f;
-  const std::size_t last = t.rfind(',');
-  try {
-    psi = std::stof(t.substr(last + 1));
-  } catch (const std::exception&) {
-    psi = 0.0f;
+// A phase in cycles as written after the moment components: a real ("0.5")
+// or a fraction ("1/2", as operator tables write it).
+std::optional<float> phase_of(std::string_view text) {
+  const std::string t = Trimmed(std::string(text));
+  std::optional<double> v = tavelox::textio::parse_double(t);
+  if (const std::size_t slash = t.find('/'); !v && slash != std::string::npos) {
+    const auto p = tavelox::textio::parse_double(t.substr(0, slash));
+    const auto q = tavelox::textio::parse_double(t.substr(slash + 1));
+    if (p && q && *q != 0.0) v = *p / *q;
   }
-  return true;
+  if (!v || !std::isfinite(*v) || std::fabs(*v) > 1e6) return std::nullopt;
+  return static_cast<float>(*v);
 }
 
 }  // namespace
+
+// "u,v" is refused rather than completed: a missing component has no sound
+// default.
+bool Read_Magnetic_Operator_Text(const std::string& text, tavelox::Mat3<int>& rot, float& psi, std::string& why) {
+  std::string t = Trimmed(text);
+  int commas = 0;
+  for (const char c : t) commas += c == ',';
+  if (commas < 2 || commas > 3) {
+    why = "it needs three moment components and a phase";
+    return false;
+  }
+  psi = 0.0f;
+  if (commas == 3) {
+    const auto phase = phase_of(std::string_view(t).substr(t.rfind(',') + 1));
+    if (!phase) {
+      why = "its phase is no number or fraction";
+      return false;
+    }
+    psi = *phase;
+  }
+  // The phase is read above; the library reader is given a plain 0 in its
+  // place, so that a fraction does not upset it.
+  t = t.substr(0, commas == 3 ? t.rfind(',') : t.size()) + ",0";
+  int inversion = 0;
+  tavelox::symmetry::Read_Magnetic_Rotation(t, rot, inversion);
+  if (tavelox::symmetry::Symmetry_Error) {
+    why = "its moment components cannot be read";
+    return false;
+  }
+  return true;
+}
 
 void Scene_Objects::Store_Magnetic_Symmetry(char lattice, std::span<const Vec3> vectors,
                                             std::span<const std::string> operators,
@@ -125,10 +152,12 @@ bool Scene_Objects::Add_Magnetic_Atom(const Magnetic_Atom_Request& r, std::strin
   for (std::size_t g = 0; g < ns; ++g) {
     mrot[g].resize(static_cast<std::size_t>(sym.Sets));
     psi[g].resize(static_cast<std::size_t>(sym.Sets));
-    for (std::size_t s = 0; s < static_cast<std::size_t>(sym.Sets); ++s)
-      if (!magnetic_rotation(sym.Magnetic_Operators[g][s], mrot[g][s], psi[g][s]))
+    for (std::size_t s = 0; s < static_cast<std::size_t>(sym.Sets); ++s) {
+      std::string why;
+      if (!Read_Magnetic_Operator_Text(sym.Magnetic_Operators[g][s], mrot[g][s], psi[g][s], why))
         return refuse("Magnetic operator " + std::to_string(s + 1) + " of operator " + std::to_string(g + 1) +
-                      " cannot be read: " + Trimmed(sym.Magnetic_Operators[g][s]));
+                      " cannot be read (" + why + "): " + Trimmed(sym.Magnetic_Operators[g][s]));
+    }
   }
   const std::vector<Vec3> lattice = centrings(sym.Lattice);
   if (magnetic_.empty() && arrow_list_ == 0) Build_Moment_Arrow();

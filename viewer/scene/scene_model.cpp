@@ -12,6 +12,11 @@ namespace {
 constexpr double kRadians = 0.017453292519943295;
 constexpr double kSmallestCoordinate = 1.0e-4;
 constexpr double kDistinctImages = 2.0e-4;
+// Allowance of the box test: a copy on a face (0.85 - 1 gives
+// -0.15000000000000002 against the limit -0.15) or made with an operator's
+// single-precision translation (2/3 is off by 2e-8) counts as inside, while a
+// point 1e-7 beyond a face stays outside.
+constexpr double kBoxTolerance = 5.0e-8;
 
 Vec3 apply_matrix(const Matrix3& m, const Vec3& f) noexcept {
   return {m[0] * f[0] + m[3] * f[1] + m[6] * f[2], m[1] * f[0] + m[4] * f[1] + m[7] * f[2],
@@ -49,7 +54,13 @@ std::string Label_Field(std::string_view label) {
 
 Vec3 Reduce_To_Unit_Cell(const Vec3& v) noexcept {
   Vec3 out{};
-  for (int i = 0; i < 3; ++i) out[i] = (v[i] + 10.0) - std::floor(v[i] + 10.0);
+  // v - floor(v) keeps a coordinate already in the cell exact: (v + 10) -
+  // floor(v + 10) turned 0.15 into 0.15000000000000036, which moved copies on
+  // the box faces out of the box. A tiny negative v rounds up to 1: that is 0.
+  for (int i = 0; i < 3; ++i) {
+    out[i] = v[i] - std::floor(v[i]);
+    if (out[i] >= 1.0) out[i] = 0.0;
+  }
   return out;
 }
 
@@ -156,8 +167,8 @@ Vec3 Scene::Cart_From_Frac_Int(int i, int j, int k) const noexcept {
 bool Scene::Inside_Box(const Vec3& f) {
   if (!box_) Reset_Scene_Box();
   const Scene_Box& b = *box_;
-  return b.xmin <= f[0] && f[0] <= b.xmax && b.ymin <= f[1] && f[1] <= b.ymax && b.zmin <= f[2] &&
-         f[2] <= b.zmax;
+  const auto within = [](double lo, double v, double hi) { return lo - kBoxTolerance <= v && v <= hi + kBoxTolerance; };
+  return within(b.xmin, f[0], b.xmax) && within(b.ymin, f[1], b.ymax) && within(b.zmin, f[2], b.zmax);
 }
 
 std::array<Vec3, 6> Scene::Box_Lines(const Vec3& p, bool along_x, bool along_y, bool along_z) {

@@ -168,6 +168,13 @@ struct Magnetic_Atom_Request {
   std::optional<float> Rim_Width;
 };
 
+// The moment rotation and phase of a magnetic-operator text: three moment
+// components, then after a fourth comma the phase in cycles, a real or a
+// fraction (0 when there is none); false with the reason when either cannot
+// be read. The scene reads its operators so, and the file reader names the
+// line of one it cannot use.
+bool Read_Magnetic_Operator_Text(const std::string& text, tavelox::Mat3<int>& rot, float& psi, std::string& why);
+
 class Scene_Objects {
  public:
   Scene_Objects(Scene& model, platform::gl::Backend& gl) : model_(model), gl_(gl) {}

@@ -243,6 +243,45 @@ std::vector<Reader_Case> reader_cases() {
                  EXPECT_EQ(s.Magnetic_Operators[0][0], "u,v,w,0.0");
                  EXPECT_EQ(s.Magnetic_Operators[1][0], "-u,-v,-w,0.0");  // -1 x det(R) R with R = -1
                }});
+  // A phase written as a fraction: -u,-v,-w with psi = 1/2 gives the moment
+  // S at the inverted image, as -u,-v,-w,0.5 does.
+  v.push_back({"magnetic_phase_as_a_fraction",
+               "CELL 5 5 5 90 90 90\n{\nK 0 0 0\nSYMM x,y,z\nMSYM u,v,w,0.0\nSYMM -x,-y,-z\nMSYM -u,-v,-w,1/2\n"
+               "MATOM Fe9 Fe 0.1 0.2 0.3\nSKP 1 1 1 0 0 0 0 0 0\n}\n",
+               nullptr, [](const Loaded& l) {
+                 ASSERT_EQ(l.objects.Magnetic_Atoms().size(), 1u);
+                 const auto& c = l.objects.Magnetic_Atoms()[0].Terms.at(0).Image_Coefficients.at(1);
+                 EXPECT_NEAR(c[0].real(), 1.0, 1e-5);
+                 EXPECT_NEAR(c[0].imag(), 0.0, 1e-5);
+               }});
+  // The line that announces the list ("u,v,w" or SHUB on it) is the list's
+  // first operator, not a heading.
+  const std::pair<const char*, const char*> announced_on_first_line[] = {
+      {"operator_list_announced_by_its_first_operator", "1 x,y,z u,v,w\n2 -x,-y,-z -u,-v,-w\n"},
+      {"shub_operator_lines", "SHUB x,y,z u,v,w\nSHUB -x,-y,-z -u,-v,-w\n"}};
+  for (const auto& [name, list] : announced_on_first_line) {
+    v.push_back({name,
+                 "CELL 5 6 7 90 100 90\n{\nLATTICE P\nK 0 0 0\n" + std::string(list) +
+                     "MATOM Fe1 Fe 0.1 0.2 0.3\nSKP 1 1 1 2 3 0 0 0 0\n}\n",
+                 nullptr, [](const Loaded& l) {
+                   const auto& s = l.objects.Magnetic_Symmetry();
+                   ASSERT_EQ(s.Operators.size(), 2u);
+                   EXPECT_EQ(s.Operators[0], "x,y,z");
+                   EXPECT_EQ(s.Operators[1], "-x,-y,-z");
+                   EXPECT_EQ(s.Magnetic_Operators[0][0], "u,v,w,0.0");
+                   EXPECT_EQ(s.Magnetic_Operators[1][0], "-u,-v,-w,0.0");
+                   EXPECT_EQ(l.model.Group().Multiplicity, 2);
+                   ASSERT_EQ(l.objects.Magnetic_Atoms().size(), 1u);
+                   EXPECT_EQ(l.objects.Magnetic_Atoms()[0].Images.size(), 2u);
+                 }});
+  }
+  // A fourfold rotation without its square is no group: the reader names the
+  // list's first line (here its heading) and the scene falls back to P 1.
+  v.push_back({"operator_list_that_is_no_group",
+               "CELL 5 5 7 90 90 90\n{\nK 0 0 0\nSHUB\n1 x,y,z u,v,w\n2 -y,x,z -v,u,w\n"
+               "MATOM Fe1 Fe 0.1 0.2 0.3\nSKP 1 1 1 0 0 0 0 0 0\n}\n",
+               "line 4: the operators listed from this line cannot build a group; P 1 is taken",
+               [](const Loaded& l) { EXPECT_EQ(l.model.Group().Multiplicity, 1); }});
   {
     std::string terms = kBlockHead + "MATOM Fe1 Fe 0 0 0\n";
     for (int i = 0; i < 25; ++i) terms += "SKP 1 1 1 0 0 0 0 0 0\n";
@@ -365,6 +404,23 @@ TEST_P(SceneFileReader, LoadsTheSceneOrNamesFileAndLine) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SceneFileReader, ::testing::ValuesIn(reader_cases()),
                          [](const ::testing::TestParamInfo<Reader_Case>& p) { return std::string(p.param.name); });
+
+// A magnetic operator with two moment components is refused on its own MSYM
+// line (not completed to u,v,v), and the magnetic atom that needs it is not
+// made, with its MATOM line named.
+TEST(SceneFileMagnetic, OperatorWithTwoComponentsIsNamedAndMakesNoAtom) {
+  const Scratch_Folder scratch;
+  Loaded l;
+  const std::string path =
+      scratch.write("msym_short.qvb",
+                    "CELL 5 5 5 90 90 90\n{\nK 0 0 0\nSYMM x,y,z\nMSYM u,v,w,0.0\nSYMM -x,-y,-z\nMSYM u,v\n"
+                    "MATOM Fe1 Fe 0.1 0.2 0.3\nSKP 1 1 0 0 3 0 0 0 0\n}\n");
+  l.load(path);
+  ASSERT_EQ(l.file.Messages().size(), 2u) << l.messages();
+  EXPECT_EQ(l.file.Messages()[0].find(path + ", line 7: the magnetic operator u,v cannot be used"), 0u) << l.messages();
+  EXPECT_EQ(l.file.Messages()[1].find(path + ", line 8: "), 0u) << l.messages();
+  EXPECT_TRUE(l.objects.Magnetic_Atoms().empty());
+}
 
 TEST(SceneFileOpen, AFileThatCannotBeOpenedLeavesTheScene) {
   const Scratch_Folder scratch;

@@ -188,6 +188,56 @@ TEST(SceneMagneticAtoms, ReductionCentringsOperatorsAndPhases) {
   expect_near(g.moment(0, 0, {0, 0, 0}), {1, 0, 0}, 1e-5, "given in the cell");
 }
 
+// The second operator's magnetic operator as written; with k = 0 its image
+// coefficient is (R S) exp(-2 pi i psi): the sign of R times S times the
+// phase factor (-1 for psi = 1/2, -i for psi = 1/4), or the atom is refused.
+struct Magnetic_Text_Case {
+  const char* name;
+  const char* text;
+  bool accepted;
+  float sign;
+  cf factor;
+};
+void PrintTo(const Magnetic_Text_Case& c, std::ostream* os) { *os << c.name; }
+
+class SceneMagneticOperatorText : public ::testing::TestWithParam<Magnetic_Text_Case> {};
+
+TEST_P(SceneMagneticOperatorText, PhaseAndComponentsAreReadOrTheAtomRefused) {
+  const Magnetic_Text_Case& c = GetParam();
+  Magnetic_Fixture f({5, 5, 5}, 'P', {{0, 0, 0}}, {"x,y,z", "-x,-y,-z"}, {"u,v,w,0.0", c.text});
+  const Complex3 s{cf(1, 0.5f), cf(0, 0), cf(-0.5f, 2)};
+  Magnetic_Atom_Request r;
+  r.Label = "Fe1";
+  r.Symbol = "Fe";
+  r.Position = {0.1, 0.2, 0.3};
+  r.Terms.push_back({1, 1, s, 0.0f, {1, 0, 0, 1}});
+  std::string message;
+  ASSERT_EQ(f.objects.Add_Magnetic_Atom(r, &message), c.accepted) << message;
+  if (!c.accepted) {
+    EXPECT_NE(message.find(c.text), std::string::npos) << message;
+    EXPECT_TRUE(f.objects.Magnetic_Atoms().empty());
+    return;
+  }
+  const auto& image = f.objects.Magnetic_Atoms().at(0).Terms.at(0).Image_Coefficients.at(1);
+  for (std::size_t a = 0; a < 3; ++a) {
+    const cf want = c.sign * s[a] * c.factor;
+    EXPECT_NEAR(image[a].real(), want.real(), 1e-5) << a;
+    EXPECT_NEAR(image[a].imag(), want.imag(), 1e-5) << a;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SceneMagneticOperatorText,
+    ::testing::Values(Magnetic_Text_Case{"phase_as_a_fraction", "-u,-v,-w,1/2", true, -1, cf(-1, 0)},
+                      Magnetic_Text_Case{"phase_as_a_decimal", "-u,-v,-w,0.5", true, -1, cf(-1, 0)},
+                      Magnetic_Text_Case{"quarter_phase_as_a_fraction", "u,v,w, 1/4", true, 1, cf(0, -1)},
+                      Magnetic_Text_Case{"no_phase", "-u,-v,-w", true, -1, cf(1, 0)},
+                      Magnetic_Text_Case{"two_components", "u,v", false, 0, {}},
+                      Magnetic_Text_Case{"five_items", "u,v,w,0,1", false, 0, {}},
+                      Magnetic_Text_Case{"phase_that_is_no_number", "u,v,w,half", false, 0, {}},
+                      Magnetic_Text_Case{"fraction_over_zero", "u,v,w,1/0", false, 0, {}}),
+    [](const ::testing::TestParamInfo<Magnetic_Text_Case>& p) { return std::string(p.param.name); });
+
 TEST(SceneMagneticAtoms, TermIndicesOutsideTheTablesMakeNothing) {
   Magnetic_Fixture f({4, 4, 4}, 'P', {{0, 0, 0}}, {"x,y,z"}, {"u,v,w,0.0"});
   Magnetic_Atom_Request r;
@@ -407,6 +457,16 @@ TEST(SceneMagneticLists, ArrowsPerTranslationEnvelopeAndRimCalls) {
   EXPECT_NE(f.rec.text().find("glDeleteLists " + std::to_string(g.List_Base) + " 3"), std::string::npos)
       << f.rec.text();
   EXPECT_TRUE(f.objects.Magnetic_Atoms().empty());
+}
+
+// Arrows on the faces of the default box (-0.15 to 1.15) are drawn: the
+// images 0.15 and 0.85 along a give arrows at x = -0.15, 0.15, 0.85 and 1.15.
+TEST(SceneMagneticLists, ArrowsOnTheBoxFacesAreDrawn) {
+  Magnetic_Fixture f({5, 6, 7}, 'P', {{0, 0, 0}}, {"x,y,z", "-x,-y,-z"}, {"u,v,w,0.0", "u,v,w,0.0"});
+  const auto& o = f.add({0.15, 0.5, 0.5}, {cf(1, 0), cf(0, 0), cf(0, 0)});
+  ASSERT_EQ(o.Images.size(), 2u);
+  const std::string arrow = "glCallList " + std::to_string(f.objects.Arrow_List()) + "\n";
+  EXPECT_EQ(count_of(compiled(f.rec.text(), o.List_Base), arrow), 4u);
 }
 
 std::string read_file(const std::string& path) {

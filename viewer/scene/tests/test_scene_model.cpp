@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <ostream>
 #include <sstream>
 #include <tuple>
+#include <vector>
 
 #include "viewer/scene/scene_model.h"
 #include "test_scene_support.h"
@@ -209,6 +211,54 @@ Scene_Atom_Type atom_in(Scene& s, const char* label, const char* symbol, const V
   Scene_Atom_Type a;
   s.Set_Atom_Record(label, symbol, xyz, 0.5f, 1.0f, Element_Color(symbol), a);
   return a;
+}
+
+// A coordinate already in the cell stays exact (as a decimal read from a file
+// is); one outside moves by whole cells, and a tiny negative one becomes 0.
+TEST(SceneAtomPositions, ReductionKeepsCoordinatesInTheCellExact) {
+  EXPECT_EQ(Reduce_To_Unit_Cell({0.15, 0.85, 0.5}), (Vec3{0.15, 0.85, 0.5}));
+  EXPECT_EQ(Reduce_To_Unit_Cell({-0.15, 2.5, -3.0}), (Vec3{1.0 - 0.15, 0.5, 0.0}));
+  EXPECT_EQ(Reduce_To_Unit_Cell({-1e-17, 0.0, 1.0}), (Vec3{0.0, 0.0, 0.0}));
+}
+
+// Copies on the faces of the default box (-0.15 to 1.15) count as inside:
+// P -1 with an atom at (0.15, 1/2, 1/2) has spheres at x = -0.15, 0.15, 0.85
+// and 1.15 (the two images 0.15 and 0.85 shifted by -1, 0, 1), and the two
+// bonds of 0.3 a = 1.5 A across the faces x = 0 and x = 1 have both ends in
+// the box. The walk over translations and images is that of the atom and
+// bond display lists.
+TEST(SceneBox, CopiesOnTheBoxFacesAreInside) {
+  Scene s;
+  s.Set_Scene_Cell({5, 6, 7}, {90, 90, 90});
+  s.Set_Scene_Space_Group("P -1");
+  const std::vector<Scene_Atom_Type> o{atom_in(s, "O1", "O ", {0.15, 0.5, 0.5})};
+  ASSERT_EQ(o[0].Multiplicity, 2);
+  const Scene::Translation_Range r = s.Translations(1);
+  std::vector<double> xs;
+  for (int tx = r.lo[0]; tx <= r.hi[0]; ++tx)
+    for (int ty = r.lo[1]; ty <= r.hi[1]; ++ty)
+      for (int tz = r.lo[2]; tz <= r.hi[2]; ++tz)
+        for (const Vec3& f : o[0].Images)
+          if (s.Inside_Box({f[0] + tx, f[1] + ty, f[2] + tz})) xs.push_back(f[0] + tx);
+  std::sort(xs.begin(), xs.end());
+  ASSERT_EQ(xs.size(), 4u);
+  const std::array<double, 4> expected{-0.15, 0.15, 0.85, 1.15};
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(xs[i], expected[i], 1e-12);
+  const auto sets = s.Search_Bonds(o, o, 0.0, 3.1, false);
+  ASSERT_EQ(sets.size(), 1u);
+  const Scene::Translation_Range t = s.Translations(0);
+  int drawn = 0;
+  for (int tx = t.lo[0]; tx <= t.hi[0]; ++tx)
+    for (int ty = t.lo[1]; ty <= t.hi[1]; ++ty)
+      for (int tz = t.lo[2]; tz <= t.hi[2]; ++tz)
+        for (const Bond_Type& b : sets[0].Bonds) {
+          const Vec3 p{b.First[0] + tx, b.First[1] + ty, b.First[2] + tz};
+          const Vec3 q{b.Second[0] + tx, b.Second[1] + ty, b.Second[2] + tz};
+          if (!s.Inside_Box(p) || !s.Inside_Box(q)) continue;
+          ++drawn;
+          EXPECT_NEAR(Vector_Length(s.Cart_From_Frac({p[0] - q[0], p[1] - q[1], p[2] - q[2]})), 1.5, 1e-12);
+        }
+  EXPECT_EQ(drawn, 2);
 }
 
 TEST(SceneBondSearch, RockSaltOctahedraAndColours) {
