@@ -301,6 +301,14 @@ float Size_Broadening(float lambda, float size) noexcept {
   return static_cast<float>(kRadToDeg * static_cast<double>(lambda) / static_cast<double>(size));
 }
 
+bool Sizes_Give_Finite_Widths(const Powder_Conditions_Type& c, std::string& message) {
+  if (c.Ls > 0.0f && c.Gs > 0.0f && std::isfinite(c.Ls) && std::isfinite(c.Gs) &&
+      std::isfinite(Size_Broadening(c.Lambda, c.Gs)) && std::isfinite(Size_Broadening(c.Lambda, c.Ls)))
+    return true;
+  message = "The Lorentzian and Gaussian sizes must be positive numbers giving finite widths: nothing calculated!";
+  return false;
+}
+
 bool Sum_Powder_Profile(patterns::Diffraction_Pattern_Type& pat, const reflections::Reflection_List_Type& refl,
                         const Powder_Conditions_Type& c, std::string& message) {
   message.clear();
@@ -309,15 +317,9 @@ bool Sum_Powder_Profile(patterns::Diffraction_Pattern_Type& pat, const reflectio
     message = "Problem with Thmin, Step, Thmax parameters: no points in the 2Theta range!";
     return false;
   }
+  if (!Sizes_Give_Finite_Widths(c, message)) return false;
   const float IG = Size_Broadening(c.Lambda, c.Gs);
   const float IL = Size_Broadening(c.Lambda, c.Ls);
-  // A size of zero gives infinite widths: every peak spread to nothing, and
-  // a flat pattern of the background shown as if calculated.
-  if (!(c.Ls > 0.0f) || !(c.Gs > 0.0f) || !std::isfinite(c.Ls) || !std::isfinite(c.Gs) || !std::isfinite(IG) ||
-      !std::isfinite(IL)) {
-    message = "The Lorentzian and Gaussian sizes must be positive numbers giving finite widths: nothing calculated!";
-    return false;
-  }
   const int nref = std::min(refl.NRef, static_cast<int>(refl.Ref.size()));
 
   // Checked before the pattern is touched, so that a refused job leaves no

@@ -121,6 +121,12 @@ std::vector<std::string> Pattern_File_Lines(const patterns::Diffraction_Pattern_
 // Size terms of the widths, (180/pi) Lambda / size in degrees.
 float Size_Broadening(float lambda, float size) noexcept;
 
+// True when the Lorentzian and Gaussian sizes of c are positive and give
+// finite size widths; otherwise false with the message. A size of zero
+// spreads every peak to nothing: a flat pattern of the background, shown as
+// if calculated.
+bool Sizes_Give_Finite_Widths(const Powder_Conditions_Type& c, std::string& message);
+
 }  // namespace tavelox::powder_pattern
 
 #endif  // TAVELOX_TOOLS_POWDER_PATTERN_POWDER_CORE_H

@@ -97,17 +97,8 @@ bool Calculate_Structure(Powder_Job& job, Powder_Calculation& calc, std::string&
     message = "The wavelength must be a positive number: nothing calculated!";
     return false;
   }
-  // Nor do crystallite sizes of zero or below: the size widths, (180/pi)
-  // Lambda / size, are then infinite and the peaks spread to nothing.
-  {
-    const float gauss = Size_Broadening(job.PPC.Lambda, job.PPC.Gs);
-    const float lorentz = Size_Broadening(job.PPC.Lambda, job.PPC.Ls);
-    if (!(job.PPC.Ls > 0.0f) || !(job.PPC.Gs > 0.0f) || !std::isfinite(job.PPC.Ls) || !std::isfinite(job.PPC.Gs) ||
-        !std::isfinite(gauss) || !std::isfinite(lorentz)) {
-      message = "The Lorentzian and Gaussian sizes must be positive numbers giving finite widths: nothing calculated!";
-      return false;
-    }
-  }
+  // Nor do crystallite sizes of zero or below (infinite size widths).
+  if (!Sizes_Give_Finite_Widths(job.PPC, message)) return false;
   // Nor does a cell that is none (an edge of zero or below, angles that
   // close no cell): it gives no reflection, and a flat pattern.
   {

@@ -1,4 +1,4 @@
-// Site constraints of positions and betas: the documented cases and sweeps over
+// Site constraints of positions and betas: cases worked by hand and sweeps over
 // every Wyckoff position of groups 1-230, in their default settings and carried
 // to other bases, against cctbx (numbers of independent coordinates and ADP
 // components), with the invariance of a constrained atom under its site operators.
