@@ -37,6 +37,10 @@ struct LSQ_Fit_Controls_Type {
   int print_interval = 0;
   float tolerance = 0.0f;
   float max_change_pct = 0.0f;
+  // Set by the Marquardt fits when the last, undamped matrix could not be
+  // inverted: the deviations are then those of the last damped cycle and
+  // the final report forms no correlations.
+  bool undamped_failed = false;
 };
 
 // codes: flag mode (compact_codes false) marks refined parameters by a

@@ -364,12 +364,27 @@ std::string cycle_line(int c, float chi2, float lambda, int n_trials) {
 }
 
 constexpr std::string_view kConvergedText = " => Convergence reached! : Chi2(old)-Chi2(new) < 0.000001 * Chi2(old)";
+constexpr std::string_view kUndampedText =
+    " => The final matrix could not be inverted: standard deviations of the last damped cycle, no correlations";
 constexpr std::string_view kConvergedFailText =
     " => Convergence reached! : Chi2(old)-Chi2(new) < 0.00001 * Chi2(old)";
 
 // The failure ending: the progress line of the failed step, then either a
 // late convergence or the not-reached texts with the curvature diagonal.
 // not_reached_line replaces the first form's progress text when given.
+// The closing undamped step could not invert its matrix: say so, in the
+// listing and on the progress lines, rather than let the convergence stand.
+void undamped_ending(int unit, Progress& progress, LSQ_Fit_Controls_Type& controls) {
+  controls.converged = false;
+  controls.undamped_failed = true;
+  const std::string error(LSQ_Error_Text.trimmed());
+  progress.line(error);
+  progress.line(kUndampedText);
+  textio::write_record(unit, error);
+  textio::write_record(unit, kUndampedText);
+  blank(unit);
+}
+
 void failure_ending(int unit, Progress& progress, int ifail, float chi2, float chi2_old, int n,
                     LSQ_Fit_Controls_Type& controls, const std::string* not_reached_line) {
   progress.line(" => IFAIL /= 0 : " + textio::fmt_i(ifail, 3) + " " + std::string(LSQ_Error_Text.trimmed()),
@@ -419,6 +434,7 @@ void Marquardt_Fit(const Marquardt_Model& model, std::span<const float> x, std::
   Clear_Error_LSQ();
   float lambda = 0.001f;
   controls.converged = false;
+  controls.undamped_failed = false;
   write_header(unit, controls, n_obs);
   const int n = set_free_names(params);
   controls.n_free = n;
@@ -488,8 +504,7 @@ void Marquardt_Fit(const Marquardt_Model& model, std::span<const float> x, std::
     lambda = 0.0f;
     Marquardt_Step(model, x, y, weights, n_obs, controls, std::span<float>(fv.data(), un),
                    std::span<float>(fs.data(), un), lambda, yc, chi2, ifail, n_trials);
-    // Without an undamped inverse there are no deviations to report.
-    if (ifail == 2) controls.converged = false;
+    if (ifail == 2) undamped_ending(unit, progress, controls);
     set_free_names(params);
     for_each_parameter(
         [&](std::size_t k, std::size_t j) {
@@ -516,6 +531,7 @@ void Marquardt_Fit_State(const Marquardt_Model_State& model, LSQ_Point_Data_Type
   Clear_Error_LSQ();
   float lambda = 0.001f;
   controls.converged = false;
+  controls.undamped_failed = false;
   const int n_obs = data.n_obs;
   write_header(unit, controls, n_obs);
   const int n = set_free_names(params);
@@ -583,7 +599,7 @@ void Marquardt_Fit_State(const Marquardt_Model_State& model, LSQ_Point_Data_Type
   if (controls.converged) {
     lambda = 0.0f;
     Marquardt_Step_State(model, data, controls, params, lambda, chi2, ifail, n_trials);
-    if (ifail == 2) controls.converged = false;
+    if (ifail == 2) undamped_ending(unit, progress, controls);
   }
   const std::vector<float> used = controls.weight_mode == 1 && LSQ_Step_Weights().size() >= uo
                                       ? LSQ_Step_Weights()

@@ -129,17 +129,32 @@ std::string right_justified(const std::string& s) {
 
 void put_blank(int unit) { textio::write_record(unit, ""); }
 
+void write_list_headings(int unit) {
+  put_blank(unit);
+  put_blank(unit);
+  textio::write_record(unit, "      FINAL LIST OF REFINED PARAMETERS AND STANDARD DEVIATIONS");
+  textio::write_record(unit, "      --------------------------------------------------------");
+  put_blank(unit);
+  put_blank(unit);
+}
+
 // Sections 1 to 5 of the report: correlations and the list's headings.
 template <typename NameOf>
 void write_correlations(int unit, const LSQ_Fit_Controls_Type& controls, NameOf name_of) {
   const int n = std::clamp(controls.n_free, 0, LSQ_Max_Params);
-  correlations_in_place(n);
-  const Matrix<float>& r = LSQ_Correlation();
   put_blank(unit);
   textio::write_record(unit, " => Correlation Matrix: ");
   put_blank(unit);
-  int count = 0;
   const std::string threshold = textio::fmt_i(controls.corr_threshold, 2);
+  if (controls.undamped_failed) {
+    // The matrix holds the factors of a failed inversion, not a covariance.
+    textio::write_record(unit, " => Not available: the final matrix could not be inverted");
+    write_list_headings(unit);
+    return;
+  }
+  correlations_in_place(n);
+  const Matrix<float>& r = LSQ_Correlation();
+  int count = 0;
   for (int i = 0; i + 1 < n; ++i) {
     for (int j = i + 1; j < n; ++j) {
       const float rij = r(static_cast<std::size_t>(i), static_cast<std::size_t>(j));
@@ -163,12 +178,7 @@ void write_correlations(int unit, const LSQ_Fit_Controls_Type& controls, NameOf 
     textio::write_record(unit, " => There are " + textio::fmt_i(count, 3) + " values of Correlation > " + threshold +
                                    "%");
   }
-  put_blank(unit);
-  put_blank(unit);
-  textio::write_record(unit, "      FINAL LIST OF REFINED PARAMETERS AND STANDARD DEVIATIONS");
-  textio::write_record(unit, "      --------------------------------------------------------");
-  put_blank(unit);
-  put_blank(unit);
+  write_list_headings(unit);
 }
 
 void write_final_chi2(int unit, float chi2) {

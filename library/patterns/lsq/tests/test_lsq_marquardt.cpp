@@ -372,9 +372,23 @@ TEST(LsqMarquardt, ParameterWithoutCurvatureIsSingular) {
   LSQ_Parameter_Vector_Type p2 = flag_record({0.5f, 0.5f});
   ASSERT_EQ(tavelox::textio::open_unit_capture(55), 0);
   Marquardt_Fit(twins, x, y, w, yc, 4, c2, p2, 55, chi2, texts);
+  const std::vector<std::string> lines = captured_lines(55);
+  tavelox::textio::close_unit(55);
   EXPECT_FALSE(c2.converged);
   EXPECT_TRUE(LSQ_Error);
   EXPECT_NEAR(p2.values[0] + p2.values[1], 2.0f, 1e-4f);
+  // The listing tells why there are no deviations of the undamped matrix and
+  // lists no correlations from the factors of its failed inversion.
+  const std::string error(LSQ_Error_Text.trimmed());
+  auto has = [&](std::string_view text) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return tavelox::textio::trim_right(l) == text; });
+  };
+  EXPECT_TRUE(has(error));
+  EXPECT_TRUE(has(" => Not available: the final matrix could not be inverted"));
+  for (const std::string& l : lines) EXPECT_EQ(l.find("Correlation:"), std::string::npos) << l;
+  EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                          [&](const std::string& t) { return tavelox::textio::trim_right(t) == error; }));
 }
 
 TEST(LsqMarquardt, FitAfterAFailedOneStartsClear) {
