@@ -144,6 +144,9 @@ void put_at(std::string& line, int col, std::string_view text);
 std::string lower(std::string_view s);
 // Blank-separated words, a double-quoted text as one word without its quotes.
 std::vector<std::string> words_of(std::string_view s);
+// The group the peaks are searched with: the Patterson group for maps of
+// types 4 and 5, else the job's own.
+tavelox::symmetry::SpaceGroup_Type Peak_Search_Group(const Density_Map_Job_Type& job);
 }  // namespace detail
 
 }  // namespace densmap

@@ -48,8 +48,8 @@ std::vector<std::uint8_t> Density_Map_Binary_Bytes() {
       peaks.push_back({p[0], p[1], p[2], p[3]});
     }
     tavelox::atoms::Atom_List_Type combined;
-    tavelox::atoms::Peak_List_To_Atoms(job.Cell, job.Atoms, static_cast<int>(peaks.size()), peaks, job.Space_Group,
-                                       combined);
+    tavelox::atoms::Peak_List_To_Atoms(job.Cell, job.Atoms, static_cast<int>(peaks.size()), peaks,
+                                       detail::Peak_Search_Group(job), combined);
     tavelox::atoms::Write_Atom_List_Binary(combined, out);
   }
   return out;

@@ -33,8 +33,6 @@ Line_Numbers line_numbers(std::string_view text) {
   return v;
 }
 
-std::string cut80(const std::string& record) { return record.substr(0, std::min(record.size(), kLineWidth)); }
-
 // False (message written) on a failure; the file is closed in every case.
 bool read_atoms_file(Density_Map_Job_Type& job) {
   const std::string name = trim(job.Atoms_File).empty() ? job.Job_Code + ".atm" : trim(job.Atoms_File);
@@ -57,7 +55,9 @@ bool read_atoms_file(Density_Map_Job_Type& job) {
       ok = false;
       break;
     }
-    const std::string line = trim(cut80(record));
+    // The whole record: a line written wider than 80 columns keeps its last
+    // numbers whole.
+    const std::string line = trim(record);
     const std::size_t blank = line.find(' ');
     const std::string label = line.substr(0, blank);
     const std::string rest = blank == std::string::npos ? std::string() : line.substr(blank);
@@ -125,7 +125,9 @@ void read_reflection_file(Density_Map_Job_Type& job) {
       detail::job_where(name, line_no);
       break;
     }
-    const std::string line = cut80(record);
+    // The whole record: cut at column 80, a line written (3i4, 2f30.5, f15.4)
+    // would lose the phase "      180.0000" down to "     1".
+    const std::string& line = record;
     if (!line.empty() && (line[0] == '!' || line[0] == '#')) continue;
     ++counted;
     if (counted >= 6 && line.find("Phase") != std::string::npos) break;

@@ -1,6 +1,7 @@
 // The highest peaks of the map, each with the occupancy factor of its site,
 // and their table (the ".pks" file and the listing's peak section).
 #include <string>
+#include <vector>
 
 #include "densmap/densmap.h"
 #include "foundations/core_matrix.h"
@@ -9,6 +10,42 @@
 #include "patterns/maps/maps.h"
 
 namespace densmap {
+
+namespace detail {
+
+// A Patterson map (types 4 and 5) has the symmetry of the Patterson group:
+// the rotations of the crystal's group without their translations, the
+// inversion and the lattice centring; every other map keeps the group read.
+// In P 1 21/c 1 the Cu-Cu vectors (2x, 1/2, 1/2+2z) and (-2x, 1/2, 1/2-2z) are
+// one peak of P 1 2/m 1, not two.
+tavelox::symmetry::SpaceGroup_Type Peak_Search_Group(const Density_Map_Job_Type& job) {
+  namespace sy = tavelox::symmetry;
+  const sy::SpaceGroup_Type& spg = job.Space_Group;
+  if (job.Fourier_Type != 4 && job.Fourier_Type != 5) return spg;
+  const int n_ops = std::min(std::max(spg.Multiplicity, 0), static_cast<int>(spg.Ops.size()));
+  if (n_ops == 0) return spg;
+  const Vec3<float> origin{};
+  std::vector<std::string> gens{"-x,-y,-z"};
+  for (int i = 0; i < n_ops; ++i)
+    gens.push_back(sy::Symmetry_Op_Text_I(spg.Ops[static_cast<std::size_t>(i)].Rot, origin));
+  const auto& identity = spg.Ops.front().Rot;
+  const int n_centring = std::min(std::max(spg.Num_Centring, 0), static_cast<int>(spg.Centring_Vectors.size()));
+  for (int i = 1; i < n_centring; ++i)
+    gens.push_back(sy::Symmetry_Op_Text_I(identity, spg.Centring_Vectors[static_cast<std::size_t>(i)]));
+  // The build names the group and leaves its lattice as the current one: the
+  // job's group stays the program's.
+  const sy::Lattice_Centring_Type lattice = sy::Current_Lattice_Centring;
+  const bool hexagonal = sy::Hexagonal_Setting_Flag;
+  sy::SpaceGroup_Type patterson;
+  sy::Set_SpaceGroup(" ", patterson, gens, static_cast<int>(gens.size()), "GEN");
+  const bool failed = sy::Symmetry_Error || patterson.Multiplicity <= 0;
+  sy::Clear_Error_Symmetry();
+  sy::Current_Lattice_Centring = lattice;
+  sy::Hexagonal_Setting_Flag = hexagonal;
+  return failed ? spg : patterson;
+}
+
+}  // namespace detail
 
 void Write_Peak_Table(std::optional<int> unit) {
   namespace tx = tavelox::textio;
@@ -46,7 +83,8 @@ void Search_And_Write_Peaks() {
   tavelox::Matrix<float> found(5, static_cast<std::size_t>(wanted));
   int count = wanted;
   const tavelox::maps::Map_View view{job.Density, job.Map_Grid[0], job.Map_Grid[1], job.Map_Grid[2]};
-  tavelox::maps::Search_Map_Peaks(view, job.Space_Group, job.Cell, count, found, true);
+  const tavelox::symmetry::SpaceGroup_Type group = detail::Peak_Search_Group(job);
+  tavelox::maps::Search_Map_Peaks(view, group, job.Cell, count, found, true);
   if (tavelox::maps::Maps_Error) return detail::job_error(tavelox::maps::Maps_Error_Text.trimmed());
   count = std::clamp(count, 0, wanted);
   job.Peak_Count = count;
@@ -54,7 +92,7 @@ void Search_And_Write_Peaks() {
   for (int i = 0; i < count; ++i) {
     const auto c = static_cast<std::size_t>(i);
     const Vec3<float> x{found(0, c), found(1, c), found(2, c)};
-    job.Peaks.push_back({x[0], x[1], x[2], tavelox::symmetry::Get_Site_Occupancy_Factor(x, job.Space_Group), found(3, c)});
+    job.Peaks.push_back({x[0], x[1], x[2], tavelox::symmetry::Get_Site_Occupancy_Factor(x, group), found(3, c)});
   }
   const std::string name = detail::trim(job.Peaks_File);
   if (name.empty() || tavelox::textio::open_unit(kPeaksUnit, name, tavelox::textio::OpenMode::Write) != 0)

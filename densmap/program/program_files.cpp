@@ -287,6 +287,10 @@ class Lenient_Reader {
       std::string rest;
       first_word(line, &rest);
       const std::string rest_low = lower(rest);
+      // A directive that reads lines of its own (the matrix rows) names the
+      // one it fails on; otherwise the message quotes the directive.
+      bad_line_ = line;
+      bad_line_no_ = line_no_;
       bool ok = true;
       if (key == "titl") {
         m_.Map_Title = rest.empty() ? std::string(" !****  Fourier Maps Calculations Program ****!") : rest.substr(0, std::min<std::size_t>(80, rest.size()));
@@ -328,7 +332,8 @@ class Lenient_Reader {
         break;
       }
       if (!ok) {
-        error_box("Wrong directive in the input file " + name_ + ", line " + std::to_string(line_no_) + ": " + line);
+        error_box("Wrong directive in the input file " + name_ + ", line " + std::to_string(bad_line_no_) + ": " +
+                  bad_line_);
         return false;
       }
     }
@@ -402,9 +407,15 @@ class Lenient_Reader {
     int rows = 0;
     if (n == 3) rows = 2;
     else if (n == 0) rows = 3;
+    // A file that ends before the last row leaves the directive quoted.
     for (int r = 0; r < rows; ++r) {
       std::string line;
-      if (!next(line) || numbers_of(trim(line)).n != 3) return false;
+      if (!next(line)) return false;
+      if (numbers_of(trim(line)).n != 3) {
+        bad_line_ = trim(line);
+        bad_line_no_ = line_no_;
+        return false;
+      }
     }
     return true;
   }
@@ -482,6 +493,8 @@ class Lenient_Reader {
   std::istream& in_;
   std::string name_;
   long long line_no_ = 0;
+  std::string bad_line_;  // the text and number a failing directive's message quotes
+  long long bad_line_no_ = 0;
   w::Density_Map_Data_Type& m_ = w::Density_Map_Data();
 };
 

@@ -279,6 +279,45 @@ TEST(ReflectionFile, LimitNotGivenTakesTheDataBound) {
   EXPECT_FLOAT_EQ(Density_Map_Job().S_Max, 0.35f);
 }
 
+// Lines written (3i4, 2f30.5, f15.4) are 87 characters long: the first
+// phase straddles column 80 ("1" in it) and the second starts past it. Both
+// are read whole, and the map is the one of the same list in 80 columns.
+TEST(ReflectionFile, LinesWiderThanEightyColumnsAreReadWhole) {
+  const auto dir = test_densmap_support::scratch("wide");
+  const std::string wide = std::string("   1   0   0") + std::string(22, ' ') + "10.00000" + std::string(22, ' ') +
+                           "10.00000" + std::string(7, ' ') + "180.0000\n   0   1   0" + std::string(23, ' ') +
+                           "5.00000" + std::string(23, ' ') + "5.00000" + std::string(8, ' ') + "90.0000\n";
+  ASSERT_EQ(wide.find('\n'), 87u);
+  ASSERT_EQ(wide.find("180.0000"), 79u);
+  test_densmap_support::write_text_file(dir / "wide.fou", wide);
+  test_densmap_support::write_text_file(dir / "narrow.fou", "1 0 0 10 10 180\n0 1 0 5 5 90\n");
+  std::vector<std::vector<float>> maps;
+  for (const char* name : {"wide.fou", "narrow.fou"}) {
+    SCOPED_TRACE(name);
+    const std::string listing = read_job(job_text(dir / name, "grid 8 8 8\n"));
+    ASSERT_FALSE(Density_Map_Job().Job_Error) << listing;
+    ASSERT_EQ(Density_Map_Job().Refl_Count, 2);
+    EXPECT_FLOAT_EQ(Density_Map_Job().Refl[0].Phase, 180.0f);
+    EXPECT_FLOAT_EQ(Density_Map_Job().Refl[1].Phase, 90.0f);
+    densmap::Calc_Fourier_Map();
+    ASSERT_FALSE(Density_Map_Job().Job_Error);
+    maps.push_back(Density_Map_Job().Density);
+  }
+  EXPECT_EQ(maps[0], maps[1]);
+}
+
+// An atom line wider than 80 columns keeps its last coordinate.
+TEST(AtomsFile, LineWiderThanEightyColumnsIsReadWhole) {
+  const auto dir = test_densmap_support::scratch("wide_atm");
+  test_densmap_support::write_text_file(dir / "w.atm", "Fe1" + std::string(60, ' ') + "0.10000 0.20000 0.30000\n");
+  test_densmap_support::write_text_file(dir / "a.fou", "1 0 0 10 10 0\n");
+  const std::string listing = read_job("cell 5 5 5 90 90 90\nspgr P 1\nfour fobs\nfile atom " +
+                                       (dir / "w.atm").string() + "\nfile fou " + (dir / "a.fou").string() + "\n");
+  ASSERT_FALSE(Density_Map_Job().Job_Error) << listing;
+  ASSERT_EQ(Density_Map_Job().Atoms.Num_Atoms, 1);
+  EXPECT_EQ(Density_Map_Job().Atoms.Atom[0].X, (Vec3<float>{0.1f, 0.2f, 0.3f}));
+}
+
 TEST(AtomsFile, TitleLineFailsAndOccupancyComesFromTheSite) {
   const auto dir = test_densmap_support::scratch("atm");
   test_densmap_support::write_text_file(dir / "t.atm", "My atoms\nFe1 0 0 0\n");

@@ -2,10 +2,12 @@
 // acentric and an I-centred group, a difference map and a Patterson map) and
 // against explicit sums over the P 1 sphere (the other map types and groups),
 // the one-term P1 map, the mean and Parseval's identity, peaks at atoms,
-// and maximum-entropy files: axes permuted, and spread over the cell by symmetry.
+// Patterson peaks by the Patterson group, and maximum-entropy files: axes
+// permuted, and spread over the cell by symmetry.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <set>
@@ -212,6 +214,63 @@ TEST(Synthesis, FcMapPeaksAtTheAtoms) {
     }
     EXPECT_LT(best, limits[a]);
   }
+}
+
+// One Cu at (0.13, 0.21, 0.34) of P 1 21/c 1 (fixture made with gemmi 0.5.7
+// to sin(theta)/lambda 0.4, B = 1). Its Patterson has the symmetry of
+// P 1 2/m 1: the origin, the Harker line (0, 1/2 - 2y, 1/2), the Harker
+// section (2x, 1/2, 1/2 + 2z) and the general vector (2x, 2y, 2z) at half
+// its height. The heights at the grid points are the numpy sums of
+// |F|^2 cos(2 pi h.u) / V over the whole sphere.
+TEST(PattersonPeaks, SearchedWithThePattersonGroup) {
+  const auto dir = test_densmap_support::scratch("patterson_peaks");
+  read_job("cell 7.1 8.3 7.7 90 104.5 90\nspgr P 1 21/c 1\nfour patt fosq\ngrid 32 64 32\nscan 4\nfile fou " +
+           data_path("patterson_cu_p21c.fou") + "\n");
+  auto& job = Density_Map_Job();
+  job.Peaks_File = (dir / "a.pks").string();
+  densmap::Calc_Fourier_Map();
+  densmap::Search_And_Write_Peaks();
+  ASSERT_FALSE(job.Job_Error);
+  ASSERT_EQ(job.Peaks_Found, 4);
+  // The operators of P 1 2/m 1: x,y,z  -x,y,-z  -x,-y,-z  x,-y,z.
+  const std::array<Vec3<float>, 4> signs = {{{1, 1, 1}, {-1, 1, -1}, {-1, -1, -1}, {1, -1, 1}}};
+  const auto distance = [&](const std::array<float, 5>& p, const Vec3<float>& u) {
+    double best = 1e9;
+    for (const auto& s : signs) {
+      Vec3<double> d{};
+      for (int i = 0; i < 3; ++i) {
+        d[i] = s[i] * p[static_cast<std::size_t>(i)] - u[i];
+        d[i] -= std::round(d[i]);
+      }
+      double d2 = 0;
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) d2 += d[i] * job.Cell.GD[i][j] * d[j];
+      best = std::min(best, std::sqrt(d2));
+    }
+    return best;
+  };
+  const std::array<Vec3<float>, 4> vectors = {
+      {{0, 0, 0}, {0.26f, 0.5f, 0.18f}, {0, 0.08f, 0.5f}, {0.26f, 0.42f, 0.68f}}};
+  const std::array<double, 4> heights = {2924.173, 1427.106, 1390.033, 674.455};
+  for (std::size_t n = 0; n < 4; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_LT(distance(job.Peaks[n], vectors[n]), 0.25);
+    EXPECT_NEAR(job.Peaks[n][4], heights[n], 0.05);
+    for (std::size_t m = 0; m < n; ++m)
+      EXPECT_GT(distance(job.Peaks[n], {job.Peaks[m][0], job.Peaks[m][1], job.Peaks[m][2]}), 0.25);
+  }
+  // The Harker-section peak lies on the mirror y = 1/2 of P 1 2/m 1: half of
+  // the four positions of a general one, in the table and in the binary map.
+  EXPECT_FLOAT_EQ(job.Peaks[1][3], 0.5f);
+  const auto bytes = densmap::Density_Map_Binary_Bytes();
+  std::size_t pos = bytes.size() - (4 + 4 * tavelox::atoms::kAtom_Entry_Bytes);
+  tavelox::atoms::Atom_List_Type list;
+  bool ok = false;
+  tavelox::atoms::Read_Atom_List_Binary(list, bytes, pos, ok);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(list.Num_Atoms, 4);
+  EXPECT_EQ(list.Atom[1].Mult, 2);
+  EXPECT_EQ(list.Atom[3].Mult, 4);
 }
 
 TEST(MemDensity, HalfCellFilesFillTheCellBySymmetry) {

@@ -275,7 +275,7 @@ void Drag_Scene(float dx, float dy, int button);
 
 // One filled polygon (3 or 4 corners) or line of the scene, in draw order.
 struct Scene_Polygon {
-  int corners = 0;  // 3, 4; 2 for a line
+  int corners = 0;  // 3 or 4
   std::array<float, 8> xy{};
   int colour = 0;   // palette entry
 };

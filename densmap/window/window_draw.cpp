@@ -436,10 +436,6 @@ void Draw_Isosurface_Scene(gfx::Canvas& canvas) {
   canvas.set_fill(gfx::FillStyle::Solid);
   for (const Scene_Polygon& p : polygons) {
     canvas.set_colour(entry(p.colour));
-    if (p.corners == 2) {
-      canvas.line(p.xy[0], p.xy[1], p.xy[2], p.xy[3]);
-      continue;
-    }
     std::array<double, 4> xs{}, ys{};
     for (int c = 0; c < p.corners; ++c) {
       xs[static_cast<std::size_t>(c)] = p.xy[static_cast<std::size_t>(2 * c)];

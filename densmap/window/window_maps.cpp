@@ -67,18 +67,22 @@ Cell_Pick pick_cell(float c, int n) noexcept {
   // clamped before it becomes an int: limits read from a file may lie far outside the cell.
   const float k = std::floor(c * fn);
   const int m = !(k >= 0.0f) ? 1 : k >= fn ? n : static_cast<int>(k) + 1;
-  float t = (c - static_cast<float>(m - 1) / fn) * fn;
-  if (std::fabs(t) <= 1e-4f) t = 0.0f;
+  float t = std::clamp((c - static_cast<float>(m - 1) / fn) * fn, 0.0f, 1.0f);
+  if (t <= 1e-4f) t = 0.0f;
   const int hi = m + 1 > n ? 1 : m + 1;
   return {m, hi, t};
 }
 
+// The map repeats with the cell: any fraction taken into 0..1, so limits
+// such as 1.5..2.5 or -1.5..-0.5 show the same density as 0.5..1.5. An exact
+// 1.0 stays 1.0, the closing layer of 0..1 limits.
 float into_cell(float c) noexcept {
-  if (std::fabs(c) <= 1e-4f) return 0.0f;
+  if (!std::isfinite(c)) return 0.0f;
   if (std::fabs(c - 1.0f) <= 1e-4f) return 1.0f;
-  if (c < 0.0f) c += 1.0f;
-  if (c > 1.0f) c -= 1.0f;
-  return c;
+  const float f = c - std::floor(c);
+  // On a cell face (either side of it): the plane of index 1.
+  if (f <= 1e-4f || f >= 1.0f - 1e-4f) return 0.0f;
+  return f;
 }
 
 }  // namespace

@@ -271,7 +271,6 @@ void Scene_Polygons(std::vector<Scene_Polygon>& out) {
   };
   static constexpr std::array<int, 7> kUsed = {0, 3, 4, 7, 10, 4, 7};
   int i = 0;
-  float pen_x = 0.0f, pen_y = 0.0f;
   while (i < n) {
     const int code = static_cast<int>(std::lround(v[static_cast<std::size_t>(i)].code));
     if (code < 1 || code > 6 || i + kUsed[static_cast<std::size_t>(code)] > n) {
@@ -279,26 +278,19 @@ void Scene_Polygons(std::vector<Scene_Polygon>& out) {
       continue;
     }
     const int colour = Depth_Colour_Index(v[static_cast<std::size_t>(i)].depth, dmin, dmax);
-    auto line_to = [&](int e) {
-      Scene_Polygon p;
-      p.corners = 2;
-      p.colour = colour;
-      p.xy = {pen_x, pen_y, v[static_cast<std::size_t>(e)].x, v[static_cast<std::size_t>(e)].y, 0, 0, 0, 0};
-      out.push_back(p);
-    };
+    // Codes 5 and 6 are filled as the surface routine writes them (a
+    // quadrilateral, half of a hexagon; a pentagon as a triangle and a
+    // quadrilateral): a triangle and a pen line would leave a hole in
+    // every such group.
     switch (code) {
       case 1: poly(i, 3, colour); break;
       case 2: poly(i, 4, colour); break;
       case 3: poly(i, 3, colour), poly(i + 3, 4, colour); break;
       case 4: poly(i, 3, colour), poly(i + 3, 3, colour), poly(i + 6, 4, colour); break;
-      case 5: poly(i, 3, colour), line_to(i + 3); break;
-      case 6: poly(i, 3, colour), poly(i + 3, 3, colour), line_to(i + 6); break;
+      case 5: poly(i, 4, colour); break;
+      case 6: poly(i, 3, colour), poly(i + 3, 4, colour); break;
       default: break;
     }
-    // The pen rests at the last corner of the last filled polygon.
-    const Scene_Polygon& last = out.back();
-    pen_x = last.xy[static_cast<std::size_t>(2 * (last.corners == 2 ? 1 : last.corners - 1))];
-    pen_y = last.xy[static_cast<std::size_t>(2 * (last.corners == 2 ? 1 : last.corners - 1) + 1)];
     i += kUsed[static_cast<std::size_t>(code)];
   }
 }

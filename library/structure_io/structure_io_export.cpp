@@ -4,6 +4,7 @@
 // hundred write calls and no allocation per point. Every file is written under
 // a temporary name, every write checked, and renamed onto its name only when
 // complete. Errors: Export_Error / Export_Error_Text, cleared on entry.
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "foundations/textio_units.h"
 #include "platform/os/os_files.h"
 #include "spacegroups/symmetry_primitives.h"
+#include "spacegroups/symmetry_sites.h"
 #include "structure_io/structure_io_export.h"
 
 namespace tavelox::structure_io {
@@ -293,10 +295,11 @@ void Write_PDB_Model(const Cell_Type& Cell, const symmetry::SpaceGroup_Type& SpG
   static const Format kCryst = Format::parse("(a6,3f9.3,3f7.2,a11,i4)");
   static const Format kScale = Format::parse("(a6,4x,3f10.6,5x,f10.5)");
   static const Format kAtom = Format::parse("(a6,i5,a5,14x,3f8.3,2f6.2,10x,a2)");
-  // Positions closer than this (summed over the components, modulo lattice
-  // translations) are one site; rounding of the operators' images stays far
-  // below it, distinct sites far above.
-  constexpr float kSameSite = 1.0e-5f;
+  // Positions whose components agree within the site tolerance of the
+  // multiplicity routines (modulo lattice translations) are one site: a Ni
+  // typed 0.33333 0.66667 0.25000 in P 63/m has images 1e-5 apart that are
+  // its own position, and distinct sites lie far beyond it.
+  constexpr float kSameSite = symmetry::kSiteTolerance;
 
   Clear_Error_Export();
   const std::string name = file_name(Filename, ".pdb");
@@ -341,9 +344,9 @@ void Write_PDB_Model(const Cell_Type& Cell, const symmetry::SpaceGroup_Type& SpG
         float d = 0.0f;
         for (std::size_t r = 0; r < 3; ++r) {
           const float diff = p[r] - q[r];
-          d += std::abs(diff - std::round(diff));
+          d = std::max(d, std::abs(diff - std::round(diff)));
         }
-        if (d < kSameSite) {
+        if (d <= kSameSite) {
           same = true;
           break;
         }

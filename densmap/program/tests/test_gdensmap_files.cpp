@@ -377,6 +377,33 @@ TEST_F(LenientReader, PassesOverWhatTheDialogsCannotEditAndStopsAtFatalLines) {
   }
 }
 
+TEST_F(LenientReader, BadMatrixRowIsQuotedWithItsOwnLineNumber) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"FirstRowOnTheDirective", "Title T\nTrans matrix 1 0 0\n0 1\n0 0 1\nEnd\n",
+       "Error: Wrong directive in the input file m.inp, line 3: 0 1"},
+      {"LastOfThreeRows", "tran matrix\n1 0 0\n0 1 0\n  0 0 x  \nend\n",
+       "Error: Wrong directive in the input file m.inp, line 4: 0 0 x"},
+      // No row to quote: the directive itself.
+      {"FileEndsBeforeTheRows", "title T\ntran matrix\n1 0 0\n",
+       "Error: Wrong directive in the input file m.inp, line 2: tran matrix"},
+      {"OtherDirectivesQuoteThemselves", "title T\n\ngrid 10 10\n",
+       "Error: Wrong directive in the input file m.inp, line 3: grid 10 10"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file("m.inp", c.text);
+    w::Program_State().Shown_Messages.clear();
+    EXPECT_FALSE(prog::Read_Input_Lenient("m.inp"));
+    ASSERT_FALSE(w::Program_State().Shown_Messages.empty());
+    EXPECT_EQ(w::Program_State().Shown_Messages.back(), c.message);
+  }
+}
+
 TEST_F(LenientReader, KeepsEightHundredAtomsSilently) {
   std::string text;
   for (int i = 1; i <= 801; ++i) text += "atom C" + std::to_string(i % 100) + " 0.1 0.2 0.3 0.5\n";

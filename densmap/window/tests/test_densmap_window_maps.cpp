@@ -1,12 +1,16 @@
 // The map readers and the run of fourier: a 24^3 binary map written by the
 // real fourier, truncated and oversized copies of it, a fake fourier that
 // fails with an old map present, argument vectors that keep odd names, the
-// MAP-file conversion and its refusals, and the ASCII section file.
+// MAP-file conversion and its refusals, limits whole cells away from the
+// cell, and the ASCII section file.
 #include <unistd.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "test_densmap_window_support.h"
 
@@ -122,6 +126,46 @@ TEST_F(MapReaders, LimitsFarOutsideTheCellStillBuildTheGrid) {
     m.Map_Limits[1] = x0 + 1.0f;
     Build_Display_Grid();
     EXPECT_EQ(m.Extended_Map.size(), 5u * 4u * 3u);
+  }
+}
+
+TEST_F(MapReaders, LimitsWholeCellsAwayShowTheSameMap) {
+  // A smooth periodic map on 12 x 8 x 6 points; the map repeats with the
+  // cell, so limits moved by whole cells give the same display grid.
+  constexpr int nx = 12, ny = 8, nz = 6;
+  std::vector<float> rho(static_cast<std::size_t>(nx * ny * nz));
+  for (int k = 0; k < nz; ++k)
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i) {
+        const double x = 2 * std::numbers::pi * i / nx, y = 2 * std::numbers::pi * j / ny,
+                     z = 2 * std::numbers::pi * k / nz;
+        rho[static_cast<std::size_t>(i + nx * (j + ny * k))] =
+            static_cast<float>(1.0 + std::sin(x) * std::cos(y) + 0.5 * std::cos(x + 2 * z) + 0.25 * std::sin(3 * x));
+      }
+  const float rho_max = *std::max_element(rho.begin(), rho.end());
+  const float rho_min = *std::min_element(rho.begin(), rho.end());
+  struct Case {
+    const char* name;
+    std::array<float, 6> limits, same_as;
+  };
+  const Case cases[] = {
+      {"x one cell up", {1.5f, 2.5f, 0, 1, 0, 1}, {0.5f, 1.5f, 0, 1, 0, 1}},
+      {"x two cells down", {-1.5f, -0.5f, 0, 1, 0, 1}, {0.5f, 1.5f, 0, 1, 0, 1}},
+      {"x two cells up", {2.25f, 3.25f, 0, 1, 0, 1}, {0.25f, 1.25f, 0, 1, 0, 1}},
+      {"every axis moved", {1.5f, 2.5f, -2, -1, 3.25f, 4.25f}, {0.5f, 1.5f, 0, 1, 0.25f, 1.25f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_map(rho, nx, ny, nz, {7, 8, 9}, {90, 90, 90});
+    Apply_Map_Limits(c.same_as);
+    const std::vector<float> expected = Density_Map_Data().Extended_Map;
+    Apply_Map_Limits(c.limits);
+    const auto& m = Density_Map_Data();
+    ASSERT_EQ(m.Extended_Map.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_NEAR(m.Extended_Map[i], expected[i], 1e-5) << i;
+    // Interpolation inside the grid never leaves the density's range.
+    EXPECT_LE(m.Map_Max, rho_max + 1e-5f);
+    EXPECT_GE(m.Map_Min, rho_min - 1e-5f);
   }
 }
 

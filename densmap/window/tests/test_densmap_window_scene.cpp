@@ -1,8 +1,11 @@
 // The isosurface scene: the level in units of sigma, the surface against
 // marching cubes on the same map, the drag rotation, the linked-atoms file
 // with bad indices, the polygons drawn from a table that ends inside a
-// group, and the depth shades.
+// group, the closed surface they draw of a sphere, and the depth shades.
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <numbers>
 
 #include "densmap/window/densmap_window_draw.h"
 #include "test_densmap_window_support.h"
@@ -72,6 +75,87 @@ TEST_F(IsosurfaceScene, SurfaceAgreesWithMarchingCubes) {
   // The vertices sit where the density crosses the level, as in marching
   // cubes; only the split of non-planar quadrilaterals differs.
   EXPECT_NEAR(area, ref_area, 0.005 * ref_area);
+}
+
+TEST_F(IsosurfaceScene, DrawnPolygonsCloseTheSurfaceOfASphere) {
+  // A Gaussian blob exp(-r^2 / (2 sigma^2)), sigma 1.2 A, in a 10 A cubic
+  // cell on a 40^3 grid; its level-0.5 surface is the sphere of radius
+  // sigma sqrt(2 ln 2) = 1.4129 A, area 4 pi r^2 = 25.086 A^2.
+  constexpr int n = 40;
+  constexpr double sigma = 1.2;
+  std::vector<float> rho(static_cast<std::size_t>(n * n * n));
+  for (int k = 0; k < n; ++k)
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) {
+        const double dx = 10.0 * i / n - 5.0, dy = 10.0 * j / n - 5.0, dz = 10.0 * k / n - 5.0;
+        rho[static_cast<std::size_t>(i + n * (j + n * k))] =
+            static_cast<float>(std::exp(-(dx * dx + dy * dy + dz * dz) / (2.0 * sigma * sigma)));
+      }
+  set_map(rho, n, n, n, {10, 10, 10}, {90, 90, 90});
+  auto& m = Density_Map_Data();
+  m.Map_Mean = 0.0f;
+  m.Map_Sigma = 1.0f;
+  auto& d = Map_Display_State();
+  d.Iso_Sigma_Level = 0.5f;
+  Compute_Isosurface(nullptr);
+  ASSERT_GT(d.Iso_Vertex_Count, 0);
+  // A turn by no round angle, so that no two surface points share a
+  // projection the way mirror images about the centre would.
+  Drag_Scene((d.Plot_Xmax - d.Plot_Xmin) / 7.3f, (d.Plot_Ymax - d.Plot_Ymin) / 11.7f, 1);
+  // Neighbouring cubes compute their common vertex each on its own: one
+  // point per cluster of vertices closer than 1e-4 A.
+  const int count = d.Iso_Vertex_Count;
+  auto point = [&](int e) {
+    const auto& v = d.Iso_Vertices[static_cast<std::size_t>(e)];
+    return std::array<double, 3>{v.x, v.y, v.depth};
+  };
+  std::vector<int> order(static_cast<std::size_t>(count)), point_of(static_cast<std::size_t>(count), -1);
+  for (int e = 0; e < count; ++e) order[static_cast<std::size_t>(e)] = e;
+  std::sort(order.begin(), order.end(), [&](int a, int b) { return point(a)[0] < point(b)[0]; });
+  for (std::size_t s = 0; s < order.size(); ++s) {
+    const auto p = point(order[s]);
+    int& id = point_of[static_cast<std::size_t>(order[s])];
+    for (std::size_t t = s; t-- > 0 && p[0] - point(order[t])[0] < 1e-4;) {
+      const auto q = point(order[t]);
+      if (std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]) < 1e-4) id = point_of[static_cast<std::size_t>(order[t])];
+    }
+    if (id < 0) id = order[s];
+  }
+  // The drawn corners are copies of the vertices' (x, y): back to the points.
+  std::map<std::pair<float, float>, int> by_xy;
+  for (int e = 0; e < count; ++e) {
+    const auto& v = d.Iso_Vertices[static_cast<std::size_t>(e)];
+    const auto [it, added] = by_xy.emplace(std::pair{v.x, v.y}, point_of[static_cast<std::size_t>(e)]);
+    ASSERT_TRUE(added || it->second == point_of[static_cast<std::size_t>(e)]) << "two points drawn at one place";
+  }
+  std::vector<Scene_Polygon> polys;
+  Scene_Polygons(polys);
+  std::map<std::pair<int, int>, int> edge_uses;
+  double area = 0;
+  for (const Scene_Polygon& p : polys) {
+    if (p.corners < 3) continue;  // a line fills nothing
+    std::array<int, 4> ids{};
+    for (int c = 0; c < p.corners; ++c)
+      ids[static_cast<std::size_t>(c)] =
+          by_xy.at({p.xy[static_cast<std::size_t>(2 * c)], p.xy[static_cast<std::size_t>(2 * c + 1)]});
+    for (int c = 0; c < p.corners; ++c) {
+      const int a = ids[static_cast<std::size_t>(c)], b = ids[static_cast<std::size_t>((c + 1) % p.corners)];
+      ++edge_uses[{std::min(a, b), std::max(a, b)}];
+    }
+    // Fan of triangles in 3-D.
+    const auto o = point(ids[0]);
+    for (int c = 1; c + 1 < p.corners; ++c) {
+      const auto b = point(ids[static_cast<std::size_t>(c)]), e = point(ids[static_cast<std::size_t>(c + 1)]);
+      const std::array<double, 3> u{b[0] - o[0], b[1] - o[1], b[2] - o[2]}, w{e[0] - o[0], e[1] - o[1], e[2] - o[2]};
+      area += 0.5 * std::hypot(u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]);
+    }
+  }
+  // A closed surface: every edge drawn is the side of exactly two polygons.
+  int open_edges = 0;
+  for (const auto& [edge, uses] : edge_uses) open_edges += uses != 2;
+  EXPECT_EQ(open_edges, 0);
+  const double r = sigma * std::sqrt(2.0 * std::log(2.0));
+  EXPECT_NEAR(area, 4.0 * std::numbers::pi * r * r, 0.02 * 4.0 * std::numbers::pi * r * r);
 }
 
 TEST_F(IsosurfaceScene, LevelIsMeanPlusSigmaTimesTheSetting) {

@@ -422,6 +422,37 @@ TEST(PdbModel, CutSymbolWideCoordinatesAndImageOrder) {
   EXPECT_EQ(lines[10], "ATOM      3    N              ********   5.000   5.000  1.00  0.00          N ");
 }
 
+// Sites of P 63/m typed to five decimals, as a structure file gives them:
+// the images of (0.33333, 0.66667, z) differ from it by 1e-5 and are the
+// same position. Multiplicities from python3-cctbx 2022.9
+// (site_symmetry with min_distance_sym_equiv 0.01 A, cell 7 7 5.2 90 90 120).
+TEST(PdbModel, FiveDecimalSpecialPositionsCountOnce) {
+  struct Site_Case {
+    const char* name;
+    Vec3<float> x;
+    int atoms;
+  };
+  const Site_Case cases[] = {{"2c", {0.33333f, 0.66667f, 0.25f}, 2},
+                             {"4f", {0.33333f, 0.66667f, 0.02f}, 4},
+                             {"6h", {0.31f, 0.12f, 0.25f}, 6},
+                             {"12i", {0.17f, 0.43f, 0.07f}, 12}};
+  const auto spg = test::group_of("P 63/m");
+  for (const Site_Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Atom_List_Type atm;
+    atoms::Allocate_Atom_List(1, atm);
+    atm.Atom[0].Chem_Symb = "Ni";
+    atm.Atom[0].X = c.x;
+    const std::string base = test::scratch(std::string("pdb_p63m_") + c.name);
+    Write_PDB_Model(test::cell_of(7, 7, 5.2f, 90, 90, 120), spg, atm, base);
+    ASSERT_FALSE(Export_Error);
+    int atoms_written = 0;
+    for (const auto& l : lines_of_file(base + ".pdb"))
+      if (l.starts_with("ATOM  ")) ++atoms_written;
+    EXPECT_EQ(atoms_written, c.atoms);
+  }
+}
+
 struct PdbCase {
   std::string name;
   std::array<float, 6> cell;
