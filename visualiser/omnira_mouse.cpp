@@ -132,7 +132,7 @@ void Handle_Button_Down(const ui::Message& m) {
       if (m.window == s.Neighbourhood_Window && s.Neighbourhood_Window > 0) {
         start_drag(m, g);
       } else {
-        ui::set_mouse_tracking(m.window, true);  // the hover follows while the button is held
+        ui::set_mouse_tracking(m.window, true);  // held for the rest of the press
       }
       const auto h = Node_Under(g[0], g[1]);
       s.Picked_Hkl = h ? *h : Vec3<int>{0, 0, 0};
@@ -145,7 +145,10 @@ void Handle_Button_Down(const ui::Message& m) {
 
 void Handle_Button_Up(const ui::Message& m) {
   Omnira_State& s = State();
+  // Tracking off ends the hold of the pointer the drag took; the drawing
+  // window then takes its moves again (without a hold) for the read-out.
   ui::set_mouse_tracking(m.window, false);
+  if (m.window == detail::Draw_Window()) ui::set_mouse_tracking(m.window, true);
   if (s.Space_View_On) s.Dragging = false;
   if (s.Plane_View_On && m.window == s.Neighbourhood_Window && s.Neighbourhood_Window > 0) {
     ui::set_mouse_tracking(m.window, false);

@@ -410,12 +410,14 @@ void Start_Loop() {
   Omnira_State& s = State();
   s.Quit_Requested = 0;
   Reset_Visualiser_State();
-  // Moves and releases come while a button is held (the layer's tracking
-  // holds the pointer, which must not stay held between drags).
   Clear_Plot_Area();
   Draw_Title_Screen();
   for (int c : {kClose, kPrint, kView2D, kView3D}) Set_Menu_Enabled(c, false);
   s.Dragging = false;
+  // Moves over the drawing window come always, so that the hkl read-out
+  // follows the pointer; the layer holds the pointer only from a press to
+  // its release (a button release ends the hold, see Handle_Button_Up).
+  ui::set_mouse_tracking(detail::Draw_Window(), true);
 }
 
 void Handle_Expose() {

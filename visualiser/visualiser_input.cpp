@@ -69,6 +69,20 @@ std::vector<double> numbers_of(std::string_view text, int& count) {
   return v;
 }
 
+// A line of a reflection file read as a record: its first word begins as a
+// number (a sign, then a digit or a point and a digit).
+bool starts_as_record(std::string_view line) {
+  const auto w = split_words(line);
+  if (w.empty()) return false;
+  std::string_view f = w[0];
+  if (!f.empty() && (f[0] == '+' || f[0] == '-')) f.remove_prefix(1);
+  if (!f.empty() && f[0] == '.') f.remove_prefix(1);
+  return !f.empty() && f[0] >= '0' && f[0] <= '9';
+}
+
+// A Miller index: a whole number in the range of int.
+bool integral_index(double x) { return fits_int(x) && x == std::trunc(x); }
+
 bool read_lines(const std::string& name, std::vector<std::string>& lines) {
   std::ifstream in(name);
   if (!in) return false;
@@ -266,6 +280,11 @@ void Load::detector_block() {
 
 bool Load::reflection_file(int& last_count) {
   last_count = 0;
+  // The load starts from the job of the file before: without a reflection
+  // file of its own the new job has no reflections.
+  job_.Reflections = {};
+  job_.Hkl_File.clear();
+  job_.Skipped_Reflection_Lines = 0;
   const auto k = find_key(lines_, 1, "hklfil");
   if (!k || trim(k->rest).empty()) return true;
   job_.Hkl_File = resolve(k->rest);
@@ -276,21 +295,28 @@ bool Load::reflection_file(int& last_count) {
   reflections::Reflection_List_Type list;
   list.Ref.reserve(lines.size());
   int skipped = 0;
-  for (const std::string& raw : lines) {
+  int columns = 0;  // of the first record; every record must have as many
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    const std::string& raw = lines[n];
+    const int line = static_cast<int>(n + 1);
     const std::string_view l = std::string_view(raw).substr(0, std::min(kDataLineLength, raw.size()));
+    // A blank, comment or header line (its first word no number) is no record.
+    if (!starts_as_record(l)) {
+      ++skipped;
+      continue;
+    }
     int count = 0;
     const auto v = numbers_of(l, count);
-    // A header or text line is no record (an S of zero would reach the kernels).
-    if (count != 5 && count != 6) {
-      ++skipped;
-      continue;
-    }
-    // Nor is a line whose indices are not numbers in the range of int (a
-    // damaged line), as it would make no reflection.
-    if (!fits_int(v[0]) || !fits_int(v[1]) || !fits_int(v[2])) {
-      ++skipped;
-      continue;
-    }
+    // A line that begins as a record but is none (a number out of range or
+    // unreadable, a column missing, indices that are no integers) is damaged:
+    // taking part of it, or leaving it out, would change the data unseen.
+    if ((count != 5 && count != 6) || !integral_index(v[0]) || !integral_index(v[1]) || !integral_index(v[2]))
+      return fail("Damaged reflection record: h k l Fo sFo or h k l Fo Fc sFo expected", line, job_.Hkl_File);
+    if (columns != 0 && count != columns)
+      return fail(
+          "Reflection records of " + std::to_string(columns) + " and " + std::to_string(count) + " columns in one file",
+          line, job_.Hkl_File);
+    columns = count;
     reflections::Reflection_Type r;
     r.H = {static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2])};
     r.Fo = static_cast<float>(v[3]);
@@ -335,7 +361,8 @@ bool Load::structure_factors(int last_count) {
     if (Sfac_Error) return sfac_fail();
     return true;
   }
-  const float smax = 1.0f / job_.D_Min;
+  // sin(theta)/lambda = 1/(2d): the reflections down to d = D_MIN.
+  const float smax = 0.5f / job_.D_Min;
   long long n = reflections::Estimate_Num_Reflections(smax, job_.Cell[0].Cell_Volume, std::nullopt,
                                                       job_.SpG.Multiplicity);
   n *= std::max(1, job_.SpG.Centric_Code) * std::max(1, job_.SpG.Num_Reduced_Ops);
@@ -398,6 +425,10 @@ int Load::species_line(std::string_view text) const {
 }
 
 bool Load::observed_file() {
+  // As for the reflections: no REFFIL, no measured points of an earlier job.
+  job_.Obs_Reflections.clear();
+  job_.Num_Observations = 0;
+  job_.Obs_File.clear();
   const auto k = find_key(lines_, 1, "reffil");
   if (!k || trim(k->rest).empty()) return true;
   job_.Obs_File = resolve(k->rest);

@@ -80,12 +80,25 @@ bool count_fails(long long n) {
   return true;
 }
 
-// Nodes along one row within 1/d_min: the count is bounded first, so that a
-// tiny row length cannot overflow it.
-long long row_count(double s, double length) {
+// Index bound along one row within 1/d_min: the count is bounded first, so
+// that a tiny row length cannot overflow it. In a plane a node i u1 + j u2
+// inside the sphere has |i| up to s / (|u1| sin g), g the angle between the
+// rows (its distance from the u2 row is |i| |u1| sin g), so the row length
+// is taken times sin g; the loops run to the bound + 1, which covers the
+// rounding down.
+long long row_count(double s, double length, double sin_angle = 1.0) {
   if (!(length > 0.0)) return -1;
-  const double n = s / length;
+  const double n = s / (length * sin_angle);
   return n > 1e7 ? 10000000LL : static_cast<long long>(nint(n));
+}
+
+// Sine of the angle between two rows of lengths l1 and l2 with the dot
+// product d; parallel rows (no plane) keep the plain row counts.
+double row_sine(double d, double l1, double l2) {
+  if (!(l1 > 0.0) || !(l2 > 0.0)) return 1.0;
+  const double c = d / (l1 * l2);
+  const double sg = std::sqrt(1.0 - std::min(1.0, c * c));
+  return sg < 1e-7 ? 1.0 : sg;
 }
 
 }  // namespace
@@ -156,8 +169,10 @@ void ED_Plane_Nodes(std::array<ED_Plane_Type, kMaxPlanes>& planes, int num_plane
   for (auto& p : planes) p.Spot_U1 = p.Spot_U2 = 0;
   const double s = 1.0 / static_cast<double>(d_min);
   auto counts = [&](const ED_Plane_Type& p, long long& n1, long long& n2) {
-    n1 = std::max(0LL, row_count(s, p.U1_Length));
-    n2 = std::max(0LL, row_count(s, p.U2_Length));
+    const double sg = std::fabs(std::sin(detail::rad(p.Angle)));
+    const double sine = sg < 1e-7 ? 1.0 : sg;
+    n1 = std::max(0LL, row_count(s, p.U1_Length, sine));
+    n2 = std::max(0LL, row_count(s, p.U2_Length, sine));
   };
   long long capacity = 0;
   for (int k = 0; k < num_planes; ++k) {
@@ -218,7 +233,8 @@ void Plane_Section_Nodes(const Vec3<float>& u1f, const Vec3<float>& u2f, float d
   const V3 u1 = detail::to_d(u1f), u2 = detail::to_d(u2f);
   const double l1 = metric_norm(u1, g), l2 = metric_norm(u2, g);
   const double s = 1.0 / static_cast<double>(d_min);
-  const long long n1 = row_count(s, l1), n2 = row_count(s, l2);
+  const double sine = row_sine(metric_dot(u1, u2, g), l1, l2);
+  const long long n1 = row_count(s, l1, sine), n2 = row_count(s, l2, sine);
   const long long total = (n1 < 0 || n2 < 0) ? 0 : (2 * n2 + 3) * (2 * n1 + 3);
   if (count_fails(total)) return;
   reflections::Reset_Reflection_List(view.View_Reflections, static_cast<int>(total));
@@ -236,6 +252,8 @@ void Plane_Section_Nodes(const Vec3<float>& u1f, const Vec3<float>& u2f, float d
     }
   }
   view.View_Reflections.NRef = kept;
+  // Nodes were estimated but none lies inside the sphere: the plane is empty.
+  if (kept == 0) count_fails(0);
 }
 
 void Lattice_Nodes_And_Spots(const std::optional<Mat3<float>>& rotation) {
@@ -246,14 +264,14 @@ void Lattice_Nodes_And_Spots(const std::optional<Mat3<float>>& rotation) {
   const M3 g = detail::to_d(cell.GR);
   const M3 m = detail::to_d(frame);
   const double s = 1.0 / static_cast<double>(job.D_Min);
+  // A node h inside the sphere has |h_k| = |h . a_k| <= s |a_k| (a_k the
+  // direct axis, its length from the inverse of the reciprocal metric).
   std::array<long long, 3> n{};
-  bool zero = false;
-  for (int i = 0; i < 3; ++i) {
-    V3 e{};
-    e[static_cast<std::size_t>(i)] = 1.0;
-    const double l = metric_norm(e, g);
-    zero = zero || l <= 0.0;
-    n[static_cast<std::size_t>(i)] = std::max(0LL, row_count(s, l));
+  const bool zero = !(detail::det(g) > 0.0);
+  const M3 gd = zero ? M3{} : detail::inverse(g);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const double a = std::sqrt(std::max(0.0, gd[i][i]));
+    n[i] = zero || !(a > 0.0) ? 0 : std::max(0LL, row_count(s, 1.0 / a));
   }
   const long long total =
       zero ? 0 : std::min<long long>((2 * n[0] + 3) * (2 * n[1] + 3), kMaxViewPoints + 1) * (2 * n[2] + 3);
@@ -273,8 +291,14 @@ void Lattice_Nodes_And_Spots(const std::optional<Mat3<float>>& rotation) {
   view.View_Reflections.NRef = kept;
 
   const int nref = std::min<int>(job.Reflections.NRef, static_cast<int>(job.Reflections.Ref.size()));
-  if (nref <= 0) return;
   auto& spots = Spots();
+  // No reflections, no points to show: the spots of an earlier build are
+  // no longer this job's and go too.
+  if (nref <= 0) {
+    spots.Num_Spots = 0;
+    count_fails(0);
+    return;
+  }
   allocate_spots(spots, nref);
   for (int i = 0; i < nref; ++i) {
     const auto& r = job.Reflections.Ref[static_cast<std::size_t>(i)];
@@ -284,7 +308,8 @@ void Lattice_Nodes_And_Spots(const std::optional<Mat3<float>>& rotation) {
     if (job.Value_Kind == 0) tag = r.Fo;
     if (job.Value_Kind == 1) tag = r.Fc;
     if (job.Value_Kind == 2) tag = r.Coef_Re;
-    const float value = r.S > 0.0f ? 1.0f / r.S : 0.0f;
+    // S is sin(theta)/lambda = 1/(2d): the spot's value is d.
+    const float value = r.S > 0.0f ? 0.5f / r.S : 0.0f;
     spots.Spot_Coords[static_cast<std::size_t>(i)] = {static_cast<float>(p[0]), static_cast<float>(p[1]),
                                                       static_cast<float>(p[2]), tag, value};
     spots.Spot_Active[static_cast<std::size_t>(i)] = true;

@@ -207,5 +207,32 @@ TEST_F(Omnira_Test, PickReturnsTheNodeUnderThePointer) {
   EXPECT_FALSE(om::Node_Under(p[0] * s.View_Scale + 5.01, p[1] * s.View_Scale).has_value());
 }
 
+// The read-out follows the pointer with no button held: a move over the
+// node -4 0 0 of the fcubic plane names it, before any press and again
+// after a press and release elsewhere.
+TEST_F(Omnira_Test, HoverWithoutPressNamesTheNode) {
+  start();
+  open("fcubic.tvl");
+  const auto& view = vis::View_Data();
+  const om::Omnira_State& s = om::State();
+  int node = -1;
+  for (int j = 0; j < view.View_Reflections.NRef; ++j)
+    if (view.View_Reflections.Ref[static_cast<std::size_t>(j)].H == tavelox::Vec3<int>{-4, 0, 0}) node = j;
+  ASSERT_GE(node, 0);
+  const auto& p = view.View_Cartesian[static_cast<std::size_t>(node)];
+  gfx::IGrSelect(gfx::kTargetWindow, om::detail::Draw_Window());
+  const auto px = gfx::canvas().to_pixel(p[0] * s.View_Scale, p[1] * s.View_Scale);
+  const int x = static_cast<int>(std::lround(px.x)), y = static_cast<int>(std::lround(px.y));
+  const int w = om::detail::Draw_Window();
+  h_.push_event(ui::Message::move(w, x, y));
+  ASSERT_TRUE(run(1));
+  EXPECT_EQ(s.Status_Parts[5], "-4  0  0");
+  // After a drag ends the moves still come.
+  om::State().Status_Parts[5].clear();
+  h_.push_events({ui::Message::press(w, 1, 3, 3), ui::Message::release(w, 1, 3, 3), ui::Message::move(w, x, y)});
+  ASSERT_TRUE(run(3));
+  EXPECT_EQ(s.Status_Parts[5], "-4  0  0");
+}
+
 }  // namespace
 }  // namespace omnira_test

@@ -34,6 +34,7 @@ std::string replace_all(std::string s, const std::string& from, const std::strin
 }
 
 const std::string kHead = "Title Test job\nCell 10.0 11.0 12.0 90 90 90\nSpgr P 1\n";
+const std::string kDamaged = "Damaged reflection record: h k l Fo sFo or h k l Fo Fc sFo expected ";
 
 std::vector<Input_Case> input_cases() {
   return {
@@ -119,13 +120,29 @@ std::vector<Input_Case> input_cases() {
          EXPECT_EQ(j.Skipped_Reflection_Lines, 2);
          for (const auto& r : j.Reflections.Ref) EXPECT_GT(r.S, 0.0f);
        }},
-      {"IndicesPastIntAreNoRecord", kHead + "HKLFIL {dir}/huge.hkl\n",
-       {{"huge.hkl", "1 0 0 10.5 0.5\n1e38 0 0 3.0 0.1\n0 -2147483648 0 3.0 0.1\n0 0 NaN 3.0 0.1\n0 2 0 20 1\n"}}, "",
-       [](const Visualiser_Job_Data& j) {
-         ASSERT_EQ(j.Reflections.NRef, 2);
-         EXPECT_EQ(j.Skipped_Reflection_Lines, 3);
-         EXPECT_EQ(j.Reflections.Ref[1].H, (tavelox::Vec3<int>{0, 2, 0}));
-       }},
+      // A line that begins as a record but is none ends the load at its own
+      // line of the reflection file; so does a file mixing 5 and 6 columns.
+      {"IndicesPastIntAreDamaged", kHead + "HKLFIL {dir}/huge.hkl\n",
+       {{"huge.hkl", "1 0 0 10.5 0.5\n1e38 0 0 3.0 0.1\n0 2 0 20 1\n"}}, kDamaged + "(file {dir}/huge.hkl, line 2)",
+       nullptr},
+      {"IndexPastIntIsDamaged", kHead + "HKLFIL {dir}/huge.hkl\n",
+       {{"huge.hkl", "h k l Fo sFo\n1 0 0 10.5 0.5\n0 -2147483648 0 3.0 0.1\n"}},
+       kDamaged + "(file {dir}/huge.hkl, line 3)", nullptr},
+      {"NaNIndexIsDamaged", kHead + "HKLFIL {dir}/nan.hkl\n", {{"nan.hkl", "1 0 0 10.5 0.5\n0 0 NaN 3.0 0.1\n"}},
+       kDamaged + "(file {dir}/nan.hkl, line 2)", nullptr},
+      {"FractionalIndexIsDamaged", kHead + "HKLFIL {dir}/frac.hkl\n", {{"frac.hkl", "1 0.5 0 10.5 0.5\n"}},
+       kDamaged + "(file {dir}/frac.hkl, line 1)", nullptr},
+      {"OverflowingFoIsDamaged", kHead + "HKLFIL {dir}/damaged.hkl\n",
+       {{"damaged.hkl", "1 0 0 10 9 1\n2 0 0 1e99999 9 1\n3 0 0 7 7\n"}},
+       kDamaged + "(file {dir}/damaged.hkl, line 2)", nullptr},
+      {"FourColumnsAreDamaged", kHead + "HKLFIL {dir}/four.hkl\n", {{"four.hkl", "  h k l Fo\n1 0 0 10\n"}},
+       kDamaged + "(file {dir}/four.hkl, line 2)", nullptr},
+      {"FiveColumnsInSixColumnFile", kHead + "HKLFIL {dir}/mixed.hkl\n",
+       {{"mixed.hkl", "1 0 0 10 9 1\n\n3 0 0 7 7\n"}},
+       "Reflection records of 6 and 5 columns in one file (file {dir}/mixed.hkl, line 3)", nullptr},
+      {"SixColumnsInFiveColumnFile", kHead + "HKLFIL {dir}/mixed.hkl\n",
+       {{"mixed.hkl", "h k l Fo sFo\n1 0 0 10 1\n2 0 0 7 6 1\n"}},
+       "Reflection records of 5 and 6 columns in one file (file {dir}/mixed.hkl, line 3)", nullptr},
       {"MissingReflectionFile", kHead + "HKLFIL {dir}/none.hkl\n", {},
        "Reflection file not found. Please check it! (file {input}, line 4)", nullptr},
       {"EmptyReflectionFile", kHead + "HKLFIL {dir}/empty.hkl\n", {{"empty.hkl", ""}},
@@ -328,8 +345,8 @@ TEST(VisualiserInput, FiveColumnFileGetsSquaredModulusInFc) {
   for (const auto& r : job.Reflections.Ref) EXPECT_NEAR(r.Fc, 1.03 * 1.03, 0.01) << r.H[0] << r.H[1] << r.H[2];
 }
 
-// With atoms a six-column file is replaced by the reflections within
-// sin(theta)/lambda <= 1/D_Min, with calculated structure factors.
+// With atoms a six-column file is replaced by the reflections with d >= D_MIN
+// (sin(theta)/lambda = 1/(2d) <= 1/(2 D_MIN)), with calculated structure factors.
 TEST(VisualiserInput, SixColumnFileWithAtomsIsRegenerated) {
   Scratch dir;
   dir.write("six.hkl", "1 0 0 1 2 0.1\n");
@@ -338,13 +355,17 @@ TEST(VisualiserInput, SixColumnFileWithAtomsIsRegenerated) {
                                        "RADIATION neutrons\nD_MIN 2.0\nHKLFIL " + dir.path("six.hkl") + "\n");
   Read_Visualiser_Input();
   ASSERT_FALSE(job.Read_Error) << Visualiser_Messages().Errors.front();
-  // Nodes of the 3.5 A cube with |h| <= 2 * 0.5 * 3.5 = 3.5, the origin excluded (Friedel mates kept or not).
+  // Nodes of the 3.5 A cube with d = 3.5/|h| >= 2, the origin excluded:
+  // 100, 110 and 111 (d 2.02) but not 200 (d 1.75).
   EXPECT_GT(job.Reflections.NRef, 10);
+  bool has_111 = false;
   for (int i = 0; i < job.Reflections.NRef; ++i) {
     const auto& r = job.Reflections.Ref[static_cast<std::size_t>(i)];
-    EXPECT_LE(r.S, 0.5f + 1e-5f);
+    EXPECT_LE(r.S, 0.25f + 1e-5f) << r.H[0] << " " << r.H[1] << " " << r.H[2];
     EXPECT_GT(r.Fc, 0.0f);
+    has_111 = has_111 || std::abs(r.H[0]) + std::abs(r.H[1]) + std::abs(r.H[2]) == 3;
   }
+  EXPECT_TRUE(has_111);
 }
 
 // Iron and oxygen in general positions of P 1 21/c 1 with isotropic B,
@@ -383,7 +404,8 @@ TEST(VisualiserInput, StructureFactorsOfBothRoutesMatchDirectSum) {
   }
 
   dir.write("six.hkl", "1 0 0 1 2 0.1\n");
-  job.Input_File = dir.write("six.tvl", kFeOP21cJob + "D_MIN 2.5\nHKLFIL " + dir.path("six.hkl") + "\n");
+  // The smallest d of the references is 1.7536 (4 0 -2, cctbx unit_cell.d).
+  job.Input_File = dir.write("six.tvl", kFeOP21cJob + "D_MIN 1.7\nHKLFIL " + dir.path("six.hkl") + "\n");
   Read_Visualiser_Input();
   ASSERT_FALSE(job.Read_Error) << Visualiser_Messages().Errors.front();
   const auto end = job.Reflections.Ref.begin() + job.Reflections.NRef;
@@ -398,6 +420,31 @@ TEST(VisualiserInput, StructureFactorsOfBothRoutesMatchDirectSum) {
     ASSERT_NE(it, end);
     EXPECT_NEAR(it->Fc, std::sqrt(ref.f2), 1e-4 * std::sqrt(ref.f2) + 1e-5);
   }
+}
+
+// The load starts from the job before it: a second file without HKLFIL or
+// REFFIL must not show the first file's reflections or measured points.
+TEST(VisualiserInput, SecondFileWithoutListsHasNone) {
+  Scratch dir;
+  dir.write("first.hkl", "1 0 0 10 9 1\n0 1 0 20 18 1\n");
+  dir.write("obs.ref", "1 0 0 10\n0 1 0 20\n");
+  auto& job = Visualiser_Job();
+  job.Input_File =
+      dir.write("first.tvl", kHead + "HKLFIL " + dir.path("first.hkl") + "\nREFFIL " + dir.path("obs.ref") + "\n");
+  Read_Visualiser_Input();
+  ASSERT_FALSE(job.Read_Error);
+  ASSERT_EQ(job.Reflections.NRef, 2);
+  ASSERT_EQ(job.Num_Observations, 2);
+  job.Input_File = dir.write("second.tvl", "Title second\nCell 7 8 9 90 90 90\nSpgr P m m m\nD_MIN 1.0\n");
+  Read_Visualiser_Input();
+  ASSERT_FALSE(job.Read_Error);
+  EXPECT_EQ(job.Title, "second");
+  EXPECT_EQ(job.Reflections.NRef, 0);
+  EXPECT_TRUE(job.Reflections.Ref.empty());
+  EXPECT_EQ(job.Num_Observations, 0);
+  EXPECT_TRUE(job.Obs_Reflections.empty());
+  EXPECT_TRUE(job.Hkl_File.empty());
+  EXPECT_TRUE(job.Obs_File.empty());
 }
 
 // Both lists keep their own count when a job names REFFIL and ANGFIL.

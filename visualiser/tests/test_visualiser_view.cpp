@@ -202,13 +202,77 @@ TEST(VisualiserNodes, LatticeNodesObeyMetricAndSpotsFollowReflections) {
     const auto& h = job.Reflections.Ref[static_cast<std::size_t>(n)].H;
     EXPECT_NEAR(norm2({c[0], c[1], c[2]}), gstar_norm2(tri.gstar, {double(h[0]), double(h[1]), double(h[2])}), 2e-5);
     EXPECT_FLOAT_EQ(c[3], 7.0f);
-    EXPECT_FLOAT_EQ(c[4], 4.0f);
+    EXPECT_FLOAT_EQ(c[4], 2.0f);  // d = 1/(2 S)
     EXPECT_EQ(s.Spot_Hkl[static_cast<std::size_t>(n)], h);
   }
-  // An empty reflection list leaves the spots in place.
+  // An empty reflection list has no points to show: the build fails with
+  // the message, and the spots of the earlier list are gone.
   job.Reflections = {};
   Lattice_Nodes_And_Spots();
-  EXPECT_EQ(Spots().Num_Spots, 3);
+  EXPECT_TRUE(job.Read_Error);
+  ASSERT_EQ(Visualiser_Messages().Errors.size(), 1u);
+  EXPECT_EQ(Visualiser_Messages().Errors[0], "Number of estimated reflections was zero!");
+  EXPECT_EQ(Spots().Num_Spots, 0);
+}
+
+// Oblique rows reach farther along each index than 1/(d_min |u|): a node
+// i u1 + j u2 within the sphere has |i| up to 1/(d_min |u1| sin g). The
+// counts are those of a numpy loop over a wide index range with
+// h G* h <= 1/d_min^2 (origin excluded).
+struct Oblique_Case {
+  std::string name;
+  std::array<float, 6> cell;
+  Vec3<float> u1, u2;
+  float d_min;
+  int nodes;
+  Vec3<int> far_node;  // a node near the limit, beyond 1/(d_min |u|) + 1
+  friend void PrintTo(const Oblique_Case& c, std::ostream* os) { *os << c.name; }
+};
+
+class VisualiserObliqueNodes : public ::testing::TestWithParam<Oblique_Case> {};
+
+TEST_P(VisualiserObliqueNodes, PlaneKeepsEveryNodeInsideTheLimit) {
+  const auto& c = GetParam();
+  Visualiser_Job().Cell[0] = make_cell(c.cell);
+  Plane_Section_Nodes(c.u1, c.u2, c.d_min);
+  const auto& v = View_Data().View_Reflections;
+  EXPECT_EQ(v.NRef, c.nodes);
+  const auto end = v.Ref.begin() + v.NRef;
+  EXPECT_NE(std::find_if(v.Ref.begin(), end, [&](const auto& r) { return r.H == c.far_node; }), end);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, VisualiserObliqueNodes,
+    // hexagonal 10 10 15 90 90 120, hk0 at d_min 0.5: 1074 nodes, (19 -9 0) at d 0.5261;
+    // monoclinic 6 7 8 90 130 90, h0l at d_min 0.7: 236 nodes, (-5 0 11) at d 0.7264.
+    ::testing::Values(
+        Oblique_Case{"HexagonalHk0", {10, 10, 15, 90, 90, 120}, {1, 0, 0}, {0, 1, 0}, 0.5f, 1074, {19, -9, 0}},
+        Oblique_Case{"MonoclinicH0l", {6, 7, 8, 90, 130, 90}, {1, 0, 0}, {0, 0, 1}, 0.7f, 236, {-5, 0, 11}}),
+    [](const ::testing::TestParamInfo<Oblique_Case>& i) { return i.param.name; });
+
+// The same in three dimensions: |h_k| reaches 1/d_min times the direct axis
+// length. Triclinic 5 6 7 60 70 110 at d_min 0.9: numpy counts 768 nodes,
+// (2 3 7) at d 0.9969 among them.
+TEST(VisualiserNodes, LatticeKeepsEveryNodeOfObliqueCell) {
+  auto& job = Visualiser_Job();
+  job.Cell[0] = make_cell({5, 6, 7, 60, 70, 110});
+  job.D_Min = 0.9f;
+  Lattice_Nodes_And_Spots();
+  const auto& v = View_Data().View_Reflections;
+  EXPECT_EQ(v.NRef, 768);
+  const auto end = v.Ref.begin() + v.NRef;
+  EXPECT_NE(std::find_if(v.Ref.begin(), end, [](const auto& r) { return r.H == Vec3<int>{2, 3, 7}; }), end);
+}
+
+// A plane whose nodes all lie beyond the limit: no node, the message and the
+// failed read.
+TEST(VisualiserNodes, PlaneWithNoNodeInsideFails) {
+  Visualiser_Job().Cell[0] = make_cell({4, 4, 4, 90, 90, 90});
+  Plane_Section_Nodes({1, 0, 0}, {0, 1, 0}, 100.0f);
+  EXPECT_EQ(View_Data().View_Reflections.NRef, 0);
+  EXPECT_TRUE(Visualiser_Job().Read_Error);
+  ASSERT_EQ(Visualiser_Messages().Errors.size(), 1u);
+  EXPECT_EQ(Visualiser_Messages().Errors[0], "Number of estimated reflections was zero!");
 }
 
 TEST(VisualiserNodes, IndexRanges) {
@@ -289,6 +353,20 @@ TEST(VisualiserNodes, TinyRowIsRefused) {
   Plane_Section_Nodes({0, 0, 0}, {0, 1, 0}, 1.0f);
   ASSERT_EQ(Visualiser_Messages().Errors.size(), 2u);
   EXPECT_EQ(Visualiser_Messages().Errors[1], "Number of estimated reflections was zero!");
+}
+
+// An electron-diffraction plane at 60 degrees: rows of 0.1 A^-1 at d_min
+// 0.5 hold 1458 nodes (numpy: i, j over -100..100 with |i e1 + j e2| <= 2).
+TEST(VisualiserNodes, ObliqueElectronPlaneKeepsEveryNode) {
+  auto& set = ED_Planes();
+  set.Num_Planes = 1;
+  set.Plane[0] = {0.1f, 0.1f, 60.0f, 0.0f};
+  set.Plane[0].Active = true;
+  auto& job = Visualiser_Job();
+  job.Box_Min = {-2, -2, -2};
+  job.Box_Max = {2, 2, 2};
+  ED_Plane_Nodes(set.Plane, 1, 0.5f);
+  EXPECT_EQ(Spots().Num_Spots, 1458);
 }
 
 // --- Angles_To_Spots
