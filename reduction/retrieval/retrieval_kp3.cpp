@@ -34,11 +34,15 @@ constexpr float kDetectorSpacing = 1.25f;
 constexpr float kMaxSpan = 1.25f;
 constexpr float kInterpolationStep = 0.1f;
 
-// The run's tables: efficiency E(cell, detector), active cells M and whether
-// a calibration filled them ([d * 128 + c]).
+// The run's tables: efficiency E(cell, detector), active cells M, the
+// detectors' angle offsets and whether a calibration filled them
+// ([d * 128 + c]). The offsets are kept with E and M: a later call of the
+// run without a calibration record uses the same calibration throughout,
+// not the kept efficiencies with every detector at the bank angle.
 struct KP3_Tables {
   std::vector<float> E = std::vector<float>(kFrameValues, 1.0f);
   std::vector<unsigned char> M = std::vector<unsigned char>(kFrameValues, 1);
+  std::vector<float> offsets = std::vector<float>(kDets, 0.0f);
   bool calibrated = false;
 };
 thread_local KP3_Tables tables;
@@ -118,6 +122,8 @@ void Integrate_KP3_Detector(std::span<const rawdata::Powder_Numor_Type> numors, 
         tables.E[ud * kCells + uc] = cal.Efficiency(uc, ud);
         tables.M[ud * kCells + uc] = cal.Active(uc, ud) != 0 ? 1 : 0;
       }
+    for (int d = 0; d < kDets; ++d)
+      tables.offsets[static_cast<std::size_t>(d)] = cal.Det_Position[static_cast<std::size_t>(d)];
     tables.calibrated = true;
   }
   float m0 = norm.value_or(1.0f);
@@ -175,8 +181,7 @@ void Integrate_KP3_Detector(std::span<const rawdata::Powder_Numor_Type> numors, 
         b_at(k, kDets - 1, j) = a;
         for (int d = kDets - 2; d >= 0; --d) b_at(k, d, j) = b_at(k, d + 1, j) - kDetectorSpacing;
       } else {
-        for (int d = 0; d < kDets; ++d)
-          b_at(k, d, j) = a + (calibration != nullptr ? calibration->Det_Position[static_cast<std::size_t>(d)] : 0.0f);
+        for (int d = 0; d < kDets; ++d) b_at(k, d, j) = a + tables.offsets[static_cast<std::size_t>(d)];
       }
       for (int d = 0; d < kDets; ++d) tthmax = std::max(tthmax, b_at(k, d, j));
     }

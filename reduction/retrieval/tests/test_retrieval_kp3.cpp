@@ -83,7 +83,11 @@ Integration integrate(const std::vector<Powder_Numor_Type>& list, std::optional<
 
 class RetrievalKP3 : public ::testing::Test {
  protected:
-  void SetUp() override { here_ = std::make_unique<In_Folder>(scratch("kp3")); }
+  void SetUp() override {
+    // The calibration tables last for a run: each test starts without one.
+    reduction::retrieval::Reset_KP3_Tables();
+    here_ = std::make_unique<In_Folder>(scratch("kp3"));
+  }
   void TearDown() override { here_.reset(); }
   std::unique_ptr<In_Folder> here_;
 };
@@ -277,6 +281,35 @@ TEST_F(RetrievalKP3, CalibratedEfficiencyAndInactiveCells) {
     if (r.pattern.X[i] < 10.0f || r.pattern.X[i] > 150.0f || r.pattern.N_Contrib[i] == 0) continue;
     ASSERT_NEAR(r.pattern.Y[i], 25.0f * 128.0f, 0.5f) << "x " << r.pattern.X[i];
   }
+}
+
+// The calibration read by one command of a run is kept for the run's later
+// commands, its angle offsets with its efficiencies: a command without a
+// calibration record gives the pattern of the calibrated one, not every
+// detector at the bank angle.
+TEST_F(RetrievalKP3, LaterCommandOfTheRunKeepsTheCalibrationOffsets) {
+  rawdata::Calibration_Type cal;
+  cal.Num_Cells = 128;
+  cal.Num_Det = 128;
+  cal.Det_Position.resize(128);
+  for (int d = 0; d < 128; ++d) cal.Det_Position[static_cast<std::size_t>(d)] = -1.25f * static_cast<float>(127 - d);
+  cal.Efficiency.assign(128, 128, 1.0f);
+  cal.Active.assign(128, 128, 1);
+  const Field flat = [](int, int, float) { return 50.0f; };
+  const std::vector<Powder_Numor_Type> list{kp3_numor(frames(160.0f, 0.05f, 25), 1000.0f, flat, 1),
+                                            kp3_numor(frames(160.025f, 0.05f, 25), 1000.0f, flat, 2)};
+  const Integration first = integrate(list, std::nullopt, std::nullopt, &cal);
+  ASSERT_FALSE(first.error) << first.message;
+  const Integration later = integrate(list);
+  ASSERT_FALSE(later.error) << later.message;
+  ASSERT_EQ(later.pattern.Npts, first.pattern.Npts);
+  int filled = 0;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(first.pattern.Npts); ++i) {
+    EXPECT_FLOAT_EQ(later.pattern.X[i], first.pattern.X[i]);
+    EXPECT_FLOAT_EQ(later.pattern.Y[i], first.pattern.Y[i]) << "x " << first.pattern.X[i];
+    filled += later.pattern.N_Contrib[i] > 0 ? 1 : 0;
+  }
+  EXPECT_GT(filled, 2700);
 }
 
 }  // namespace
