@@ -11,11 +11,13 @@
 
 #include "crystal/atoms.h"
 #include "foundations/maths_matrix.h"
+#include "foundations/maths_state.h"
 #include "foundations/small_geometry_vectors.h"
 #include "foundations/strings_matrices.h"
 #include "foundations/strings_text.h"
 #include "spacegroups/symmetry_primitives.h"
 #include "spacegroups/symmetry_record.h"
+#include "spacegroups/symmetry_sites.h"
 #include "tools/magnetic_cif/magnetic_cif.h"
 
 namespace tools::magnetic_cif {
@@ -80,6 +82,9 @@ void Get_Magnetic_Orbit(const Vec3<float>& x, const Magnetic_Space_Group_Type& g
   orbit.push_back(x);
   if (pointer != nullptr) pointer->push_back(1);
   const int n = std::min<int>(g.Multiplicity, static_cast<int>(g.Sym_Op.size()));
+  // At the site tolerance, as the site multiplicities: a point given to four
+  // decimals (0.3333 0.6667) meets its images only to about 1e-4.
+  const tavelox::maths::Tolerance_Scope scope(sym::kSiteTolerance);
   for (int k = 2; k <= n; ++k) {
     const Vec3<float> y =
         tavelox::maths::Reduce_To_Unit_Cell_Vec(sym::Apply_Symmetry_Op(g.Sym_Op[static_cast<std::size_t>(k - 1)], x));
@@ -170,7 +175,8 @@ void Magnetic_Symmetry_From_Group(const Magnetic_Space_Group_Type& g, std::strin
     if (!crystal_cell) {
       // Mode CC without a defined transformation to the crystal cell is an
       // error: an untransformed result is never labelled as the crystal cell.
-      set_module_error(" Mode CC needs the parent group and the transformation from it; use mode MC");
+      set_module_error(
+          " This option is available only if the parent group and the transformation has ben provided! Use mode MC!");
       return;
     }
     s.Model_Name = std::string("Using the crystal cell and k-vectors ").substr(0, 31);

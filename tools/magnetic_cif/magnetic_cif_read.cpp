@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "foundations/maths_matrix.h"
+#include "foundations/maths_state.h"
 #include "foundations/strings_matrices.h"
 #include "foundations/strings_text.h"
 #include "foundations/strings_words.h"
 #include "scattering/chemtables.h"
 #include "spacegroups/symmetry_optext.h"
 #include "spacegroups/symmetry_primitives.h"
+#include "spacegroups/symmetry_sites.h"
 #include "structure_io/structure_io.h"
 #include "tools/magnetic_cif/magnetic_cif.h"
 
@@ -85,6 +87,7 @@ std::string line_number(int n) { return std::to_string(n); }
 struct Table {
   std::vector<std::string> lines;
   int first_line = 0;  // file line (1-based) of the loop_ keyword
+  int data_line = 0;   // file line (1-based) of the first data line
 };
 
 struct Scan {
@@ -108,6 +111,7 @@ const std::array<std::string_view, 6> kCellNames{"a", "b", "c", "alpha", "beta",
 bool copy_data(const std::vector<std::string>& lines, std::size_t from, Table& t, std::size_t capacity,
                std::string_view loop_name, std::string_view file, std::size_t& end) {
   t.lines.clear();
+  t.data_line = static_cast<int>(from + 1);
   std::size_t k = from;
   for (; k < lines.size(); ++k) {
     if (trim_right(lines[k]).empty()) break;
@@ -350,6 +354,16 @@ bool split_time_inversion(std::string_view word, std::string& op, int& t) {
   return read_int(word.substr(c + 1), t);
 }
 
+// A time inversion is +1 or -1. Another whole number ("x,y,z,0",
+// "... -mx,my,-mz 2") would be carried into the operators as a "+0" or a
+// doubled moment matrix that the refinement cannot read.
+bool time_inversion_sound(int t, std::string_view line, int file_line, std::string_view file) {
+  if (t == 1 || t == -1) return true;
+  fail(" Error reading the time inversion in line: ", trim(line), " (line ", line_number(file_line),
+       " of the MCIF file ", trim(file), ")");
+  return false;
+}
+
 Mat3<int> moment_rotation(std::string_view text) {
   std::string s;
   for (const char c : text)
@@ -406,6 +420,7 @@ bool build_operators(const Scan& s, std::string_view file, Magnetic_Space_Group_
       g.Sym_Op_Text[j] = op;
       g.MSym_Op_Text[j] = w2;
     }
+    if (!time_inversion_sound(t, line, s.ops.data_line + static_cast<int>(j), file)) return false;
     g.MSym_Op[j].Phas = static_cast<float>(t);
     g.Sym_Op[j] = spatial_operator(g.Sym_Op_Text[j].trimmed());
     g.MSym_Op[j].Rot = moment_rotation(g.MSym_Op_Text[j].trimmed());
@@ -423,6 +438,7 @@ bool build_operators(const Scan& s, std::string_view file, Magnetic_Space_Group_
         fail(" Error reading the time inversion in line: ", trim(line));
         return false;
       }
+      if (!time_inversion_sound(tc, line, s.centrings.data_line + static_cast<int>(c), file)) return false;
       const Vec3<float> T = spatial_operator(op).Trans;
       for (std::size_t j = 0; j < nops; ++j, ++next) {
         Rur_Ivaz_Odav& o = g.Sym_Op[next];
@@ -575,6 +591,10 @@ void build_atoms(const Scan& s, const Magnetic_Space_Group_Type& g, tavelox::ato
     if (s.site_col[7] > 0 && read_int(word(s.site_col[7]), mult)) {
       at.Mult = mult;
     } else {
+      // Images are told apart at the site tolerance: coordinates given to
+      // four decimals (0.3333 0.6667 for 1/3 2/3) meet their images only
+      // to about 1e-4, and the maths default would count them as new sites.
+      const tavelox::maths::Tolerance_Scope scope(sy::kSiteTolerance);
       orbit.clear();
       orbit.push_back(at.X);
       for (int k = 1; k < g.Multiplicity && static_cast<std::size_t>(k) < g.Sym_Op.size(); ++k) {

@@ -117,6 +117,21 @@ TEST(Magnetic_Groups, OrbitEdgeCases) {
   EXPECT_EQ(n, 1);
 }
 
+TEST(Magnetic_Groups, OrbitOfAPointGivenToFourOrFiveDecimals) {
+  // 1/3 2/3 1/4 in P 63/m m c is the site 2c (cctbx 2022.9 site_symmetry,
+  // min_distance_sym_equiv 0.5 A in a = 5.2, c = 4.2 A: multiplicity 2),
+  // the images of 0.3333 0.6667 meeting it only to about 1e-4.
+  const Magnetic_Space_Group_Type g = group_of("P 63/m m c");
+  ASSERT_EQ(g.Multiplicity, 24);
+  for (const Vec3<float> x : {Vec3<float>{0.33333f, 0.66667f, 0.25f}, Vec3<float>{0.3333f, 0.6667f, 0.25f}}) {
+    SCOPED_TRACE(x[0]);
+    int n = 0;
+    std::vector<Vec3<float>> orbit;
+    Get_Magnetic_Orbit(x, g, n, orbit);
+    EXPECT_EQ(n, 2);
+  }
+}
+
 TEST(Magnetic_Groups, DesignationModesAndGenerators) {
   struct Case {
     const char* mode;
@@ -174,12 +189,15 @@ TEST(Magnetic_Groups, SymmetryFromGroupInBothCellsAndBack) {
   EXPECT_EQ(std::string(Magnetic_Error_Text.trimmed()),
             " The magnetic cell in the Magnetic_Space_Group_Type is not provided! Use mode CC!");
   g.Parent_Symbol = "P 21/c";
+  const std::string no_crystal_cell =
+      " This option is available only if the parent group and the transformation has ben provided! Use mode MC!";
   Magnetic_Symmetry_From_Group(g, "cc", s);
   EXPECT_TRUE(Magnetic_Error);
-  EXPECT_NE(std::string(Magnetic_Error_Text.trimmed()).find("CC"), std::string::npos);
+  EXPECT_EQ(std::string(Magnetic_Error_Text.trimmed()), no_crystal_cell);
   g.Trn_From_Parent = "a,b,q;0,0,0";
   Magnetic_Symmetry_From_Group(g, "CC", s);
   EXPECT_TRUE(Magnetic_Error);
+  EXPECT_EQ(std::string(Magnetic_Error_Text.trimmed()), no_crystal_cell);
   // An unknown mode: the reset record, no error.
   Magnetic_Symmetry_From_Group(g, "XY", s);
   EXPECT_FALSE(Magnetic_Error);

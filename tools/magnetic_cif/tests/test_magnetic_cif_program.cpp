@@ -2,7 +2,7 @@
 // statuses and control files against golden ones (one file with and without
 // its extension, a buffer of three files, a buffer whose second file is
 // malformed, a missing argument or buffer, an empty and an overlong buffer,
-// a file without a cell after one with it).
+// a file without a cell after one with it, an operator with time inversion 0).
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
@@ -90,6 +90,23 @@ TEST_F(Program_Runs, BufferWhoseSecondFileIsMalformed) {
             " Error reading the _space_group_symop.magn_centering loop\n");
   EXPECT_EQ(read_file("mno2.vmf"), golden("mno2"));
   EXPECT_EQ(outputs(), std::vector<std::string>{"mno2.vmf"});
+}
+
+TEST_F(Program_Runs, TimeInversionOtherThanPlusOrMinusOne) {
+  // The second operator with time inversion 0 (a template would carry "+0").
+  write_file("tzero.mcif", with_cell("loop_\n_magnetic_space_group_symop_id\n"
+                                     "_magnetic_space_group_symop_operation_xyz\n"
+                                     "_magnetic_space_group_symop_operation_mxyz\n"
+                                     "_magnetic_space_group_symop_operation_timereversal\n"
+                                     "1 x,y,z mx,my,mz 1\n2 -x,-y,-z mx,my,mz 0\n\n"
+                                     "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n"
+                                     "_atom_site_fract_z\nFe1 0.1 0.2 0.3\n\n"));
+  const Run_Outcome r = mordanic({"tzero"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(r.console,
+            " => Input mCIF file: tzero.mcif\n Error reading the time inversion in line: 2 -x,-y,-z mx,my,mz 0 "
+            "(line 14 of the MCIF file tzero.mcif)\n");
+  EXPECT_TRUE(outputs().empty());
 }
 
 TEST_F(Program_Runs, FileWithoutCellAfterOneWithIt) {

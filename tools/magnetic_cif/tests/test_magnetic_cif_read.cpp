@@ -54,6 +54,23 @@ const std::string kOldOps =
     "_magnetic_space_group_symop_operation_mxyz\n_magnetic_space_group_symop_operation_timereversal\n"
     "1 x,y,z mx,my,mz 1\n\n";
 
+// Two operators in the older form (four header lines, data from line 13 after
+// the cell) and in the newer form (data from line 12), the second with the
+// time inversion t.
+std::string older_ops(const std::string& t) {
+  return with_cell(
+      "loop_\n_magnetic_space_group_symop_id\n_magnetic_space_group_symop_operation_xyz\n"
+      "_magnetic_space_group_symop_operation_mxyz\n_magnetic_space_group_symop_operation_timereversal\n"
+      "1 x,y,z mx,my,mz 1\n2 -x,-y,-z mx,my,mz " +
+      t + "\n\n");
+}
+std::string newer_ops(const std::string& t) {
+  return with_cell(
+      "loop_\n_space_group_symop.magn_id\n_space_group_symop.magn_operation_xyz\n"
+      "_space_group_symop.magn_operation_mxmymz\n1 x,y,z,+1 mx,my,mz\n2 -x,-y,-z," +
+      t + " mx,my,mz\n\n");
+}
+
 const Malformed_Case kMalformed[] = {
     {"PropagationVectorHeader",
      with_cell(kTwoOps + "loop_\n_magnetic_propagation_vector_seq_id\n_atom_site_fract_x\nk1 0 0 0\n\n"),
@@ -102,6 +119,25 @@ const Malformed_Case kMalformed[] = {
      with_cell(kTwoOps + "loop_\n_space_group_symop.magn_centering_id\n_space_group_symop.magn_centering_xyz\n"
                          "_space_group_symop.magn_centering_mxmymz\n1 x,y,z,+1 mx,my,mz\n2 x+1/2,y+1/2,z mx,my,mz\n\n"),
      " Error reading the time inversion in line: 2 x+1/2,y+1/2,z mx,my,mz"},
+    // A readable time inversion other than +1 or -1.
+    {"TimeInversionZeroOlderForm", older_ops("0"),
+     " Error reading the time inversion in line: 2 -x,-y,-z mx,my,mz 0 (line 14 of the MCIF file case.mcif)"},
+    {"TimeInversionTwoOlderForm", older_ops("2"),
+     " Error reading the time inversion in line: 2 -x,-y,-z mx,my,mz 2 (line 14 of the MCIF file case.mcif)"},
+    {"TimeInversionMinusTwoOlderForm", older_ops("-2"),
+     " Error reading the time inversion in line: 2 -x,-y,-z mx,my,mz -2 (line 14 of the MCIF file case.mcif)"},
+    {"TimeInversionZeroNewerForm", newer_ops("0"),
+     " Error reading the time inversion in line: 2 -x,-y,-z,0 mx,my,mz (line 13 of the MCIF file case.mcif)"},
+    {"TimeInversionTwoNewerForm", newer_ops("+2"),
+     " Error reading the time inversion in line: 2 -x,-y,-z,+2 mx,my,mz (line 13 of the MCIF file case.mcif)"},
+    {"TimeInversionMinusTwoNewerForm", newer_ops("-2"),
+     " Error reading the time inversion in line: 2 -x,-y,-z,-2 mx,my,mz (line 13 of the MCIF file case.mcif)"},
+    // The two operators fill lines 8 to 14, the centring loop starts at line 15.
+    {"TimeInversionZeroCentring",
+     with_cell(kTwoOps + "loop_\n_space_group_symop.magn_centering_id\n_space_group_symop.magn_centering_xyz\n"
+                         "_space_group_symop.magn_centering_mxmymz\n1 x,y,z,+1 mx,my,mz\n"
+                         "2 x+1/2,y+1/2,z,0 mx,my,mz\n\n"),
+     " Error reading the time inversion in line: 2 x+1/2,y+1/2,z,0 mx,my,mz (line 20 of the MCIF file case.mcif)"},
     {"ParentNumber", with_cell("_parent_space_group.IT_number  fourteen\n" + kTwoOps),
      " Error reading the number of the parent space group"},
     {"NoOperators",
@@ -273,6 +309,26 @@ const std::string kFourOpsTwoCentrings =
     "3 -x,y,-z,+1 mx,-my,mz\n4 x,-y,z,+1 mx,-my,mz\n\n"
     "loop_\n_space_group_symop.magn_centering_id\n_space_group_symop.magn_centering_xyz\n"
     "_space_group_symop.magn_centering_mxmymz\n1 x,y,z,+1 mx,my,mz\n2 x+1/2,y+1/2,z,-1 -mx,-my,-mz\n\n";
+
+TEST_F(Read_Building, SiteGivenToFourOrFiveDecimals) {
+  // Mn at 1/3 2/3 1/4 in P6_3'/m'm'c (24 operators): the site 2c, so Mult 2
+  // and Occ 2/24 however 1/3 and 2/3 are typed (cctbx 2022.9, site_symmetry
+  // in P 63/m m c with min_distance_sym_equiv 0.5 A: multiplicity 2 of 24).
+  const std::string ops = read_file(kData + "/mn_194_270.mcif");
+  for (const std::string xy : {"0.33333 0.66667", "0.3333 0.6667"}) {
+    SCOPED_TRACE(xy);
+    const Read_Result r =
+        read_text("hex.mcif", ops +
+                                  "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n"
+                                  "_atom_site_fract_y\n_atom_site_fract_z\n_atom_site_occupancy\nMn1 Mn3+ " +
+                                  xy + " 0.25 1.0\n\n");
+    ASSERT_FALSE(Magnetic_Error) << Magnetic_Error_Text.view();
+    ASSERT_EQ(r.g.Multiplicity, 24);
+    ASSERT_EQ(r.atoms.Natoms, 1);
+    EXPECT_EQ(r.atoms.Atom[0].Mult, 2);
+    EXPECT_NEAR(r.atoms.Atom[0].Occ, 1.0 / 12.0, 1e-6);
+  }
+}
 
 TEST_F(Read_Building, TwoCentringLinesGiveEightOperators) {
   const Read_Result r = read_text(
