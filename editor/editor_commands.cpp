@@ -97,6 +97,13 @@ std::string read_control_file(const std::string& path) {
   // inside the reader never writes it).
   Editor_State().Load_Failed = true;
   refine::codes::Set_Run_Defaults();
+  // The reader appends the form-factor model records of the file to those
+  // already held: a second load starts from none, as the first did.
+  job::Model_Records& models = j.Phase_Areas.Models;
+  models.Sash_Count = 0;
+  models.Orbital_Count = 0;
+  for (auto& r : models.Sash) r = job::Sash_Model_Record{};
+  for (auto& r : models.Orbital) r = job::Orbital_Model_Record{};
   job::Clear_Run_Error();
   set_job_code(Editor_State().Control_File_Code);
   j.Files.Data_File_Names[0] = "";

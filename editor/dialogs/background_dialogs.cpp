@@ -42,6 +42,16 @@ std::optional<float> real_at(int grid, int column, int row) {
   return static_cast<float>(*v);
 }
 
+// The value of a cell at OK: the job's value while the cell still shows the
+// text written for it (rounded to the cell's format, which is no edit), the
+// cell's number otherwise; nothing for a cell without one.
+std::optional<float> kept_or_read(int grid, int column, int row, float job_value, std::string_view format) {
+  const std::optional<std::string> text = ui::WGridGetCellString(grid, column, row);
+  ui::WInfoError();
+  if (text && *text == ui::format_value(job_value, format)) return job_value;
+  return real_at(grid, column, row);
+}
+
 void set_box_column_read_only(int grid, int column, bool read_only) {
   for (int r = 1; r <= ui::WGridRowCount(grid); ++r) ui::WGridStateCell(grid, column, r, read_only);
 }
@@ -189,15 +199,16 @@ void Background_Points_Dialog(int p, int nba) {
           return detail::Loop_Step::Continue;
         }
         for (int i = 1; i <= count; ++i) {
-          const std::optional<float> x = real_at(kPointsGrid, 1, i);
-          const std::optional<float> y = real_at(kPointsGrid, 2, i);
+          float& position = job::Pattern(p).Bkg_Position[static_cast<std::size_t>(i - 1)];
+          job::Parameter_Slot& s = point_slot(p, i);
+          const std::optional<float> x = kept_or_read(kPointsGrid, 1, i, position, kPointsFormat);
+          const std::optional<float> y = kept_or_read(kPointsGrid, 2, i, s.Value, kPointsFormat);
           if (!x || !y) {
             // The rows before stay written; the undefined cell is never stored.
             msg::Error_Stop_Message("Some fields are undefined");
             return detail::Loop_Step::Continue;
           }
-          job::Pattern(p).Bkg_Position[static_cast<std::size_t>(i - 1)] = *x;
-          job::Parameter_Slot& s = point_slot(p, i);
+          position = *x;
           s.Value = *y;
           // A ticked box keeps a code that already refines.
           if (lin) Read_Refine_Box(kPointsGrid, 3, i, s.Code);
@@ -327,7 +338,7 @@ void Background_Definition_Dialog(int p) {
         for (const Shown_Slot& s : shown) {
           job::Parameter_Slot& v = slot(s);
           // An unreadable cell keeps the slot's value: never the kit's undefined one.
-          if (const std::optional<float> x = real_at(s.grid, 2 * s.index - 1, 1))
+          if (const std::optional<float> x = kept_or_read(s.grid, 2 * s.index - 1, 1, v.Value, kCoefficientFormat))
             v.Value = *x;
           else
             complete = false;

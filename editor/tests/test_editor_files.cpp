@@ -3,7 +3,8 @@
 // read again, a truncated control file that neither Close nor Exit writes, a
 // damaged file opened over a good job, a cancelled Save As and saves to a
 // path that cannot be written, the question before a changed job is dropped,
-// and the check for a change by another program; what a save writes read
+// the check for a change by another program, and a file loaded again and
+// again in one session; what a save writes read
 // back by the refinement's reader: rigid-group angles and layer coordinates,
 // signed Ratio and muR after a second save, and the data file of a
 // single-pattern job.
@@ -189,6 +190,24 @@ TEST_F(Editor_Files_Test, SecondSaveOfOneReadingWritesTheSameSignedRatioAndMuR) 
   EXPECT_EQ(again.Lambda2_UVW_Given, read.Lambda2_UVW_Given);
   EXPECT_EQ(again.Absorption[0], read.Absorption[0]);
   EXPECT_EQ(again.Iabscor, read.Iabscor);
+}
+
+// The fixture's third phase has four form-factor model atoms (Ni1, Mo1, Cu1,
+// Zn1, numbered 1 to 4 in their Spc column); the reader holds at most 50
+// models, so thirteen loads pile up past that if a load keeps the models of
+// the one before.
+TEST_F(Editor_Files_Test, EveryLoadOfOneSessionGivesTheJobOfTheFirst) {
+  open_editor();
+  std::string first;
+  for (int k = 1; k <= 13; ++k) {
+    SCOPED_TRACE("load " + std::to_string(k));
+    fs::copy_file(fixture_path("atom_kinds.vmf"), "ak.vmf", fs::copy_options::overwrite_existing);
+    load("ak");
+    ASSERT_FALSE(Editor_State().Load_Failed) << backend_.transcript_text();
+    ASSERT_TRUE(Save_Job());
+    if (k == 1) first = read_file("ak.vmf");
+    ASSERT_EQ(read_file("ak.vmf"), first);
+  }
 }
 
 struct Data_Extension_Case {

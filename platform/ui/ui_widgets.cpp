@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -176,6 +177,9 @@ std::optional<double> read_real(std::string_view text) {
   double v = 0.0;
   const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
   if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
+  // The cells feed single-precision values: past that range a number would
+  // be kept as an infinity.
+  if (std::fabs(v) > FLT_MAX) return std::nullopt;
   return v;
 }
 

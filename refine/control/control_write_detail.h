@@ -23,7 +23,9 @@ using tavelox::textio::OutItem;
 
 // The lines of the file being written. A write of an edit list appends one
 // line per record it makes ("/" starts a new one); a format the layer refuses
-// marks the sink as failed.
+// marks the sink as failed. The file is read in free format, so a number
+// that would fill its F or G field right after a character other than a
+// blank is written with one decimal fewer (same width, a blank before it).
 class Line_Sink {
  public:
   void put(std::string_view format, std::initializer_list<OutItem> items);

@@ -1,5 +1,6 @@
 // The shared helpers of the patterns and phases dialogs.
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -55,8 +56,10 @@ std::optional<double> Parse_Real(std::string_view text) {
   errno = 0;
   char* end = nullptr;
   const double v = std::strtod(s.c_str(), &end);
-  // "nan" and "inf" are read too, but hold no value a field can take.
-  if (end != s.c_str() + s.size() || errno == ERANGE || !std::isfinite(v)) return std::nullopt;
+  // "nan" and "inf" are read too, but hold no value a field can take; nor
+  // does a number past single precision (the job would keep an infinity).
+  if (end != s.c_str() + s.size() || errno == ERANGE || !std::isfinite(v) || std::fabs(v) > FLT_MAX)
+    return std::nullopt;
   return v;
 }
 

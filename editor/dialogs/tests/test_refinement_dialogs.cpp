@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "editor/dialogs/general/general_internal.h"
+#include "editor/dialogs/parameters/parameter_dialogs.h"
 #include "editor/dialogs/tests/test_dialogs_support.h"
 
 namespace editor::dialogs::test {
@@ -105,6 +107,29 @@ TEST_F(Refinement_Dialogs, RelaxationThatIsNoNumberIsRefusedAndKeepsTheJob) {
     EXPECT_FLOAT_EQ(job::Job().Control.R_at, 0.8f);
     EXPECT_EQ(job::Job().Control.NCY, 5);
   }
+}
+
+// Single precision ends at 3.4028235e38: a cell past it holds no number the
+// job can keep (narrowed, it would be written as an infinity).
+TEST_F(Refinement_Dialogs, ProfileCellPastSinglePrecisionIsRefusedAndKeepsTheCell) {
+  for (const char* typed : {"1e40", "-1e39"}) {
+    SCOPED_TRACE(typed);
+    Make_Job(1, 1);
+    std::array<float, 6>& cell = job::Microstructure(1).Phase_Cell_Table[0];
+    cell = {5.0f, 6.0f, 7.0f, 90.0f, 100.0f, 90.0f};
+    edit(kProfileCellGrid, 1, 1, std::string(typed));
+    press(kProfileDialog, 1);
+    press(kProfileDialog, 2);
+    Profile_Parameters_Dialog(1, 1);
+    EXPECT_TRUE(transcript_has("Undefine Cell parameters"));
+    EXPECT_EQ(cell[0], 5.0f);
+  }
+}
+
+TEST_F(Refinement_Dialogs, FieldTextsPastSinglePrecisionHoldNoValue) {
+  for (const char* typed : {"1e39", "-3.5e38"}) EXPECT_FALSE(general::Parse_Real(typed)) << typed;
+  EXPECT_EQ(general::Parse_Real("3.4e38"), 3.4e38);
+  EXPECT_EQ(general::Parse_Real(" -1.5e-3 "), -1.5e-3);
 }
 
 TEST_F(Refinement_Dialogs, OnePatternOnePhaseGetsItsContributionEvenOnCancel) {
@@ -297,6 +322,23 @@ TEST_F(Refinement_Dialogs, TickingKeepsARefiningCodeAndOkWritesTheTable) {
   EXPECT_TRUE(Editor_State().Changed_Flag);
 }
 
+// The cells show the points rounded to (f12.3): an OK without edits keeps
+// the job's own numbers, an edited cell takes its new one.
+TEST_F(Refinement_Dialogs, PointsOkWithoutEditsKeepsTheUnroundedValues) {
+  five_points();
+  set_nba(1, 5);
+  job::Pattern(1).Bkg_Position[0] = 10.0001f;
+  job::Global_Slot(1, 14).Value = 100.0004f;
+  job::Global_Slot(1, 15).Value = 102.0004f;
+  edit(1201, 2, 2, std::string("250.5"));  // point 2's counts
+  press(kBackgroundPointsDialog, 1);
+  Background_Points_Dialog(1, 5);
+  EXPECT_EQ(job::Pattern(1).Bkg_Position[0], 10.0001f);
+  EXPECT_EQ(job::Global_Slot(1, 14).Value, 100.0004f);
+  EXPECT_EQ(job::Global_Slot(1, 15).Value, 250.5f);
+  EXPECT_EQ(signed_nba(1), 5);
+}
+
 TEST_F(Refinement_Dialogs, RaisedCountWithEmptyRowsNeverStoresTheUndefinedValue) {
   five_points();
   set_nba(1, 5);
@@ -440,6 +482,26 @@ INSTANTIATE_TEST_SUITE_P(
                                                                   22, 23, 24}},
                       Definition_Case{"Polynomial3", -3, {1, 1, 0}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}),
     [](const ::testing::TestParamInfo<Definition_Case>& i) { return std::string(i.param.name); });
+
+// The coefficients are shown in (g12.5): 1900.123 as "  1900.1    ". An OK
+// without edits keeps every coefficient as the job has it; an edited cell
+// takes its new value.
+TEST_F(Refinement_Dialogs, DefinitionOkWithoutEditsKeepsTheUnroundedCoefficients) {
+  Make_Job(1, 1);
+  set_nba(1, 0);
+  job::Global_Slot(1, 14).Value = 1900.123f;
+  job::Global_Slot(1, 15).Value = -198.123f;
+  job::Global_Slot(1, 16).Value = 152.123f;
+  job::Global_Slot(1, 17).Value = 7.654321f;
+  edit(1042, 1, 7, std::string("4.5"));  // a_3
+  press(kBackgroundDefinitionDialog, 1);
+  Background_Definition_Dialog(1);
+  EXPECT_EQ(job::Global_Slot(1, 14).Value, 1900.123f);
+  EXPECT_EQ(job::Global_Slot(1, 15).Value, -198.123f);
+  EXPECT_EQ(job::Global_Slot(1, 16).Value, 152.123f);
+  EXPECT_EQ(job::Global_Slot(1, 17).Value, 4.5f);
+  EXPECT_FALSE(transcript_has("undefined"));
+}
 
 TEST_F(Refinement_Dialogs, FixAllAfterTypingRestoresTheStoredValueInBlack) {
   Make_Job(1, 1);

@@ -142,6 +142,7 @@ TEST_F(UiGrid, TheUndefinedValueAndTheLastErrorQuery) {
     double real;        // kUndefinedReal: none
     int integer;        // kUndefinedInteger: none
   };
+  // Past the largest float (3.4028235e38) a text holds no value either.
   const Case cases[] = {
       {"", kUndefinedReal, kUndefinedInteger},         {"   ", kUndefinedReal, kUndefinedInteger},
       {"abc", kUndefinedReal, kUndefinedInteger},      {"1.5x", kUndefinedReal, kUndefinedInteger},
@@ -150,6 +151,8 @@ TEST_F(UiGrid, TheUndefinedValueAndTheLastErrorQuery) {
       {"2.5E-3", 0.0025, kUndefinedInteger},           {"99999999999", 99999999999.0, kUndefinedInteger},
       {"nan", kUndefinedReal, kUndefinedInteger},      {"1 2", kUndefinedReal, kUndefinedInteger},
       {"60", 60.0, 60},                                {"61", 61.0, kUndefinedInteger},  // the column takes 0..60
+      {"1e39", kUndefinedReal, kUndefinedInteger},     {"-1e39", kUndefinedReal, kUndefinedInteger},
+      {"3.4e38", 3.4e38, kUndefinedInteger},           {"-3.4e38", -3.4e38, kUndefinedInteger},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);

@@ -2,10 +2,12 @@
 // writes that fail (a missing folder, a unit whose writes fail) leaving the
 // earlier file as it was with code 100 and the message, the data-file code
 // series of sequential mode, the MAGDOM rewrite and its faults, codes held
-// as parameter numbers, and golden fragments of the blocks checked by hand
-// against their layouts in both forms.
+// as parameter numbers, golden fragments of the blocks checked by hand
+// against their layouts in both forms, and numbers that fill their fields
+// kept apart by a blank (wavelengths of 10 A, the line sink's rule).
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -226,6 +228,51 @@ TEST_F(Writer, AngleRestraintsWithFullFieldsReadBack) {
   EXPECT_FLOAT_EQ(angles[0].SIGMA, 10.0f);
 }
 
+// Wavelengths of 10 A and more fill their F9.6 fields: the second one keeps
+// a blank before it, so the reader takes two numbers.
+TEST_F(Writer, WavelengthsFillingTheirFieldsReadBackApart) {
+  read_fixture("xray_single.vmf", "COMM Silicon");
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  const float ratio = job::Pattern(1).Ratio[1];
+  job::Pattern(1).Lambda1 = 12.0f;
+  job::Pattern(1).Lambda2 = 12.0f;
+  job::Job().Control.Vmf = 0;
+  Write_Control_File();
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  const std::string written = read_file("job.new");
+  Reset_Writer_State();
+  job::Job().Files.Control_Code = "job";
+  control_text(written);
+  Read_Control_File();
+  ASSERT_EQ(error_code(), 0) << joined_messages() << "\n" << fragment(written, "! Lambda1", "!NCY");
+  EXPECT_FLOAT_EQ(job::Pattern(1).Lambda1, 12.0f);
+  EXPECT_FLOAT_EQ(job::Pattern(1).Lambda2, 12.0f);
+  EXPECT_FLOAT_EQ(job::Pattern(1).Ratio[1], ratio);  // the next field of the line
+}
+
+// A number that fills its F or G field right after a character other than a
+// blank loses one decimal, in the same width; the edit list is followed
+// through repeat counts, groups and reversion (a new record there).
+struct Sink_Case {
+  const char* name;
+  const char* format;
+  std::vector<tio::OutItem> items;
+  std::vector<std::string> lines;
+};
+std::string PrintToString(const Sink_Case& c) { return c.name; }
+
+const Sink_Case kSinkCases[] = {
+    {"FusedPair", "(2F9.6)", {12.0f, 12.0f}, {"12.000000 12.00000"}},
+    {"AlreadyApart", "(2F9.6)", {1.5f, 2.25f}, {" 1.500000 2.250000"}},
+    {"AfterText", "(A,F8.3)", {"x", 1234.5}, {"x 1234.50"}},
+    {"AfterLiteral", "('a=',F4.1)", {10.0}, {"a= 10."}},
+    {"NegativeAfterDigit", "(F5.1,F6.2)", {1.0, -10.0}, {"  1.0 -10.0"}},
+    {"GroupThenReversion", "(I2,(F5.1))", {7, 100.0, 200.0}, {" 7 100.", "200.0"}},
+    {"AsterisksStay", "(2F4.1)", {1.0, 1000.0}, {" 1.0****"}},
+    {"IntegersStay", "(2I3)", {100, 200}, {"100200"}},
+    {"GFillingItsField", "(I1,G9.3)", {1, 1.5e-5}, {"1 0.15E-04"}},
+};
+
 // The next step's codes go to the file; the job keeps the codes of the data
 // it refined, which name its result files and their copies.
 TEST_F(Writer, SequentialMultiPatternModeWritesTheNextCodesAndKeepsItsOwn) {
@@ -312,6 +359,19 @@ TEST_F(Writer, CodesTurnedIntoParameterNumbersWriteTheSameFile) {
     EXPECT_EQ(read_file("job.new"), plain);
   }
 }
+
+class Line_Sink_Parting : public ::testing::TestWithParam<Sink_Case> {};
+
+TEST_P(Line_Sink_Parting, FullFieldAfterAnotherCharacterKeepsABlank) {
+  const Sink_Case& c = GetParam();
+  detail::Line_Sink w;
+  w.put(c.format, std::span<const tio::OutItem>(c.items));
+  EXPECT_TRUE(w.ok());
+  EXPECT_EQ(w.lines(), c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, Line_Sink_Parting, ::testing::ValuesIn(kSinkCases),
+                         [](const ::testing::TestParamInfo<Sink_Case>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace refine::control::test

@@ -626,8 +626,10 @@ const Field_Edge kFieldEdges[] = {
     {"NegativeZero", -0.0f, "       5.000      -0.000       7.000", true, 0.0f},
     {"BelowTheLastDecimal", 4.0e-4f, "       5.000       0.000       7.000", true, 0.0f},
     {"RoundedToTheLastDecimal", 123456.789f, "       5.000  123456.789       7.000", true, 123456.789f},
-    {"SignedValueFillingTheField", -1234567.75f, "       5.000-1234567.750       7.000", true, -1234567.75f},
-    {"UnsignedValueFillingTheField", 15000000.0f, "       5.00015000000.000       7.000", false, 0.0f},
+    // A value filling its field after a digit gets one decimal fewer, so a
+    // blank parts it from its neighbour and the free-format read takes both.
+    {"SignedValueFillingTheField", -1234567.75f, "       5.000 -1234567.75       7.000", true, -1234567.75f},
+    {"UnsignedValueFillingTheField", 15000000.0f, "       5.000 15000000.00       7.000", true, 15000000.0f},
     {"TooWideForTheField", -2.5e7f, "       5.000************       7.000", false, 0.0f},
 };
 
