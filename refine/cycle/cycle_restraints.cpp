@@ -211,8 +211,6 @@ void Add_Linear_Restraints(float chi2) {
   double slin = 0.0;
   for (int i = 0; i < nli; ++i) {
     job::Linear_Restraint& lr = j.Linear_Restraints[static_cast<std::size_t>(i)];
-    if (!(lr.Sigma > 0.0f)) continue;  // the reader never leaves one; an infinite weight is refused
-    const double w = static_cast<double>(chi2) / (static_cast<double>(lr.Sigma) * lr.Sigma);
     Row row;
     double C = 0.0;
     const int nt = std::clamp(lr.N_Coef, 0, job::kMaxRestraintTerms);
@@ -223,7 +221,15 @@ void Add_Linear_Restraints(float chi2) {
       if (p >= 1 && p <= nref && static_cast<std::size_t>(p) < valx.size()) C += a * valx(static_cast<std::size_t>(p));
       row.add(p, a, nref);
     }
+    // The listing shows the restraint's value whether or not it applies.
     lr.Calculated = static_cast<float>(C);
+    // No weight for a sigma of 0 or below (an infinite one is no restraint
+    // the equations can take): told, as for the other restraints.
+    if (!(lr.Sigma > 0.0f)) {
+      warn(" => Warning linear restraint: ", i + 1, " not applied! (sigma <= 0)");
+      continue;
+    }
+    const double w = static_cast<double>(chi2) / (static_cast<double>(lr.Sigma) * lr.Sigma);
     const double delta = lr.Value - C;
     slin += w * delta * delta;
     add_observation(row, w, delta);

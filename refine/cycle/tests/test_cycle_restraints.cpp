@@ -417,6 +417,33 @@ TEST(CycleRestraintLinear, EqualLeastSquaresWithExtraRows) {
   EXPECT_NEAR(Run_Statistics().Linear_Restraint_Sum, w1 * dl[0] * dl[0] + w2 * dl[1] * dl[1], 1e-3);
 }
 
+// A sigma of 0 or below gives no weight: the equations stay, the listing's
+// value is still the restraint's sum, and the run is told.
+TEST(CycleRestraintLinear, SigmaOfZeroIsToldAndKeepsItsValue) {
+  for (const float sigma : {0.0f, -0.5f}) {
+    SCOPED_TRACE(sigma);
+    test::allocate_arrays(3, 2);
+    auto& j = job::Job();
+    j.Control.NLI = 1;
+    j.Arrays.VALX(1) = 0.26558f;
+    auto& l = j.Linear_Restraints[0];
+    l.N_Coef = 1;
+    l.Coef = {1.0f};
+    l.Par = {1};
+    l.Value = 0.3f;
+    l.Sigma = sigma;
+    job::recording_front_end().clear();
+    Add_Linear_Restraints(10.0f);
+    EXPECT_FLOAT_EQ(l.Calculated, 0.26558f);
+    EXPECT_EQ(j.Arrays.VX(0), 0.0f);
+    EXPECT_EQ(j.Arrays.RJAC(0, 0), 0.0f);
+    EXPECT_EQ(Run_Statistics().Linear_Restraint_Sum, 0.0f);
+    const auto t = job::recording_front_end().texts();
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ(t.back(), " => Warning linear restraint:   1 not applied! (sigma <= 0)");
+  }
+}
+
 TEST(CycleRestraintLinear, NoRestraintsLeaveTheEquationsAndZeroTheSum) {
   test::allocate_arrays(3, 2);
   job::Job().Arrays.VX(0) = 1.0f;
