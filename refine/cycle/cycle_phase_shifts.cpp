@@ -225,7 +225,7 @@ void shift_cell(const Slot_Context& c, Phase_Shift_Work& w) {
   const auto K = static_cast<std::size_t>(c.k - 1);
   st.Cr_Orth_Copy[K] = rec.Cr_Orth_cel;
   for (std::size_t i = 0; i < 3; ++i)
-    for (std::size_t q = 0; q < 3; ++q) st.Orth_Cr_Transposed[K][i][q] = rec.Orth_Cr_cel[q][i];
+    for (std::size_t q = 0; q < 3; ++q) job::Job().Cycle.Phase_Recip_Cart_Matrix[K][i][q] = rec.Orth_Cr_cel[q][i];
 }
 
 }  // namespace

@@ -61,9 +61,10 @@ struct Setup_State {
   std::array<int, job::kMaxPhases> Zero_Shift_Conditions{};
   // Refined atom parameters per phase, counted by the hole test.
   std::array<int, job::kMaxPhases> Refined_Atom_Parameters{};
-  // The per-phase copies of the cell's Cartesian matrices (the second transposed).
+  // The per-phase copy of the cell's Cartesian matrix; its reciprocal
+  // partner (Orth_Cr_cel transposed) is the cycle's Phase_Recip_Cart_Matrix,
+  // which the object and harmonic form factors read.
   std::array<Mat3<float>, job::kMaxPhases> Cr_Orth_Copy{};
-  std::array<Mat3<float>, job::kMaxPhases> Orth_Cr_Transposed{};
   // The metric report and local frames are written for the first pattern only.
   std::array<bool, job::kMaxPhases> First_Pattern_Done{};
   // Rotation matrices of the local-frame records (by record number).

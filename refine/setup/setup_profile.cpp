@@ -345,7 +345,7 @@ void Write_Profile_Parameters(int k, int n) {
   Mat3<float> t{};
   for (std::size_t r = 0; r < 3; ++r)
     for (std::size_t c = 0; c < 3; ++c) t[r][c] = cell.Orth_Cr_cel[c][r];
-  st.Orth_Cr_Transposed[static_cast<std::size_t>(k - 1)] = t;
+  job::Job().Cycle.Phase_Recip_Cart_Matrix[static_cast<std::size_t>(k - 1)] = t;
 }
 
 void Write_Profile_Codewords(int k, int n) {

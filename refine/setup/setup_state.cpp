@@ -30,7 +30,6 @@ void Reset_Setup() noexcept {
   s.Zero_Shift_Conditions.fill(0);
   s.Refined_Atom_Parameters.fill(0);
   s.Cr_Orth_Copy.fill({});
-  s.Orth_Cr_Transposed.fill({});
   s.First_Pattern_Done.fill(false);
   s.Local_Frame_Matrix.fill({});
   s.Halfwidths.fill({});

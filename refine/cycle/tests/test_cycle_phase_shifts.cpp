@@ -265,7 +265,7 @@ TEST(PhaseShifts, CellAnglesSnapToNinetyAndHundredTwenty) {
   // The phase's copies of the Cartesian matrices follow the new cell record.
   const auto& rec = codes::Phase_Areas(1).Cell;
   EXPECT_EQ(setup::State().Cr_Orth_Copy[0], rec.Cr_Orth_cel);
-  EXPECT_EQ(setup::State().Orth_Cr_Transposed[0][0][1], rec.Orth_Cr_cel[1][0]);
+  EXPECT_EQ(job::Job().Cycle.Phase_Recip_Cart_Matrix[0][0][1], rec.Orth_Cr_cel[1][0]);
   const auto v = Phase_Volume_Data(1, 1);
   EXPECT_NEAR(v[0], 9.0f * 5.0f * std::sqrt(0.75f), 1e-3f);
 }

@@ -3,6 +3,10 @@
 // the single-crystal scale and domain lines, the metric report once per
 // phase, propagation vectors with -K, constraint operator lines, plot limits
 // and the anomalous-dispersion column.
+#include <array>
+#include <cmath>
+#include <string>
+
 #include "refine/job/job_front_end.h"
 #include "refine/scattering/scattering_magnetic.h"
 #include "refine/setup/tests/test_setup_support.h"
@@ -220,6 +224,35 @@ TEST_F(Profile_Section, MultiAxialOrientationListsEachAxisDirection) {
        at = clamped.find('\n', at + 1))
     ++lines;
   EXPECT_EQ(lines, 5u) << clamped;
+}
+
+// The form factors of shape objects and harmonic models take the direction
+// of h from the phase's reciprocal Cartesian matrix: set up with the cell,
+// it gives the reciprocal vector of length 1/d (the monoclinic closed form)
+// whose product with a position's Cartesian vector is h.x.
+TEST_F(Profile_Section, ReciprocalCartesianMatrixOfThePhaseIsSetUp) {
+  const float a = 5.1f, b = 6.2f, c = 7.3f, beta = 103.5f;
+  make_phase(1, "P 1 21/c 1", {a, b, c, 90.0f, beta, 90.0f});
+  section();
+  const auto& m = Job().Cycle.Phase_Recip_Cart_Matrix[0];
+  const auto& o = codes::Phase_Areas(1).Cell.Cr_Orth_cel;
+  const double sb = std::sin(beta * M_PI / 180.0), cb = std::cos(beta * M_PI / 180.0);
+  const std::array<double, 3> x{0.1, 0.2, 0.3};
+  using V = std::array<double, 3>;
+  for (const V h : {V{1, 0, 0}, V{0, 1, 0}, V{0, 0, 1}, V{1, 2, -3}, V{-2, 1, 4}}) {
+    SCOPED_TRACE(std::to_string(h[0]) + " " + std::to_string(h[1]) + " " + std::to_string(h[2]));
+    std::array<double, 3> u{}, X{};
+    for (std::size_t i = 0; i < 3; ++i)
+      for (std::size_t j = 0; j < 3; ++j) {
+        u[i] += m[i][j] * h[j];
+        X[i] += o[i][j] * x[j];
+      }
+    const double inv_d2 = (h[0] * h[0] / (a * a) + h[1] * h[1] * sb * sb / (b * b) + h[2] * h[2] / (c * c) -
+                           2.0 * h[0] * h[2] * cb / (a * c)) /
+                          (sb * sb);
+    EXPECT_NEAR(u[0] * u[0] + u[1] * u[1] + u[2] * u[2], inv_d2, 1e-5 * inv_d2);
+    EXPECT_NEAR(u[0] * X[0] + u[1] * X[1] + u[2] * X[2], h[0] * x[0] + h[1] * x[1] + h[2] * x[2], 1e-5);
+  }
 }
 
 TEST(Model_Texts, SizeMinusFiveIsSevenLinesAndABlank) {
