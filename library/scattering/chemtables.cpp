@@ -234,6 +234,8 @@ float Xray_Form_Factor(const Xray_FF_Entry_Type& entry, float s) {
   return static_cast<float>(f);
 }
 
+int Electron_Nuclear_Charge(const Xray_FF_Entry_Type& entry) { return entry.Species == "ze" ? 0 : entry.Z; }
+
 float Electron_Form_Factor(const Xray_FF_Entry_Type& entry, float s) {
   constexpr double kMottBethe = 0.023934;
   if (entry.Species == "ze") return 0.0f;

@@ -135,6 +135,10 @@ float Xray_Form_Factor(const Xray_FF_Entry_Type& entry, float s);
 // the net-charge term of an ion (which diverges) is left out. The zero
 // scatterer scatters nothing.
 float Electron_Form_Factor(const Xray_FF_Entry_Type& entry, float s);
+// The nuclear charge of the Mott-Bethe factor 0.023934 (Z - fx)/s^2: the
+// entry's Z, but 0 for the zero scatterer "ze" (Z 1 with no electrons),
+// which would otherwise scatter electrons as a bare charge.
+int Electron_Nuclear_Charge(const Xray_FF_Entry_Type& entry);
 
 }  // namespace tavelox::chemtables
 

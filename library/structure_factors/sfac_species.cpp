@@ -223,7 +223,7 @@ void Fill_AF0_Electron(const reflections::Reflection_List_Type& Reflex, const at
         const auto& e = chemtables::Xray_FF_Table[static_cast<std::size_t>(s.entry[static_cast<std::size_t>(j)])];
         const float fx = form_factor(e, sr) + d.AFP[static_cast<std::size_t>(j)];
         d.AF0[static_cast<std::size_t>(r) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j)] =
-            0.023934f * (static_cast<float>(e.Z) - fx) / s2;
+            0.023934f * (static_cast<float>(chemtables::Electron_Nuclear_Charge(e)) - fx) / s2;
       }
     }
   }
@@ -262,7 +262,7 @@ void Set_Xray_Coefficients(const atoms::Atom_List_Type& Atm, std::optional<float
     d.Species_A[k] = e.a;
     d.Species_B[k] = e.b;
     d.Species_C[k] = e.c;
-    d.Species_Z[k] = static_cast<float>(e.Z);
+    d.Species_Z[k] = static_cast<float>(chemtables::Electron_Nuclear_Charge(e));
   }
   if (Electron) {
     electron_listing(Lun, Atm, s, true);

@@ -128,7 +128,8 @@ void fill_xray_record(std::array<float, job::kSpeciesRecordLength>& rec, const c
   }
   rec[8] = e.c;
   rec[9] = f0;
-  rec[10] = static_cast<float>(e.Z);
+  // The charge of the electron (Mott-Bethe) factor: none for "ze".
+  rec[10] = static_cast<float>(ct::Electron_Nuclear_Charge(e));
 }
 
 // A new X-ray species from table entry xi (1-based) with its listing line;

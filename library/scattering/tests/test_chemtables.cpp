@@ -574,6 +574,9 @@ TEST(XrayTable, MottBetheElectronFactors) {
   EXPECT_TRUE(std::isfinite(tc::Electron_Form_Factor(tc::Xray_FF_Table[52], 0.0f)));
   // The zero scatterer scatters no electrons either.
   for (float s : {0.0f, 0.05f, 0.7f}) EXPECT_EQ(tc::Electron_Form_Factor(tc::Xray_FF_Table[212], s), 0.0f);
+  // The charge of the Mott-Bethe factor: the element's, none for "ze".
+  EXPECT_EQ(tc::Electron_Nuclear_Charge(tc::Xray_FF_Table[212]), 0);
+  EXPECT_EQ(tc::Electron_Nuclear_Charge(fe), 26);
 }
 
 TEST(XrayTable, FillFreeLifeCycle) {

@@ -3,6 +3,7 @@
 // radiations at once against the two routes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <complex>
 #include <ostream>
 #include <string>
@@ -286,6 +287,36 @@ TEST(SfacScatterers, AllRadiationsAgreeWithTheRoutes) {
     Compute_SF_All_Radiations(h, 0.02f, one, s.spg, scat_bi, fn1, fx, fe);
     const std::complex<float> expect = fn0 * std::complex<float>(1.0f, 0.2f / scat.Br[0]);
     EXPECT_LT(std::abs(fn1 - expect), 1.0e-4f * std::max(1.0f, std::abs(expect)));
+  }
+}
+
+// The zero scatterer "ze" (Z 1 and no electrons in the table) scatters no
+// electrons: a bare charge would give 0.023934/s^2, seven times hydrogen's
+// factor at s = 0.1. Hydrogen's Mott-Bethe factor, 0.023934 (1 - fx)/s^2,
+// from the table's own Gaussians.
+TEST(SfacScatterers, ZeroScattererScattersNoElectrons) {
+  cell::Cell_Type cell;
+  cell::Set_Unit_Cell({5.0f, 5.0f, 5.0f}, {90.0f, 90.0f, 90.0f}, cell);
+  symmetry::SpaceGroup_Type g;
+  symmetry::Set_SpaceGroup("P 1", g);
+  for (const Vec3<int> h : {Vec3<int>{1, 0, 0}, Vec3<int>{2, 0, 0}, Vec3<int>{5, 0, 0}}) {
+    SCOPED_TRACE(h[0]);
+    const float s = reflections::SinTheta_Over_Lambda_I(h, cell);
+    float sf2 = 0.0f;
+    std::complex<float> f;
+    auto ze = st::make_list({st::make_atom("X1", "ze", {0.0f, 0.0f, 0.0f}, 1.0f, 0.0f)});
+    Set_Form_Factor_Tables(ze, "ELE");
+    ASSERT_FALSE(Sfac_Error) << Sfac_Error_Text.trimmed();
+    Compute_SF_Of_Reflection("S", "E", h, s * s, ze, g, sf2, {}, &f);
+    EXPECT_EQ(std::abs(f), 0.0f);
+    // Hydrogen beside it keeps its factor.
+    auto hy = st::make_list({st::make_atom("H1", "h", {0.0f, 0.0f, 0.0f}, 1.0f, 0.0f)});
+    Set_Form_Factor_Tables(hy, "ELE");
+    Compute_SF_Of_Reflection("S", "E", h, s * s, hy, g, sf2, {}, &f);
+    const double s2 = double(s) * s;
+    const double fx = 0.493002 * std::exp(-10.5109 * s2) + 0.322912 * std::exp(-26.1257 * s2) +
+                      0.140191 * std::exp(-3.14236 * s2) + 0.040810 * std::exp(-57.7997 * s2) + 0.003038;
+    EXPECT_NEAR(f.real(), 0.023934 * (1.0 - fx) / s2, 1e-3);
   }
 }
 

@@ -70,6 +70,19 @@ class Species_Test : public ::testing::Test {
   void SetUp() override { ASSERT_EQ(tio::open_unit_capture(7), 0); }
 };
 
+// The zero scatterer keeps no charge for the electron (Mott-Bethe) factor,
+// which would otherwise see a bare nucleus where the table has nothing.
+TEST_F(Species_Test, ZeroScattererHasNoChargeForElectrons) {
+  set_phase(1, 0, {{"ze", "Z1"}, {"Fe+3", "Fe1"}});
+  job::Phase_Pattern(1, 1).Jtyp = 0;
+  Set_Scattering_Tables(1, 1, 2, 0, 3, 0);
+  EXPECT_FALSE(job::test::recorder().stop_requested());
+  const auto& t = job::Species_Table(1);
+  ASSERT_EQ(t.Species_Name[0], "ze");
+  EXPECT_EQ(t.Species_Record[0][10], 0.0f);
+  EXPECT_EQ(t.Species_Record[1][10], 26.0f);
+}
+
 TEST_F(Species_Test, XrayAtomsOfTwoPhasesShareSpeciesAndObjectsGetTheirChemicalSpecies) {
   set_phase(1, 0, {{"Fe+3", "Fe1"}, {"O", "O1"}, {"fe+3", "Fe2"}, {"Si", "Si1"}});
   set_phase(2, 0, {{"O", "O3"}, {"SPHS", "Fe9"}, {"ELLI", "O2"}, {"PARA", "Si7"}});
