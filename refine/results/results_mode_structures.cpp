@@ -305,23 +305,48 @@ std::string Representation_File_Name(int phase, const std::string& irrep) {
 }
 
 std::string Moment_Rotation_Text(const std::string& symbol) {
-  std::string t = symbol;
-  for (char& c : t) {
-    if (c == '+' || c == '/' || (c >= '1' && c <= '9')) c = ' ';
-    else if (c == 'x') c = 'u';
-    else if (c == 'y') c = 'v';
-    else if (c == 'z') c = 'w';
+  // Each component keeps its terms in x, y and z with their signs ("-x+y"
+  // becomes "-u+v"); the numbers of the translation go ("x+1/2", "1/2-y").
+  std::string out;
+  std::string component, term;
+  bool first_term = true;
+  auto close_term = [&] {
+    std::string body;
+    char sign = '+';
+    for (const char c : term) {
+      if (c == '+' || c == '-')
+        sign = c;
+      else if (c != ' ')
+        body += c;
+    }
+    const bool letter = body.find_first_of("xyz") != std::string::npos;
+    if (letter) {
+      std::string m;
+      for (const char c : body) m += c == 'x' ? 'u' : c == 'y' ? 'v' : c == 'z' ? 'w' : c;
+      if (sign == '-')
+        component += '-';
+      else if (!first_term)
+        component += '+';
+      component += m;
+      first_term = false;
+    }
+    term.clear();
+  };
+  for (std::size_t i = 0; i <= symbol.size(); ++i) {
+    const char c = i < symbol.size() ? symbol[i] : ',';
+    if (c == ',') {
+      close_term();
+      out += component + (i < symbol.size() ? "," : "");
+      component.clear();
+      first_term = true;
+    } else if ((c == '+' || c == '-') && !term.empty() && term.find_first_not_of(" +-") != std::string::npos) {
+      close_term();
+      term += c;
+    } else {
+      term += c;
+    }
   }
-  std::string r;
-  for (char c : t)
-    if (c != ' ') r += c;
-  // The sign of a translation is left before a comma or at the end of the text.
-  std::string s;
-  for (std::size_t i = 0; i < r.size(); ++i) {
-    if (r[i] == '-' && (i + 1 == r.size() || r[i + 1] == ',')) continue;
-    s += r[i];
-  }
-  return s;
+  return out;
 }
 
 namespace {

@@ -450,7 +450,11 @@ INSTANTIATE_TEST_SUITE_P(Symbols, Moment_Rotation_Test,
                          ::testing::Values(Rotation_Case{"-x+1/2,y,-z+1/2", "-u,v,-w"}, Rotation_Case{"x,y,z", "u,v,w"},
                                            Rotation_Case{"x-1/2,y,z", "u,v,w"}, Rotation_Case{"x,y,z-1/4", "u,v,w"},
                                            Rotation_Case{"-y,x-y,z+2/3", "-v,u-v,w"},
-                                           Rotation_Case{"y+1/4,-x+3/4,-z+1/4", "v,-u,-w"}),
+                                           Rotation_Case{"y+1/4,-x+3/4,-z+1/4", "v,-u,-w"},
+                                           // Hexagonal rotations keep the sum of two coordinates.
+                                           Rotation_Case{"-x+y,-x,z+1/2", "-u+v,-u,w"},
+                                           Rotation_Case{"x-y+1/3,x,-z", "u-v,u,-w"},
+                                           Rotation_Case{"1/2+x,1/2-y,z", "u,-v,w"}),
                          [](const auto& p) {
                            std::string n;
                            for (const char c : std::string(p.param.symbol))
