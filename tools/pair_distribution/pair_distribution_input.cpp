@@ -211,10 +211,16 @@ void thermal_to_u(Atom_List_Type& atoms, const Cell_Type& cell) {
       a.U = cl::Betaij_To_Uij(cl::Biso_To_Betaij(a.Biso, cell), cell);
       a.Utype = "u_ij";
     } else if (a.ThType == "aniso" && !(a.Utype == "u_ij")) {
-      if (a.Utype == "beta")
+      if (a.Utype == "beta") {
         a.U = cl::Betaij_To_Uij(a.U, cell);
-      else if (a.Utype == "b_ij")
+        a.U_Std = cl::Betaij_To_Uij(a.U_Std, cell);
+      } else if (a.Utype == "b_ij") {
         a.U = cl::Bij_To_Uij(a.U);
+        a.U_Std = cl::Bij_To_Uij(a.U_Std);
+      }
+      // The values are U now, and say so: the updated input file and the
+      // listing write them under their own keyword, not as betas.
+      a.Utype = "u_ij";
     }
   }
 }

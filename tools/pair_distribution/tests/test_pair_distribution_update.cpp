@@ -672,4 +672,42 @@ TEST(PdfUpdatedInput, SitesOfDifferentMultiplicitiesReadBackTheSame) {
   }
 }
 
+// Anisotropic atoms of a monoclinic phase (U13 and U12 not zero, a super-cell
+// along b): the updated input file reads back to the same U values and the
+// same G(r). Written as betas holding the U values, U11 of Si1 read back
+// 4.4 times larger.
+TEST(PdfUpdatedInput, AnisotropicAtomsReadBackTheSame) {
+  const std::string code = write_file("c2c_aniso", "");
+  std::ofstream(code + ".tvl") << "TITLE c2c\n"
+                                  "radiation xrays\n"
+                                  "Cell 9.7000 8.9000 5.2500 90.0000 105.8000 90.0000\n"
+                                  "Spgr C 2/c\n"
+                                  "Atom Si1 SI 0.286200 0.093300 0.229600 0.4000 1.0000000000\n"
+                                  "U_ij 0.00500 0.00600 0.00700 0.00050 0.00110 -0.00040\n"
+                                  "Atom Mg1 MG 0.000000 0.908200 0.250000 0.6000 0.5000000000\n"
+                                  "U_ij 0.00800 0.00600 0.00900 0.00000 0.00200 0.00000\n"
+                                  "Atom O1 O 0.116300 0.086100 0.142000 0.5000 0.9000000000\n"
+                                  "PDF_RANGE 0.50 0.010 9.00\n"
+                                  "SUPCEL 1 2 1 N\n";
+  reset_all();
+  read_job(code);
+  const std::vector<float> g = computed_g();
+  const pd::PDF_Job_Data_Type before = pd::PDF_Job_Data;
+  EXPECT_FLOAT_EQ(before.Phase_Atoms[0].Atom[0].U[0], 0.005f);
+  ASSERT_TRUE(pd::Write_Updated_Input_File(code + "_updated.tvl"));
+  EXPECT_NE(read_file(code + "_updated.tvl").find("U_ij"), std::string::npos);
+  reset_all();
+  read_job(code + "_updated");
+  const std::vector<float> g_again = computed_g();
+  const pd::PDF_Job_Data_Type& after = pd::PDF_Job_Data;
+  for (std::size_t k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    for (std::size_t j = 0; j < 6; ++j)
+      EXPECT_NEAR(after.Phase_Atoms[0].Atom[k].U[j], before.Phase_Atoms[0].Atom[k].U[j], 1e-6) << j;
+  }
+  ASSERT_EQ(g_again.size(), g.size());
+  ASSERT_FALSE(g.empty());
+  for (std::size_t i = 0; i < g.size(); ++i) ASSERT_NEAR(g_again[i], g[i], 1e-5) << after.Pdf_Patterns[0].R_Values[i];
+}
+
 }  // namespace test_pair_distribution_update
