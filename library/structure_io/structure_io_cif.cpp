@@ -7,10 +7,12 @@
 #include <cmath>
 
 #include "foundations/core_ascii.h"
-#include "spacegroups/symmetry_sites.h"
-#include "foundations/textio_format.h"
+#include "foundations/core_intrinsics.h"
 #include "foundations/strings_words.h"
+#include "foundations/textio_format.h"
+#include "spacegroups/symmetry_optext.h"
 #include "spacegroups/symmetry_record.h"
+#include "spacegroups/symmetry_sites.h"
 #include "structure_io/structure_io_internal.h"
 
 namespace tavelox::structure_io {
@@ -113,7 +115,9 @@ struct CifLoop {
 };
 
 // The first loop of first..last whose header holds one of the wanted tags (or
-// the wanted tag written as a single item, read as a loop of one row).
+// the wanted tag written as a single item, read as a loop of one row). A loop
+// whose values do not fill its rows is refused with the error set: one value
+// missing would shift every later value into the column before it.
 bool find_loop(std::span<const std::string> lines, int first, int last, std::initializer_list<std::string_view> wanted,
                CifLoop& loop) {
   auto wanted_tag = [&](const std::string& t) {
@@ -126,6 +130,7 @@ bool find_loop(std::span<const std::string> lines, int first, int last, std::ini
     if (!tok.quoted && detail::equal_nocase(tok.text, "loop_")) {
       loop = {};
       loop.end_line = tok.line;
+      const int loop_line = tok.line;
       have = sc.next(tok);
       while (have && is_tag(tok)) {
         loop.tags.push_back(lower_ascii(tok.text));
@@ -138,7 +143,13 @@ bool find_loop(std::span<const std::string> lines, int first, int last, std::ini
         have = sc.next(tok);
       }
       if (std::any_of(loop.tags.begin(), loop.tags.end(), wanted_tag)) {
-        if (!loop.tags.empty()) loop.values.resize(loop.values.size() - loop.values.size() % loop.tags.size());
+        if (loop.values.size() % loop.tags.size() != 0) {
+          detail::set_sio_error(" => Wrong number of values in the loop of line ", loop_line, ": ",
+                                static_cast<int>(loop.values.size()), " values for ",
+                                static_cast<int>(loop.tags.size()), " items");
+          loop = {};
+          return false;
+        }
         return true;
       }
       continue;
@@ -156,6 +167,19 @@ bool find_loop(std::span<const std::string> lines, int first, int last, std::ini
     have = sc.next(tok);
   }
   return false;
+}
+
+// A number of a loop: '?' (unknown) and '.' (inapplicable) are no value, any
+// other text must read as a number: 'Ti1' or '0.0l2' in an occupancy or a U
+// column is a shifted row or a typing error, never a default.
+enum class CifNumber { Value, Missing, Bad };
+
+CifNumber cif_number(const CifToken& t, float& value, float& std_) {
+  value = 0.0f;
+  std_ = 0.0f;
+  const std::string_view w = detail::trimmed(t.text);
+  if (w == "?" || w == ".") return CifNumber::Missing;
+  return detail::read_value_std(w, value, std_) ? CifNumber::Value : CifNumber::Bad;
 }
 
 // ---------------------------------------------------------------------------
@@ -420,8 +444,9 @@ void Parse_Cif_Atoms(std::span<const std::string> Lines, int& Pos, int N, int& N
   N_Atoms = 0;
   const int start = Pos;
   CifLoop loop;
-  if (!find_loop(Lines, Pos, N, {"_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z"}, loop) ||
-      loop.column("_atom_site_fract_x") < 0 || loop.column("_atom_site_fract_y") < 0 ||
+  const bool found = find_loop(Lines, Pos, N, {"_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z"}, loop);
+  if (!found && FileFormats_Error) return;
+  if (!found || loop.column("_atom_site_fract_x") < 0 || loop.column("_atom_site_fract_y") < 0 ||
       loop.column("_atom_site_fract_z") < 0) {
     detail::set_sio_error(" Error reading atoms");
     return;
@@ -454,25 +479,39 @@ void Parse_Cif_Atoms(std::span<const std::string> Lines, int& Pos, int N, int& N
         return;
       }
     }
+    // The number of column c of this row; false, with the error set, for a
+    // text that is no number.
+    auto number = [&](int c, std::string_view item, float& v, float& sv, CifNumber& kind) {
+      kind = CifNumber::Missing;
+      v = sv = 0.0f;
+      if (c < 0) return true;
+      const CifToken& t = loop.at(r, c);
+      kind = cif_number(t, v, sv);
+      if (kind != CifNumber::Bad) return true;
+      detail::set_sio_error(" Error reading atoms: ", item, " '", t.text.substr(0, 20), "' of atom ", label, " (line ",
+                            t.line, ")");
+      Pos = t.line;
+      return false;
+    };
+    // '?' and '.' mean "not given": a full site. A written 0 is a vacancy.
+    float o = 0.0f, so = 0.0f, u = 0.0f, su = 0.0f, b = 0.0f, sb = 0.0f;
+    CifNumber k_occ{}, k_u{}, k_b{};
+    if (!number(c_occ, "_atom_site_occupancy", o, so, k_occ) || !number(c_u, "_atom_site_U_iso_or_equiv", u, su, k_u) ||
+        !number(c_b, "_atom_site_B_iso_or_equiv", b, sb, k_b))
+      return;
     a.Occ = 1.0f;
-    if (c_occ >= 0) {
-      float o = 0.0f, s = 0.0f;
-      const CifToken& t = loop.at(r, c_occ);
-      // '?' and '.' mean "not given": a full site. A written 0 is a vacancy.
-      if (detail::read_value_std(t.text, o, s) && t.text != ".") {
-        a.Occ = o;
-        a.Occ_Std = s;
-      }
+    if (k_occ == CifNumber::Value) {
+      a.Occ = o;
+      a.Occ_Std = so;
     }
-    float u = 0.0f, su = 0.0f;
-    if (c_u >= 0 && detail::read_value_std(loop.at(r, c_u).text, u, su)) {
+    if (k_u == CifNumber::Value) {
       a.U_Equiv = u;
       a.Biso = kEightPi2 * u;
       a.Biso_Std = kEightPi2 * su;
-    } else if (c_b >= 0 && detail::read_value_std(loop.at(r, c_b).text, u, su)) {
-      a.Biso = u;
-      a.Biso_Std = su;
-      a.U_Equiv = u / kEightPi2;
+    } else if (k_b == CifNumber::Value) {
+      a.Biso = b;
+      a.Biso_Std = sb;
+      a.U_Equiv = b / kEightPi2;
     }
     a.Utype = "u_ij";
     atoms.push_back(a);
@@ -481,9 +520,11 @@ void Parse_Cif_Atoms(std::span<const std::string> Lines, int& Pos, int N, int& N
 
   CifLoop an;
   const bool have_u = find_loop(Lines, Pos, N, {"_atom_site_aniso_u_11"}, an);
+  if (FileFormats_Error) return;
   // A loop before the atom loop, or one of B: looked for from the first line of
   // the range (the data block), never in an earlier block.
   if (!have_u) find_loop(Lines, start, N, {"_atom_site_aniso_u_11", "_atom_site_aniso_b_11"}, an);
+  if (FileFormats_Error) return;
   if (an.column("_atom_site_aniso_u_11") < 0 && an.column("_atom_site_aniso_b_11") < 0) an = {};
   const bool as_b = an.column("_atom_site_aniso_u_11") < 0;
   const char* pfx = as_b ? "_atom_site_aniso_b_" : "_atom_site_aniso_u_";
@@ -502,7 +543,13 @@ void Parse_Cif_Atoms(std::span<const std::string> Lines, int& Pos, int N, int& N
       if (it == atoms.end()) continue;
       for (std::size_t k = 0; k < 6; ++k) {
         float v = 0.0f, s = 0.0f;
-        detail::read_value_std(an.at(r, a_c[k]).text, v, s);
+        const CifToken& t = an.at(r, a_c[k]);
+        if (cif_number(t, v, s) == CifNumber::Bad) {
+          detail::set_sio_error(" Error reading atoms: ", as_b ? "_atom_site_aniso_B_" : "_atom_site_aniso_U_", kIdx[k],
+                                " '", t.text.substr(0, 20), "' of atom ", lab, " (line ", t.line, ")");
+          Pos = t.line;
+          return;
+        }
         it->U[k] = as_b ? v / kEightPi2 : v;
         it->U_Std[k] = as_b ? s / kEightPi2 : s;
       }
@@ -554,8 +601,10 @@ std::string spaced_hm(std::string_view s, bool screw_one) {
   return out;
 }
 
+// A Hermann-Mauguin item, built as Hermann-Mauguin only ('C 1 1 2' is no Hall
+// symbol here); a symbol written without blanks ('P21/c') is tried spaced.
 void build_from_symbol(const std::string& text, SpaceGroup_Type& spg) {
-  Build_SpaceGroup(text, spg);
+  Build_SpaceGroup(text, spg, {}, 0, "HMS");
   if (!symmetry::Symmetry_Error || text.find(' ') != std::string::npos) return;
   std::string head = text, tail;
   if (const std::size_t c = text.find(':'); c != std::string::npos) {
@@ -563,10 +612,112 @@ void build_from_symbol(const std::string& text, SpaceGroup_Type& spg) {
     tail = " " + text.substr(c);
   }
   for (bool screw : {true, false}) {
-    Build_SpaceGroup(spaced_hm(head, screw) + tail, spg);
+    Build_SpaceGroup(spaced_hm(head, screw) + tail, spg, {}, 0, "HMS");
     if (!symmetry::Symmetry_Error) return;
   }
-  Build_SpaceGroup(text, spg);
+  Build_SpaceGroup(text, spg, {}, 0, "HMS");
+}
+
+// The operators of a group as rotations and translations in 24ths modulo
+// whole cells, sorted: two groups are one when these are equal.
+std::vector<std::array<int, 12>> operator_set(const SpaceGroup_Type& spg) {
+  std::vector<std::array<int, 12>> out;
+  const int m = std::min<int>(spg.Multiplicity, static_cast<int>(spg.Ops.size()));
+  for (int k = 0; k < m; ++k) {
+    const symmetry::Symmetry_Op_Type& op = spg.Ops[static_cast<std::size_t>(k)];
+    std::array<int, 12> e{};
+    for (std::size_t i = 0; i < 3; ++i) {
+      for (std::size_t j = 0; j < 3; ++j) e[3 * i + j] = op.Rot[i][j];
+      e[9 + i] = modulo(nint(24.0f * op.Trans[i]), 24);
+    }
+    out.push_back(e);
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+// The group of an operator loop, closed by generators (a setting the tables
+// lack keeps its Hall symbol with the origin shift). The loop is the whole
+// group as the file lists it: when the closure holds operators the loop does
+// not list ('-x, y+1/2, -z+1/3' typed for '-x, y+1/2, -z+1/2' closes into a
+// group with c/6 translations), false with problem telling so.
+bool operator_loop_group(std::span<const std::string> ops, int nops, SpaceGroup_Type& spg, std::string& problem) {
+  Build_SpaceGroup("", spg, ops, nops, "GEN");
+  if (symmetry::Symmetry_Error) {
+    problem = std::string(symmetry::Symmetry_Error_Text.trimmed());
+    return false;
+  }
+  SpaceGroup_Type given;
+  for (int k = 0; k < nops; ++k) {
+    symmetry::Symmetry_Op_Type op;
+    symmetry::Read_Symmetry_Op(ops[static_cast<std::size_t>(k)], op);
+    given.Ops.push_back(op);
+  }
+  given.Multiplicity = nops;
+  const std::size_t listed = operator_set(given).size();
+  if (operator_set(spg).size() != listed) {
+    problem = " its " + textio::fmt_i(static_cast<int>(listed), 0) + " operators are no group (closed, " +
+              textio::fmt_i(spg.Multiplicity, 0) + ")";
+    return false;
+  }
+  return true;
+}
+
+// The group of a data block: its Hermann-Mauguin item, else its Hall item,
+// else its operator loop, each tried when the one before fails. When a symbol
+// and the loop both give a group and the two differ ('F d -3 m S' written
+// with the operators of origin choice 1), the loop, which lists every
+// operator, is taken. False, with the error set, when no group can be built.
+bool cif_space_group(std::span<const std::string> Lines, int first, int last, SpaceGroup_Type& Spg) {
+  std::vector<std::string> ops(kMaxCifOps, std::string(60, ' '));
+  int nops = 0;
+  int pos = first;
+  Parse_Cif_SymOps(Lines, pos, last, nops, ops);
+  if (FileFormats_Error) return false;
+  std::string hm(20, ' '), hall(20, ' ');
+  pos = first;
+  Parse_Cif_HM(Lines, pos, last, hm);
+  pos = first;
+  Parse_Cif_Hall(Lines, pos, last, hall);
+  hm = std::string(detail::trimmed(hm));
+  hall = std::string(detail::trimmed(hall));
+  if (hm.empty() && hall.empty() && nops == 0) {
+    detail::set_sio_error(" => No Space Group/No Symmetry information in this file ");
+    return false;
+  }
+  SpaceGroup_Type listed;
+  std::string loop_problem;
+  const bool listed_ok = nops > 0 && operator_loop_group(ops, nops, listed, loop_problem);
+  bool built = false;
+  std::string tried, problem;
+  if (!hm.empty()) {
+    build_from_symbol(hm, Spg);
+    built = !symmetry::Symmetry_Error;
+    tried = "'" + hm + "'";
+    problem = symmetry::Symmetry_Error_Text.trimmed();
+  }
+  if (!built && !hall.empty()) {
+    // A Hall symbol is built as one: read as a Hermann-Mauguin symbol, 'P 2'
+    // would be P 1 2 1 (unique axis b) instead of P 1 1 2 (unique axis c).
+    Build_SpaceGroup(hall, Spg, {}, 0, "HAL");
+    built = !symmetry::Symmetry_Error;
+    tried += (tried.empty() ? "Hall '" : ", Hall '") + hall + "'";
+    problem = symmetry::Symmetry_Error_Text.trimmed();
+  }
+  if (listed_ok && (!built || operator_set(listed) != operator_set(Spg))) {
+    // Built again so that the symmetry state is that of the group kept.
+    built = operator_loop_group(ops, nops, Spg, loop_problem);
+  } else if (!built && nops > 0) {
+    Spg = listed;
+    tried += std::string(tried.empty() ? "" : ", ") + "the operator loop";
+    problem = loop_problem;
+  }
+  if (!built) {
+    detail::set_sio_error(" => The space group could not be built from ", tried, ":", problem);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -621,44 +772,7 @@ void Read_Cif_Structure(std::span<const std::string> Lines, int N, Cell_Type& Ce
   Parse_Cif_Atoms(Lines, pos, last, natoms, Atm);
   if (FileFormats_Error) return;
 
-  std::string symbol(20, ' ');
-  pos = first;
-  Parse_Cif_HM(Lines, pos, last, symbol);
-  bool hall = false;
-  if (textio::is_blank(symbol)) {
-    pos = first;
-    Parse_Cif_Hall(Lines, pos, last, symbol);
-    hall = true;
-  }
-  if (!textio::is_blank(symbol)) {
-    // A Hall symbol is built as one: read as a Hermann-Mauguin symbol, 'P 2'
-    // would be P 1 2 1 (unique axis b) instead of P 1 1 2 (unique axis c).
-    const std::string text(detail::trimmed(symbol));
-    if (hall)
-      Build_SpaceGroup(text, Spg, {}, 0, "HAL");
-    else
-      build_from_symbol(text, Spg);
-    if (symmetry::Symmetry_Error) {
-      // A symbol the tables do not know: the operator list, when the file has
-      // one, still defines the group.
-      std::vector<std::string> ops(kMaxCifOps, std::string(60, ' '));
-      int nops = 0;
-      pos = first;
-      Parse_Cif_SymOps(Lines, pos, last, nops, ops);
-      if (nops > 0) Build_SpaceGroup("", Spg, ops, nops, "GEN");
-    }
-  } else {
-    std::vector<std::string> ops(kMaxCifOps, std::string(60, ' '));
-    int nops = 0;
-    pos = first;
-    Parse_Cif_SymOps(Lines, pos, last, nops, ops);
-    if (FileFormats_Error) return;
-    if (nops == 0) {
-      detail::set_sio_error(" => No Space Group/No Symmetry information in this file ");
-      return;
-    }
-    Build_SpaceGroup("", Spg, ops, nops, "GEN");
-  }
+  if (!cif_space_group(Lines, first, last, Spg)) return;
   if (!detail::complete_atoms(Atm, Spg, true)) return;
   for (Atom_Type& a : Atm.Atom) {
     if (a.ThType == "aniso") {

@@ -66,17 +66,33 @@ int bounded_last(std::span<const std::string> lines, int last) noexcept {
   return static_cast<int>(std::clamp<long long>(last, 0, std::min<long long>(size, kMaxFileLines)));
 }
 
+// Tabs separate words as blanks do: a CIF written '_cell_length_a<TAB>5.4309'
+// must not make one word of the name and its value.
+namespace {
+constexpr std::string_view kBlanks = " \t";
+
+std::string_view without_blanks(std::string_view s) noexcept {
+  const std::size_t a = s.find_first_not_of(kBlanks);
+  if (a == std::string_view::npos) return {};
+  return s.substr(a, s.find_last_not_of(kBlanks) - a + 1);
+}
+}  // namespace
+
 std::string_view first_word(std::string_view s) noexcept {
-  s = textio::trim_left(s);
-  const std::size_t e = s.find(' ');
+  const std::size_t a = s.find_first_not_of(kBlanks);
+  if (a == std::string_view::npos) return {};
+  s = s.substr(a);
+  const std::size_t e = s.find_first_of(kBlanks);
   return e == std::string_view::npos ? s : s.substr(0, e);
 }
 
 std::string_view after_first_word(std::string_view s) noexcept {
-  s = textio::trim_left(s);
-  const std::size_t e = s.find(' ');
+  const std::size_t a = s.find_first_not_of(kBlanks);
+  if (a == std::string_view::npos) return {};
+  s = s.substr(a);
+  const std::size_t e = s.find_first_of(kBlanks);
   if (e == std::string_view::npos) return {};
-  return textio::trim(s.substr(e));
+  return without_blanks(s.substr(e));
 }
 
 bool starts_with_nocase(std::string_view s, std::string_view prefix) noexcept {
@@ -90,8 +106,8 @@ int find_key_line(std::span<const std::string> lines, int pos, int last, std::st
   rest.clear();
   const int end = bounded_last(lines, last);
   for (int i = std::max(pos, 1); i <= end; ++i) {
-    const std::string_view line = textio::trim_left(lines[static_cast<std::size_t>(i - 1)]);
-    if (textio::is_blank(line) || line[0] == '!' || (comment != ' ' && line[0] == comment)) continue;
+    const std::string_view line = without_blanks(lines[static_cast<std::size_t>(i - 1)]);
+    if (line.empty() || line[0] == '!' || (comment != ' ' && line[0] == comment)) continue;
     const std::string_view word = first_word(line);
     const bool hit = match == KeyMatch::Word ? equal_nocase(word, key) : starts_with_nocase(word, key);
     if (!hit) continue;
@@ -121,6 +137,8 @@ bool read_value_std(std::string_view word, float& value, float& std_) {
   word = textio::trim(word);
   if (word == ".") return true;
   if (word.empty() || word == "?") return false;
+  // A leading '+' is legal CIF ('+0.1'); the number reader takes only '-'.
+  if (word.size() > 1 && word[0] == '+' && (is_digit_ascii(word[1]) || word[1] == '.')) word.remove_prefix(1);
   const NumbersStd30 n = read_numbers_std(word);
   if (n.count != 1 || !n.ok) return false;
   if (!std::isfinite(n.v[0]) || !std::isfinite(n.s[0])) return false;

@@ -112,7 +112,16 @@ void Parse_Shx_Latt(std::span<const std::string> Lines, int& Pos, int N, int& La
   std::string rest;
   const int at = detail::find_key_line(Lines, Pos, N, "LATT", rest, KeyMatch::Word);
   const detail::Numbers30 n = detail::read_numbers(rest);
-  if (at != 0 && n.count == 1) Latt = n.i[0];
+  if (at != 0 && n.count == 1) {
+    Latt = n.i[0];
+    // Only the codes 1 to 7 (negative: no centre of symmetry) name a lattice:
+    // 'LATT 9' taken as a primitive lattice would drop the centring meant.
+    if (Latt == 0 || Latt < -7 || Latt > 7) {
+      detail::set_sio_error(" => LATT ", detail::trimmed(rest).substr(0, 20),
+                            " is no lattice code (1 to 7, negative without a centre of symmetry) (line ", at, ")");
+      return;
+    }
+  }
   if (at != 0 && n.ok) Pos = at;
 }
 
@@ -250,6 +259,20 @@ void Parse_Shx_Atoms(std::span<const std::string> Lines, int Pos, int N, int N_F
           continue;
         }
       }
+      // A line that is no instruction with a name, an SFAC number and at
+      // least four more words is an atom line with a mistyped number
+      // ('C1 1 0.1 0.2 O.3 11.0 0.02'): the atom would be lost without a word.
+      float sfac = 0.0f;
+      if (!numeric && count >= 6 && as_number(w[1], sfac)) {
+        int bad = 2;
+        while (bad < count && as_number(w[static_cast<std::size_t>(bad)], sfac)) ++bad;
+        if (bad < count) {
+          detail::set_sio_error(" => Atom ", detail::trimmed(w[0]), ": '",
+                                detail::trimmed(w[static_cast<std::size_t>(bad)]), "' is not a number", where);
+          i = first_line;
+          continue;
+        }
+      }
       // Not an atom: the scan goes on at the line after this one, so that a
       // '=' without its continuation line does not take the next atom along.
       i = first_line;
@@ -341,6 +364,7 @@ void Read_Shx_Structure(std::span<const std::string> Lines, int N, Cell_Type& Ce
   int latt = 1;
   pos = 1;
   Parse_Shx_Latt(Lines, pos, n, latt);
+  if (FileFormats_Error) return;
   std::vector<std::string> ops(kMaxSymmLines, std::string(60, ' '));
   int nsymm = 0;
   pos = 1;

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
 
 #include "foundations/textio_numparse.h"
+#include "spacegroups/symmetry_optext.h"
 #include "structure_io/structure_io.h"
 #include "structure_io/tests/test_structure_io_support.h"
 
@@ -259,7 +261,7 @@ TEST(CifReader, ErrorsNameTheProblem) {
        " => No Space Group/No Symmetry information in this file "},
       {"data_a\n_symmetry_space_group_name_H-M 'Q 9 9'\nloop_\n_atom_site_label\n_atom_site_fract_x\n"
        "_atom_site_fract_y\n_atom_site_fract_z\nA 0 0 0\n",
-       " => The space group could not be built:"},
+       " => The space group could not be built from 'Q 9 9':"},
       {"data_a\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nA 0 zz 0\n",
        " Error reading atoms: coordinate 'zz' of atom A (line 7)"},
       // each angle in range, together no cell
@@ -286,6 +288,197 @@ TEST(CifReader, ErrorsNameTheProblem) {
   Clear_Error_FileFormats();
   Read_Cif_Structure(lines, 2, cell, spg, atm, std::nullopt, 3);
   EXPECT_EQ(FileFormats_Error_Text.trimmed(), " => Data block 3 is not in this file (1 blocks)");
+}
+
+// A block of cubic BaTiO3 (P m -3 m) whose atom loop has the rows given; the
+// loop starts on line 4.
+std::string perovskite(const std::string& columns, const std::string& rows) {
+  return "data_p\n_cell_length_a 4.0\n_symmetry_space_group_name_H-M 'P m -3 m'\nloop_\n_atom_site_label\n"
+         "_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n" +
+         columns + rows;
+}
+
+// A loop short of a value, or a value that is no number where a number
+// belongs, is refused naming the loop's line or the item, atom and line:
+// read on, one missing occupancy would make the next label an occupancy and
+// shift every later value by one column.
+TEST(CifReader, ValuesThatDoNotReadAreRefused) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* message;
+  };
+  const std::string occ = "_atom_site_occupancy\n";
+  const std::string aniso =
+      "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n_atom_site_aniso_U_22\n"
+      "_atom_site_aniso_U_33\n_atom_site_aniso_U_12\n_atom_site_aniso_U_13\n"
+      "_atom_site_aniso_U_23\n";
+  const std::vector<Case> cases = {
+      {"last row cut", perovskite(occ, "Ba1 Ba 0 0 0 1\nTi1 Ti 0.5 0.5 0.5 1\nO1 O 0.5 0.5\n"),
+       " => Wrong number of values in the loop of line 4: 16 values for 6 items"},
+      {"value missing in a row", perovskite(occ, "Ba1 Ba 0 0 0\nTi1 Ti 0.5 0.5 0.5 1\nO1 O 0.5 0.5 0 1\n"),
+       " => Wrong number of values in the loop of line 4: 17 values for 6 items"},
+      {"occupancy text", perovskite(occ, "Ba1 Ba 0 0 0 1\nTi1 Ti 0.5 0.5 0.5 0.5x\n"),
+       " Error reading atoms: _atom_site_occupancy '0.5x' of atom Ti1 (line 12)"},
+      {"Uiso text", perovskite("_atom_site_U_iso_or_equiv\n", "Ba1 Ba 0 0 0 0.0l2\n"),
+       " Error reading atoms: _atom_site_U_iso_or_equiv '0.0l2' of atom Ba1 (line 11)"},
+      {"Biso text", perovskite("_atom_site_B_iso_or_equiv\n", "Ba1 Ba 0 0 0 O.5\n"),
+       " Error reading atoms: _atom_site_B_iso_or_equiv 'O.5' of atom Ba1 (line 11)"},
+      {"U13 text",
+       perovskite("", "Ba1 Ba 0 0 0\nTi1 Ti 0.5 0.5 0.5\n") + aniso +
+           "Ba1 0.01 0.01 0.01 0 0 0\nTi1 0.01 0.01 0.01 0 0x 0\n",
+       " Error reading atoms: _atom_site_aniso_U_13 '0x' of atom Ti1 (line 21)"},
+      {"aniso loop cut", perovskite("", "Ba1 Ba 0 0 0\n") + aniso + "Ba1 0.01 0.01 0.01 0 0\n",
+       " => Wrong number of values in the loop of line 11: 6 values for 7 items"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto lines = lines_of(c.text);
+    Cell_Type cell;
+    SpaceGroup_Type spg;
+    Atom_List_Type atm;
+    Clear_Error_FileFormats();
+    Read_Cif_Structure(lines, static_cast<int>(lines.size()), cell, spg, atm);
+    EXPECT_TRUE(FileFormats_Error);
+    EXPECT_EQ(FileFormats_Error_Text.trimmed(), c.message);
+    EXPECT_EQ(atm.Num_Atoms, 0);
+  }
+}
+
+// Tabs are CIF white space between an item's name and its value as inside a
+// loop, and a number may carry a '+'; '?' and '.' stay "not given" (a full
+// site, no U).
+TEST(CifReader, TabsAndSignedNumbers) {
+  const auto lines = lines_of(
+      "data_t\n_cell_length_a\t5.4309\n_cell_length_b \t 6.0\n_cell_length_c\t\t7.0\n_cell_angle_beta\t95\n"
+      "_symmetry_space_group_name_H-M\t'P 1 21/c 1'\nloop_\n_atom_site_label\n_atom_site_fract_x\n"
+      "_atom_site_fract_y\n_atom_site_fract_z\n_atom_site_occupancy\n_atom_site_U_iso_or_equiv\n"
+      "C1\t+0.1\t.2\t-.3\t+1\t+0.02(1)\nC2 0.5 0 0.5 ? .\n");
+  Cell_Type cell;
+  SpaceGroup_Type spg;
+  Atom_List_Type atm;
+  Clear_Error_FileFormats();
+  Read_Cif_Structure(lines, static_cast<int>(lines.size()), cell, spg, atm);
+  ASSERT_FALSE(FileFormats_Error) << FileFormats_Error_Text.trimmed();
+  EXPECT_FLOAT_EQ(cell.Cell_Lengths[0], 5.4309f);
+  EXPECT_FLOAT_EQ(cell.Cell_Lengths[1], 6.0f);
+  EXPECT_FLOAT_EQ(cell.Cell_Lengths[2], 7.0f);
+  EXPECT_FLOAT_EQ(cell.Cell_Angles[1], 95.0f);
+  EXPECT_EQ(spg.Group_Number, 14);
+  ASSERT_EQ(atm.Num_Atoms, 2);
+  EXPECT_FLOAT_EQ(atm.Atom[0].X[0], 0.1f);
+  EXPECT_FLOAT_EQ(atm.Atom[0].X[2], -0.3f);
+  EXPECT_FLOAT_EQ(atm.Atom[0].Occ, 1.0f);  // general position: Mult/M = 1
+  EXPECT_FLOAT_EQ(atm.Atom[0].U_Equiv, 0.02f);
+  EXPECT_NEAR(atm.Atom[0].Biso_Std, 78.95683f * 0.01f, 1e-5f);
+  EXPECT_FLOAT_EQ(atm.Atom[1].Occ, 0.5f);  // on an inversion centre, not given: a full site
+  EXPECT_FLOAT_EQ(atm.Atom[1].U_Equiv, 0.0f);
+}
+
+// A block whose group comes from the items given; one atom at x.
+std::string symmetry_block(const std::string& items, const std::string& x = "0.1 0.2 0.3") {
+  return "data_s\n_cell_length_a 5.1\n_cell_length_b 6.2\n_cell_length_c 7.3\n" + items +
+         "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nA1 " + x + "\n";
+}
+
+std::string operator_loop(const std::vector<std::string>& ops) {
+  std::string t = "loop_\n_space_group_symop_operation_xyz\n";
+  for (const std::string& op : ops) t += "'" + op + "'\n";
+  return t;
+}
+
+// Operators as rotation rows and translations in 24ths modulo whole cells.
+std::vector<std::array<int, 12>> operator_set(const SpaceGroup_Type& g) {
+  std::vector<std::array<int, 12>> out;
+  for (int k = 0; k < g.Multiplicity; ++k) {
+    const auto& op = g.Ops[static_cast<std::size_t>(k)];
+    std::array<int, 12> e{};
+    for (std::size_t i = 0; i < 3; ++i) {
+      for (std::size_t j = 0; j < 3; ++j) e[3 * i + j] = op.Rot[i][j];
+      const int t = static_cast<int>(std::lround(24.0 * op.Trans[i]));
+      e[9 + i] = ((t % 24) + 24) % 24;
+    }
+    out.push_back(e);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The group a block's symmetry items give. A Hermann-Mauguin item is read as
+// one even where the tables lack it ('C 1 1 2' is a twofold along c, C
+// centred, never the Hall symbol of a twofold along a); when it does not
+// build, the Hall item and then the operator loop give the group; the loop,
+// which lists every operator, wins over a symbol that names another group;
+// and a loop with a typing error is refused instead of closed into a larger
+// group. Operators from gemmi 0.5.7 (find_spacegroup_by_name(...).operations())
+// and, for B 1 2 1 and A 2 1 1 which it does not list, by hand: a twofold
+// along b (a) with the B (A) centring.
+TEST(CifReader, GroupFromTheSymmetryItems) {
+  struct Case {
+    const char* name;
+    std::string items;
+    std::vector<std::string> ops;  // expected, empty: refused
+    int site_mult = 0;             // of the atom at 0 0 0, 0 for a general atom
+  };
+  const std::vector<std::string> p21c = {"x,y,z", "-x,y+1/2,-z+1/2", "-x,-y,-z", "x,-y+1/2,z+1/2"};
+  // P n n n origin choice 1 (origin at 222): 0 0 0 is the site 2a; in origin
+  // choice 2 (origin at -1) it would be 4 (gemmi 0.5.7 site count).
+  const std::vector<std::string> pnnn1 = {"x,y,z",
+                                          "-x,-y,z",
+                                          "x,-y,-z",
+                                          "-x,y,-z",
+                                          "-x+1/2,-y+1/2,-z+1/2",
+                                          "x+1/2,y+1/2,-z+1/2",
+                                          "-x+1/2,y+1/2,z+1/2",
+                                          "x+1/2,-y+1/2,z+1/2"};
+  const std::vector<Case> cases = {
+      {"C 1 1 2",
+       "_symmetry_space_group_name_H-M 'C 1 1 2'\n",
+       {"x,y,z", "-x,-y,z", "x+1/2,y+1/2,z", "-x+1/2,-y+1/2,z"}},
+      {"B 1 2 1",
+       "_symmetry_space_group_name_H-M 'B 1 2 1'\n",
+       {"x,y,z", "-x,y,-z", "x+1/2,y,z+1/2", "-x+1/2,y,-z+1/2"}},
+      {"A 2 1 1",
+       "_symmetry_space_group_name_H-M 'A 2 1 1'\n",
+       {"x,y,z", "x,-y,-z", "x,y+1/2,z+1/2", "x,-y+1/2,-z+1/2"}},
+      {"unknown symbol, Hall item",
+       "_symmetry_space_group_name_H-M 'Q 9 9'\n_space_group_name_Hall 'P 2'\n",
+       {"x,y,z", "-x,-y,z"}},
+      {"unknown symbol, operator loop", "_symmetry_space_group_name_H-M 'Q 9 9'\n" + operator_loop(p21c), p21c},
+      {"loop of another origin", "_symmetry_space_group_name_H-M 'P n n n S'\n" + operator_loop(pnnn1), pnnn1, 2},
+      {"loop with a typing error", operator_loop({"x,y,z", "-x,y+1/2,-z+1/3", "-x,-y,-z", "x,-y+1/2,z+1/2"}), {}},
+      {"symbol and loop with a typing error",
+       "_symmetry_space_group_name_H-M 'Q 9 9'\n" +
+           operator_loop({"x,y,z", "-x,y+1/2,-z+1/3", "-x,-y,-z", "x,-y+1/2,z+1/2"}),
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto lines = lines_of(symmetry_block(c.items, c.site_mult > 0 ? "0 0 0" : "0.1 0.2 0.3"));
+    Cell_Type cell;
+    SpaceGroup_Type spg;
+    Atom_List_Type atm;
+    Clear_Error_FileFormats();
+    Read_Cif_Structure(lines, static_cast<int>(lines.size()), cell, spg, atm);
+    if (c.ops.empty()) {
+      EXPECT_TRUE(FileFormats_Error);
+      EXPECT_TRUE(FileFormats_Error_Text.trimmed().starts_with(" => The space group could not be built from"))
+          << FileFormats_Error_Text.trimmed();
+      continue;
+    }
+    ASSERT_FALSE(FileFormats_Error) << FileFormats_Error_Text.trimmed();
+    ASSERT_FALSE(symmetry::Symmetry_Error) << symmetry::Symmetry_Error_Text.trimmed();
+    SpaceGroup_Type want;
+    want.Multiplicity = static_cast<int>(c.ops.size());
+    for (const std::string& t : c.ops) {
+      symmetry::Symmetry_Op_Type op;
+      symmetry::Read_Symmetry_Op(t, op);
+      want.Ops.push_back(op);
+    }
+    EXPECT_EQ(operator_set(spg), operator_set(want));
+    ASSERT_EQ(atm.Num_Atoms, 1);
+    EXPECT_EQ(atm.Atom[0].Mult, c.site_mult > 0 ? c.site_mult : spg.Multiplicity);
+  }
 }
 
 // B columns instead of U: an isotropic B stays as written (U = B / 8 pi^2) and

@@ -187,9 +187,7 @@ TEST(ShelxReader, AnglesThatCloseNoCellAreRefused) {
 }
 
 TEST(ShelxReader, LatticeCodesWithoutSymm) {
-  // The most negative int: no centre and no centring, as any code out of range.
-  const std::vector<std::pair<int, int>> cases = {{1, 2}, {-1, 1}, {4, 8}, {5, 4}, {-7, 2}, {3, 6}, {2, 4},
-                                                  {std::numeric_limits<int>::min(), 1}};
+  const std::vector<std::pair<int, int>> cases = {{1, 2}, {-1, 1}, {4, 8}, {5, 4}, {-7, 2}, {3, 6}, {2, 4}};
   for (const auto& [latt, m] : cases) {
     SCOPED_TRACE(latt);
     const auto lines = lines_of("CELL 1 5 5 5 90 90 90\nLATT " + std::to_string(latt) + "\nSFAC C\nC1 1 0.1 0.2 0.3\n");
@@ -203,6 +201,57 @@ TEST(ShelxReader, LatticeCodesWithoutSymm) {
     ASSERT_EQ(atm.Num_Atoms, 1);
     EXPECT_FLOAT_EQ(atm.Atom[0].Occ, 1.0f);  // no occupation factor: a full site, as the format defaults
     EXPECT_EQ(atm.Atom[0].Mult, m);
+  }
+}
+
+// A code outside 1..7 names no lattice: read as P it would lose the centring
+// meant. The most negative int has no opposite and is refused as well.
+TEST(ShelxReader, LatticeCodeOutOfRangeIsRefused) {
+  for (const std::string& code :
+       {std::string("9"), std::string("0"), std::string("-8"), std::to_string(std::numeric_limits<int>::min())}) {
+    SCOPED_TRACE(code);
+    const auto lines =
+        lines_of("CELL 1 5 5 5 90 90 90\nZERR 2 0 0 0 0 0 0\nLATT " + code + "\nSFAC C\nC1 1 0.1 0.2 0.3\n");
+    Cell_Type cell;
+    SpaceGroup_Type spg;
+    Atom_List_Type atm;
+    Clear_Error_FileFormats();
+    Read_Shx_Structure(lines, static_cast<int>(lines.size()), cell, spg, atm);
+    EXPECT_TRUE(FileFormats_Error);
+    EXPECT_EQ(FileFormats_Error_Text.trimmed(),
+              " => LATT " + code + " is no lattice code (1 to 7, negative without a centre of symmetry) (line 3)");
+    EXPECT_EQ(atm.Num_Atoms, 0);
+  }
+}
+
+// An atom line with a mistyped number (a letter O for a zero) is reported
+// with its line, not dropped without a word; the other atoms are read, and
+// instructions the reader ignores ('WGHT', 'OMIT h k l') are no atom lines.
+TEST(ShelxReader, MistypedAtomLineIsReported) {
+  struct Case {
+    const char* line;
+    const char* message;  // empty: no message, the line is no atom
+  };
+  const Case cases[] = {
+      {"C1 1 0.1 0.2 O.3 11.0 0.02", " => Atom C1: 'O.3' is not a number (line 5)"},
+      {"C1 1 0.1 0.2 0.3 11.0 0.02x", " => Atom C1: '0.02x' is not a number (line 5)"},
+      {"C1 1 0.1 0.2 0.3 11.0 0.02 0.03 0,04 0 0 0", " => Atom C1: '0,04' is not a number (line 5)"},
+      {"OMIT 2 3 1", ""},
+      {"WGHT 0.1 0.2", ""},
+      {"RTAB Tors C1 C2 C3 C4", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const auto lines = lines_of(std::string("CELL 0.71073 5 6 7 90 90 90\nLATT 1\nSFAC C O\nFVAR 1.0\n") + c.line +
+                                "\nO1 2 0.2 0.3 0.4 11.0 0.03\nHKLF 4\n");
+    Cell_Type cell;
+    SpaceGroup_Type spg;
+    Atom_List_Type atm;
+    Clear_Error_FileFormats();
+    Read_Shx_Structure(lines, static_cast<int>(lines.size()), cell, spg, atm);
+    EXPECT_EQ(FileFormats_Error_Text.trimmed(), c.message);
+    ASSERT_EQ(atm.Num_Atoms, 1);
+    EXPECT_EQ(atm.Atom[0].Lab.trimmed(), "O1");
   }
 }
 

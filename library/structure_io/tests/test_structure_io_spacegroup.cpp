@@ -3,10 +3,15 @@
 // the symmetry module's state as its own FIX build does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "spacegroups/symmetry_build.h"
+#include "spacegroups/symmetry_optext.h"
 #include "structure_io/structure_io.h"
 #include "structure_io/tests/test_structure_io_support.h"
 
@@ -75,6 +80,79 @@ TEST(FixedOperatorList, OutsideTheTablesStaysUnknown) {
   EXPECT_EQ(g.Group_Number, 0);
   EXPECT_EQ(g.HM_Symbol.trimmed(), "unknown");
 }
+
+// A group's operators as rotation rows and translations in 24ths (0..23),
+// sorted, so that two lists compare as sets.
+std::vector<std::array<int, 12>> operator_set(const std::vector<symmetry::Symmetry_Op_Type>& ops) {
+  std::vector<std::array<int, 12>> out;
+  for (const auto& op : ops) {
+    std::array<int, 12> e{};
+    for (std::size_t i = 0; i < 3; ++i) {
+      for (std::size_t j = 0; j < 3; ++j) e[3 * i + j] = op.Rot[i][j];
+      const int t = static_cast<int>(std::lround(24.0 * op.Trans[i]));
+      e[9 + i] = ((t % 24) + 24) % 24;
+    }
+    out.push_back(e);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+struct OriginChoiceCase {
+  std::string symbol;
+  std::vector<symmetry::Symmetry_Op_Type> ops;
+};
+
+void PrintTo(const OriginChoiceCase& c, std::ostream* os) { *os << c.symbol << " (" << c.ops.size() << " operators)"; }
+
+// The operators of origin choice 2 of the non-standard settings written with
+// the mark ':2', as an independent reader lists them (the fixture's header).
+std::vector<OriginChoiceCase> origin_choice_2_cases() {
+  std::vector<OriginChoiceCase> out;
+  std::istringstream in(test::read_text(test::data_path("origin_choice_2_gemmi.tsv")));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const std::size_t tab = line.find('\t');
+    OriginChoiceCase c{line.substr(0, tab), {}};
+    std::istringstream ops(line.substr(tab + 1));
+    std::string text;
+    while (std::getline(ops, text, ';')) {
+      symmetry::Symmetry_Op_Type op;
+      symmetry::Read_Symmetry_Op(text, op);
+      c.ops.push_back(op);
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
+class OriginChoiceTwo : public ::testing::TestWithParam<OriginChoiceCase> {};
+
+// The table keeps origin choice 2 of these settings under the symbol alone
+// with a choice code such as '2cab'; the mark ':2' names it, built either way
+// a reader asks for a symbol.
+TEST_P(OriginChoiceTwo, MarkTwoBuildsTheSecondOrigin) {
+  const OriginChoiceCase& c = GetParam();
+  ASSERT_FALSE(c.ops.empty());
+  for (const char* mode : {"", "HMS"}) {
+    SCOPED_TRACE(std::string("mode '") + mode + "'");
+    SpaceGroup_Type g;
+    Build_SpaceGroup(c.symbol, g, {}, 0, mode);
+    ASSERT_FALSE(symmetry::Symmetry_Error) << symmetry::Symmetry_Error_Text.trimmed();
+    ASSERT_EQ(g.Multiplicity, static_cast<int>(c.ops.size()));
+    EXPECT_EQ(operator_set(std::vector<symmetry::Symmetry_Op_Type>(g.Ops.begin(), g.Ops.begin() + g.Multiplicity)),
+              operator_set(c.ops));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, OriginChoiceTwo, ::testing::ValuesIn(origin_choice_2_cases()),
+                         [](const ::testing::TestParamInfo<OriginChoiceCase>& p) {
+                           std::string n;
+                           for (char ch : p.param.symbol)
+                             if (ch != ' ' && ch != ':') n += ch;
+                           return n + "_Origin2";
+                         });
 
 }  // namespace
 }  // namespace tavelox::structure_io
