@@ -155,7 +155,13 @@ void Value_Std_Text(float value, float std_, std::string& text) {
     if (!digits.empty() && digits.back() == '.') digits.pop_back();
 
     const int L = static_cast<int>(default_real_text(value).size());
-    const int w = (L - k < 6) ? k + 6 : L;
+    int w = (L - k < 6) ? k + 6 : L;
+    // Never narrower than the fixed form needs (sign, integer digits, point
+    // and k decimals): seven significant digits leave no room for the sign
+    // of -12345.678 with three decimals, which came out as asterisks.
+    const double whole = std::floor(std::fabs(static_cast<double>(value)) + 0.5 * std::pow(10.0, -k));
+    const int int_digits = whole >= 1.0 ? static_cast<int>(std::floor(std::log10(whole))) + 1 : 1;
+    w = std::max(w, (value < 0.0f ? 1 : 0) + int_digits + 1 + k);
     t = std::string(trim(textio::fmt_f(value, w, k)));
     if (!t.empty() && t.back() == '.') t.pop_back();
     t += '(';

@@ -136,6 +136,25 @@ TEST(ValueStdText, ExamplesWorkedByHand) {
   }
 }
 
+// Five and six integer digits with three decimals: the value keeps its sign
+// and its digits whatever the width of its seven-digit default text (the
+// negative ones and the six-digit one were written as asterisks).
+TEST(ValueStdText, LongValuesKeepTheirDigits) {
+  struct C {
+    float v, s;
+    const char* text;
+  };
+  const C cases[] = {
+      {-12345.678f, 0.005f, "-12345.678(5)"},  {-54321.125f, 0.002f, "-54321.125(2)"},  // exact in single precision
+      {12345.678f, 0.005f, " 12345.678(5)"},   {123456.789f, 0.05f, " 123456.79(5)"},
+      {-0.000123f, 0.000005f, "-0.000123(5)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(textio::trim_right(value_std(c.v, c.s, 24)), c.text);
+  }
+}
+
 TEST(ValueStdText, DeviationsWithoutAnEnd) {
   // A negative deviation counts by its magnitude; one that is not a number or
   // infinite gives the value alone. None of these may loop.
