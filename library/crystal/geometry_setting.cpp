@@ -10,6 +10,7 @@
 #include "crystal/geometry.h"
 #include "crystal/geometry_internal.h"
 #include "foundations/core_intrinsics.h"
+#include "foundations/maths_state.h"
 #include "foundations/small_geometry_eigen3.h"
 #include "foundations/small_geometry_vectors.h"
 #include "foundations/strings_text.h"
@@ -280,7 +281,12 @@ void Change_Setting_SG(const symmetry::SpaceGroup_Type& spgn, const atoms::Atom_
     a.X = work[static_cast<std::size_t>(i)].X;
     a.Lab = work[static_cast<std::size_t>(i)].Lab;
     int mult = 0;
-    symmetry::Orbit_Of_Point(a.X, spgn, mult, orbit);
+    {
+      // At the site tolerance, as the site multiplicities: a position given
+      // to four decimals (0.3333 for 1/3) meets its images only to some 1e-4.
+      const maths::Tolerance_Scope site_tolerance(symmetry::kSiteTolerance);
+      symmetry::Orbit_Of_Point(a.X, spgn, mult, orbit);
+    }
     a.Mult = mult;
     a.Occ = spgn.Multiplicity > 0 ? static_cast<float>(a.Mult) / static_cast<float>(spgn.Multiplicity) : 0.0f;
   }

@@ -394,7 +394,11 @@ void Write_Atom_Site_Symmetry(int phase, int g) {
   std::vector<Vec3<float>> orbit(cap);
   std::vector<int> op_of(cap);
   int n = 0;
-  sym::Orbit_Of_Point(xr, spg, n, orbit, op_of);
+  {
+    // At the tolerance of the multiplicity shown beside it (0.3333 is 1/3).
+    const tavelox::maths::Tolerance_Scope site_tolerance(sym::kSiteTolerance);
+    sym::Orbit_Of_Point(xr, spg, n, orbit, op_of);
+  }
   int count = 0;
   std::vector<int> ops(cap);
   std::vector<Vec3<float>> lat(cap);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "crystal/reflections.h"
+#include "foundations/maths_state.h"
 #include "foundations/messages.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_list_directed.h"
@@ -132,7 +133,12 @@ bool Orbit_Report(std::vector<std::string>& lines) {
   }
   std::array<Vec3<float>, 192> orbit{};
   int n = 0;
-  sym::Orbit_Of_Point(x, Symvaro_State().group, n, orbit);
+  {
+    // Typed to four decimals (0.3333), a special position meets its images
+    // only to some 1e-4: compared at the site tolerance.
+    const tavelox::maths::Tolerance_Scope site_tolerance(sym::kSiteTolerance);
+    sym::Orbit_Of_Point(x, Symvaro_State().group, n, orbit);
+  }
   lines.push_back("  Equivalent positions of the atom provided in Orbit of an Atom");
   lines.push_back("  =============================================================");
   lines.push_back("");

@@ -202,6 +202,20 @@ TEST(GeometryChangeSetting, IdentityGivesTheSameAtoms) {
   EXPECT_NEAR(out.Atom[1].Occ, 0.5f, 1e-6f);
 }
 
+// A threefold-axis site typed to four decimals is one position (2b of P 3:
+// multiplicity 1, cctbx), not three images 1e-4 apart.
+TEST(GeometryChangeSetting, FourDecimalSiteKeepsItsMultiplicity) {
+  const auto g = testing::make_group({"x,y,z", "-y,x-y,z", "-x+y,-x,z"}, false);  // P 3
+  const atoms::Atom_Orbit_List_Type ate = orbit_list({{"Zn", {{0.3333f, 0.6667f, 0.25f}}}});
+  atoms::Atom_List_Type out;
+  Clear_Error_Geometry();
+  Change_Setting_SG(g, ate, kI, {0, 0, 0}, out);
+  EXPECT_FALSE(Geometry_Error);
+  ASSERT_EQ(out.Num_Atoms, 1);
+  EXPECT_EQ(out.Atom[0].Mult, 1);
+  EXPECT_NEAR(out.Atom[0].Occ, 1.0f / 3.0f, 1e-6f);
+}
+
 TEST(GeometryChangeSetting, DoubledCellSplitsOrbitsAndTraces) {
   // a' = 2a in P1: each position gives x/2 and (x+1)/2; the new group P1
   // makes them two orbits, the second labelled with "a".

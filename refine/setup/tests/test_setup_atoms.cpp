@@ -298,6 +298,22 @@ TEST(Site_Symmetry, GeneralAndSpecialPositions) {
   EXPECT_TRUE(has(d.text(), "     Codes for atom coordinates  (Automatic Constraints):"));
 }
 
+// A site on the threefold axis typed to four decimals: its orbit lists the
+// two positions of 2b in P 63 m c (cctbx), as the multiplicity beside it
+// says, not six images 1e-4 apart.
+TEST(Site_Symmetry, FourDecimalSiteListsItsOwnOrbit) {
+  make_phase(1, "P 63 m c", {3.25f, 3.25f, 5.21f, 90.0f, 90.0f, 120.0f});
+  Job().Control.Aut = true;
+  add_atom(1, "Zn1", "ZN", 0.3333f, 0.6667f, 0.0f, 1.0f);
+  State().Site_Multiplicity[0] = 2;
+  Captured c(kSymmetryUnit);
+  Write_Atom_Site_Symmetry(1, 1);
+  const std::string text = c.text();
+  std::size_t orbit = 0;
+  for (std::size_t p = text.find("Zn1("); p != std::string::npos; p = text.find("Zn1(", p + 1)) ++orbit;
+  EXPECT_EQ(orbit, 2u) << text;
+}
+
 }  // namespace
 }  // namespace refine::setup::test
 

@@ -144,6 +144,16 @@ TEST_F(Symvaro_Reports, TheOrbitOfAPointAndItsError) {
   EXPECT_EQ(lines[4], "  2:   0.900000  0.800000  0.700000");
 }
 
+// A point of 2b in P 63 m c typed to four decimals has the two positions of
+// its site (cctbx), not six images 1e-4 apart.
+TEST_F(Symvaro_Reports, FourDecimalPointHasTheOrbitOfItsSite) {
+  group("P 63 m c");
+  std::vector<std::string> lines;
+  type(kCoordinatesField, "0.3333 0.6667 0.25");
+  ASSERT_TRUE(Orbit_Report(lines));
+  EXPECT_EQ(lines.size(), 5u);
+}
+
 TEST_F(Symvaro_Reports, CubicMetricsAsTheLayoutGivesThem) {
   type(kCellAxesField, "10 10 10");
   type(kCellAnglesField, "90 90 90");
