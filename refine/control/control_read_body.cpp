@@ -300,6 +300,13 @@ bool read_tail() {
         own_error({text_and_number(" Limits given for a parameter out of range (1..MaxPARAM): ", p, 6)});
         return false;
       }
+      // "   3      1.0000      0.0000 ..." (the limits swapped) leaves the
+      // search no range to draw from nor to fold a periodic value into.
+      if (lo > hi) {
+        own_error({text_and_number(" Lower limit above the upper limit for parameter ", p, 6) + " (" +
+                   std::string(tio::trim(name)) + ")"});
+        return false;
+      }
       const auto q = static_cast<std::size_t>(i - 1);
       const auto pp = static_cast<std::size_t>(p - 1);
       a.ILI(q) = p;

@@ -5,8 +5,10 @@
 // reflections; then the propagation vectors, chirality lines and the soft
 // constraints. Slot numbers are those of the parameter-name table (1-based).
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
+#include <numbers>
 #include <vector>
 
 #include "foundations/strings_scanner.h"
@@ -145,6 +147,23 @@ bool read_width_lines(int t, int p) {
   return true;
 }
 
+// Six numbers that make a cell: lengths above 0, angles strictly between 0
+// and 180 degrees that enclose a volume (the Gram determinant of the unit
+// edges above 0; 120 120 120 or 90 90 180 give none). A small bound keeps
+// the rounded cosines of such flat cells from passing as a volume.
+bool cell_has_volume(const std::array<float, 6>& cell) {
+  for (int q = 0; q < 3; ++q)
+    if (!(cell[static_cast<std::size_t>(q)] > 0.0f) || !std::isfinite(cell[static_cast<std::size_t>(q)])) return false;
+  std::array<double, 3> c{};
+  for (int q = 0; q < 3; ++q) {
+    const float angle = cell[static_cast<std::size_t>(q + 3)];
+    if (!(angle > 0.0f && angle < 180.0f)) return false;
+    c[static_cast<std::size_t>(q)] = std::cos(static_cast<double>(angle) * std::numbers::pi / 180.0);
+  }
+  const double g = 1.0 - c[0] * c[0] - c[1] * c[1] - c[2] * c[2] + 2.0 * c[0] * c[1] * c[2];
+  return g > 1e-10;
+}
+
 // 6. The cell line, checked against the cell a reflection file names.
 bool read_cell_lines(int t, int p) {
   job::Phase_Control& pc = job::Phase(t);
@@ -177,6 +196,16 @@ bool read_cell_lines(int t, int p) {
             job::Phase_Slot(t, p, job::phase_slot::kCellA + q).Value = c[static_cast<std::size_t>(q)];
       }
     }
+  }
+  // A cell of no volume would give an infinite reciprocal cell and
+  // structure factors computed on it anyway.
+  std::array<float, 6> cell{};
+  for (int q = 0; q < 6; ++q)
+    cell[static_cast<std::size_t>(q)] = job::Phase_Slot(t, p, job::phase_slot::kCellA + q).Value;
+  if (!cell_has_volume(cell)) {
+    own_error({text_and_number(" Bad Cell Parameters... a cell of no volume for phase ", t, 2) +
+               text_and_number(" and pattern ", p, 2)});
+    return false;
   }
   if (!slots_line(t, p, "ffffff", {6, 7, 8, 9, 10, 11}, true)) return false;
   return true;

@@ -245,8 +245,9 @@ void write_configuration(const Phase_Run& pr, const std::vector<float>& x) {
 // The job's settings and data the run needs: reflections and parameters of
 // the pattern, more cycles than thermalising cycles, a positive start
 // temperature and factor, a cost for every phase kind and observed
-// intensities. False after the stop box.
-bool annealing_job_valid(int p, int nph) {
+// intensities, and limits that make a range (lower at most upper) for every
+// parameter. False after the stop box.
+bool annealing_job_valid(int p, int nph, int N) {
   auto& jd = job::Job();
   auto& a = jd.Arrays;
   const auto& ctl = jd.Control;
@@ -265,6 +266,20 @@ bool annealing_job_valid(int p, int nph) {
   if (!(ctl.T_ini > 0.0f) || !(ctl.Anneal > 0.0f) || !std::isfinite(ctl.T_ini) || !std::isfinite(ctl.Anneal)) {
     job::Stop_Warning_Message(" => Simulated annealing: T_ini and Anneal must be positive", 1);
     return false;
+  }
+  // The moves clamp to and fold into [lower, upper]: swapped limits (or
+  // limits that are no numbers) give no range.
+  for (int i = 0; i < N; ++i) {
+    const int num = a.ILI(static_cast<std::size_t>(i));
+    if (num < 1 || static_cast<std::size_t>(num) > a.VLIM1.size() || static_cast<std::size_t>(num) > a.VLIM2.size())
+      continue;
+    const float lo = a.VLIM1(ix(num)), hi = a.VLIM2(ix(num));
+    if (!(lo <= hi)) {
+      job::Stop_Warning_Message(
+          " => Simulated annealing: the lower limit of parameter " + std::to_string(num) + " is above its upper limit",
+          1);
+      return false;
+    }
   }
   for (int k = 1; k <= nph; ++k) {
     if (std::abs(job::Phase_Pattern(k, p).Irf) != 4) continue;
@@ -289,6 +304,28 @@ bool annealing_job_valid(int p, int nph) {
     }
   }
   return true;
+}
+
+// A limits line whose number no code of the searched phases carries is drawn
+// and listed, but moves nothing (" 99 ... Z_Fe1" for a parameter 3): the
+// screen and the listing say so before the run.
+void warn_uncarried_numbers(int p, int nph, int N) {
+  std::vector<bool> carried(static_cast<std::size_t>(N), false);
+  for (int k = 1; k <= nph; ++k) {
+    if (std::abs(job::Phase_Pattern(k, p).Irf) != 4) continue;
+    Location_Map map;
+    Locate_Refined_Parameters(p, k, std::max(0, job::Phase(k).Nat), atoms_before(k), N, map);
+    for (std::size_t i = 0; i < map.Count.size() && i < carried.size(); ++i)
+      if (map.Count[i] != 0) carried[i] = true;
+  }
+  const auto& a = job::Job().Arrays;
+  for (int i = 0; i < N; ++i) {
+    const int num = a.ILI(static_cast<std::size_t>(i));
+    if (carried[static_cast<std::size_t>(i)] || num == 0) continue;
+    screen_and_listing(" => Warning! Limits line " + std::to_string(i + 1) + ": no code carries parameter " +
+                       std::to_string(num) + " (" + std::string(tio::trim(name8(num))) +
+                       "); its value moves nothing in the search");
+  }
 }
 
 float lower_limit(const Phase_Run& pr, int i) {
@@ -801,8 +838,9 @@ void Simulated_Annealing_Run(int pattern, int n) {
   detail::Reset_Cost_Warnings();
   const auto& ctl = jd.Control;
   const int nph = std::clamp(ctl.Nph, 0, job::kMaxPhases);
-  if (!annealing_job_valid(p, nph)) return;
-  const int N = std::clamp(n, 0, static_cast<int>(a.ILI.size()));
+  const int N = a.ILI.allocated() ? std::clamp(n, 0, static_cast<int>(a.ILI.size())) : 0;
+  if (!annealing_job_valid(p, nph, N)) return;
+  warn_uncarried_numbers(p, nph, N);
   // Seeds: the eight words, or the seed itself when the words are not set.
   std::array<std::int32_t, 8> seed = ctl.Seed_Array;
   if (std::all_of(seed.begin(), seed.end(), [](int v) { return v == 0; })) seed.fill(ctl.Seed_Random);

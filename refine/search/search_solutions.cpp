@@ -11,6 +11,7 @@
 #include "foundations/strings_text.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
+#include "platform/os/os_files.h"
 #include "refine/codes/codes_areas.h"
 #include "refine/control/control_write_detail.h"
 #include "refine/job/job_front_end.h"
@@ -329,11 +330,16 @@ void Write_Solution_Phase_Blocks(int pattern) {
   if (nsolu < 1 || !j.Arrays.SOLUC.allocated()) return;
   const int nph = std::clamp(j.Control.Nph, 0, job::kMaxPhases);
   for (int N = std::min(nsolu, 9); N >= 1; --N) {
-    // A column that no configuration filled is neither written nor applied.
-    if (!Solutions().Filled[ix(N)]) continue;
+    const std::string name = Solution_File_Name(N);
+    // A column that no configuration filled is neither written nor applied;
+    // its file of an earlier run goes, so that no solution of another run
+    // passes for one of this run (a missing file is no error).
+    if (!Solutions().Filled[ix(N)]) {
+      platform::os::delete_file(name);
+      continue;
+    }
     Lines out;
     for (int g = 1; g <= nph; ++g) phase_block(out, g, pattern, N);
-    const std::string name = Solution_File_Name(N);
     if (tio::open_unit(kSolutionUnit, name, tio::OpenMode::Write) != 0) {
       job::Write_Screen_Line(" => The solution file " + name + " cannot be opened: it is not written");
       continue;

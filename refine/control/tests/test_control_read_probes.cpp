@@ -590,5 +590,43 @@ TEST_F(Kinds, ReflectionFileGivesTheGroupAndTheCell) {
   EXPECT_NEAR(S(1, 1, 6).Value, 1.0 / (5.431 * 5.431), 1e-7);
 }
 
+// Cells of no volume stop the read at the cell line with the cell's message;
+// cells near the edge that still enclose a volume are read.
+TEST_F(Kinds, CellsOfNoVolumeAreRefusedAtTheirLine) {
+  const std::string kCell = "   5.431000   5.431000   5.431000  90.000000  90.000000  90.000000   #silicon cell";
+  struct Row {
+    std::string name, cell;
+    bool refused;
+  };
+  const std::vector<Row> rows{
+      {"length_zero", "   0.0   5.431   5.431  90.0  90.0  90.0", true},
+      {"length_negative", "   5.431   5.431  -5.431  90.0  90.0  90.0", true},
+      {"angle_zero", "   5.431   5.431   5.431   0.0  90.0  90.0", true},
+      {"angle_180", "   5.431   5.431   5.431  90.0  90.0 180.0", true},
+      {"angle_above_180", "   5.431   5.431   5.431  90.0 200.0  90.0", true},
+      // 120 + 120 + 120 = 360 and 30 + 40 = 70 < 80 close no volume.
+      {"angles_flat", "   5.431   5.431   5.431 120.0 120.0 120.0", true},
+      {"angle_above_the_sum_of_the_others", "   5.431   5.431   5.431  30.0  40.0  80.0", true},
+      {"triclinic_119", "   5.431   5.431   5.431 119.0 119.0 119.0", false},
+      {"rhombohedral_60", "   5.0   6.0   7.0  60.0  60.0  60.0", false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Reset_Control_State();
+    Reset_Probe_State();
+    const std::string text = replaced(fixture("xray_single.vmf"), kCell, r.cell);
+    read_control(text);
+    if (!r.refused) {
+      EXPECT_EQ(error_code(), 0) << joined_messages();
+      continue;
+    }
+    EXPECT_EQ(error_code(), 100) << joined_messages();
+    EXPECT_NE(joined_messages().find("Bad Cell Parameters... a cell of no volume for phase  1 and pattern  1"),
+              std::string::npos)
+        << joined_messages();
+    EXPECT_NE(joined_messages().find(check_line(line_of(text, r.cell))), std::string::npos) << joined_messages();
+  }
+}
+
 }  // namespace
 }  // namespace refine::control::test

@@ -363,6 +363,21 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal_Case{"CyclesNotAboveThermalisation", [] { job::Job().Control.NumThCyc = 5; }, "must exceed NumThCyc"},
         Refusal_Case{"NoTemperature", [] { job::Job().Control.T_ini = 0.0f; }, "T_ini and Anneal must be positive"},
         Refusal_Case{"NoCooling", [] { job::Job().Control.Anneal = 0.0f; }, "T_ini and Anneal must be positive"},
+        // Swapped limits on a periodic parameter (z of atom 1) and, with its
+        // boundary condition cleared, on a clamped one.
+        Refusal_Case{"SwappedLimitsPeriodic",
+                     [] {
+                       auto& a = job::Job().Arrays;
+                       a.VLIM1(2) = 1.0f, a.VLIM2(2) = 0.0f;
+                     },
+                     "lower limit of parameter 3 is above its upper limit"},
+        Refusal_Case{"SwappedLimitsClamped",
+                     [] {
+                       auto& a = job::Job().Arrays;
+                       a.JPOUT(4) = 0;
+                       a.VLIM1(4) = 0.75f, a.VLIM2(4) = 0.25f;
+                     },
+                     "lower limit of parameter 5 is above its upper limit"},
         Refusal_Case{"KindWithoutCost", [] { job::Phase(kPhase).Jbt = 2; }, "phase 1 of kind Jbt = 2"},
         Refusal_Case{"NoObservedIntensity",
                      [] {
@@ -371,6 +386,30 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      "no observed intensity for phase 1"}),
     [](const auto& tp) { return std::string(tp.param.name); });
+
+// A limits line naming a number that no code carries (40, where z of atom 1
+// is parameter 3) is warned about once with its line, number and name; the
+// run goes on and the coded z never moves.
+TEST_F(Anneal_Test, LimitsOfANumberNoCodeCarriesAreWarned) {
+  const Anneal_Toy& toy = anneal_toy();
+  set_up_structure(toy.st, toy.f2);
+  anneal_positions(2);
+  run_settings(5, 20.0f, 3, 5);
+  auto& a = job::Job().Arrays;
+  a.ILI(2) = 40;
+  a.VLIM1(39) = 0.0f, a.VLIM2(39) = 1.0f;
+  a.NAMPAR(39) = "Z_Fe1";
+  const float z = job::Atom(1).P[2];
+  Simulated_Annealing_Run(kPattern, job::Job().Control.Nre);
+  EXPECT_FALSE(job::recording_front_end().stop_requested());
+  std::vector<std::string> warned;
+  for (const auto& t : job::recording_front_end().texts())
+    if (t.find("no code carries") != std::string::npos) warned.push_back(t);
+  ASSERT_EQ(warned.size(), 1u);
+  EXPECT_NE(warned[0].find("Limits line 3: no code carries parameter 40 (Z_Fe1)"), std::string::npos) << warned[0];
+  EXPECT_EQ(job::Atom(1).P[2], z);
+  EXPECT_FALSE(Last_Annealing_Run().empty());
+}
 
 // A work table that cannot be allocated stops the run in order, naming
 // NATM x NREF; no solution file is written.

@@ -149,8 +149,8 @@ TEST_F(Search_Recovery, AnnealingFindsTheTwoSitesAndTheCostOfTheirHand) {
   EXPECT_GE(cost, truth.costs.at("truth_min") - 0.002) << "a cost below the lowest near the true structure";
 }
 
-// A coordinate's limits that send it past the float range (a lower limit of
-// 1e38) leave its phases without a finite value: every cost is then NaN, and
+// A coordinate's limits that send it past the float range (limits of 1e38
+// and 3e38) leave its phases without a finite value: every cost is then NaN, and
 // the search says so on the screen and rejects such moves to its end (under
 // the sanitizers the phase's quadrant was converted from NaN).
 TEST_F(Search_Recovery, LimitsPastTheFloatRangeGiveNoFiniteCostAndTheSearchEnds) {
@@ -159,7 +159,7 @@ TEST_F(Search_Recovery, LimitsPastTheFloatRangeGiveNoFiniteCostAndTheSearchEnds)
   const std::string row = "   5      0.0000      1.0000      0.1000   1  Y_Cl1";
   const std::size_t at = vmf.find(row);
   ASSERT_NE(at, std::string::npos);
-  vmf.replace(at, row.size(), "   5      1e38        1.0000      0.1000   1  Y_Cl1");
+  vmf.replace(at, row.size(), "   5      1e38        3e38        0.1000   1  Y_Cl1");
   std::ofstream("search_recovery.vmf") << vmf;
   ASSERT_EQ(run_zt2k("search_recovery"), 0) << read_file("console.txt");
   EXPECT_NE(read_file("console.txt").find("a configuration gave no finite cost; such moves are rejected"),

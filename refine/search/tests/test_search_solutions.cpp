@@ -160,6 +160,21 @@ TEST_F(SolutionFiles, TenSolutionsGiveNineFiles) {
   EXPECT_EQ(job::Atom(1).P[0], 0.05f);
 }
 
+// A run that keeps fewer solutions than Nsolu removes the files of the
+// columns it did not fill (an earlier run's), and a missing one is no error.
+TEST_F(SolutionFiles, UnfilledSolutionsLeaveNoFileOfAnEarlierRun) {
+  job::Job().Control.Nsolu = 4;
+  Clear_Solution_Store();
+  job::Atom(1).P[0] = 0.25f;
+  Store_Solution(kPattern, 1, 1, kPhase, 0, 2, 12.5f, 0);
+  for (int n : {2, 3}) std::ofstream(Solution_File_Name(n)) << "STALE\n";
+  std::remove(Solution_File_Name(4).c_str());
+  Write_Solution_Phase_Blocks(kPattern);
+  EXPECT_NE(read_file(Solution_File_Name(1)).find("==> Current R_Bragg:    12.50"), std::string::npos);
+  for (int n : {2, 3, 4}) EXPECT_FALSE(exists(Solution_File_Name(n))) << n;
+  for (const auto& t : job::recording_front_end().texts()) EXPECT_EQ(t.find(".so"), std::string::npos) << t;
+}
+
 TEST_F(SolutionFiles, AFileThatCannotBeOpenedIsReportedAndTheOthersWritten) {
   // Solution 2's name is taken by a directory.
   const std::string blocked = Solution_File_Name(2);
