@@ -18,6 +18,7 @@ namespace tavelox::structure_io {
 namespace {
 
 using test::lines_of;
+using test::operator_set;
 
 struct RefAtom {
   std::string label;
@@ -385,23 +386,6 @@ std::string operator_loop(const std::vector<std::string>& ops) {
   std::string t = "loop_\n_space_group_symop_operation_xyz\n";
   for (const std::string& op : ops) t += "'" + op + "'\n";
   return t;
-}
-
-// Operators as rotation rows and translations in 24ths modulo whole cells.
-std::vector<std::array<int, 12>> operator_set(const SpaceGroup_Type& g) {
-  std::vector<std::array<int, 12>> out;
-  for (int k = 0; k < g.Multiplicity; ++k) {
-    const auto& op = g.Ops[static_cast<std::size_t>(k)];
-    std::array<int, 12> e{};
-    for (std::size_t i = 0; i < 3; ++i) {
-      for (std::size_t j = 0; j < 3; ++j) e[3 * i + j] = op.Rot[i][j];
-      const int t = static_cast<int>(std::lround(24.0 * op.Trans[i]));
-      e[9 + i] = ((t % 24) + 24) % 24;
-    }
-    out.push_back(e);
-  }
-  std::sort(out.begin(), out.end());
-  return out;
 }
 
 // The group a block's symmetry items give. A Hermann-Mauguin item is read as

@@ -18,6 +18,8 @@
 namespace tavelox::structure_io {
 namespace {
 
+using test::operator_set;
+
 struct FixedListCase {
   const char* symbol;
   int number;
@@ -81,23 +83,6 @@ TEST(FixedOperatorList, OutsideTheTablesStaysUnknown) {
   EXPECT_EQ(g.HM_Symbol.trimmed(), "unknown");
 }
 
-// A group's operators as rotation rows and translations in 24ths (0..23),
-// sorted, so that two lists compare as sets.
-std::vector<std::array<int, 12>> operator_set(const std::vector<symmetry::Symmetry_Op_Type>& ops) {
-  std::vector<std::array<int, 12>> out;
-  for (const auto& op : ops) {
-    std::array<int, 12> e{};
-    for (std::size_t i = 0; i < 3; ++i) {
-      for (std::size_t j = 0; j < 3; ++j) e[3 * i + j] = op.Rot[i][j];
-      const int t = static_cast<int>(std::lround(24.0 * op.Trans[i]));
-      e[9 + i] = ((t % 24) + 24) % 24;
-    }
-    out.push_back(e);
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 struct OriginChoiceCase {
   std::string symbol;
   std::vector<symmetry::Symmetry_Op_Type> ops;
@@ -141,8 +126,7 @@ TEST_P(OriginChoiceTwo, MarkTwoBuildsTheSecondOrigin) {
     Build_SpaceGroup(c.symbol, g, {}, 0, mode);
     ASSERT_FALSE(symmetry::Symmetry_Error) << symmetry::Symmetry_Error_Text.trimmed();
     ASSERT_EQ(g.Multiplicity, static_cast<int>(c.ops.size()));
-    EXPECT_EQ(operator_set(std::vector<symmetry::Symmetry_Op_Type>(g.Ops.begin(), g.Ops.begin() + g.Multiplicity)),
-              operator_set(c.ops));
+    EXPECT_EQ(operator_set(g), operator_set(c.ops));
   }
 }
 

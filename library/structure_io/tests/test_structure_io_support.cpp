@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -92,6 +94,26 @@ std::string read_text(const std::string& path) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+std::vector<std::array<int, 12>> operator_set(const std::vector<symmetry::Symmetry_Op_Type>& ops) {
+  std::vector<std::array<int, 12>> out;
+  for (const auto& op : ops) {
+    std::array<int, 12> e{};
+    for (std::size_t i = 0; i < 3; ++i) {
+      for (std::size_t j = 0; j < 3; ++j) e[3 * i + j] = op.Rot[i][j];
+      const int t = static_cast<int>(std::lround(24.0 * op.Trans[i]));
+      e[9 + i] = ((t % 24) + 24) % 24;
+    }
+    out.push_back(e);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<std::array<int, 12>> operator_set(const symmetry::SpaceGroup_Type& g) {
+  const auto n = static_cast<std::ptrdiff_t>(std::clamp<int>(g.Multiplicity, 0, static_cast<int>(g.Ops.size())));
+  return operator_set(std::vector<symmetry::Symmetry_Op_Type>(g.Ops.begin(), g.Ops.begin() + n));
 }
 
 std::string scratch(const std::string& name) {

@@ -35,6 +35,10 @@ void write_text(const std::string& path, const std::string& text);
 cell::Cell_Type cell_of(float a, float b, float c, float alpha, float beta, float gamma);
 // The group of a number or a symbol, built as the readers build it.
 symmetry::SpaceGroup_Type group_of(std::string_view symbol);
+// Operators as rotation rows and translations in 24ths (0..23), sorted, so
+// that two lists compare as sets; a group gives its first Multiplicity.
+std::vector<std::array<int, 12>> operator_set(const std::vector<symmetry::Symmetry_Op_Type>& ops);
+std::vector<std::array<int, 12>> operator_set(const symmetry::SpaceGroup_Type& g);
 
 // Opens unit as a capture, runs write(unit), returns the text and closes the unit.
 std::string capture_begin(int unit);

@@ -68,6 +68,19 @@ class Writer : public job::test::Temp_Dir_Test {
     const std::size_t end = b == std::string::npos ? text.size() : text.rfind('\n', b) + 1;
     return text.substr(start, end - start);
   }
+  // Writes the job as job.new (Vmf 0) and reads that file back as the job;
+  // returns the text written.
+  std::string written_and_read_back() {
+    job::Job().Control.Vmf = 0;
+    Write_Control_File();
+    EXPECT_EQ(error_code(), 0) << joined_messages();
+    const std::string written = read_file("job.new");
+    Reset_Writer_State();
+    job::Job().Files.Control_Code = "job";
+    control_text(written);
+    Read_Control_File();
+    return written;
+  }
 };
 
 // ---------------------------------------------------------------------------
@@ -211,14 +224,7 @@ TEST_F(Writer, AngleRestraintsWithFullFieldsReadBack) {
   Read_Control_File();
   ASSERT_EQ(error_code(), 0) << joined_messages();
   job::Job().Files.Title = "Angles";
-  job::Job().Control.Vmf = 0;
-  Write_Control_File();
-  ASSERT_EQ(error_code(), 0) << joined_messages();
-  const std::string written = read_file("job.new");
-  Reset_Writer_State();
-  job::Job().Files.Control_Code = "job";
-  control_text(written);
-  Read_Control_File();
+  const std::string written = written_and_read_back();
   ASSERT_EQ(error_code(), 0) << joined_messages() << "\n" << fragment(written, "! Soft angle", "!");
   const auto& angles = job::Job().Phase_Areas.Symmetry[0].Angles;
   ASSERT_EQ(angles.size(), 1u);
@@ -236,14 +242,7 @@ TEST_F(Writer, WavelengthsFillingTheirFieldsReadBackApart) {
   const float ratio = job::Pattern(1).Ratio[1];
   job::Pattern(1).Lambda1 = 12.0f;
   job::Pattern(1).Lambda2 = 12.0f;
-  job::Job().Control.Vmf = 0;
-  Write_Control_File();
-  ASSERT_EQ(error_code(), 0) << joined_messages();
-  const std::string written = read_file("job.new");
-  Reset_Writer_State();
-  job::Job().Files.Control_Code = "job";
-  control_text(written);
-  Read_Control_File();
+  const std::string written = written_and_read_back();
   ASSERT_EQ(error_code(), 0) << joined_messages() << "\n" << fragment(written, "! Lambda1", "!NCY");
   EXPECT_FLOAT_EQ(job::Pattern(1).Lambda1, 12.0f);
   EXPECT_FLOAT_EQ(job::Pattern(1).Lambda2, 12.0f);
