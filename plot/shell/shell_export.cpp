@@ -2,6 +2,8 @@
 // constant step and the XYDATA export with its x window and background.
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 #include "foundations/maths_spline.h"
 #include "foundations/messages.h"
@@ -58,6 +60,14 @@ std::optional<float> real_field(int control) {
 }
 
 std::string real_text(float v) { return trim(tio::fmt_f(v, 16, 4)); }
+
+// The free-format export's refusal: the point (1-based) and its x named,
+// after the profile's file when it came from one.
+std::string refusal(const pt::PRF_Profile_Type& r, std::string_view what, int point, float x) {
+  const std::string file = trim_right(r.Filename.view());
+  return (file.empty() ? std::string() : file + ": ") + std::string(what) + " at point " + std::to_string(point) +
+         " (" + trim(tio::fmt_g(x, 14, 7)) + "): nothing exported";
+}
 
 }  // namespace
 
@@ -116,6 +126,16 @@ void Export_Free_Format_Pattern() {
     return;
   }
   const pat::Diffraction_Pattern_Type& p = t.Mono(k);
+  const int npts = std::min({p.Npts, static_cast<int>(p.X.size()), static_cast<int>(p.Y.size())});
+  // The spline needs a rising x: a repeated one (merged scans) is a zero
+  // interval, which turns every curvature and so every intensity into NaN.
+  for (int i = 1; i < npts; ++i) {
+    const float x = p.X[static_cast<std::size_t>(i)];
+    if (!(x > p.X[static_cast<std::size_t>(i - 1)])) {
+      Error_Stop_Message(refusal(t.Prf(k), "x not increasing", i + 1, x));
+      return;
+    }
+  }
   const std::vector<float> y = Resample_Constant_Step(p);
   if (y.size() < 2) {
     Error_Stop_Message("Number of Points to Save was Wrong!");
@@ -123,6 +143,13 @@ void Export_Free_Format_Pattern() {
   }
   const int n = static_cast<int>(y.size());
   const float step = (p.X_Max - p.X_Min) / static_cast<float>(n - 1);
+  for (int i = 0; i < n; ++i) {
+    if (!std::isfinite(y[static_cast<std::size_t>(i)])) {
+      Error_Stop_Message(
+          refusal(t.Prf(k), "resampled intensity not finite", i + 1, p.X_Min + static_cast<float>(i) * step));
+      return;
+    }
+  }
   const float largest = *std::max_element(y.begin(), y.end());
   const std::string format = Free_Format_Data_Format(largest);
   // The readers take the values in free format, so each needs a blank

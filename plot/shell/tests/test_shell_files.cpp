@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -533,6 +534,51 @@ TEST_F(VellumarFiles, FreeFormatValuesReadBackWhole) {
     // Resampled on the points' own grid the values are the points'.
     for (std::size_t i = 0; i < 15; ++i) EXPECT_NEAR(back[i], m.Y[i], 0.051 + 1e-6 * std::fabs(m.Y[i])) << i;
     fs::remove(root_ / "whole.dat");
+  }
+}
+
+// A profile the spline cannot pass through (a repeated x of merged scans, a
+// falling x) or whose resampled intensities are not all numbers is refused
+// with the point named, and no file is left: before, the repeated x gave a
+// file of NaN that the program's own reader refused.
+TEST_F(VellumarFiles, FreeFormatExportRefusesWhatTheSplineCannotResample) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::vector<float> x, y;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"repeated x",
+       {10, 10.5, 11, 11, 11.5, 12, 12.5, 13},
+       {100, 110, 120, 121, 140, 150, 160, 170},
+       "merged.xye: x not increasing at point 4 (11.00000): nothing exported"},
+      {"falling x",
+       {10, 11, 10.5, 12},
+       {1, 2, 3, 4},
+       "merged.xye: x not increasing at point 3 (10.50000): nothing exported"},
+      {"intensity not a number",
+       {10, 11, 12, 13},
+       {1, nan, 3, 4},
+       "merged.xye: resampled intensity not finite at point"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pt::Profile_Table_Type& t = pt::Profile_Table();
+    t.nperfiles = 1;
+    t.Prf(1).Filename = "merged.xye";
+    auto& m = t.Mono(1);
+    m = {};
+    m.X = c.x;
+    m.Y = c.y;
+    m.Npts = static_cast<int>(c.x.size());
+    m.X_Min = c.x.front();
+    m.X_Max = c.x.back();
+    kit_.clear_transcript();
+    kit_.push_file_answer(dir() + "/refused");
+    Export_Free_Format_Pattern();
+    EXPECT_TRUE(has_text(c.message)) << transcript();
+    EXPECT_FALSE(fs::exists(root_ / "refused.dat"));
   }
 }
 
