@@ -153,6 +153,36 @@ bool check_routes() {
   return true;
 }
 
+// The reflections of pattern p after the last one that a refined point
+// reaches (those of an excluded region at the pattern's end) meet no point,
+// so the point loop never stages them. Staged here, they take their
+// positions and widths from this cycle's values as the others do: the
+// listing, the reflection files and the profile file would show those of
+// the starting values for them.
+void stage_unreached_reflections(int p, pattern::Reflection_Stage stage, bool& negative_gauss, bool& negative_lorentz) {
+  const auto& j = job::Job();
+  const auto& a = j.Arrays;
+  const int maxr = j.Sizes.MaxREFLX;
+  if (maxr <= 0 || !a.KR.allocated() || a.KR.extent(1) < static_cast<std::size_t>(p)) return;
+  const int npts =
+      std::clamp(j.Sizes.NPTS[ix(p)], 0, std::min(std::max(j.Sizes.MaxPOINT, 0), static_cast<int>(a.KR.extent(0))));
+  const int nph = std::clamp(j.Control.Nph, 0, job::kMaxPhases);
+  int total = 0;
+  for (int q = 1; q <= nph; ++q) total += reflections::Nrefl(q, p);
+  total = std::clamp(total, 0, maxr);
+  int reached = 0;
+  for (int i = 1; i <= npts; ++i) {
+    const int c = a.KR(ix(i), ix(p));
+    if (c == maxr) continue;
+    const int first = c % maxr, last = (c / maxr) % maxr;
+    if (first != 0 && last != 0) reached = std::max(reached, last);
+  }
+  for (int k = reached + 1; k <= total; ++k) {
+    stage(k, p, negative_gauss, negative_lorentz);
+    if (Job_Stopped()) return;
+  }
+}
+
 // D: the calculated pattern p over its route.
 void calculate_pattern(int p) {
   job::Write_Screen_Line_Value(" Calculation for pattern:", p, 0.0f, 1);
@@ -170,6 +200,8 @@ void calculate_pattern(int p) {
     pattern::Calc_Pattern_Points(p, f.Terms, f.Sum, neg_g, neg_l);
     refined = ps.Points_Refined;
     with_reflections = ps.Points_With_Reflections;
+    if (Job_Stopped()) return;
+    stage_unreached_reflections(p, f.Terms, neg_g, neg_l);
     if (Job_Stopped()) return;
   }
   Pattern_Statistics(p).Points_Refined = refined;

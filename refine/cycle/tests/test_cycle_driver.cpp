@@ -3,11 +3,16 @@
 // values that made its observed pattern in one cycle, with sigmas from the
 // inverse of J^T W J built by differences; a nonlinear job's first shifts
 // equal the weighted least-squares step on a finite-difference Jacobian;
-// NaN and infinity end as divergence; the road of the driver as a table.
+// NaN and infinity end as divergence; a reflection that an excluded region
+// hides from every point takes the refined cell's position; the road of the
+// driver as a table.
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -347,6 +352,50 @@ TEST(CycleDriverNonlinear, FirstShiftsEqualTheLeastSquaresStepOnDifferences) {
     const double want = static_cast<double>(step[k]);
     EXPECT_NEAR(a.DVX(k), want, 2e-2 * std::fabs(want) + 1e-9);
   }
+}
+
+// A reflection that no refined point reaches (an excluded region over the
+// pattern's end) still takes its position from the refined cell: the
+// profile file, the listing and the reflection files read it from REFS.
+// Before, it kept the position of the starting cell. Bragg's law from the
+// refined metric: 2theta = 2 asin(lambda1 sqrt(Q) / 2), the zero shift 0.
+TEST(CycleDriverExcluded, AReflectionNoPointReachesTakesTheRefinedCellsPosition) {
+  Driver_Job d;
+  d.build();
+  auto& pc = job::Pattern(1);
+  pc.Wdt = 10.0f;
+  pc.Nex = 1;
+  pc.Excl_Low[0] = 33.5f;  // (1 1 2) lies at 35.6 degrees, its window from 33.9 on
+  pc.Excl_High[0] = 40.0f;
+  d.refine({{&phase_slot(1), "Scale"}, {&phase_slot(job::phase_slot::kCellA), "Cell_A"}});
+  d.observe();
+  const float truth = phase_slot(job::phase_slot::kCellA).Value;
+  d.set({0.01f, truth * 1.015f});
+  d.model();  // REFS at the starting cell, as the reflection generation leaves them
+  auto& ctl = job::Job().Control;
+  ctl.NCY = 10;
+  int abnormal = 0;
+  Refinement_Cycles(abnormal, 2);
+  ASSERT_EQ(abnormal, 0);
+  const auto& a = job::Job().Arrays;
+  const int maxr = job::Job().Sizes.MaxREFLX;
+  const int k112 = 3;
+  int reached = 0;
+  for (int i = 0; i < d.job.npts; ++i) {
+    const int c = a.KR(static_cast<std::size_t>(i), 0);
+    if (c != maxr) reached = std::max(reached, (c / maxr) % maxr);
+  }
+  ASSERT_LT(reached, k112) << "the excluded region must hide (1 1 2) from every refined point";
+  const float A = phase_slot(job::phase_slot::kCellA).Value;
+  EXPECT_NEAR(A, truth, 1e-4 * truth);
+  std::array<double, 6> g{};
+  for (std::size_t c = 0; c < 6; ++c) g[c] = pattern::test::kMetric[c];
+  g[0] = A;
+  const double q = g[0] + g[1] + 4.0 * g[2] + 2.0 * g[3] + 2.0 * g[4] + g[5];  // h k l = 1 1 2
+  const double bragg = 2.0 * std::asin(1.5406 * std::sqrt(q) / 2.0) * 180.0 / std::numbers::pi;
+  EXPECT_NEAR(a.REFS(static_cast<std::size_t>(k112 - 1), 1, 0), bragg, 1e-3);
+  // The reached (2 0 0) agrees as well: Q = 4 A.
+  EXPECT_NEAR(a.REFS(0, 1, 0), 2.0 * std::asin(1.5406 * std::sqrt(4.0 * A) / 2.0) * 180.0 / std::numbers::pi, 1e-3);
 }
 
 // Values that are not finite end the cycles as a divergence, never as convergence.
