@@ -117,8 +117,15 @@ void Scene::Set_Scene_Cell(const Vec3& lengths, const Vec3& angles) {
   Scene_Cell_Type& c = *cell_;
   c.Lengths = lengths;
   c.Angles = angles;
-  const double ca = std::cos(angles[0] * kRadians), cb = std::cos(angles[1] * kRadians);
-  const double cg = std::cos(angles[2] * kRadians), sg = std::sin(angles[2] * kRadians);
+  // Right angles (and 60 and 120 degrees) with their exact cosines: cos 90
+  // in double is 6e-17, and two bonds of one length across a right-angled
+  // cell then came out 4e-16 apart, one of them past a limit equal to it.
+  const auto cos_deg = [](double t) {
+    return t == 90.0 ? 0.0 : t == 60.0 ? 0.5 : t == 120.0 ? -0.5 : std::cos(t * kRadians);
+  };
+  const double ca = cos_deg(angles[0]), cb = cos_deg(angles[1]);
+  const double cg = cos_deg(angles[2]);
+  const double sg = angles[2] == 90.0 ? 1.0 : std::sqrt(std::max(0.0, 1.0 - cg * cg));
   const double a = lengths[0], b = lengths[1], cc = lengths[2];
   c.Volume = a * b * cc * std::sqrt(std::max(0.0, 1.0 - ca * ca - cb * cb - cg * cg + 2.0 * ca * cb * cg));
   c.Cart_Matrix = {a, 0.0, 0.0, b * cg, b * sg, 0.0, cc * cb, cc * (ca - cb * cg) / sg, c.Volume / (a * b * sg)};

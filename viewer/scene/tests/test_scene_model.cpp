@@ -289,6 +289,28 @@ TEST(SceneBondSearch, RockSaltOctahedraAndColours) {
 
 // An atom paired with itself: each unordered pair of positions once, bonds to
 // its own translates found, never to itself.
+// Two bonds of exactly the limit's length on either side of Na in a cubic
+// cell (Cl at x = 0.75 and at -0.25, both 2 A away): both are found, for a
+// limit ending at 2 and for one starting there.
+TEST(SceneBondSearch, BondsAtTheLimitAreFoundOnBothSides) {
+  Scene s;
+  s.Set_Scene_Cell({4.0, 4.0, 4.0}, {90, 90, 90});
+  const std::vector<Scene_Atom_Type> na{atom_in(s, "A1", "Na", {0.25, 0.5, 0.5})};
+  const std::vector<Scene_Atom_Type> cl{atom_in(s, "B1", "Cl", {0.75, 0.5, 0.5})};
+  struct Case {
+    double dmin, dmax;
+    std::size_t bonds;
+  };
+  for (const Case& c : {Case{0.0, 2.0, 2}, Case{2.0, 2.5, 2}, Case{0.0, 1.9999999, 0}}) {
+    SCOPED_TRACE(c.dmax);
+    const auto sets = s.Search_Bonds(na, cl, c.dmin, c.dmax, false);
+    ASSERT_EQ(sets.size(), 1u);
+    std::size_t found = 0;
+    for (const auto& b : sets[0].Bonds) found += b.First == b.Second ? 0 : 1;
+    EXPECT_EQ(found, c.bonds);
+  }
+}
+
 TEST(SceneBondSearch, SelfPairsAndSameSpecies) {
   Scene s;
   s.Set_Scene_Cell({3.0, 3.0, 3.0}, {90, 90, 90});
