@@ -424,6 +424,7 @@ void magnetic_atoms(int phase, int offset, Form form, const Domain_Map& dom, Wor
   term.Poly = form == Form::Appended || (form == Form::Combined && basis);
   const bool spherical = form == Form::Combined ? pc.Jbt == -10 : pc.Jbt == -1;
   w.envelope.clear();
+  int last_matom = 0;  // the atom whose MATOM line was written last (0: none)
   for (int i = 1; i <= nat; ++i) {
     const auto& a = job::Atom(offset + i);
     const bool selected = basis ? (a.N_t != 0 && a.N_t != 2)
@@ -454,16 +455,24 @@ void magnetic_atoms(int phase, int offset, Form form, const Domain_Map& dom, Wor
     }
     Vec3 re{}, im{};
     atom_moment(phase, a, spherical, re, im);
+    // A moment joins the magnetic atom written last when it stands on that
+    // atom's site (one MATOM, several SKP lines): the reader gives an SKP
+    // line to the pending magnetic atom. A site shared with an earlier atom
+    // that got no MATOM line (a non-magnetic one of the combined form), or
+    // with one written before another site, gets its own MATOM line, or
+    // its moment would be dropped or given to another atom.
     bool duplicate = false;
-    if (form != Form::Domain)
-      for (int k = 1; k < i && !duplicate; ++k) {
-        const auto& b = job::Atom(offset + k);
-        duplicate = std::fabs(b.P[job::atom_index::kX] - a.P[job::atom_index::kX]) +
-                        std::fabs(b.P[job::atom_index::kY] - a.P[job::atom_index::kY]) +
-                        std::fabs(b.P[job::atom_index::kZ] - a.P[job::atom_index::kZ]) <
-                    0.001f;
-      }
-    if (!duplicate) matom_record(a.Label.view(), a, x, w);
+    if (form != Form::Domain && last_matom >= 1) {
+      const auto& b = job::Atom(offset + last_matom);
+      duplicate = std::fabs(b.P[job::atom_index::kX] - a.P[job::atom_index::kX]) +
+                      std::fabs(b.P[job::atom_index::kY] - a.P[job::atom_index::kY]) +
+                      std::fabs(b.P[job::atom_index::kZ] - a.P[job::atom_index::kZ]) <
+                  0.001f;
+    }
+    if (!duplicate) {
+      matom_record(a.Label.view(), a, x, w);
+      last_matom = i;
+    }
     skp_record(a.Vek, a.Mag, dom.moment(re), dom.moment(im), a.P[job::atom_index::kMagneticPhase], true, w);
   }
 }

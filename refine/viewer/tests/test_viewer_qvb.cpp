@@ -70,6 +70,9 @@ TEST_F(Qvb_Test, NuclearLayoutOfNoAtomsHasOnlyTheHeader) {
   EXPECT_EQ(l[4], "BOX   -0.15  1.15   -0.15  1.15    -0.15  1.15 ");
 }
 
+// Fe2 stands on the site of O1, which has no moment and so no MATOM line:
+// Fe2 gets its own MATOM line, or its SKP line would reach the viewer with
+// no magnetic atom pending (or with Fe1's).
 TEST_F(Qvb_Test, CombinedLayoutWithExplicitOperatorsGolden) {
   set_phase(1, "combined explicit", "C 2/m", {10.0f, 6.0f, 5.0f}, {90.0f, 110.0f, 90.0f},
             {{"Fe1", "MFE3", 0.0f, 0.0f, 0.0f, 0.3f, 1.0f, "# COLOR RED", 1, 1, 1, {1.0f, 2.0f, 3.0f, 0, 0, 0, 0.25f}},
