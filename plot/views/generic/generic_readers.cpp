@@ -348,13 +348,19 @@ int Read_Generic_Data_Lines(std::span<const std::string> in_lines, std::string_v
         const std::vector<std::string> items = number_words_of(text);
         float v[3] = {0, 0, 0};
         int count = 0;
+        bool damaged = false;
         for (const std::string& w : items) {
           float f1 = 0;
-          if (!to_real(w, f1)) break;
+          if (!to_real(w, f1)) {
+            // A word among x, y and sigma that is no number ("1O0.5") is a
+            // damaged point, not the end of the numbers; a comment may follow.
+            damaged = count < 3 && !w.starts_with('!');
+            break;
+          }
           if (count < 3) v[count] = f1;
           if (++count == 40) break;
         }
-        if (count == 0) {
+        if (count == 0 || damaged) {
           message = at_line(file, n, "Error reading data!");
           return 1;
         }

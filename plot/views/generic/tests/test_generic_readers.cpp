@@ -197,6 +197,15 @@ const Bad_File kBadFiles[] = {
     {"DataBeyondLastLine", {"N_PLOTS 1", "{/ a", "N_POINTS 3", "1 2", "/}"}, "Error reading data!"},
     {"PieOf41Slices", pie_of(41), "A pie chart has at most 40 slices", "(bad.gdf, line 4)"},
     {"HexadecimalIsNoNumber", {"N_PLOTS 1", "{/ a", "N_POINTS 1", "0x10 2", "/}"}, "Error reading data!"},
+    // A mistyped y (a letter O) or sigma is a damaged point, not a y of 0.
+    {"MistypedY",
+     {"N_PLOTS 1", "{/ a", "N_POINTS 2", "10.0 120.5", "10.5 1O0.5", "/}"},
+     "Error reading data!",
+     "(bad.gdf, line 5)"},
+    {"MistypedSigma",
+     {"N_PLOTS 1", "{/ a", "N_POINTS 1", "1.0 2.0 x", "/}"},
+     "Error reading data!",
+     "(bad.gdf, line 4)"},
     // Counts beyond any integer, or not numbers at all, are refused.
     {"HugeNumberOfPlots",
      {"N_PLOTS 1e30", "{/ a", "N_POINTS 1", "1 2", "/}"},
