@@ -262,11 +262,14 @@ void Parse_Shx_Atoms(std::span<const std::string> Lines, int Pos, int N, int N_F
       // A line that is no instruction with a name, an SFAC number and at
       // least four more words is an atom line with a mistyped number
       // ('C1 1 0.1 0.2 O.3 11.0 0.02'): the atom would be lost without a word.
+      // (The words past the sixteen kept are not looked at: a line of more
+      // words is no atom line.)
       float sfac = 0.0f;
-      if (!numeric && count >= 6 && as_number(w[1], sfac)) {
+      const int kept = std::min<int>(count, static_cast<int>(w.size()));
+      if (!numeric && kept >= 6 && as_number(w[1], sfac)) {
         int bad = 2;
-        while (bad < count && as_number(w[static_cast<std::size_t>(bad)], sfac)) ++bad;
-        if (bad < count) {
+        while (bad < kept && as_number(w[static_cast<std::size_t>(bad)], sfac)) ++bad;
+        if (bad < kept) {
           detail::set_sio_error(" => Atom ", detail::trimmed(w[0]), ": '",
                                 detail::trimmed(w[static_cast<std::size_t>(bad)]), "' is not a number", where);
           i = first_line;

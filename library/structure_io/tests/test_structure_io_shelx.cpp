@@ -239,6 +239,9 @@ TEST(ShelxReader, MistypedAtomLineIsReported) {
       {"OMIT 2 3 1", ""},
       {"WGHT 0.1 0.2", ""},
       {"RTAB Tors C1 C2 C3 C4", ""},
+      // More words than an atom line holds, all numbers as far as they are
+      // kept (found by fuzzing: the scan ran past the sixteen words kept).
+      {"C1 1 0.1 0.2 0.3 11.0 0.02 1 1 1 1 1 1 1 1 1 1 1 1 x", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
