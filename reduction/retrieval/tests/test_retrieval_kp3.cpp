@@ -260,14 +260,21 @@ TEST_F(RetrievalKP3, CalibrationImageLayout) {
   EXPECT_FALSE(reduction::retrieval::Write_KP3_Calibration_Image(wrong, "other.bin"));
 }
 
-TEST_F(RetrievalKP3, CalibratedEfficiencyAndInactiveCells) {
+// A calibration of 128 cells by 128 detectors 1.25 degrees apart (detector
+// 128 at the bank angle), every cell active with one efficiency.
+rawdata::Calibration_Type spaced_calibration(float efficiency) {
   rawdata::Calibration_Type cal;
   cal.Num_Cells = 128;
   cal.Num_Det = 128;
   cal.Det_Position.resize(128);
   for (int d = 0; d < 128; ++d) cal.Det_Position[static_cast<std::size_t>(d)] = -1.25f * static_cast<float>(127 - d);
-  cal.Efficiency.assign(128, 128, 2.0f);  // every count halved
+  cal.Efficiency.assign(128, 128, efficiency);
   cal.Active.assign(128, 128, 1);
+  return cal;
+}
+
+TEST_F(RetrievalKP3, CalibratedEfficiencyAndInactiveCells) {
+  rawdata::Calibration_Type cal = spaced_calibration(2.0f);                      // every count halved
   for (int d = 0; d < 128; ++d) cal.Active(0, static_cast<std::size_t>(d)) = 0;  // cell 1 off everywhere
   const Field flat = [](int, int, float) { return 50.0f; };
   const Integration r = integrate({kp3_numor(frames(160.0f, 0.05f, 25), 1000.0f, flat, 1),
@@ -288,13 +295,7 @@ TEST_F(RetrievalKP3, CalibratedEfficiencyAndInactiveCells) {
 // calibration record gives the pattern of the calibrated one, not every
 // detector at the bank angle.
 TEST_F(RetrievalKP3, LaterCommandOfTheRunKeepsTheCalibrationOffsets) {
-  rawdata::Calibration_Type cal;
-  cal.Num_Cells = 128;
-  cal.Num_Det = 128;
-  cal.Det_Position.resize(128);
-  for (int d = 0; d < 128; ++d) cal.Det_Position[static_cast<std::size_t>(d)] = -1.25f * static_cast<float>(127 - d);
-  cal.Efficiency.assign(128, 128, 1.0f);
-  cal.Active.assign(128, 128, 1);
+  const rawdata::Calibration_Type cal = spaced_calibration(1.0f);
   const Field flat = [](int, int, float) { return 50.0f; };
   const std::vector<Powder_Numor_Type> list{kp3_numor(frames(160.0f, 0.05f, 25), 1000.0f, flat, 1),
                                             kp3_numor(frames(160.025f, 0.05f, 25), 1000.0f, flat, 2)};
