@@ -437,6 +437,7 @@ bool gsas(int n) {
       std::fill(r.iww.begin(), r.iww.end(), 1);
     }
     if (!short_read(got)) return false;
+    r.p.Thmax = r.p.Thmin + static_cast<float>(r.npts - 1) * r.p.Step;  // a bank cut short ends at its last point
     for (std::size_t i = 0; i < static_cast<std::size_t>(r.npts); ++i) {
       if (r.y[i] <= 1.0e-5f) r.y[i] = 1.0f;
       if (r.iww[i] == 0) r.iww[i] = 1;
@@ -460,6 +461,7 @@ bool gsas(int n) {
     static constexpr std::array<std::size_t, 2> w{8, 8};
     static constexpr std::array<int, 2> d{0, 0};
     if (!short_read(read_bank_records(r, nchan, 5, w, d, 2, tags))) return false;
+    r.p.Thmax = r.p.Thmin + static_cast<float>(r.npts - 1) * r.p.Step;
     const std::size_t left = tag_left_out(r, static_cast<std::size_t>(r.npts), tags);
     for (std::size_t i = 0; i < static_cast<std::size_t>(r.npts); ++i) {
       r.txv[i] = r.p.Thmin + static_cast<float>(i) * r.p.Step;

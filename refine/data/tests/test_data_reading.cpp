@@ -125,12 +125,30 @@ TEST_F(Data_Test, BankEndedEarlyByTheNextBankLineKeepsItsPoints) {
   ASSERT_FALSE(stopped()) << stop_text();
   EXPECT_EQ(npts(1), 10);
   EXPECT_FLOAT_EQ(y(10, 1), 109.0f);
+  EXPECT_FLOAT_EQ(job::Pattern(1).Thmax, txv(10, 1));  // the range ends at the last point read
   EXPECT_TRUE(has_line(screen(), "a bank ended before its points"));
   Read_Pattern_Data(2);
   ASSERT_FALSE(stopped()) << stop_text();
   EXPECT_EQ(npts(2), 10);
   EXPECT_FLOAT_EQ(y(1, 2), 200.0f);
   EXPECT_FLOAT_EQ(y(10, 2), 209.0f);
+}
+
+// An ESD bank whose records stop after 7 of its 12 points: the pattern keeps
+// those points and its range ends at the last of them (15 + 6 x 0.05 = 15.30).
+TEST_F(Data_Test, EsdBankCutShortEndsItsRangeAtTheLastPoint) {
+  make_job(2, 100);
+  use_file(1, fixture("esd_bank_cut_short.gsa"), 12);
+  use_file(2, fixture("esd_bank_cut_short.gsa"), 12);
+  Read_Pattern_Data(1);
+  ASSERT_FALSE(stopped()) << stop_text();
+  EXPECT_EQ(npts(1), 25);
+  Read_Pattern_Data(2);
+  ASSERT_FALSE(stopped()) << stop_text();
+  EXPECT_EQ(npts(2), 7);
+  EXPECT_FLOAT_EQ(txv(7, 2), 15.30f);
+  EXPECT_FLOAT_EQ(job::Pattern(2).Thmax, 15.30f);
+  EXPECT_TRUE(has_line(screen(), "a bank ended before its points"));
 }
 
 // Free-format patterns one after another in one file: the second call goes
