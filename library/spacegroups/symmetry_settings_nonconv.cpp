@@ -1,6 +1,7 @@
 // Space-group symmetry: changes to an arbitrary cell and origin (real-valued
 // operators, new centring vectors) and the conventional group similar to a
-// group in such a setting. Rotations Q.R.P are formed in double precision.
+// group in such a setting. Rotations Q.R.P are formed in double precision and
+// rounded to the integers of a change that keeps the lattice.
 // Reference: International Tables for Crystallography, Volume A, Chapter 5.1.
 #include <algorithm>
 #include <cmath>
@@ -71,6 +72,41 @@ Vec3<float> new_translation(const Mat3<float>& q, const Mat3<int>& r, const Vec3
 }
 
 float abs_sum(const Vec3<float>& v) { return std::fabs(v[0]) + std::fabs(v[1]) + std::fabs(v[2]); }
+
+// A change of basis read from decimals (0.3333333 for 1/3) leaves the
+// rotations and translations of the new cell a little off the exact values:
+// within this distance they are taken to be the integers or fractions meant.
+constexpr double kSnapTolerance = 1.0e-3;
+
+// Rounds each element of a rotation to the integer within kSnapTolerance;
+// false when an element has none (the change does not keep the lattice).
+bool snap_rotation(Mat3<float>& r) {
+  for (auto& row : r) {
+    for (float& x : row) {
+      const double n = std::round(static_cast<double>(x));
+      if (std::fabs(static_cast<double>(x) - n) > kSnapTolerance) return false;
+      x = n == 0.0 ? 0.0f : static_cast<float>(n);
+    }
+  }
+  return true;
+}
+
+// The denominator of translations in the new cell: the tables' 24ths, made
+// finer by a larger cell (a cell n times larger divides them by up to n).
+double translation_grid(float det) { return 24.0 * std::max(1.0, std::round(std::fabs(static_cast<double>(det)))); }
+
+// Rounds each component to the nearest multiple of 1/grid when it lies that
+// close (within kSnapTolerance, or a quarter step on a finer grid), then
+// reduces it to [0, 1); a component off the grid (an origin of 0.1) stays.
+Vec3<float> snap_translation(const Vec3<float>& t, double grid) {
+  const double tolerance = std::min(kSnapTolerance, 0.25 / grid);
+  Vec3<float> out = t;
+  for (float& x : out) {
+    const double n = std::round(static_cast<double>(x) * grid);
+    if (std::fabs(static_cast<double>(x) - n / grid) <= tolerance) x = static_cast<float>(n / grid);
+  }
+  return maths::Reduce_To_Unit_Cell_Vec(out);
+}
 
 Mat3<float> column_matrix(const Mat3<float>& basis, std::optional<std::string_view> kind) {
   return column_kind(kind) ? basis : transpose(basis);
@@ -203,10 +239,32 @@ void Setting_Change_NonConv(const Mat3<float>& basis, const Vec3<float>& origin,
     detail::set_symmetry_error("Inversion Matrix Failed on: Setting_Change_NonConv");
     return;
   }
+  // Each rotation Q.R.P of a change that keeps the lattice is integral; the
+  // check comes before the centring search changes the current centring.
+  const int nred = std::min(group_in.Num_Reduced_Ops, static_cast<int>(group_in.Ops.size()));
+  std::vector<Mat3<float>> rotations;
+  for (int m = 1; m < nred; ++m) {
+    Mat3<float> r = product(product(q, to_real(group_in.Ops[static_cast<std::size_t>(m)].Rot)), p);
+    if (!snap_rotation(r)) {
+      detail::set_symmetry_error("The change of basis does not keep the lattice: Setting_Change_NonConv");
+      return;
+    }
+    rotations.push_back(r);
+  }
+  const double step = translation_grid(det);
   const int grid = det > 1.0f ? nint(det) : 0;
   int count = 0;
+  std::vector<Vec3<float>> found;
+  Search_New_Centrings(q, grid, group_in.Num_Centring, group_in.Centring_Vectors, count, found);
   std::vector<Vec3<float>> vectors;
-  Search_New_Centrings(q, grid, group_in.Num_Centring, group_in.Centring_Vectors, count, vectors);
+  for (int i = 0; i < count && i < static_cast<int>(found.size()); ++i) {
+    const Vec3<float> v = snap_translation(found[static_cast<std::size_t>(i)], step);
+    const bool known = std::any_of(vectors.begin(), vectors.end(), [&](const Vec3<float>& w) {
+      return std::fabs(v[0] - w[0]) + std::fabs(v[1] - w[1]) + std::fabs(v[2] - w[2]) < kSymTolerance;
+    });
+    if (abs_sum(v) >= kSymTolerance && !known) vectors.push_back(v);
+  }
+  count = static_cast<int>(vectors.size());
   vectors.resize(static_cast<std::size_t>(kMaxLatticeVectors - 1));
   char letter = 'P';
   Complete_Lattice_Centring(count, vectors, letter);
@@ -215,23 +273,22 @@ void Setting_Change_NonConv(const Mat3<float>& basis, const Vec3<float>& origin,
   group_out.Lattice_Symbol = std::string(group_in.Lattice_Symbol.view().substr(0, 1)) + letter;
 
   std::vector<Symmetry_OpN_Type> work;
-  const int nred = std::min(group_in.Num_Reduced_Ops, static_cast<int>(group_in.Ops.size()));
   if (nred >= 1) work.push_back({to_real(group_in.Ops[0].Rot), group_in.Ops[0].Trans});
   for (int m = 1; m < nred; ++m) {
     const Symmetry_Op_Type& op = group_in.Ops[static_cast<std::size_t>(m)];
-    const Mat3<float> r = product(product(q, to_real(op.Rot)), p);
+    const Mat3<float>& r = rotations[static_cast<std::size_t>(m - 1)];
     // An operator whose rotation is already there differs from it by a
     // translation that the new centring covers.
     if (std::any_of(work.begin(), work.end(), [&](const Symmetry_OpN_Type& w) { return maths::Same_Matrix_R(r, w.Rot, 3); }))
       continue;
-    work.push_back({r, new_translation(q, op.Rot, op.Trans, origin)});
+    work.push_back({r, snap_translation(new_translation(q, op.Rot, op.Trans, origin), step)});
   }
   const int k = static_cast<int>(work.size());
   group_out.Centric_Code = group_in.Centric_Code;
   group_out.Inversion_Centre = group_in.Inversion_Centre;
   if (group_in.Centric_Code != 1 && nred < static_cast<int>(group_in.Ops.size())) {
     const Symmetry_Op_Type& inv = group_in.Ops[static_cast<std::size_t>(nred)];
-    const Vec3<float> t = new_translation(q, inv.Rot, inv.Trans, origin);
+    const Vec3<float> t = snap_translation(new_translation(q, inv.Rot, inv.Trans, origin), step);
     if (abs_sum(t) > 6.0e-4f) {
       group_out.Centric_Code = 0;
       group_out.Inversion_Centre = {t[0] / 2, t[1] / 2, t[2] / 2};

@@ -2,6 +2,7 @@
 // the reciprocal asymmetric unit, reflections brought into it, systematic
 // absences, equivalents with their phases (degrees), the file of unique
 // reflections between two limits of sin(theta)/lambda and multiplicities.
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -25,6 +26,18 @@ namespace {
 using symmetry::SpaceGroup_Type;
 
 constexpr std::string_view kReflectionsCalculatorLine = "     GENERAL CRYSTALLOGRAPHY CALCULATOR ";
+
+// Why the cell module's answer for these lengths is no cell, or empty when it
+// is one: a length not above zero (a negative one passes the module and
+// gives a negative volume), the module's own message, or the volume.
+std::string no_cell_reason(const Vec3<float>& lengths, const cell::Cell_Type& c) {
+  if (!std::all_of(lengths.begin(), lengths.end(), [](float x) { return x > 0.0f; }))
+    return "cell lengths must be positive";
+  const std::string_view text = textio::trim(cell::Cell_Error_Text.trimmed());
+  if (cell::Cell_Error && !text.empty()) return std::string(text);
+  if (cell::Cell_Error || !(c.Cell_Volume > 0.0f)) return "the angles close no cell (volume not positive)";
+  return {};
+}
 
 void reflections_menu_lines() {
   Clear_Screen();
@@ -240,9 +253,9 @@ void Unique_Reflections_File_Screen() {
       Vec3<float> len{}, ang{};
       if (!Read_Free_Format({&len[0], &len[1], &len[2], &ang[0], &ang[1], &ang[2]})) return;
       cell::Set_Unit_Cell(len, ang, cell);
-      if (cell::Cell_Error || !(cell.Cell_Volume > 0.0f)) {
-        // Lengths of zero or angles that close no cell would give no metric.
-        Put_Line(" -> The cell parameters give no unit cell: " + std::string(cell::Cell_Error_Text.trimmed()));
+      // Lengths of zero or below, or angles that close no cell, give no metric.
+      if (const std::string reason = no_cell_reason(len, cell); !reason.empty()) {
+        Put_Line(" -> The cell parameters give no unit cell: " + reason);
         Pause();
         reflection_title(kUniqueTitle);
         continue;

@@ -176,6 +176,9 @@ void New_Basis_Screen() {
       Show_Symmetry_Failure();
       continue;
     }
+    // The new setting has no tabulated asymmetric unit: the report gives the
+    // whole cell, as for any group built without a table entry.
+    for (auto& limits : changed.Asym_Unit) limits = {0.0f, 1.0f};
     symmetry::Write_SpaceGroup_Info(changed, std::nullopt, true);
     Put_Line(" ");
     Pause();

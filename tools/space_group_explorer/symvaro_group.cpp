@@ -137,29 +137,18 @@ void apply_setting() {
       sym::Symmetry_Error = false;
       sym::Setting_Change_NonConv(basis, origin, s.group, transformed);
       if (sym::Symmetry_Error) {
-        msg::Error_Stop_Message(sym::Symmetry_Error_Text.trimmed());
+        // The change itself refuses a setting whose rotations are not
+        // integral in the new cell (one that does not keep the lattice).
+        msg::Error_Stop_Message("The setting " + text + " is refused (" +
+                                std::string(sym::Symmetry_Error_Text.trimmed()) + "): the group stays as it was");
       } else {
-        // Rotations must be integral in the new cell: an element farther
-        // than 1e-3 from an integer refuses the setting.
-        std::string bad;
-        for (int i = 0; i < transformed.Multiplicity && bad.empty(); ++i)
-          for (const auto& row : transformed.Ops[static_cast<std::size_t>(i)].Rot)
-            for (float v : row)
-              if (std::fabs(v - std::round(v)) > 1e-3f && bad.empty())
-                bad = sym::Symmetry_Op_Text_R(transformed.Ops[static_cast<std::size_t>(i)].Rot,
-                                              transformed.Ops[static_cast<std::size_t>(i)].Trans);
-        if (!bad.empty()) {
-          msg::Error_Stop_Message("The setting " + text + " gives the operator " + bad +
-                                  " whose rotation is not integral: the group stays as it was");
+        sym::SpaceGroup_Type copy;
+        sym::Copy_SpgN_To_Spg(transformed, copy);
+        if (sym::Symmetry_Error) {
+          msg::Error_Stop_Message(sym::Symmetry_Error_Text.trimmed());
         } else {
-          sym::SpaceGroup_Type copy;
-          sym::Copy_SpgN_To_Spg(transformed, copy);
-          if (sym::Symmetry_Error) {
-            msg::Error_Stop_Message(sym::Symmetry_Error_Text.trimmed());
-          } else {
-            transform_wyckoff(s.group, basis, origin, copy);
-            s.group = std::move(copy);
-          }
+          transform_wyckoff(s.group, basis, origin, copy);
+          s.group = std::move(copy);
         }
       }
     }

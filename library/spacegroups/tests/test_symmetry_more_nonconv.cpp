@@ -5,11 +5,13 @@
 
 #include <cmath>
 #include <set>
+#include <string>
 #include <tuple>
 
 #include "foundations/strings_matrices.h"
 #include "foundations/strings_text.h"
 #include "spacegroups/symmetry_build.h"
+#include "spacegroups/symmetry_optext.h"
 #include "spacegroups/symmetry_settings.h"
 #include "test_symmetry_support.h"
 
@@ -75,6 +77,64 @@ TEST(NonConventional, SingularMatrixAndOriginOnTheCentre) {
   ASSERT_FALSE(Symmetry_Error);
   EXPECT_EQ(out.Centric_Code, 0);
   EXPECT_FLOAT_EQ(out.Inversion_Centre[0], 0.25f);  // the old origin at x = -1/4, the same centre modulo 1/2
+}
+
+struct DecimalCase {
+  const char* symbol;
+  std::set<std::string> expected;
+};
+
+// Hexagonal to rhombohedral axes typed as decimals (a calculator reads no
+// fractions): the operators are those of the exact change, texts that read
+// back. Expected: cctbx, sgtbx.space_group_info("R -3 m :H") (and "R -3 c :H")
+// .change_basis(change_of_basis_op("2/3*a+1/3*b+1/3*c,-1/3*a+1/3*b+1/3*c,
+// -1/3*a-2/3*b+1/3*c")) = R -3 m :R (R -3 c :R), op.as_xyz() of each
+// operator, translations reduced to [0, 1).
+TEST(NonConventional, DecimalHexagonalToRhombohedralGivesTheExactOperators) {
+  // Columns are the new axes in the old ones, as in the International Tables.
+  const Mat3<float> decimal{{{0.6666667f, -0.3333333f, -0.3333333f},
+                             {0.3333333f, 0.3333333f, -0.6666667f},
+                             {0.3333333f, 0.3333333f, 0.3333333f}}};
+  const DecimalCase cases[] = {
+      {"R -3 m",
+       {"-x,-y,-z", "-x,-z,-y", "-y,-x,-z", "-y,-z,-x", "-z,-x,-y", "-z,-y,-x", "x,y,z", "x,z,y", "y,x,z", "y,z,x",
+        "z,x,y", "z,y,x"}},
+      {"R -3 c",
+       {"-x+1/2,-z+1/2,-y+1/2", "-x,-y,-z", "-y+1/2,-x+1/2,-z+1/2", "-y,-z,-x", "-z+1/2,-y+1/2,-x+1/2", "-z,-x,-y",
+        "x,y,z", "x+1/2,z+1/2,y+1/2", "y,z,x", "y+1/2,x+1/2,z+1/2", "z,x,y", "z+1/2,y+1/2,x+1/2"}},
+  };
+  for (const DecimalCase& c : cases) {
+    SCOPED_TRACE(c.symbol);
+    SpaceGroup_Type g;
+    Set_SpaceGroup(c.symbol, g);
+    ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text.trimmed();
+    SpaceGroupN_Type out;
+    Setting_Change_NonConv(decimal, {0, 0, 0}, g, out, "IT");
+    ASSERT_FALSE(Symmetry_Error) << Symmetry_Error_Text.trimmed();
+    EXPECT_EQ(out.Lattice_Type.view(), "P");
+    std::set<std::string> mine;
+    for (int n = 0; n < out.Multiplicity; ++n) {
+      const std::string text(out.Op_Symbols[static_cast<std::size_t>(n)].trimmed());
+      mine.insert(text);
+      Symmetry_Op_Type op;
+      Read_Symmetry_Op(text, op);
+      EXPECT_FALSE(Symmetry_Error) << text << ": " << Symmetry_Error_Text.trimmed();
+    }
+    EXPECT_EQ(mine, c.expected);
+  }
+}
+
+// b' = b/2 halves an axis of the hexagonal lattice: the threefold axis
+// becomes -y/2,2x-y,z, no rotation of a lattice, and the change is refused.
+TEST(NonConventional, AChangeThatDoesNotKeepTheLatticeIsRefused) {
+  SpaceGroup_Type g;
+  Set_SpaceGroup("R -3 m", g);
+  ASSERT_FALSE(Symmetry_Error);
+  SpaceGroupN_Type out;
+  Setting_Change_NonConv(Mat3<float>{{{1, 0, 0}, {0, 0.5f, 0}, {0, 0, 1}}}, {0, 0, 0}, g, out);
+  EXPECT_TRUE(Symmetry_Error);
+  EXPECT_EQ(Symmetry_Error_Text.trimmed(), "The change of basis does not keep the lattice: Setting_Change_NonConv");
+  EXPECT_TRUE(out.Ops.empty());
 }
 
 struct SimilarCase {

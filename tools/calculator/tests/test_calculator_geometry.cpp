@@ -102,6 +102,22 @@ TEST(CalculatorGeometryCell, BadLinesKeepTheCell) {
   }
 }
 
+// A negative or zero length passes the cell module with a volume of no cell:
+// refused with its reason, and no cell is given.
+TEST(CalculatorGeometryCell, ANonPositiveLengthIsRefusedWithItsReason) {
+  for (const char* line : {"-5 5 5 90 90 90", "5 5 0 90 90 90"}) {
+    SCOPED_TRACE(line);
+    calc::Reset_Geometry_State();
+    const std::string out = drive(std::string("1\nC\n") + line + "\n\n0\n", calc::Cell_Entry_Screen);
+    EXPECT_NE(out.find(" -> Error in the unit cell parameters ... retry!\n -> The cell parameters give no unit cell: "
+                       "cell lengths must be positive\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Volume"), std::string::npos) << out;
+    EXPECT_FALSE(calc::Geometry().Cell_Given);
+  }
+}
+
 TEST(CalculatorGeometryCell, ZeroAngleIsNinetyAndShowNeedsACell) {
   std::string out = drive("2\n\n0\n", calc::Cell_Entry_Screen);
   EXPECT_NE(out.find(" -> You have to provide first the cell parameters!\n \n \n => Press <enter> to continue ..."),

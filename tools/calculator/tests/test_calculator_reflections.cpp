@@ -209,4 +209,23 @@ TEST_F(ReflectionFiles, AFileThatCannotBeWrittenIsNamed) {
   EXPECT_NE(out.find(" -> The file " + name + " could not be written"), std::string::npos) << out;
 }
 
+// A cell of a negative or zero length or of angles that close no cell is
+// refused with its reason and asked for again; no interval is asked for.
+TEST(CalculatorReflections, ACellThatIsNoCellIsRefusedWithItsReason) {
+  const struct {
+    const char* cell;
+    const char* reason;
+  } cases[] = {{"-5 5 5 90 90 90", "cell lengths must be positive"},
+               {"5 0 5 90 90 90", "cell lengths must be positive"},
+               {"5 5 5 170 170 170", "The provided angles cannot set a unit cell!"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cell);
+    const std::string out =
+        drive(std::string("P 1\n") + c.cell + "\n\n\n", [] { calc::Unique_Reflections_File_Screen(); });
+    EXPECT_NE(out.find(std::string(" -> The cell parameters give no unit cell: ") + c.reason + "\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("INTERVAL"), std::string::npos) << out;
+  }
+}
+
 }  // namespace test_calculator_reflections

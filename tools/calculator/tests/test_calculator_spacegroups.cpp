@@ -215,6 +215,9 @@ TEST(CalculatorScreens, NewBasisIdentitySingularAndRowsWithTwoNumbers) {
   for (const char* op : {"x,y,z", "-x,y+1/2,-z+1/2", "-x,-y,-z", "x,-y+1/2,z+1/2"})
     EXPECT_TRUE(has(out, std::string("): ") + op + " ")) << op;
   EXPECT_EQ(count_of(out, " => SYMM("), 4);
+  // The changed record has no tabulated asymmetric unit: the whole cell.
+  EXPECT_TRUE(has(out, " =>         Asymmetric unit:  0.000 <= x <=  1.000\n")) << out;
+  EXPECT_TRUE(has(out, " <= z <=  1.000\n")) << out;
   // A singular matrix: the message, the pause, the screen again; no report.
   out = drive("P 21/c\n1 0 0\n0 1 0\n0 0 0\n0 0 0\n\n\n", [] { calc::New_Basis_Screen(); });
   EXPECT_TRUE(has(out, "\nInversion Matrix Failed on: Setting_Change_NonConv\n \n => Press <enter> to continue ..."))

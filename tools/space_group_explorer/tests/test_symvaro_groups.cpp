@@ -148,7 +148,7 @@ TEST_F(Symvaro_Test, ASettingWithANonIntegralRotationIsRefusedAndTheGroupStays) 
   type(kSymbolField, "P 4");
   type(kSettingField, "a,2b,c;0,0,0");
   Group_From_Symbol();
-  const std::vector<std::string> boxes = transcript_with("whose rotation is not integral");
+  const std::vector<std::string> boxes = transcript_with("does not keep the lattice");
   ASSERT_EQ(boxes.size(), 1u) << h_.transcript_text();
   EXPECT_NE(boxes[0].find("a,2b,c;0,0,0"), std::string::npos);
   const tavelox::symmetry::SpaceGroup_Type& g = Symvaro_State().group;
