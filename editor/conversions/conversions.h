@@ -9,8 +9,9 @@
 //
 // Every importer reads the whole file into a structure first and changes
 // the job only when that worked: a missing or unreadable file, a file
-// without a readable cell, with a group that neither a Hermann-Mauguin nor
-// a Hall symbol builds again, with an atom line whose numbers do not read
+// without a readable cell, with a group that neither a table symbol names
+// nor a table symbol of its Laue class can stand beside as an operator
+// list, with an atom line whose numbers do not read
 // or with more atoms than the editor holds shows a message and leaves the
 // open job as it was. An imported job is a changed job (Save writes it,
 // the drop question asks for it).
@@ -65,10 +66,13 @@ struct Imported_Structure {
   std::array<float, 6> Cell{};
   std::optional<float> Wavelength;  // Lambda1 = Lambda2 (and ratio 1.0) when given
   std::string Space_Group;          // at most 20 characters
-  // 0: Space_Group is a Hermann-Mauguin symbol; 1: a Hall symbol (a group
-  // the tables do not name, such as a setting at another origin), written
-  // on the control file's "HALL" line.
-  int Symbol_Kind = 0;
+  // Empty: Space_Group (a Hermann-Mauguin symbol) gives the group. Else the
+  // group's operators ("x,y,z" first), which the tables do not name (such
+  // as a setting at another origin); Space_Group is then a primitive table
+  // symbol of the same Laue class for the reflections, and Laue its class
+  // number (1..14).
+  std::vector<std::string> Operators;
+  int Laue = 0;
   std::vector<Imported_Atom> Atoms;
 };
 

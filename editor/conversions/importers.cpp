@@ -26,6 +26,9 @@
 #include "refine/codes/codes_areas.h"
 #include "refine/job/job_data.h"
 #include "refine/job/job_dimensions.h"
+#include "spacegroups/spgtables.h"
+#include "spacegroups/symmetry_build.h"
+#include "spacegroups/symmetry_optext.h"
 #include "spacegroups/symmetry_record.h"
 #include "structure_io/structure_io.h"
 
@@ -107,31 +110,120 @@ std::set<std::array<int, 12>> operator_keys(const sio::SpaceGroup_Type& g) {
   return keys;
 }
 
-// The symbol of the group as the job holds it. A group the tables do not
-// name (LATT 2 with SYMM -X, 1/2+Y, -Z: I 2/m at another origin) has the
-// H-M text "Unknown", which no reader builds again: its Hall symbol
-// ("-I 2yb") stands instead, with the Hall kind, and only when it gives
-// back the group's very operators (the record keeps 16 characters of it,
-// and a centring no lattice letter names composes as " Z 1"). False when
-// neither symbol does.
-bool store_group_symbol(const sio::SpaceGroup_Type& g, Imported_Structure& s) {
+using Operator_Keys = std::set<std::array<int, 12>>;
+
+// The keys of ops after moving the origin to p (in 24ths): x -> R x + t
+// becomes x -> R x + t + (R - I) p.
+Operator_Keys shifted_keys(const Operator_Keys& ops, const std::array<int, 3>& p) {
+  Operator_Keys out;
+  for (std::array<int, 12> k : ops) {
+    for (std::size_t i = 0; i < 3; ++i) {
+      int t = k[9 + i] - p[i];
+      for (std::size_t j = 0; j < 3; ++j) t += k[3 * i + j] * p[j];
+      k[9 + i] = tavelox::modulo(t, 24);
+    }
+    out.insert(k);
+  }
+  return out;
+}
+
+std::set<std::array<int, 9>> rotations_of(const Operator_Keys& ops, bool with_inverse) {
+  std::set<std::array<int, 9>> out;
+  for (const std::array<int, 12>& k : ops) {
+    std::array<int, 9> r{};
+    std::copy_n(k.begin(), 9, r.begin());
+    out.insert(r);
+    if (!with_inverse) continue;
+    for (int& x : r) x = -x;
+    out.insert(r);
+  }
+  return out;
+}
+
+// The table symbol the refinement program generates the reflections of a
+// group the tables do not name from: a primitive table setting that is the
+// group at another origin (the same reflection conditions), else the
+// primitive symmorphic setting of its Laue class on the same axes (every
+// reflection of the Laue class; those the group's own translations extinguish
+// come out with a null structure factor). The symbol is the job's, so it
+// must build that setting again. Nothing when the tables hold neither.
+std::optional<std::string> reflection_symbol(const sio::SpaceGroup_Type& g) {
+  const Operator_Keys ops = operator_keys(g);
+  const std::set<std::array<int, 9>> rotations = rotations_of(ops, false);
+  const std::set<std::array<int, 9>> laue = rotations_of(ops, true);
+  // A centring translation makes the group no primitive setting.
+  const bool primitive = rotations.size() == ops.size();
+  if (!tavelox::spgtables::SpaceGroup_Info_Table_Held()) tavelox::spgtables::Set_SpaceGroup_Table();
+  std::optional<std::string> symmorphic;
+  for (const tavelox::spgtables::SpaceGroup_Info_Entry_Type& e : tavelox::spgtables::SpaceGroup_Info_Table) {
+    sio::SpaceGroup_Type h;
+    tavelox::symmetry::Clear_Error_Symmetry();
+    sio::Build_SpaceGroup(trimmed(e.Hall.view()), h, {}, 0, "HAL");
+    if (tavelox::symmetry::Symmetry_Error || h.Multiplicity <= 0) continue;
+    const Operator_Keys table = operator_keys(h);
+    const std::set<std::array<int, 9>> table_rotations = rotations_of(table, false);
+    if (table_rotations.size() != table.size()) continue;  // centred
+    bool same = false;
+    if (primitive && table_rotations == rotations) {
+      for (int p = 0; p < 24 * 24 * 24 && !same; ++p) same = shifted_keys(ops, {p / 576, p / 24 % 24, p % 24}) == table;
+    }
+    const bool laue_setting = !symmorphic && table_rotations == laue &&
+                              std::all_of(table.begin(), table.end(), [](const std::array<int, 12>& k) {
+                                return k[9] == 0 && k[10] == 0 && k[11] == 0;
+                              });
+    if (!same && !laue_setting) continue;
+    // The symbol as the job keeps it, built again without a mode as the
+    // refinement program builds it.
+    const std::string hm = trimmed(h.HM_Symbol.view());
+    if (hm.empty() || hm.size() > 20) continue;
+    sio::SpaceGroup_Type again;
+    tavelox::symmetry::Clear_Error_Symmetry();
+    sio::Build_SpaceGroup(hm, again);
+    const bool builds = !tavelox::symmetry::Symmetry_Error && again.Group_Number != 0 && operator_keys(again) == table;
+    tavelox::symmetry::Clear_Error_Symmetry();
+    if (!builds) continue;
+    if (same) return hm;
+    symmorphic = hm;
+  }
+  tavelox::symmetry::Clear_Error_Symmetry();
+  return symmorphic;
+}
+
+// The symmetry of the group as the job holds it. A group the tables name
+// keeps its Hermann-Mauguin symbol. One they do not name (LATT 2 with SYMM
+// -X, 1/2+Y, -Z: I 2/m at another origin) has the H-M text "Unknown", which
+// no reader builds again: the phase then gives its operators (the whole
+// general position, centring translations and inversion products included,
+// as "SYMM" lines; Cen 1, the centre not taken as one at the origin) and
+// the symbol line a primitive table symbol for the reflections. False when
+// neither works.
+bool store_group_symmetry(const sio::SpaceGroup_Type& g, Imported_Structure& s) {
   const std::string hm = trimmed(g.HM_Symbol.view());
   if (!hm.empty() && str::Lower_Case_Copy(hm) != "unknown") {
     s.Space_Group = hm.substr(0, std::min<std::size_t>(hm.size(), 20));
-    s.Symbol_Kind = 0;
+    s.Operators.clear();
     return true;
   }
-  const std::string hall = trimmed(g.Hall_Symbol.view());
-  if (hall.empty()) return false;
-  sio::SpaceGroup_Type rebuilt;
+  const std::optional<std::string> symbol = reflection_symbol(g);
+  if (!symbol) return false;
+  sio::SpaceGroup_Type table;
+  sio::Build_SpaceGroup(*symbol, table);
   tavelox::symmetry::Clear_Error_Symmetry();
-  sio::Build_SpaceGroup(hall, rebuilt, {}, 0, "HAL");
-  const bool same = !tavelox::symmetry::Symmetry_Error && rebuilt.Multiplicity == g.Multiplicity &&
-                    operator_keys(rebuilt) == operator_keys(g);
-  tavelox::symmetry::Clear_Error_Symmetry();
-  if (!same) return false;
-  s.Space_Group = hall;
-  s.Symbol_Kind = 1;
+  s.Space_Group = *symbol;
+  s.Laue = tavelox::symmetry::Laue_Class_Index(table.Laue_Class.trimmed());
+  s.Operators.clear();
+  for (const std::array<int, 12>& k : operator_keys(g)) {
+    tavelox::Mat3<int> r{};
+    tavelox::Vec3<float> t{};
+    for (std::size_t i = 0; i < 3; ++i) {
+      for (std::size_t j = 0; j < 3; ++j) r[i][j] = k[3 * i + j];
+      t[i] = static_cast<float>(k[9 + i]) / 24.0f;
+    }
+    s.Operators.push_back(tavelox::symmetry::Symmetry_Op_Text_I(r, t));
+  }
+  // The identity first, as every operator list of a control file has it.
+  const auto identity = std::find(s.Operators.begin(), s.Operators.end(), "x,y,z");
+  if (identity != s.Operators.end()) std::rotate(s.Operators.begin(), identity, identity + 1);
   return true;
 }
 
@@ -148,7 +240,8 @@ int first_line_of(std::span<const std::string> lines, int n, std::initializer_li
 
 std::string no_symbol_message(const std::string& what, const std::string& path, int line) {
   return what + " of " + path + (line > 0 ? " (line " + std::to_string(line) + ")" : std::string()) +
-         " has neither a Hermann-Mauguin nor a Hall symbol that gives its operators back: nothing is imported";
+         " is named by no symbol of the space-group tables, and no table symbol of its Laue class stands on its "
+         "axes: nothing is imported";
 }
 
 std::array<float, 6> betas(const sio::Atom_Type& a) {
@@ -247,7 +340,7 @@ std::optional<Imported_Structure> Read_Shelx_Structure(const std::string& path, 
   sio::Clear_Error_FileFormats();
   s.Cell = par;
   s.Wavelength = wavelength;
-  if (!store_group_symbol(group, s)) {
+  if (!store_group_symmetry(group, s)) {
     message = no_symbol_message("The symmetry", path, first_line_of(lines, n, {"latt", "symm"}));
     return std::nullopt;
   }
@@ -290,7 +383,7 @@ std::optional<Imported_Structure> Read_Cif_Structure(const std::string& path, st
   name_from_title(s, title);
   s.Cell = {cell.Cell_Lengths[0], cell.Cell_Lengths[1], cell.Cell_Lengths[2],
             cell.Cell_Angles[0],  cell.Cell_Angles[1],  cell.Cell_Angles[2]};
-  if (!store_group_symbol(group, s)) {
+  if (!store_group_symmetry(group, s)) {
     const int line = first_line_of(
         lines, n,
         {"_space_group_name_h-m_alt", "_symmetry_space_group_name_h-m", "_space_group_name_hall",
@@ -440,7 +533,23 @@ void Install_Imported_Structure(const Imported_Structure& s) {
   }
   job::Phase_Control& ph = job::Phase(1);
   ph.Spg_Symbol = s.Space_Group;
-  ph.Symbol_Kind = s.Symbol_Kind;
+  ph.Symbol_Kind = 0;
+  job::Phase_Symmetry_Data& sd = j.Phase_Areas.Symmetry[0];
+  if (s.Operators.empty()) {
+    ph.Isy = 0;
+    sd.Sym_Lines.clear();
+  } else {
+    // The operator block as the symmetry dialog writes it: text lines.
+    ph.Isy = -1;
+    ph.Nsym = static_cast<int>(s.Operators.size());
+    ph.Cen = 1;
+    ph.Laue = s.Laue;
+    ph.MagMat = 0;
+    ph.DepMat = 0;
+    sd.Sym_Lines.clear();
+    for (const std::string& op : s.Operators) sd.Sym_Lines.push_back("SYMM " + op);
+  }
+  ph.N_Sym_Lines = static_cast<int>(sd.Sym_Lines.size());
   ph.Nat = static_cast<int>(s.Atoms.size());
   for (std::size_t i = 0; i < s.Atoms.size(); ++i) {
     const Imported_Atom& a = s.Atoms[i];

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -155,6 +157,109 @@ TEST_F(Conversions_Main_Test, TheRefinementProgramSimulatesTheConvertedJob) {
       << editor::test::read_file("console.txt");
   EXPECT_EQ(editor::test::read_file("console.txt").find("rror"), std::string::npos)
       << editor::test::read_file("console.txt");
+}
+
+// The operator lines of the phase in a listing ("   3: ( 4) ... --> (-x, y,-z)
+// + {  0.0000  0.5000  0.0000}") as "-x,y,-z 0 6 0" (translations in
+// twelfths, 0..11), and the multiplicity line's count.
+struct Listed_Symmetry {
+  int multiplicity = 0;
+  std::set<std::string> ops;
+};
+Listed_Symmetry listed_symmetry(const std::string& listing) {
+  Listed_Symmetry out;
+  std::istringstream in(listing);
+  const std::string key = "The multiplicity of the general position is:";
+  for (std::string line; std::getline(in, line);) {
+    if (const std::size_t k = line.find(key); k != std::string::npos && out.multiplicity == 0)
+      out.multiplicity = std::stoi(line.substr(k + key.size()));
+    const std::size_t arrow = line.find(" --> "), brace = line.find("+ {"), close = line.find('}');
+    if (out.multiplicity == 0 || arrow == std::string::npos || brace == std::string::npos || close < brace) continue;
+    std::string text;
+    for (const char ch : line.substr(arrow + 5, brace - arrow - 5))
+      if (ch != ' ' && ch != '(' && ch != ')') text += ch;
+    std::istringstream t(line.substr(brace + 3, close - brace - 3));
+    for (int i = 0; i < 3; ++i) {
+      double v = 0;
+      t >> v;
+      text += " " + std::to_string((std::lround(v * 12.0) % 12 + 12) % 12);
+    }
+    out.ops.insert(text);
+  }
+  return out;
+}
+
+// Groups the tables do not name, imported, saved and simulated: the
+// refinement program builds the file's operators from the saved job. The
+// operators by cctbx (sgtbx.space_group: the SYMM texts, or the CIF
+// operators, expanded with the centring and the inversion of LATT), all
+// of them, translations in twelfths.
+TEST_F(Conversions_Main_Test, TheRefinementProgramBuildsTheOperatorsOfAnUnnamedGroup) {
+  struct Case {
+    const char* file;
+    int command;
+    std::string text;
+    std::set<std::string> ops;
+  };
+  const std::vector<Case> cases = {
+      // I 2/m at another origin.
+      {"shifted_i2m.ins",
+       kCommandShelxImport,
+       "TITL shifted I 2/m\nCELL 1.5406 7.0 8.0 9.0 90 95 90\nLATT 2\nSYMM -X, 1/2+Y, -Z\nSFAC C O\nUNIT 4 4\n"
+       "C1 1 0.1 0.2 0.3 11.0 0.02\nO1 2 0.0 0.0 0.0 10.5 0.02\nHKLF 4\nEND\n",
+       {"x,y,z 0 0 0", "x,y,z 6 6 6", "-x,y,-z 0 6 0", "-x,y,-z 6 0 6", "-x,-y,-z 0 0 0", "-x,-y,-z 6 6 6",
+        "x,-y,z 0 6 0", "x,-y,z 6 0 6"}},
+      // P 21/c at another origin.
+      {"shifted_p21c.cif",
+       kCommandCifImport,
+       "data_t\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n_cell_angle_alpha 90\n_cell_angle_beta 100\n"
+       "_cell_angle_gamma 90\nloop_\n_space_group_symop_operation_xyz\n'x,y,z'\n'-x,y+1/2,-z+1/2'\n"
+       "'-x+1/2,-y+1/2,-z+1/2'\n'x+1/2,-y,z'\nloop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n"
+       "_atom_site_fract_y\n_atom_site_fract_z\n_atom_site_U_iso_or_equiv\nA1 Si 0.25 0 0 0.01\nB1 O 0.1 0.2 0.3 "
+       "0.02\n",
+       {"x,y,z 0 0 0", "-x,y,-z 0 6 6", "-x,-y,-z 6 6 6", "x,-y,z 6 0 0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path folder = fs::current_path() / fs::path(c.file).stem();
+    fs::create_directory(folder);
+    fs::current_path(folder);
+    Reset_Conversions_Tests_Job();
+    backend_.clear_transcript();
+    editor::test::write_file(c.file, c.text);
+    Resolution_Values irf;
+    irf.Title = "Laboratory diffractometer";
+    irf.Ireso = 1;
+    irf.Prof = true;
+    irf.Profile_Entry = 7;  // pseudo-Voigt
+    irf.Shapes = {0.5f, 0.0f, 0.0f};
+    irf.Wave = true;
+    irf.Wavelengths = {1.5406f, 1.5444f, 0.5f};
+    irf.Thrg = true;
+    irf.Range = {10.0f, 0.02f, 100.0f};
+    irf.Uvw = true;
+    irf.Uvw_Rows = 1;
+    irf.Uvw_Values[0] = {0.004f, -0.002f, 0.003f, 0.0f, 0.02f, 0.0f};
+    std::string message;
+    ASSERT_TRUE(Write_Resolution_File("unnamed.irf", irf, message)) << message;
+    backend_.push_event(ui::Message::menu(c.command));
+    backend_.push_file_answer(std::string(c.file));
+    edit(1050, 2);
+    change(kTemplateDialog, 1370, std::string("unnamed.irf"));
+    press(kTemplateDialog, 1);
+    backend_.push_events({ui::Message::menu(kCommandSave), ui::Message::menu(kCommandExit)});
+    Editor_Main();
+    const std::string code = fs::path(c.file).stem().string();
+    ASSERT_TRUE(fs::exists(code + ".vmf")) << backend_.transcript_text();
+    const int status = run_zt2k(code);
+    const std::string console = editor::test::read_file("console.txt");
+    EXPECT_EQ(status, 0) << console << editor::test::read_file(code + ".vmf");
+    ASSERT_TRUE(fs::exists(code + ".out")) << console;
+    const Listed_Symmetry listed = listed_symmetry(editor::test::read_file(code + ".out"));
+    EXPECT_EQ(listed.multiplicity, static_cast<int>(c.ops.size()));
+    EXPECT_EQ(listed.ops, c.ops) << editor::test::read_file(code + ".vmf");
+    fs::current_path(folder.parent_path());
+  }
 }
 
 }  // namespace

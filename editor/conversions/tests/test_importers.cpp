@@ -370,16 +370,18 @@ TEST_F(Importers_Test, AFailedImportLeavesTheOpenJobAsItWas) {
       {"missing.ins", "shelx", "", "The required input file wasn't found"},
       {"many.txt", "text", many, "holds 831 atoms: the editor holds at most 830"},
       {"bad_cell.cif", "cif", "data_x\n_cell_length_a abc\n_cell_length_b 5\n_cell_length_c 5\n", "cannot be read"},
-      // A lattice translation of half a alone, which no lattice letter
-      // names: neither symbol builds the group again.
-      {"half_a.cif", "cif",
-       "data_h\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n_cell_angle_alpha 90\n_cell_angle_beta 90\n"
-       "_cell_angle_gamma 90\nloop_\n_space_group_symop_operation_xyz\n'x,y,z'\n'x+1/2,y,z'\nloop_\n_atom_site_label\n"
-       "_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nC1 C 0.1 0.2 0.3\n",
-       "The space group of half_a.cif (line 9) has neither a Hermann-Mauguin nor a Hall symbol"},
-      {"half_a.ins", "shelx",
-       "TITL half a\nCELL 0.71073 5 6 7 90 90 90\nLATT -1\nSYMM 1/2+X, Y, Z\nSFAC C\nC1 1 0.1 0.2 0.3 11.0 0.02\nEND\n",
-       "The symmetry of half_a.ins (line 3) has neither a Hermann-Mauguin nor a Hall symbol"},
+      // A four-fold axis along a: the tables hold tetragonal groups on c
+      // alone, so no symbol names the group or its Laue class.
+      {"four_on_a.cif", "cif",
+       "data_h\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 6\n_cell_angle_alpha 90\n_cell_angle_beta 90\n"
+       "_cell_angle_gamma 90\nloop_\n_space_group_symop_operation_xyz\n'x,y,z'\n'x,-z,y'\n'x,-y,-z'\n'x,z,-y'\n"
+       "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+       "_atom_site_fract_z\nC1 C 0.1 0.2 0.3\n",
+       "The space group of four_on_a.cif (line 9) is named by no symbol of the space-group tables"},
+      {"four_on_a.ins", "shelx",
+       "TITL four on a\nCELL 0.71073 5 6 6 90 90 90\nLATT -1\nSYMM X, -Z, Y\nSYMM X, -Y, -Z\nSYMM X, Z, -Y\nSFAC C\n"
+       "C1 1 0.1 0.2 0.3 11.0 0.02\nEND\n",
+       "The symmetry of four_on_a.ins (line 3) is named by no symbol of the space-group tables"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -703,13 +705,15 @@ TEST_F(Importers_Test, EachImportedJobSavedAndReadIsTheImportedJob) {
 }
 
 // Groups the tables do not name (settings at another origin, a B-centred
-// monoclinic cell) go into the job as their Hall symbol with the Hall kind,
-// which the control file writes on its "HALL" line; the group read back
-// from the saved job must hold the file's operators (modulo lattice
+// monoclinic cell) go into the job as their operator list (Isy -1, "SYMM"
+// lines, the whole general position with Cen 1) beside a primitive table
+// symbol of their Laue class for the reflections: the group at another
+// origin when the tables hold it, else the symmorphic one. The group read
+// back from the saved job must hold the file's operators (modulo lattice
 // translations, translations in twelfths). Operators by gemmi 0.5.7: the
 // SYMM texts, -x,-y,-z for a positive LATT and the centring translations,
 // or the CIF file's operators, closed under products of gemmi.Op (wrap()).
-TEST_F(Importers_Test, GroupsTheTablesDoNotNameAreSavedByTheirHallSymbol) {
+TEST_F(Importers_Test, GroupsTheTablesDoNotNameAreSavedAsTheirOperatorList) {
   const auto ins = [](const std::string& symmetry) {
     return "TITL unnamed group\nCELL 0.71073 7.0 8.0 9.0 90 95 90\n" + symmetry +
            "SFAC C O\nUNIT 4 4\nC1 1 0.1 0.2 0.3 11.0 0.02\nO1 2 0.0 0.0 0.0 10.5 0.02\nHKLF 4\nEND\n";
@@ -724,29 +728,41 @@ TEST_F(Importers_Test, GroupsTheTablesDoNotNameAreSavedByTheirHallSymbol) {
   struct Case {
     const char* name;
     std::string text;
+    const char* symbol;  // the reflections' symbol
+    int laue;            // 1: -1, 2: 2/m
     std::set<std::string> ops;
   };
   const std::vector<Case> cases = {
       {"shifted_i2m.ins",
        ins("LATT 2\nSYMM -X, 1/2+Y, -Z\n"),
+       "P 1 2/m 1",
+       2,
        {"-1 0 0 0 -1 0 0 0 -1 0 0 0", "-1 0 0 0 -1 0 0 0 -1 6 6 6", "-1 0 0 0 1 0 0 0 -1 0 6 0",
         "-1 0 0 0 1 0 0 0 -1 6 0 6", "1 0 0 0 -1 0 0 0 1 0 6 0", "1 0 0 0 -1 0 0 0 1 6 0 6", "1 0 0 0 1 0 0 0 1 0 0 0",
         "1 0 0 0 1 0 0 0 1 6 6 6"}},
       {"shifted_a2m.ins",
        ins("LATT 5\nSYMM -X, Y, 1/2-Z\n"),
+       "P 1 2/m 1",
+       2,
        {"-1 0 0 0 -1 0 0 0 -1 0 0 0", "-1 0 0 0 -1 0 0 0 -1 0 6 6", "-1 0 0 0 1 0 0 0 -1 0 0 6",
         "-1 0 0 0 1 0 0 0 -1 0 6 0", "1 0 0 0 -1 0 0 0 1 0 0 6", "1 0 0 0 -1 0 0 0 1 0 6 0", "1 0 0 0 1 0 0 0 1 0 0 0",
         "1 0 0 0 1 0 0 0 1 0 6 6"}},
       {"shifted_inversion.cif",
        cif("'x,y,z'\n'-x+1/2,-y,-z'\n"),
+       "P -1",
+       1,
        {"-1 0 0 0 -1 0 0 0 -1 6 0 0", "1 0 0 0 1 0 0 0 1 0 0 0"}},
       {"shifted_p21c.cif",
        cif("'x,y,z'\n'-x,y+1/2,-z+1/2'\n'-x+1/2,-y+1/2,-z+1/2'\n'x+1/2,-y,z'\n"),
+       "P 1 21/a 1",
+       2,
        {"-1 0 0 0 -1 0 0 0 -1 6 6 6", "-1 0 0 0 1 0 0 0 -1 0 6 6", "1 0 0 0 -1 0 0 0 1 6 0 0",
         "1 0 0 0 1 0 0 0 1 0 0 0"}},
       {"b_centred_2m.cif",
        cif("'x,y,z'\n'-x,y,-z'\n'-x,-y,-z'\n'x,-y,z'\n'x+1/2,y,z+1/2'\n'-x+1/2,y,-z+1/2'\n'-x+1/2,-y,-z+1/2'\n"
            "'x+1/2,-y,z+1/2'\n"),
+       "P 1 2/m 1",
+       2,
        {"-1 0 0 0 -1 0 0 0 -1 0 0 0", "-1 0 0 0 -1 0 0 0 -1 6 0 6", "-1 0 0 0 1 0 0 0 -1 0 0 0",
         "-1 0 0 0 1 0 0 0 -1 6 0 6", "1 0 0 0 -1 0 0 0 1 0 0 0", "1 0 0 0 -1 0 0 0 1 6 0 6", "1 0 0 0 1 0 0 0 1 0 0 0",
         "1 0 0 0 1 0 0 0 1 6 0 6"}},
@@ -757,15 +773,22 @@ TEST_F(Importers_Test, GroupsTheTablesDoNotNameAreSavedByTheirHallSymbol) {
     editor::test::write_file(c.name, c.text);
     const bool shelx = std::string_view(c.name).ends_with(".ins");
     ASSERT_TRUE(shelx ? Import_Shelx_File(c.name) : Import_Cif_File(c.name)) << backend_.transcript_text();
-    EXPECT_EQ(job::Phase(1).Symbol_Kind, 1) << job::Phase(1).Spg_Symbol.view();
+    EXPECT_EQ(job::Phase(1).Symbol_Kind, 0);
+    EXPECT_EQ(job::Phase(1).Isy, -1);
+    EXPECT_EQ(job::Phase(1).Nsym, static_cast<int>(c.ops.size()));
+    EXPECT_EQ(job::Phase(1).Laue, c.laue);
+    EXPECT_EQ(trimmed(job::Phase(1).Spg_Symbol.view()), c.symbol);
     Editor_State().Control_File_Code = "unnamed";
     ASSERT_TRUE(Save_Job()) << backend_.transcript_text();
     const std::string saved = editor::test::read_file("unnamed.vmf");
-    EXPECT_NE(saved.find("\nHALL "), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("\nHALL "), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\nSYMM x,y,z\n"), std::string::npos) << saved;
     Reset_Conversions_Tests_Job();
     Editor_State().Control_File_Code = "unnamed";
     Load_Job();
     ASSERT_FALSE(Editor_State().Load_Failed) << backend_.transcript_text() << saved;
+    EXPECT_EQ(job::Phase(1).Isy, -1);
+    EXPECT_EQ(job::Phase(1).Cen, 1);
     EXPECT_EQ(operator_set(refine::codes::Phase_Areas(1).Space_Group), c.ops) << job::Phase(1).Spg_Symbol.view();
   }
 }
