@@ -21,12 +21,14 @@
 #include "platform/os/os_files.h"
 #include "platform/ui/ui_backend.h"
 #include "refine/codes/codes.h"
+#include "refine/codes/codes_walk.h"
 #include "refine/control/control_atoms.h"
 #include "refine/control/control_read.h"
 #include "refine/control/control_write.h"
 #include "refine/job/job_data.h"
 #include "refine/job/job_dimensions.h"
 #include "refine/job/job_run_files.h"
+#include "refine/job/job_run_reset.h"
 
 namespace editor {
 
@@ -149,11 +151,54 @@ std::string read_control_file(const std::string& path) {
   return {};
 }
 
+// The items that carry a codeword, with it, in the walk's order.
+using Coded_Items = std::vector<std::pair<refine::codes::Item_Address, float>>;
+
+Coded_Items coded_items() {
+  Coded_Items v;
+  refine::codes::For_Each_Refinable_Item([&v](const refine::codes::Refinable_Item& item) {
+    if (item.Stored_Code() != 0.0f) v.emplace_back(item.Address, item.Stored_Code());
+  });
+  return v;
+}
+
+// A control file that refines nothing (Aut 0 and 0 refined parameters, a
+// calculation with codewords kept in it, e.g. "51.00000" on a chiral item):
+// its codewords as the load left them. The editor numbers codewords itself
+// (Aut on), but while they are still these the file is written back as it
+// refined nothing, or a calculation would come back as a refinement.
+struct Unrefined_Load {
+  bool Held = false;
+  Coded_Items Codes;
+};
+
+Unrefined_Load& unrefined_load() {
+  static Unrefined_Load u;
+  return u;
+}
+
+void reset_unrefined_load() { unrefined_load() = {}; }
+
+[[maybe_unused]] const bool kRunReset = job::Register_Run_Reset("editor.unrefined_load", &reset_unrefined_load);
+
 // The job read whole: the editor's form of it.
 void take_read_job() {
   sign_background_counts();
   refine::codes::Codewords_To_Parameters();
-  job::Job().Control.Aut = true;
+  job::Job_Data& j = job::Job();
+  reset_unrefined_load();
+  if (!j.Control.Aut && j.Control.Refined_Parameter_Count == 0) unrefined_load() = {true, coded_items()};
+  j.Control.Aut = true;
+}
+
+// Why the job cannot be written at all ("" when it can).
+std::string unwritable_job() {
+  if (Editor_State().Load_Failed)
+    return "The control file " + control_path() + " was not read whole: the job is not written";
+  // The refinement's reader takes Nph 0 as one phase and stops on the
+  // missing phase block.
+  if (job::Job().Control.Nph < 1) return "The job has no phase: a control file needs at least one; nothing is saved";
+  return {};
 }
 
 // The writer takes the job as the refinement's set-up leaves it: rigid-group
@@ -207,6 +252,7 @@ void empty_job() {
   j.Control.Nph = 0;
   j.Control.Vmf = 1;
   j.Control.Aut = true;
+  reset_unrefined_load();
 }
 
 }  // namespace
@@ -367,8 +413,8 @@ void Close_Job() {
 
 bool Write_Job_File(const std::string& path, std::string& text) {
   job::Job_Data& j = job::Job();
-  if (Editor_State().Load_Failed) {
-    text = "The control file " + control_path() + " was not read whole: the job is not written";
+  if (std::string why = unwritable_job(); !why.empty()) {
+    text = std::move(why);
     return false;
   }
   // The reader's form for the writer (it puts the signs back), restored after.
@@ -387,12 +433,22 @@ bool Write_Job_File(const std::string& path, std::string& text) {
   }
   str::FindFMT_Error_Code = 0;
   str::FindFMT_Messages = {};
+  // Codewords untouched since a load that refined nothing: set up and
+  // written as the file gave them, Aut 0 and no refined parameter. A job
+  // built since (an import, a template) is not that file.
+  const bool unrefined =
+      unrefined_load().Held && !Editor_State().New_Job_Flag && coded_items() == unrefined_load().Codes;
+  if (unrefined) {
+    j.Control.Aut = false;
+    j.Control.Refined_Parameter_Count = 0;
+  }
   refine::codes::Symmetry_Constraints_Atoms();
   refine::codes::Codewords_To_Parameters();
   std::string why;
   Run_Form_For_Writer run_form;
   const std::optional<std::string> file = refine::control::Control_File_Text(why);
   run_form.Restore();
+  if (unrefined) j.Control.Aut = true;
   for (int p = 1; p <= patterns; ++p) {
     job::Pattern_Control& pc = job::Pattern(p);
     const Signed_Items& kept = signed_items[static_cast<std::size_t>(p - 1)];
@@ -414,8 +470,9 @@ bool Write_Job_File(const std::string& path, std::string& text) {
 bool Save_Job() {
   Editor_State_Type& s = Editor_State();
   const std::string previous_code = s.Control_File_Code;
-  if (s.Load_Failed) {
-    msg::Error_Stop_Message("The control file " + control_path() + " was not read whole: the job is not written");
+  // Refused before a name is asked for.
+  if (const std::string why = unwritable_job(); !why.empty()) {
+    msg::Error_Stop_Message(why);
     return false;
   }
   if (detail::trim(s.Control_File_Code).empty()) {
@@ -444,8 +501,8 @@ bool Save_Job() {
 
 void Save_Job_As() {
   Editor_State_Type& s = Editor_State();
-  if (s.Load_Failed) {
-    msg::Error_Stop_Message("The control file " + control_path() + " was not read whole: the job is not written");
+  if (const std::string why = unwritable_job(); !why.empty()) {
+    msg::Error_Stop_Message(why);
     return;
   }
   ui::FileSelector sel;

@@ -7,7 +7,8 @@
 // again in one session; what a save writes read
 // back by the refinement's reader: rigid-group angles and layer coordinates,
 // signed Ratio and muR after a second save, and the data file of a
-// single-pattern job.
+// single-pattern job; a job that refines nothing saved as one, and a job
+// without a phase refused.
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -520,6 +521,7 @@ TEST_F(Editor_Files_Test, FailedFirstSaveOfANewJobAsksForANameAgain) {
   write_file("plain", "a file, not a folder");
   open_editor();
   New_Job();
+  refine::job::Job().Control.Nph = 1;  // a job with no phase is never written
   backend_.clear_transcript();
   backend_.push_file_answer(dir() + "/plain/new.vmf");
   EXPECT_FALSE(Save_Job());
@@ -529,6 +531,101 @@ TEST_F(Editor_Files_Test, FailedFirstSaveOfANewJobAsksForANameAgain) {
   EXPECT_EQ(transcript_with("selector save").size(), 2u) << backend_.transcript_text();
   EXPECT_EQ(split_lines(read_file("new.vmf"))[0], "COMM");
   EXPECT_EQ(Editor_State().Control_File_Code, dir() + "/new");
+}
+
+// What the writer writes after a load, and the lines of it that state the
+// refinement: the Aut line under its header, the refined-parameter count and
+// the chiral fraction of phase 2 with its codeword.
+struct Unrefined_Case {
+  const char* name;
+  float phase1_scale_code;  // set after the load (0: the load's codes kept)
+  const char* aut_line;
+  const char* count_line;
+  const char* chiral_line;
+};
+void PrintTo(const Unrefined_Case& c, std::ostream* os) { *os << c.name; }
+
+class Editor_Unrefined_Save_Test : public Editor_Test, public ::testing::WithParamInterface<Unrefined_Case> {};
+
+std::string line_after(const std::vector<std::string>& lines, const std::string& head) {
+  const auto at = std::find(lines.begin(), lines.end(), head);
+  return at == lines.end() || at + 1 == lines.end() ? "<no " + head + ">" : *(at + 1);
+}
+
+std::string line_with(const std::vector<std::string>& lines, const std::string& part) {
+  const auto at =
+      std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+  return at == lines.end() ? "<no " + part + ">" : *at;
+}
+
+// The file states Aut 0, 0 refined parameters and the chiral codeword 51:
+// a calculation that the run keeps unrefined. Written back with its codes as
+// read it stays one; a code the user sets is numbered by the editor's rule
+// (numbers in the walk's order, gaps closed: the scale 1, the chiral 5 -> 2).
+TEST_P(Editor_Unrefined_Save_Test, WritesTheRefinementTheCodesState) {
+  const Unrefined_Case& c = GetParam();
+  fs::copy_file(fixture_path("magnetic_phases.vmf"), "mag.vmf");
+  write_file("mag.int", "");
+  open_editor();
+  load("mag");
+  ASSERT_FALSE(Editor_State().Load_Failed) << backend_.transcript_text();
+  EXPECT_TRUE(refine::job::Job().Control.Aut) << "the editor numbers codes while editing";
+  if (c.phase1_scale_code != 0.0f) refine::job::Phase_Slot(1, 1, 1).Code = c.phase1_scale_code;
+  for (const char* name : {"first.vmf", "second.vmf"}) {
+    SCOPED_TRACE(name);
+    std::string text;
+    ASSERT_TRUE(Write_Job_File(name, text)) << text;
+    const std::vector<std::string> lines = split_lines(read_file(name));
+    EXPECT_EQ(line_after(lines, "!Nph Dum Ias Nre Cry Opt Aut"), c.aut_line);
+    EXPECT_EQ(line_with(lines, "!Number of refined parameters"), c.count_line);
+    EXPECT_EQ(line_after(lines, "! Chiral fraction + code"), c.chiral_line);
+    EXPECT_TRUE(refine::job::Job().Control.Aut);
+  }
+  EXPECT_EQ(read_file("second.vmf"), read_file("first.vmf"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, Editor_Unrefined_Save_Test,
+    ::testing::Values(Unrefined_Case{"AsLoaded", 0.0f, "   3   0   0   0   0   0   0",
+                                     "       0    !Number of refined parameters", "       0.30000      51.00000"},
+                      Unrefined_Case{"ScaleOfPhase1Refined", 11.0f, "   3   0   0   0   0   0   1",
+                                     "       2    !Number of refined parameters", "       0.30000      21.00000"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// The run's reader takes Nph 0 as one phase and stops on its missing block:
+// every way of saving refuses the job, says why and leaves the files alone;
+// a new job is refused before a name is asked for.
+TEST_F(Editor_Files_Test, JobWithoutPhaseIsRefusedAndTheEarlierFileKept) {
+  constexpr const char* kRefusal = "The job has no phase: a control file needs at least one; nothing is saved";
+  copy_example("xray_hexagonal");
+  open_editor();
+  load("xray_hexagonal");
+  const std::string before = read_file("xray_hexagonal.vmf");
+  refine::job::Job().Control.Nph = 0;  // its only phase deleted
+  Mark_Job_Changed();
+  backend_.clear_transcript();
+  EXPECT_FALSE(Save_Job());
+  backend_.push_file_answer(dir() + "/copy.vmf");
+  Save_Job_As();
+  std::string text;
+  EXPECT_FALSE(Write_Job_File("direct.vmf", text));
+  EXPECT_EQ(text, kRefusal);
+  const std::vector<std::string> boxes = transcript_with("box ");
+  ASSERT_EQ(boxes.size(), 2u) << backend_.transcript_text();
+  for (const std::string& box : boxes) EXPECT_NE(box.find(kRefusal), std::string::npos) << box;
+  EXPECT_EQ(read_file("xray_hexagonal.vmf"), before);
+  EXPECT_FALSE(fs::exists("copy.vmf"));
+  EXPECT_FALSE(fs::exists("direct.vmf"));
+  EXPECT_TRUE(Editor_State().Changed_Flag);
+  EXPECT_EQ(Editor_State().Control_File_Code, "xray_hexagonal");
+  Editor_State().Changed_Flag = false;
+  New_Job();
+  backend_.clear_transcript();
+  backend_.push_file_answer(dir() + "/new.vmf");
+  EXPECT_FALSE(Save_Job());
+  EXPECT_TRUE(transcript_with("selector save").empty()) << backend_.transcript_text();
+  ASSERT_EQ(transcript_with("box ").size(), 1u) << backend_.transcript_text();
+  EXPECT_FALSE(fs::exists("new.vmf"));
 }
 
 TEST_F(Editor_Files_Test, MissingFileClearsTheCode) {
