@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <new>
 #include <string>
 #include <vector>
@@ -377,21 +378,16 @@ void label_sites(Generated& g, const std::array<int, 3>& mult, int atom_offset, 
     p = {red[0], red[1], red[2]};
   }
   merge_sites(g);
-  std::string running;
-  int counter = 0;
-  bool first = true;
+  // Each row keeps its atom's whole label and its own counter: a label cut to
+  // a fixed width (Mnabc1_10 -> Mnabc1_1) would name two sites alike, and
+  // CIF readers would merge them or give one the other's moment.
+  std::map<std::string, int> counters;
   for (std::size_t i = 0; i < g.x.size(); ++i) {
     if (!g.keep[i]) continue;
     const std::string label = trim(job::Atom(atom_offset + g.atom[i]).Label.view());
-    if (first || label != running) {
-      running = label;
-      counter = 0;
-      first = false;
-    }
-    ++counter;
-    std::string nl = tavelox::strings::Remove_Blanks(label + "_" + t::fmt_i(counter, 5));
+    const int counter = ++counters[label];
+    std::string nl = tavelox::strings::Remove_Blanks(label + "_" + std::to_string(counter));
     nl = std::string(t::trim_right(nl));
-    if (nl.size() > 8) nl.resize(8);
     out.Sites.push_back({g.x[i], g.m[i], g.sm[i], g.atom[i], nl});
   }
 }
@@ -619,7 +615,7 @@ void mcif_sites(int unit, int phase, int atom_offset, const Magnetic_P1_Structur
     if (element != code &&
         std::none_of(types.begin(), types.end(), [&](const auto& e) { return e.first == element; }))
       types.emplace_back(element, code);
-    rec = pad(s.Label, 8) + "  " + pad(element, 4);
+    rec = pad(s.Label, std::max<std::size_t>(8, s.Label.size())) + "  " + pad(element, 4);
     for (float x : s.X) t::put_f(rec, x, 14, 5);
     const auto occ = Cif_Chemical_Occupancy(phase, g);
     if (occ[1] > 0.0f)
@@ -648,7 +644,7 @@ void mcif_moments(int unit, const Magnetic_P1_Structure& st) {
   o("_atom_site_moment_crystalaxis_y");
   o("_atom_site_moment_crystalaxis_z");
   for (const auto& s : st.Sites) {
-    rec = pad(s.Label, 8);
+    rec = pad(s.Label, std::max<std::size_t>(8, s.Label.size()));
     for (std::size_t c = 0; c < 3; ++c) {
       // A component that rounds to zero is written 0 (never "-0.00000").
       const float m = std::fabs(s.M[c]) < 5.0e-6f ? 0.0f : s.M[c];

@@ -237,6 +237,9 @@ void Set_Shubnikov_Group(std::string_view symbol, Shubnikov_Group_Type& g, Magne
     current.clear();
     primed = false;
   };
+  // An origin or axes choice (P 4/n':1, F d -3 m':2) ends the last element
+  // and goes to the space-group symbol only.
+  bool setting = false;
   for (std::size_t i = 1; i <= n; ++i) {
     const char ch = sym[i - 1];
     if (ch == '\'') {
@@ -245,7 +248,12 @@ void Set_Shubnikov_Group(std::string_view symbol, Shubnikov_Group_Type& g, Magne
       continue;
     }
     w.push_back(ch);
-    if (ch == ' ' || ch == '/') {
+    if (ch == ':' && i > b[0]) {
+      finish();
+      setting = true;
+    } else if (setting) {
+      continue;
+    } else if (ch == ' ' || ch == '/') {
       finish();
     } else {
       current.push_back(ch);

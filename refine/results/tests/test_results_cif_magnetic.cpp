@@ -7,6 +7,7 @@
 // across vectors, labels, the multiplier message.
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -310,18 +311,59 @@ TEST_F(Cif_Magnetic, SitesNameTheElementAndTheChemicalOccupancy) {
             (std::vector<std::string>{"Mn2+    'magnetic form factor MMN2'"}));
 }
 
-TEST_F(Cif_Magnetic, LabelsCutToEightWithoutGaps) {
+// A six-character label over 48 sites: each row keeps the whole label and
+// its own counter (Abcdef_10 is not Abcdef_1), so the site labels are
+// distinct and each moment row, found by its label, is its own site's. The
+// operators turn the moment by different rotations (-: time inversion), so
+// the sites' moments differ.
+TEST_F(Cif_Magnetic, LabelsKeepTheirWholeCounterAndStayDistinct) {
   Phase_Spec p;
   p.name = "labels";
   p.symbol = "P m -3 m";
   p.cell = {4, 4, 4, 90, 90, 90};
-  p.atoms = {magnetic_atom("Abcdef", "MFE3", {0.1f, 0.2f, 0.3f}, {1, 0, 0})};
+  p.atoms = {magnetic_atom("Abcdef", "MFE3", {0.1f, 0.2f, 0.3f}, {1, 2, 3})};
   magnetic_phase(p, {});
+  auto& ops = job::Job().Phase_Areas.Symmetry[0].Ops;
+  for (std::size_t s = 0; s < ops.size(); ++s)
+    ops[s].Mag_Rot_Index[0] = (s % 2 == 0 ? 1 : -1) * static_cast<int>(1 + s % 24);
   const auto st = Magnetic_P1_Expansion(1, 0);
   ASSERT_EQ(st.Sites.size(), 48u);
   EXPECT_EQ(st.Sites[0].Label, "Abcdef_1");
-  EXPECT_EQ(st.Sites[9].Label, "Abcdef_1");  // counter 10 cut to 8 characters
   EXPECT_EQ(st.Sites[8].Label, "Abcdef_9");
+  EXPECT_EQ(st.Sites[9].Label, "Abcdef_10");
+  EXPECT_EQ(st.Sites[47].Label, "Abcdef_48");
+  std::vector<std::array<float, 3>> moments;
+  for (const auto& site : st.Sites)
+    if (std::find(moments.begin(), moments.end(), site.M) == moments.end()) moments.push_back(site.M);
+  EXPECT_GT(moments.size(), 8u);
+
+  ASSERT_TRUE(Write_Magnetic_CIF_P1(1, 0));
+  const auto lines = cif_test::read_lines("mag1.mcif");
+  const auto site_rows = loop_rows(lines, "_atom_site_occupancy");
+  const auto moment_rows = loop_rows(lines, "_atom_site_moment_crystalaxis_z");
+  ASSERT_EQ(site_rows.size(), 48u);
+  ASSERT_EQ(moment_rows.size(), 48u);
+  std::vector<std::string> labels;
+  for (const auto& row : site_rows) labels.push_back(row.substr(0, row.find(' ')));
+  std::vector<std::string> distinct = labels;
+  std::sort(distinct.begin(), distinct.end());
+  EXPECT_EQ(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  // The moment of each site row's label, read from the moment loop.
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    SCOPED_TRACE(labels[i]);
+    EXPECT_EQ(labels[i], st.Sites[i].Label);
+    int found = 0;
+    for (const auto& row : moment_rows) {
+      std::istringstream in(row);
+      std::string label;
+      std::array<float, 3> m{};
+      in >> label >> m[0] >> m[1] >> m[2];
+      if (label != labels[i]) continue;
+      ++found;
+      for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(m[c], st.Sites[i].M[c], 1e-4f);
+    }
+    EXPECT_EQ(found, 1);
+  }
 }
 
 // Spherical moments (Jbt -1): m = 2, phi = 90, theta = 90 is 2 along b of an

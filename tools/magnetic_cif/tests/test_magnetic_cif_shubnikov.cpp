@@ -239,6 +239,87 @@ TEST_F(Shubnikov_Symbol_Test, InconsistentPrimesAreErrorsNamingTheSymbol) {
   }
 }
 
+// Symbols with an origin choice: the choice goes to the space group and the
+// last element is the text before its prime. Expected signs from spglib 2.0.2
+// (/usr/bin/python3): get_magnetic_symmetry_from_database(uni, hall) in the
+// Hall setting of the origin choice (P 4/n:1 359, P 4/n:2 360, F d -3 m:1
+// 525, P n -3 n:1 518), the time-reversed operators one per rotation (the
+// others +1), texts by gemmi 0.5.7; each setting's operators are gemmi's.
+TEST_F(Shubnikov_Symbol_Test, OriginChoiceSuffixIsNotPartOfTheLastElement) {
+  struct Case {
+    const char* Symbol;
+    int Multiplicity;
+    std::vector<std::string> Primed;
+  };
+  const std::vector<Case> cases = {
+      // uni 722, BNS 85.62: the operators with det -1
+      {"P 4/n':1", 8, {"-x+1/2,-y+1/2,-z", "y,-x,-z", "x+1/2,y+1/2,-z", "-y,x,-z"}},
+      {"P 4/n':2", 8, {"-x,-y,-z", "y+1/2,-x,-z", "x+1/2,y+1/2,-z", "-y,x+1/2,-z"}},
+      // uni 1633, BNS 227.131
+      {"F d -3 m':1",
+       192,
+       {"-x,-z,y",
+        "y+3/4,x+3/4,-z+1/4",
+        "z+1/2,y,x+1/2",
+        "x+1/4,-z+3/4,y+3/4",
+        "z+1/4,-y+3/4,x+3/4",
+        "y+1/2,-x,-z+1/2",
+        "-z,y+1/2,-x+1/2",
+        "-y+3/4,-x+1/4,-z+3/4",
+        "-y+1/2,-x,z+1/2",
+        "-z+3/4,y+1/4,x+3/4",
+        "y,x,z",
+        "-y+1/4,x+1/4,z+1/4",
+        "z+1/2,-y,-x+1/2",
+        "z+3/4,y+3/4,-x+1/4",
+        "x,-z+1/2,-y+1/2",
+        "-x+1/4,z+3/4,y+3/4",
+        "-y,x+1/2,-z+1/2",
+        "x+3/4,z+3/4,-y+1/4",
+        "x+1/2,z+1/2,y",
+        "y+1/4,-x+1/4,z+1/4",
+        "-x+1/2,z,-y+1/2",
+        "-z,-y+1/2,x+1/2",
+        "-z+3/4,-y+3/4,-x+1/4",
+        "-x+1/4,-z+1/4,-y+1/4"}},
+      // uni 1604, BNS 222.102: the operators with det -1
+      {"P n' -3' n':1",
+       48,
+       {"-z+1/2,-y+1/2,x+1/2",  "y+1/2,-x+1/2,-z+1/2", "x+1/2,-z+1/2,-y+1/2", "z+1/2,-y+1/2,-x+1/2",
+        "-y+1/2,z+1/2,x+1/2",   "y+1/2,z+1/2,-x+1/2",  "y+1/2,x+1/2,z+1/2",   "-z+1/2,y+1/2,-x+1/2",
+        "-y+1/2,x+1/2,-z+1/2",  "x+1/2,y+1/2,-z+1/2",  "x+1/2,z+1/2,y+1/2",   "-y+1/2,-z+1/2,-x+1/2",
+        "z+1/2,y+1/2,x+1/2",    "-y+1/2,-x+1/2,z+1/2", "-z+1/2,x+1/2,y+1/2",  "z+1/2,-x+1/2,y+1/2",
+        "-x+1/2,-y+1/2,-z+1/2", "y+1/2,-z+1/2,x+1/2",  "x+1/2,-y+1/2,z+1/2",  "-x+1/2,y+1/2,z+1/2",
+        "-x+1/2,z+1/2,-y+1/2",  "z+1/2,x+1/2,-y+1/2",  "-x+1/2,-z+1/2,y+1/2", "-z+1/2,-x+1/2,-y+1/2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Symbol);
+    Reset_Magnetic_Cif_Tests();
+    Set_Shubnikov_Group(c.Symbol, g, s);
+    ASSERT_FALSE(Symmetry_Error) << tavelox::symmetry::Symmetry_Error_Text.trimmed();
+    ASSERT_FALSE(Magnetic_Error) << Magnetic_Error_Text.trimmed();
+    const auto& spg = g.Space_Group;
+    ASSERT_EQ(spg.Multiplicity, c.Multiplicity);
+    std::vector<int> seen(c.Primed.size(), 0);
+    for (int k = 0; k < spg.Multiplicity; ++k) {
+      const auto& op = spg.Ops[static_cast<std::size_t>(k)];
+      SCOPED_TRACE("operator " + std::string(spg.Op_Symbols[static_cast<std::size_t>(k)].trimmed()));
+      int expected = 1;
+      for (std::size_t t = 0; t < c.Primed.size(); ++t) {
+        const auto r = op_of(c.Primed[t]);
+        if (r.Rot == op.Rot && lattice_vector(difference(op.Trans, r.Trans), spg)) {
+          expected = -1;
+          ++seen[t];
+        }
+      }
+      EXPECT_EQ(g.Time_Inversion[static_cast<std::size_t>(k)], expected);
+    }
+    // Each primed operator is the group's, once per centring vector.
+    for (std::size_t t = 0; t < c.Primed.size(); ++t)
+      EXPECT_EQ(seen[t], c.Multiplicity / static_cast<int>(c.Primed.size()) / 2) << c.Primed[t];
+  }
+}
+
 // Every Shubnikov group of types 1 and 3 in its standard setting (757
 // symbols): the rotations that carry time inversion are spglib's
 // (shubnikov_table_signs.txt, scripts/magnetic_cif/make_shubnikov_table_references.py).
