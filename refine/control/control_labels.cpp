@@ -71,8 +71,11 @@ void Restore_Cell_Limits() {
     const int p = ili(k);
     if (p >= 1 && static_cast<std::size_t>(p) <= nlim) limited[static_cast<std::size_t>(p)] = 1;
   }
-  // Each cell item carrying a limited number takes its phase's cell box (a
-  // number carried by several items: the last one met).
+  // Each limited number takes the cell box of the first cell item carrying
+  // it, as the conversion took its kind (a length or an angle) from that
+  // item: a hexagonal cell's gamma, tied to a's number, holds 120 degrees in
+  // the box and must not hide a's limits.
+  std::vector<char> restored(nlim + 1, 0);
   for (int i = 1; i <= npatt; ++i) {
     if (j.Sizes.Pattern_Flag[static_cast<std::size_t>(i - 1)] == 0) continue;
     for (int ph = 1; ph <= nph; ++ph) {
@@ -80,7 +83,11 @@ void Restore_Cell_Limits() {
       codes::For_Each_Cell_Item(ph, i, [&](const codes::Refinable_Item& item) {
         const int p = item.Stored_Number();
         if (p < 1 || static_cast<std::size_t>(p) > nlim || limited[static_cast<std::size_t>(p)] == 0) return;
-        const auto m = static_cast<std::size_t>(item.Address.Slot - job::phase_slot::kCellFirst);
+        if (restored[static_cast<std::size_t>(p)] != 0) return;
+        const int slot = item.Address.Slot - job::phase_slot::kCellFirst;
+        if (slot < 0 || static_cast<std::size_t>(slot) >= limits.size()) return;
+        restored[static_cast<std::size_t>(p)] = 1;
+        const auto m = static_cast<std::size_t>(slot);
         lower(static_cast<std::size_t>(p - 1)) = limits[m][0];
         upper(static_cast<std::size_t>(p - 1)) = limits[m][1];
       });

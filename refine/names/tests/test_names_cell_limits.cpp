@@ -2,13 +2,15 @@
 // boxes of a monoclinic and a triclinic phase against the reciprocal metric
 // of 1000 random cells inside each box (cctbx), the slot-to-component order
 // (alpha to 2G*23, gamma to 2G*12), a number shared by patterns or phases
-// converted once, and the cases where nothing is converted.
+// converted once, the cases where nothing is converted, and the limits as
+// read given back from the cell boxes after the conversion.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
 #include <string>
 
+#include "refine/control/control_atoms.h"
 #include "refine/names/tests/test_names_support.h"
 #include "testing/test_support_fixture_table.h"
 
@@ -316,6 +318,53 @@ TEST(CellLimits, TiedConstantsTakeLimitsOfTheirOwnKind) {
     for (std::size_t m = 3; m < 6; ++m) {
       EXPECT_FLOAT_EQ(box[m][0], 55.0f) << m;
       EXPECT_FLOAT_EQ(box[m][1], 57.0f) << m;
+    }
+  }
+}
+
+// Constants tied as the Laue class ties them, converted and then given back
+// from the cell boxes (as the new control file is written): every limited
+// number gets the limits as read, a's number those of a (not the 120 degrees
+// of the gamma tied to it), an angles' number those of the angles.
+struct Tied_Case {
+  const char* name;
+  std::array<float, 6> cell;
+  std::array<int, 6> numbers;  // of a, b, c, alpha, beta, gamma (0: fixed)
+  struct Limit {
+    int number;
+    float lo, hi;
+  };
+  std::array<Limit, 2> limits;
+};
+
+const Tied_Case kTiedCases[] = {
+    {"hexagonal", {3.25f, 3.25f, 5.2f, 90.0f, 90.0f, 120.0f}, {6, 6, 8, 0, 0, 6}, {{{6, 3.2f, 3.3f}, {8, 5.1f, 5.3f}}}},
+    {"trigonal_hexagonal_axes",
+     {4.76f, 4.76f, 12.99f, 90.0f, 90.0f, 120.0f},
+     {14, 14, 15, 0, 0, 14},
+     {{{14, 4.7f, 4.8f}, {15, 12.9f, 13.1f}}}},
+    {"rhombohedral",
+     {5.45f, 5.45f, 5.45f, 56.0f, 56.0f, 56.0f},
+     {6, 6, 6, 9, 9, 9},
+     {{{6, 5.4f, 5.5f}, {9, 55.0f, 57.0f}}}},
+};
+
+TEST(CellLimits, TiedConstantsGiveBackTheLimitsAsRead) {
+  for (const Tied_Case& c : kTiedCases) {
+    SCOPED_TRACE(c.name);
+    tavelox::test_support::run_resets();
+    small_job(1, 1);
+    set_cell(1, 1, c.cell);
+    for (std::size_t m = 0; m < 6; ++m)
+      if (c.numbers[m] != 0) refine_slot(1, 1, static_cast<int>(m) + 6, c.numbers[m]);
+    int line = 0;
+    for (const auto& l : c.limits) limit(++line, l.number, l.lo, l.hi);
+    ASSERT_TRUE(Convert_Cell_Limits());
+    for (const auto& l : c.limits) EXPECT_NE(limits(l.number)[0], l.lo) << "number " << l.number << " not converted";
+    control::Restore_Cell_Limits();
+    for (const auto& l : c.limits) {
+      EXPECT_FLOAT_EQ(limits(l.number)[0], l.lo) << "number " << l.number;
+      EXPECT_FLOAT_EQ(limits(l.number)[1], l.hi) << "number " << l.number;
     }
   }
 }
