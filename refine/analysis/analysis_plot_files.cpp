@@ -6,10 +6,11 @@
 // integers and reals. Both files are closed when written.
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "foundations/maths_matrix.h"
 #include "foundations/textio_format.h"
 #include "refine/analysis/analysis.h"
 #include "refine/analysis/analysis_profile_common.h"
@@ -65,17 +66,26 @@ void put_value(std::string& l, float v) {
   tx::put_g(l, v, 14, 6);
 }
 
-// Point index (1-based) of an abscissa, as the pattern's step gives it.
-int point_index(int n, int N, float x) noexcept {
+// The points (1-based, first and last) of the excluded region [lower,
+// upper]: on a constant step the nearest points to the limits, else the
+// points whose abscissae lie within the limits, those on a limit included,
+// as the refinement and the profile file exclude them.
+std::pair<int, int> region_points(int n, int N, float lower, float upper) noexcept {
   const job::Pattern_Control& pc = job::Pattern(n);
   const auto& a = job::Job().Arrays;
-  if (N <= 0) return 0;
-  if (pc.Const_Step != 0 && pc.Step != 0.0f)
-    return static_cast<int>(
-        std::clamp<long long>(trunc_field((x - at(a.TXV, 0, n)) / pc.Step + 1.5f), -2000000000LL, 2000000000LL));
+  if (N <= 0) return {1, 0};
+  if (pc.Const_Step != 0 && pc.Step != 0.0f) {
+    const auto nearest = [&](float x) {
+      return static_cast<int>(
+          std::clamp<long long>(trunc_field((x - at(a.TXV, 0, n)) / pc.Step + 1.5f), -2000000000LL, 2000000000LL));
+    };
+    return {std::max(1, nearest(lower)), std::min(N, nearest(upper))};
+  }
+  if (std::isnan(lower) || std::isnan(upper)) return {1, 0};
   const std::span<const float> txv(a.TXV.data() + static_cast<std::size_t>(n - 1) * a.TXV.extent(0),
                                    static_cast<std::size_t>(N));
-  return tavelox::maths::Bisect_Table_N(txv, N, x);
+  return {1 + static_cast<int>(std::lower_bound(txv.begin(), txv.end(), lower) - txv.begin()),
+          static_cast<int>(std::upper_bound(txv.begin(), txv.end(), upper) - txv.begin())};
 }
 
 long long tenths(float v) noexcept { return trunc_field(10.0f * v); }
@@ -95,8 +105,7 @@ void Write_Pl_Files_Prf4(int n, int nref, float Imin, float Imax) {
   const int nex = std::clamp(pc.Nex, 0, 30);
   for (int e = 0; e < nex; ++e) {
     const auto k = static_cast<std::size_t>(e);
-    const int lo = std::max(1, point_index(n, N, pc.Excl_Low[k]));
-    const int hi = std::min(N, point_index(n, N, pc.Excl_High[k]));
+    const auto [lo, hi] = region_points(n, N, pc.Excl_Low[k], pc.Excl_High[k]);
     for (int i = lo; i <= hi; ++i) yo[static_cast<std::size_t>(i - 1)] = yc[static_cast<std::size_t>(i - 1)] = 0.0f;
   }
   Pair files;

@@ -240,8 +240,18 @@ void Refinement_Analysis::expected_rp() {
   nex = std::clamp(pc.Nex, 0, 30);
   std::array<int, 30> ex_lo{}, ex_hi{};
   for (int e = 0; e < nex; ++e) {
-    ex_lo[static_cast<std::size_t>(e)] = point_index(pc.Excl_Low[static_cast<std::size_t>(e)]);
-    ex_hi[static_cast<std::size_t>(e)] = point_index(pc.Excl_High[static_cast<std::size_t>(e)]);
+    const float u1 = pc.Excl_Low[static_cast<std::size_t>(e)], u2 = pc.Excl_High[static_cast<std::size_t>(e)];
+    if (const_step) {
+      ex_lo[static_cast<std::size_t>(e)] = point_index(u1);
+      ex_hi[static_cast<std::size_t>(e)] = point_index(u2);
+    } else if (std::isnan(u1) || std::isnan(u2)) {
+      ex_lo[static_cast<std::size_t>(e)] = 1;  // no point, as the refinement has it
+    } else {
+      // The points with u1 <= x <= u2, as the refinement and the profile file exclude them.
+      ex_lo[static_cast<std::size_t>(e)] =
+          1 + static_cast<int>(std::lower_bound(txv.begin(), txv.end(), u1) - txv.begin());
+      ex_hi[static_cast<std::size_t>(e)] = static_cast<int>(std::upper_bound(txv.begin(), txv.end(), u2) - txv.begin());
+    }
   }
   const bool all_points = Analysis_Items(n).All_Points;
   float sum_sim = 0.0f;

@@ -7,11 +7,11 @@
 // listed is the sum minimised. Sums run in double and are stored in single
 // precision; a zero denominator gives 0.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <span>
 #include <vector>
 
-#include "foundations/maths_matrix.h"
 #include "foundations/maths_threads.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
@@ -166,13 +166,16 @@ int Agreement_Term_Tasks(int n) {
   const std::span<const float> txv(a.TXV.data() + ix(n) * a.TXV.extent(0), static_cast<std::size_t>(npts));
   for (int r = 0; r < at.Regions_Count; ++r) {
     const float lim[2] = {pc.Excl_Low[static_cast<std::size_t>(r)], pc.Excl_High[static_cast<std::size_t>(r)]};
-    for (int e = 0; e < 2; ++e) {
-      int k = 0;
-      if (pc.Const_Step != 0 && pc.Step != 0.0f)
-        k = detail::trunc_int(static_cast<double>((lim[e] - pc.Thmin) / pc.Step) + 1.5);
-      else if (npts > 0)
-        k = tavelox::maths::Bisect_Table_N(txv, npts, lim[e]);
-      at.Regions[static_cast<std::size_t>(r)][static_cast<std::size_t>(e)] = k;
+    std::array<int, 2>& k = at.Regions[static_cast<std::size_t>(r)];
+    if (pc.Const_Step != 0 && pc.Step != 0.0f) {
+      for (int e = 0; e < 2; ++e)
+        k[static_cast<std::size_t>(e)] = detail::trunc_int(static_cast<double>((lim[e] - pc.Thmin) / pc.Step) + 1.5);
+    } else if (std::isnan(lim[0]) || std::isnan(lim[1])) {
+      k = {1, 0};  // no point, as the point ordering has it
+    } else {
+      // The points with lim[0] <= x <= lim[1], as the point ordering and the profile file exclude them.
+      k[0] = 1 + static_cast<int>(std::lower_bound(txv.begin(), txv.end(), lim[0]) - txv.begin());
+      k[1] = static_cast<int>(std::upper_bound(txv.begin(), txv.end(), lim[1]) - txv.begin());
     }
   }
   // Every task writes each of its points' terms (an excluded point its

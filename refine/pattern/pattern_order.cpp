@@ -250,8 +250,17 @@ void Order_Point_Reflections(int p, int n) {
   for (int e = 0; e < std::clamp(pc.Nex, 0, 30); ++e) {
     const float u1 = pc.Excl_Low[static_cast<std::size_t>(e)], u2 = pc.Excl_High[static_cast<std::size_t>(e)];
     if (pc.Thmin >= u2 || std::isnan(u1) || std::isnan(u2)) continue;
-    const int lo = std::max(point_index(pc, txv, npts, u1), 1);
-    const int hi = std::min(point_index(pc, txv, npts, u2), npts);
+    int lo = 0, hi = 0;
+    if (pc.Const_Step != 0 && pc.Step != 0.0f) {
+      lo = std::max(point_index(pc, txv, npts, u1), 1);
+      hi = std::min(point_index(pc, txv, npts, u2), npts);
+    } else {
+      // The points whose abscissae lie within [u1, u2], those on a limit
+      // included, as the profile file has them (bisection would put a limit
+      // on a point in the interval below it).
+      lo = 1 + static_cast<int>(std::lower_bound(txv.begin(), txv.end(), u1) - txv.begin());
+      hi = static_cast<int>(std::upper_bound(txv.begin(), txv.end(), u2) - txv.begin());
+    }
     for (int i = lo; i <= hi; ++i) {
       first[ix(i)] = 0;
       last[ix(i)] = 1;

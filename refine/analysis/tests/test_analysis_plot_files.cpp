@@ -2,7 +2,9 @@
 // Imax 1000 and Imin 40 (difference down 250, background down 10, phase 1
 // at 0 and phase 2 at -62), marker levels of phases 9 and 12 from the codec,
 // code 4 leaving Yobs and Ycalc alone, the tenths rule of its reflections,
-// and both files closed (complete on disk) when the writer returns.
+// code 4's excluded points on free abscissae, and both files closed
+// (complete on disk) when the writer returns.
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -183,6 +185,51 @@ TEST_F(PlotFiles, TimeOfFlightAndEnergyPositionsFollowTheirConversion) {
   test::set_reflections(1, {{1, 1, 0, 0, 1, 1250.0f, 2.0f}});
   Write_Pl_Files_Prf4(1, 1, 40.0f, 1000.0f);
   EXPECT_NEAR(numbers(test::read_lines("tst.pl2")[0])[0], 2500.0 / 2.0 + 5.0 / 4.0, 1e-3);
+}
+
+// Code 4 on free abscissae (two-decimal texts, as an X,Y,Sigma file holds
+// them) with the regions 20.00-25.00 and 47.00-48.50: zeros exactly at the
+// points within the limits, those on a limit too, as the profile file's
+// difference column has them. A point written with its own Yobs is kept;
+// the zero records that close each gap are not points.
+TEST_F(PlotFiles, CodeFourOnFreeAbscissaeZeroesThePointsWithinTheLimits) {
+  const auto x = [](int h) { return static_cast<float>(static_cast<double>(h) / 100.0); };
+  const std::vector<int> h{1998, 2000, 2002, 2496, 2498, 2500, 2502, 4696, 4698, 4700, 4702, 4850, 4852};
+  const struct {
+    const char* name;
+    int lo1, hi1, lo2, hi2;  // hundredths
+    std::vector<int> kept;
+  } cases[] = {{"limits on points", 2000, 2500, 4700, 4850, {1998, 2502, 4696, 4698, 4852}},
+               {"limits between points", 1999, 2499, 4699, 4851, {1998, 2500, 2502, 4696, 4698, 4852}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::prepare_job({1, 16, 8, 1});
+    auto& pc = job::Pattern(1);
+    pc.Const_Step = 0;
+    pc.Step = 0.02f;
+    pc.Nex = 2;
+    pc.Excl_Low[0] = x(c.lo1);
+    pc.Excl_High[0] = x(c.hi1);
+    pc.Excl_Low[1] = x(c.lo2);
+    pc.Excl_High[1] = x(c.hi2);
+    std::vector<float> t, y, yc, bk;
+    for (int v : h) {
+      t.push_back(x(v));
+      y.push_back(100.0f);
+      yc.push_back(90.0f);
+      bk.push_back(10.0f);
+    }
+    test::set_points(1, t, y, yc, bk);
+    test::set_reflections(1, {{1, 1, 1, 1, 1, 30.0f, 3.0f}});
+    Write_Pl_Files_Prf4(1, 1, 40.0f, 1000.0f);
+    std::vector<int> written;  // points written with their Yobs, in hundredths
+    for (const auto& l : test::read_lines("tst.pl1")) {
+      const auto v = numbers(l);
+      ASSERT_EQ(v.size(), 4u) << l;
+      if (v[1] != 0.0) written.push_back(static_cast<int>(std::lround(v[0] * 100.0)));
+    }
+    EXPECT_EQ(written, c.kept);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Analysis of the refinement: effective reflection counts of isolated peaks
 // (one phase, two phases of weight 0.5), the expected Rp against the mean
 // absolute Poisson deviation sqrt(2Y/pi), excluded regions widened by
-// Wdt*FWHM with Dum = 3, the sharpest-reflection line against its formulas,
+// Wdt*FWHM with Dum = 3, free-abscissa regions holding the points within
+// their limits, the sharpest-reflection line against its formulas,
 // the warnings and verdicts as one golden table, the guards that keep every
 // field finite, and the parameter-results records.
 #include <cmath>
@@ -216,6 +217,51 @@ TEST_F(AnalysisRefinement, ExcludedRegionsWidenedByTheProfileRangeWithDum3) {
       if (kr != 0 && !(i >= 496 && i <= 526)) ++counted;
     }
     EXPECT_NEAR(std::stof(find(s, "            Total ->  ")), 2.0f * static_cast<float>(counted), 0.01f);
+  }
+}
+
+// A pattern of free abscissae (two-decimal texts 19.90-25.10 and
+// 46.90-48.60 by 0.02, as an X,Y,Sigma file gives them): the residual sums
+// leave out exactly the points within each region's limits, those on a
+// limit too. Y - YC = i at point i, so that a region moved by a point
+// changes the total.
+TEST_F(AnalysisRefinement, FreeAbscissaRegionsLeaveOutThePointsWithinTheLimits) {
+  std::vector<int> h;
+  for (int v = 1990; v <= 2510; v += 2) h.push_back(v);
+  for (int v = 4690; v <= 4860; v += 2) h.push_back(v);
+  const auto x = [](int v) { return static_cast<float>(static_cast<double>(v) / 100.0); };
+  const int n = static_cast<int>(h.size());
+  const struct {
+    const char* name;
+    int lo1, hi1, lo2, hi2;  // hundredths
+  } cases[] = {{"limits on points", 2000, 2500, 4700, 4850}, {"limits between points", 2001, 2499, 4699, 4851}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tx::open_unit_capture(8);
+    set_pattern(n, 0.02f, {});
+    auto& p = job::Pattern(1);
+    p.Const_Step = 0;
+    p.Thmin = x(h.front());
+    p.Thmax = x(h.back());
+    auto& a = job::Job().Arrays;
+    double kept = 0.0;
+    for (int i = 1; i <= n; ++i) {
+      const auto k = static_cast<std::size_t>(i - 1);
+      a.TXV(k, 0) = x(h[k]);
+      a.Y(k, 0) = 1000.0f;
+      a.YC(k, 0) = 1000.0f - static_cast<float>(i);
+      const bool inside = (c.lo1 <= h[k] && h[k] <= c.hi1) || (c.lo2 <= h[k] && h[k] <= c.hi2);
+      if (!inside) kept += i;
+    }
+    p.Nex = 2;
+    p.Excl_Low[0] = x(c.lo1);
+    p.Excl_High[0] = x(c.hi1);
+    p.Excl_Low[1] = x(c.lo2);
+    p.Excl_High[1] = x(c.hi2);
+    Analysis_Items(1).All_Points = true;
+    A[0] = 1.0f;
+    run(1, 0);
+    EXPECT_NEAR(std::stod(find(summary(), "            Total ->  ")), kept, 0.01);
   }
 }
 

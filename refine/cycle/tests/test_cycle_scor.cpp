@@ -161,28 +161,33 @@ TEST(CycleScor, ScorOverTheCoresOfATiledPatternEqualsTheRecursionInPython) {
 
 // An excluded region 15.04-15.64 whose limits fall between points: on a
 // constant step the limits go to the nearest points (102-114 excluded), on
-// an abscissa table to the point at or below each limit (101-113). Sums of
-// the kept points from numpy over driver_scor_points.tsv (weights 1/VAR).
+// an abscissa table the points within the limits (102-113, 15.05-15.60),
+// as they are with the limits on points 102 and 113 themselves. Sums of the
+// kept points from numpy over driver_scor_points.tsv (weights 1/VAR; numpy
+// 1.24.2).
 TEST(CycleScor, ExcludedRegionIndicesByTheStepRuleOrTheAbscissaTable) {
   const auto pts = tavelox::test_support::read_fixture_rows(kData + "/driver_scor_points.tsv");
   const struct {
+    const char* name;
     int const_step;
+    bool limits_on_points;
     double residual, sum_yobs;
   } cases[] = {
-      {1, 226.91370747291958, 17657.29394340515},
-      {0, 228.07592653178634, 17654.004049301147},
+      {"constant step", 1, false, 226.91370747291958, 17657.29394340515},
+      {"abscissa table", 0, false, 228.83906592228814, 17695.85281562805},
+      {"abscissa table, limits on points", 0, true, 228.83906592228814, 17695.85281562805},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE("Const_Step " + std::to_string(c.const_step));
+    SCOPED_TRACE(c.name);
     pattern_of(static_cast<int>(pts.size()));
     auto& pc = job::Pattern(1);
     pc.Const_Step = c.const_step;
-    pc.Nex = 1;
-    pc.Excl_Low[0] = 15.04f;
-    pc.Excl_High[0] = 15.64f;
     const auto f = [](const std::string& t) { return static_cast<float>(std::stod(t)); };
     for (std::size_t i = 0; i < pts.size(); ++i)
       point(static_cast<int>(i) + 1, f(pts[i][1]), f(pts[i][2]), f(pts[i][3]), f(pts[i][4]), pts[i][5] == "1");
+    pc.Nex = 1;
+    pc.Excl_Low[0] = c.limits_on_points ? job::Job().Arrays.TXV(101, 0) : 15.04f;
+    pc.Excl_High[0] = c.limits_on_points ? job::Job().Arrays.TXV(112, 0) : 15.64f;
     Calc_Scor(1, 1, 0);
     EXPECT_NEAR(Pattern_Statistics(1).All.Residual, c.residual, 1e-5 * c.residual);
     EXPECT_NEAR(Pattern_Statistics(1).All.SumYobs, c.sum_yobs, 1e-5 * c.sum_yobs);

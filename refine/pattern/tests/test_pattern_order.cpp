@@ -4,8 +4,10 @@
 // tails on a free abscissa), and the checks that stop the run: overlap
 // beyond MaxOVERL, a list whose slots would be reused while live, no
 // reflection, asymmetry beyond AsyLim and preferred orientation with nothing
-// to refine.
+// to refine; on a free abscissa, excluded regions holding the points within
+// their limits.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 #include <string>
@@ -155,13 +157,20 @@ std::vector<int> brute_force_kr(int n, int fn) {
       last[static_cast<std::size_t>(i)] = k;
       if (first[static_cast<std::size_t>(i)] == 0) first[static_cast<std::size_t>(i)] = k;
     }
+  // Excluded regions: on a constant step the points nearest the limits and
+  // those between; on a free abscissa the points within the limits.
+  const auto& t = job::Job().Arrays.TXV;
   for (int e = 0; e < pc.Nex; ++e) {
-    const float u2 = pc.Excl_High[static_cast<std::size_t>(e)];
+    const float u1 = pc.Excl_Low[static_cast<std::size_t>(e)], u2 = pc.Excl_High[static_cast<std::size_t>(e)];
     if (pc.Thmin >= u2) continue;
-    const int lo = std::max(index_of(pc.Excl_Low[static_cast<std::size_t>(e)]), 1);
+    const int lo = std::max(index_of(u1), 1);
     const int hi = std::min(index_of(u2), kPts);
-    for (int i = lo; i <= hi; ++i) first[static_cast<std::size_t>(i)] = 0, last[static_cast<std::size_t>(i)] = 1;
-    if (hi == kPts) break;
+    for (int i = 1; i <= kPts; ++i) {
+      const float x = t(static_cast<std::size_t>(i - 1), 0);
+      if (pc.Const_Step != 0 ? lo <= i && i <= hi : u1 <= x && x <= u2)
+        first[static_cast<std::size_t>(i)] = 0, last[static_cast<std::size_t>(i)] = 1;
+    }
+    if (pc.Const_Step != 0 ? hi == kPts : u2 >= t(static_cast<std::size_t>(kPts - 1), 0)) break;
   }
   for (int i = 1; i <= kPts; ++i)
     if (first[static_cast<std::size_t>(i)] > 1) {
@@ -342,6 +351,95 @@ TEST(Point_Reflections_Checks, ExcludedPointInsideAWindowKeepsItsMark) {
   EXPECT_EQ(job::Job().Arrays.KR(inside, 0), maxr);
   EXPECT_EQ(job::Job().Arrays.KR(inside + 200, 0), maxr * 1 + 1);  // 25.9: in the window, past the region
 }
+
+// A pattern of free abscissae as an X,Y,Sigma file holds them: two-decimal
+// texts 19.90-25.10 and 46.90-48.60 in steps of 0.02 (hundredths here, the
+// limits made the same way so that a limit on a point equals its abscissa).
+float hundredths(int h) { return static_cast<float>(static_cast<double>(h) / 100.0); }
+
+struct Region_Case {
+  std::string name;
+  std::array<int, 4> limits;                 // two regions, in hundredths
+  std::vector<std::pair<int, bool>> probes;  // abscissa (hundredths), excluded
+};
+void PrintTo(const Region_Case& c, std::ostream* os) { *os << c.name; }
+
+class Free_Abscissa_Regions : public ::testing::TestWithParam<Region_Case> {};
+
+// The excluded points are those whose abscissae lie within a region's
+// limits, the points on a limit included (as the profile file's difference
+// column has them); a limit between two points excludes the points inside.
+TEST_P(Free_Abscissa_Regions, ExcludeThePointsWithinTheLimits) {
+  const Region_Case& c = GetParam();
+  tavelox::test_support::run_resets();
+  std::vector<int> h;
+  for (int v = 1990; v <= 2510; v += 2) h.push_back(v);
+  for (int v = 4690; v <= 4860; v += 2) h.push_back(v);
+  const int n = static_cast<int>(h.size());
+  job::Job_Data& j = job::Job();
+  j.Sizes.MaxPOINT = n;
+  j.Sizes.MaxREFLX = 64;
+  j.Sizes.MaxPARAM = 10;
+  j.Sizes.MaxOVERL = 40;
+  j.Sizes.NPATT = 1;
+  ASSERT_TRUE(job::Allocate_Dynamic_Arrays());
+  j.Sizes.NPTS[0] = n;
+  j.Control.Nph = 1;
+  job::Pattern_Control& pc = job::Pattern(1);
+  pc.Const_Step = 0;
+  pc.Step = 0.0f;
+  pc.Thmin = hundredths(h.front());
+  pc.Thmax = hundredths(h.back());
+  pc.Wdt = 3.0f;
+  job::Phase_Pattern(1, 1).Contribution = 1;
+  for (int i = 0; i < n; ++i) j.Arrays.TXV(static_cast<std::size_t>(i), 0) = hundredths(h[static_cast<std::size_t>(i)]);
+  pc.Nex = 2;
+  for (std::size_t e = 0; e < 2; ++e) {
+    pc.Excl_Low[e] = hundredths(c.limits[2 * e]);
+    pc.Excl_High[e] = hundredths(c.limits[2 * e + 1]);
+  }
+  place({19.94f, 46.94f}, 0.05f);  // outside every region
+  Order_Point_Reflections(1, n);
+  ASSERT_FALSE(job::recording_front_end().stop_requested()) << job::recording_front_end().stop_text();
+  const int maxr = j.Sizes.MaxREFLX;
+  const auto excluded = [&](int at) {
+    const auto k = static_cast<std::size_t>(std::find(h.begin(), h.end(), at) - h.begin());
+    return j.Arrays.KR(k, 0) == maxr;
+  };
+  for (const auto& [at, want] : c.probes) EXPECT_EQ(excluded(at), want) << "point at " << hundredths(at);
+  for (int i = 0; i < n; ++i) {
+    const int v = h[static_cast<std::size_t>(i)];
+    const bool inside = (c.limits[0] <= v && v <= c.limits[1]) || (c.limits[2] <= v && v <= c.limits[3]);
+    EXPECT_EQ(excluded(v), inside) << "point at " << hundredths(v);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, Free_Abscissa_Regions,
+    ::testing::Values(Region_Case{"OnPoints",
+                                  {2000, 2500, 4700, 4850},
+                                  {{1998, false},
+                                   {2000, true},
+                                   {2500, true},
+                                   {2502, false},
+                                   {4698, false},
+                                   {4700, true},
+                                   {4850, true},
+                                   {4852, false}}},
+                      Region_Case{"BetweenPoints",
+                                  {2001, 2499, 4699, 4851},
+                                  {{2000, false},
+                                   {2002, true},
+                                   {2498, true},
+                                   {2500, false},
+                                   {4698, false},
+                                   {4700, true},
+                                   {4850, true},
+                                   {4852, false}}},
+                      Region_Case{"BeyondTheLastPoint",
+                                  {2499, 2501, 4859, 4900},
+                                  {{2498, false}, {2500, true}, {2502, false}, {4858, false}, {4860, true}}}),
+    [](const ::testing::TestParamInfo<Region_Case>& i) { return i.param.name; });
 
 }  // namespace
 }  // namespace refine::pattern::test
