@@ -947,8 +947,27 @@ bool read_operator_text(Symmetry_Read& r, int O, job::Operator_Entry& e, Mat3<in
   return true;
 }
 
+// The basis functions read for operator O (1-based) moved to the kept
+// position to (0-based), or cleared when the operator is dropped (to < 0).
+void move_basis_functions(const Symmetry_Read& r, int O, int to) {
+  const std::size_t from = static_cast<std::size_t>(O - 1);
+  if (to >= 0 && static_cast<std::size_t>(to) == from) return;
+  job::Job_Data& j = job::Job();
+  for (auto* table : {&j.Phase_Areas.Bas_Real, &j.Phase_Areas.Bas_Imag}) {
+    for (int rep = 1; rep <= std::abs(r.mag); ++rep) {
+      const std::size_t irep = static_cast<std::size_t>(r.ireps_offset + rep - 1);
+      for (std::size_t b = 0; b < 12; ++b) {
+        const std::size_t at = b + 12 * (irep + 9 * from);
+        if (at >= table->size()) continue;
+        if (to >= 0) (*table)[b + 12 * (irep + 9 * static_cast<std::size_t>(to))] = (*table)[at];
+        (*table)[at] = {0, 0, 0};
+      }
+    }
+  }
+}
+
 // Operator O kept, unless it repeats a kept one by a centring translation;
-// its matrices go with it.
+// its matrices and basis functions go with it.
 void keep_operator(Symmetry_Read& r, int O, job::Operator_Entry& e, Mat3<int>& R, Vec3<float>& T, Matrices& magm,
                    Matrices& depm) {
   job::Phase_Control& pc = r.pc;
@@ -989,8 +1008,10 @@ void keep_operator(Symmetry_Read& r, int O, job::Operator_Entry& e, Mat3<int>& R
     }
     kept.push_back({index, T, O});
   }
-  // The matrices go with the operator kept, so that a dropped operator
-  // drops its matrices and the tables stay aligned with the kept list.
+  // The matrices and basis functions go with the operator kept, so that a
+  // dropped operator drops them and the tables stay aligned with the kept
+  // list.
+  if (basis) move_basis_functions(r, O, keep ? static_cast<int>(kept.size()) - 1 : -1);
   if (!keep) return;
   job::Operator_Entry& k = sd.Ops[kept.size() - 1];
   if (&k != &e) {
@@ -1027,7 +1048,17 @@ bool store_operators(Symmetry_Read& r, std::string_view symbol) {
   if (pc.Isy != 0) {
     sym::Clear_Error_Symmetry();
     const std::string mode = generators ? "GEN" : "FIX";
-    sym::Set_SpaceGroup(symbol, ca.Space_Group, op_texts, entries, mode);
+    if (generators) {
+      sym::Set_SpaceGroup(symbol, ca.Space_Group, op_texts, entries, mode);
+    } else {
+      // A fixed list holds the kept operators only, in their kept order, so
+      // that operator q of the group goes with the matrices and basis
+      // functions of kept operator q.
+      std::vector<std::string> kept_texts;
+      kept_texts.reserve(kept.size());
+      for (const Kept_Operator& k : kept) kept_texts.push_back(op_texts[static_cast<std::size_t>(k.input - 1)]);
+      sym::Set_SpaceGroup(symbol, ca.Space_Group, kept_texts, static_cast<int>(kept_texts.size()), mode);
+    }
     if (!generators) pc.Fixed_Operator_List = true;
     if (sym::Symmetry_Error) {
       own_error({n2(" Error building the space group of phase ", ph),

@@ -2,12 +2,14 @@
 // field, the cell metric against cctbx, the probes present and absent, the
 // table of broken files with their messages and line numbers, and a second
 // job that sees nothing of the first.
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include "refine/codes/codes.h"
 #include "refine/control/control_read.h"
 #include "refine/control/tests/test_control_support.h"
+#include "spacegroups/symmetry_build.h"
 #include "spacegroups/symmetry_record.h"
 
 namespace refine::control::test {
@@ -661,6 +664,108 @@ TEST_F(Read_Files, CentringEquivalentOperatorDropsItsMagneticMatrix) {
   EXPECT_EQ(ops[1].Mag_Rot_Index[0], ops[1].Rot_Index);
   EXPECT_FLOAT_EQ(ops[1].Mag_Phase[0], 0.25f);
 }
+
+// An operator that repeats an earlier one by the C centring is dropped
+// wherever it stands in the list: the group's operators are the kept ones,
+// and operator q of the group goes with kept operator q's magnetic matrix or
+// basis functions, so both orders give the same records.
+struct Kept_Operator_Case {
+  std::string name;
+  int phase;
+  std::vector<std::pair<std::string, std::string>> edits;
+};
+
+void PrintTo(const Kept_Operator_Case& c, std::ostream* os) { *os << c.name; }
+
+const std::string kMomentBetween =
+    "SYMM x,y,z\nMSYM u,v,w,0.0\nSYMM x+1/2,y+1/2,z\nMSYM -u,-v,-w,0.5\nSYMM -x,y,-z\nMSYM -u,v,-w,0.25\n";
+const std::string kMomentLast =
+    "SYMM x,y,z\nMSYM u,v,w,0.0\nSYMM -x,y,-z\nMSYM -u,v,-w,0.25\nSYMM x+1/2,y+1/2,z\nMSYM -u,-v,-w,0.5\n";
+const std::string kBasisBetween =
+    "SYMM x,y,z\nBASR  1 0 0  0 1 0\nBASI  0 0 0  1 1 1\nSYMM x+1/2,y+1/2,z\nBASR  9 9 9  9 9 9\n"
+    "BASI  9 9 9  9 9 9\nSYMM -x,y,-z\nBASR  -1 0 0  0 0.5 -1\nBASI  0.3 0 0  0 0 -0.7\n";
+const std::string kBasisLast =
+    "SYMM x,y,z\nBASR  1 0 0  0 1 0\nBASI  0 0 0  1 1 1\nSYMM -x,y,-z\nBASR  -1 0 0  0 0.5 -1\n"
+    "BASI  0.3 0 0  0 0 -0.7\nSYMM x+1/2,y+1/2,z\nBASR  9 9 9  9 9 9\nBASI  9 9 9  9 9 9\n";
+
+std::vector<Kept_Operator_Case> kept_operator_cases() {
+  const std::pair<std::string, std::string> moment_line{
+      "   0   0   0 0.0 0.0 0.0   1   0   2   0   0   0.0  -1   5   0",
+      "   0   0   0 0.0 0.0 0.0   1   0  -1   0   0   0.0  -1   5   0"};
+  const std::pair<std::string, std::string> moment_counts{"P 2\n!Nsym Cen Laue MagMat\n   2   1   2   1\n",
+                                                          "C 2\n!Nsym Cen Laue MagMat\n   3   1   2   1\n"};
+  const std::string shub = "SHUB x,y,z,+1\n! a comment inside the block\nSHUB -x,y,-z -u,v,-w\n";
+  const std::pair<std::string, std::string> basis_counts{"P 1\n! Nsym   Cen  Laue Ireps N_Bas\n   1   1   1  -1   2\n",
+                                                         "C 2\n! Nsym   Cen  Laue Ireps N_Bas\n   3   1   2  -1   2\n"};
+  const std::string basr = "SYMM x,y,z\nBASR  1 0 0  0 1 0\nBASI  0 0 0  1 1 1\n";
+  return {
+      {"MomentsRepeatBetween", 2, {moment_line, moment_counts, {shub, kMomentBetween}}},
+      {"MomentsRepeatLast", 2, {moment_line, moment_counts, {shub, kMomentLast}}},
+      {"BasisRepeatBetween", 3, {basis_counts, {basr, kBasisBetween}}},
+      {"BasisRepeatLast", 3, {basis_counts, {basr, kBasisLast}}},
+  };
+}
+
+class Kept_Operators : public Read_Files, public ::testing::WithParamInterface<Kept_Operator_Case> {};
+
+TEST_P(Kept_Operators, PairEachRotationWithItsOwnMatrices) {
+  const Kept_Operator_Case& c = GetParam();
+  std::string text = fixture("magnetic_phases.vmf");
+  for (const auto& [from, to] : c.edits) text = replaced(text, from, to);
+  read_text(text);
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  const job::Phase_Control& pc = job::Phase(c.phase);
+  const auto& group = codes::Phase_Areas(c.phase).Space_Group;
+  const auto& ops = Job().Phase_Areas.Symmetry[static_cast<std::size_t>(c.phase - 1)].Ops;
+  ASSERT_EQ(pc.Nsym, 2);
+  ASSERT_EQ(group.Multiplicity, 2);
+  ASSERT_EQ(group.Ops.size(), 2u);
+  ASSERT_GE(ops.size(), 2u);
+  // The kept operators x,y,z and -x,y,-z, in that order in either list.
+  using tavelox::Mat3;
+  const Mat3<int> identity{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  const Mat3<int> two_fold{{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}};
+  EXPECT_EQ(group.Ops[0].Rot, identity);
+  EXPECT_EQ(group.Ops[1].Rot, two_fold);
+  for (std::size_t q = 0; q < 2; ++q) {
+    EXPECT_EQ(group.Ops[q].Trans, (Vec3<float>{0.0f, 0.0f, 0.0f})) << q;
+    int index = 0;
+    tavelox::symmetry::Search_Rotation_Table(group.Ops[q].Rot, 1, 24, index);
+    EXPECT_EQ(ops[q].Rot_Index, index) << q;
+    EXPECT_EQ(ops[q].Trans, (Vec3<float>{0.0f, 0.0f, 0.0f})) << q;
+  }
+  if (c.phase == 2) {
+    // u,v,w with phase 0 and -u,v,-w (the matrix of the two-fold) with 0.25.
+    EXPECT_EQ(ops[0].Mag_Rot_Index[0], ops[0].Rot_Index);
+    EXPECT_FLOAT_EQ(ops[0].Mag_Phase[0], 0.0f);
+    EXPECT_EQ(ops[1].Mag_Rot_Index[0], ops[1].Rot_Index);
+    EXPECT_FLOAT_EQ(ops[1].Mag_Phase[0], 0.25f);
+    return;
+  }
+  // Basis function b of representation 1 of this phase for kept operator q;
+  // the dropped operator's 9s appear nowhere, not even past the kept list.
+  int offset = 0;
+  for (int t = 1; t < c.phase; ++t) offset += std::abs(job::Phase(t).MagMat);
+  const auto at = [offset](std::size_t b, std::size_t q) {
+    return b + 12 * (static_cast<std::size_t>(offset) + 9 * q);
+  };
+  const auto& br = Job().Phase_Areas.Bas_Real;
+  const auto& bi = Job().Phase_Areas.Bas_Imag;
+  ASSERT_GT(br.size(), at(1, 2));
+  ASSERT_GT(bi.size(), at(1, 2));
+  const std::vector<std::array<Vec3<float>, 2>> real = {
+      {{{1, 0, 0}, {0, 1, 0}}}, {{{-1, 0, 0}, {0, 0.5f, -1}}}, {{{0, 0, 0}, {0, 0, 0}}}};
+  const std::vector<std::array<Vec3<float>, 2>> imag = {
+      {{{0, 0, 0}, {1, 1, 1}}}, {{{0.3f, 0, 0}, {0, 0, -0.7f}}}, {{{0, 0, 0}, {0, 0, 0}}}};
+  for (std::size_t q = 0; q < 3; ++q)
+    for (std::size_t b = 0; b < 2; ++b) {
+      EXPECT_EQ(br[at(b, q)], real[q][b]) << "operator " << q << " function " << b;
+      EXPECT_EQ(bi[at(b, q)], imag[q][b]) << "operator " << q << " function " << b;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Kept_Operators, ::testing::ValuesIn(kept_operator_cases()),
+                         [](const ::testing::TestParamInfo<Kept_Operator_Case>& i) { return i.param.name; });
 
 // A scattering table of 59 rows takes its end line, so that the next line is
 // the refined-parameter count.
