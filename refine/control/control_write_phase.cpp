@@ -5,6 +5,7 @@
 // fraction and soft constraints; then the limits, search settings, linear
 // restraints and plot range that end the file.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -180,6 +181,24 @@ void matrix_line(Line_Sink& w, int code, float phase) {
   w.put("(9I4,F12.6)", {m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2], m[2][0], m[2][1], m[2][2], phase});
 }
 
+// The operator count written above the text lines of a phase. The reader
+// keeps every line it read but drops from Nsym an operator that repeats a kept
+// one by a centring translation, so the count is that of the operators the
+// lines hold (each operator's line is followed by its matrix and basis-function
+// lines); written as Nsym, a file with such an operator could not be read back.
+int written_operator_count(const job::Phase_Control& pc, const job::Phase_Symmetry_Data& sd) {
+  if (pc.Isy == 0 || pc.Isy == 1 || pc.Isy == 2) return pc.Nsym;
+  int count = 0;
+  for (const std::string& l : sd.Sym_Lines) {
+    const std::string_view t = tavelox::textio::trim(l);
+    if (t.empty() || t[0] == '!') continue;
+    std::string key(t.substr(0, 4));
+    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (key != "MSYM" && key != "DSYM" && key != "BASR" && key != "BASI") ++count;
+  }
+  return std::max(count, pc.Nsym);
+}
+
 }  // namespace
 
 void write_phase_symmetry(Line_Sink& w, int g) {
@@ -205,19 +224,20 @@ void write_phase_symmetry(Line_Sink& w, int g) {
                                                                   : "     <--Space group symbol"});
   }
   if (pc.Isy != 0) {
+    const int nsym = written_operator_count(pc, sd);
     if (jbt == 15) {
       w.text("!Nsym Cen Laue DepMat MagMat");
-      w.put("(5I4)", {pc.Nsym, pc.Cen, pc.Laue, pc.DepMat, pc.MagMat});
+      w.put("(5I4)", {nsym, pc.Cen, pc.Laue, pc.DepMat, pc.MagMat});
     } else if (pc.Isy == -2) {
       w.text("! Nsym   Cen  Laue Ireps N_Bas");
-      w.put("(5I6)", {pc.Nsym, pc.Cen, pc.Laue, pc.MagMat, pc.N_Bas});
+      w.put("(5I6)", {nsym, pc.Cen, pc.Laue, pc.MagMat, pc.N_Bas});
       w.text("! Real(0)-Imaginary(1) indicator for Ci");
       std::vector<OutItem> items;
       for (int k = 1; k <= std::min(pc.N_Bas, 12); ++k) items.emplace_back(pc.Ci_Real_Imag[ix(k)]);
       w.put("(12I3)", items);
     } else {
       w.text("!Nsym Cen Laue MagMat");
-      w.put("(4I4)", {pc.Nsym, pc.Cen, pc.Laue, pc.MagMat});
+      w.put("(4I4)", {nsym, pc.Cen, pc.Laue, pc.MagMat});
     }
   }
   if (pc.Isy == 1) {

@@ -604,6 +604,39 @@ TEST_F(Variant_Round_Trip, PlusMinusKJobSavedWithoutARunStaysTheSame) {
   if (HasFailure()) ADD_FAILURE() << written;
 }
 
+// An operator list holding one operator that repeats another by the C
+// centring: the reader keeps two operators of the three it read, and the
+// written count is that of the operators the written lines hold, so that the
+// file reads back to the same two (written as 2 over three operators it could
+// not be read at all).
+TEST_F(Variant_Round_Trip, RepeatedOperatorListReadsBack) {
+  write_file("job.dat", "data\n");
+  const char* title = "Three magnetic phases";
+  std::string text = fixture("magnetic_phases.vmf");
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"   0   0   0 0.0 0.0 0.0   1   0   2   0   0   0.0  -1   5   0",
+            "   0   0   0 0.0 0.0 0.0   1   0  -1   0   0   0.0  -1   5   0"},
+           {"P 2\n!Nsym Cen Laue MagMat\n   2   1   2   1\n", "C 2\n!Nsym Cen Laue MagMat\n   3   1   2   1\n"},
+           {"SHUB x,y,z,+1\n! a comment inside the block\nSHUB -x,y,-z -u,v,-w\n",
+            "SYMM x,y,z\nMSYM u,v,w,0.0\nSYMM x+1/2,y+1/2,z\nMSYM -u,-v,-w,0.5\nSYMM -x,y,-z\nMSYM -u,v,-w,0.25\n"}}) {
+    ASSERT_NE(text.find(from), std::string::npos) << from;
+    text = replaced(text, from, to);
+  }
+  read_job(text, title);
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  ASSERT_EQ(job::Phase(2).Nsym, 2);
+  job::Job().Control.Vmf = 0;
+  Write_Control_File();
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  const std::string written = read_file("job.new");
+  EXPECT_NE(written.find("!Nsym Cen Laue MagMat\n   3   1   2   1\n"), std::string::npos) << written;
+  tavelox::test_support::run_resets();
+  read_job(written, title);
+  ASSERT_EQ(error_code(), 0) << joined_messages() << "\n" << written;
+  EXPECT_EQ(job::Phase(2).Nsym, 2);
+  EXPECT_EQ(codes::Phase_Areas(2).Space_Group.Multiplicity, 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Variants, Variant_Round_Trip, ::testing::ValuesIn(kVariants),
                          [](const ::testing::TestParamInfo<Variant_Case>& i) { return std::string(i.param.name); });
 
