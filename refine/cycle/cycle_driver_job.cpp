@@ -120,7 +120,8 @@ void Run_Job(int start_mode, std::optional<int> plot_request) {
   if (error_stop()) return;
   if (tavelox::strings::FindFMT_Error_Code > 0)
     return reader_stop(" Error during treating the content of the VMF file: " + control_name);
-  // The input is read: from here the listing and summary replace those of an earlier run.
+  // The input is read (the set-up marked the listing kept once its last
+  // input file was read): the listing and summary replace an earlier run's.
   job::Keep_Run_Listing(true);
   // 10. The engine.
   const int cry = std::abs(j.Control.Cry);

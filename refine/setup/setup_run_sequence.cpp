@@ -209,6 +209,10 @@ void Run_Setup_Report() {
     if (!j.Files.Int[ix(n)] && !Read_Additional_Background_Profiles(n)) return abort();
   for (int n = 1; n <= np; ++n)
     if (!j.Files.Int[ix(n)] && j.Patterns[ix(n)].Uni != 10 && !Starting_Background(n)) return abort();
+  // Every input file is read: from here the listing and summary replace an
+  // earlier run's, so that a stop in the checks below (holes in the matrix,
+  // too many reflections) leaves this run's report of why.
+  job::Keep_Run_Listing(true);
 
   // 15. Anomalous-dispersion columns (the phase stretch reads its own copy).
   Run_State().Anomalous_Column.fill(0);

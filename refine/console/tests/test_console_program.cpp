@@ -189,6 +189,36 @@ TEST_F(Console_Program, StopSettlesTheListingAndSummaryBeforeTheProgramEnds) {
   platform::os::set_stop_handler(record_stop);
 }
 
+// A job whose input is all read that stops in the set-up's checks (a
+// refined-parameter count above its codes: holes in the normal matrix) leaves
+// this run's listing, which names the missing elements, in place of an
+// earlier run's.
+TEST_F(Console_Program, StopAtAHoleInTheMatrixLeavesThisRunsListing) {
+  Console_Job_Driver() = [](int flag) { cycle::Run_Job(flag); };
+  platform::os::set_stop_handler(snapshot_stop);
+  std::string vmf = file(kExample / "xray_hexagonal.vmf");
+  const std::string count = "      15    !Number of refined parameters";
+  ASSERT_NE(vmf.find(count), std::string::npos);
+  vmf.replace(vmf.find(count), count.size(), "      17    !Number of refined parameters");
+  std::ofstream("po.vmf", std::ios::binary) << vmf;
+  fs::copy_file(kExample / "xray_hexagonal.dat", "xray_hexagonal.dat");
+  const std::string earlier_listing = "An earlier run's listing\n";
+  std::ofstream("po.out", std::ios::binary) << earlier_listing;
+  arguments({"po", "xray_hexagonal"});
+  Console_Main();
+  tavelox::textio::Reset_Units();
+  EXPECT_EQ(g_stops, 1);
+  EXPECT_EQ(g_status, 1);
+  EXPECT_NE(g_at_stop.Listing, earlier_listing);
+  EXPECT_NE(g_at_stop.Listing.find(" => Hole in the matrix!, element  16in the Normal matrix is missing"),
+            std::string::npos)
+      << g_at_stop.Listing;
+  EXPECT_NE(g_at_stop.Listing.find(" => Hole in the matrix!, element  17in the Normal matrix is missing"),
+            std::string::npos);
+  for (const std::string& name : g_at_stop.Names) EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+  platform::os::set_stop_handler(record_stop);
+}
+
 // A job that asks for its symmetry file (.sym, written from the start of
 // the set-up) and stops in the set-up at a letter in its data file: the
 // half-written file goes and an earlier run's stays as it was.
