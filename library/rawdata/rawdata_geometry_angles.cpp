@@ -153,7 +153,9 @@ void Gamma_Omega_Nu_From_Vector(float lambda, const Vec3<float>& zf, float& gamm
     return;
   }
   const double s = 0.5 * lambda * r;
-  if (std::fabs(s) > 1.0) {
+  // No wavelength (0, negative or not a number) brings a vector onto the
+  // Ewald sphere.
+  if (!(lambda > 0.0f) || std::fabs(s) > 1.0) {
     ierr = 2;
     return;
   }
@@ -448,7 +450,7 @@ void Angles_About_Crystal_Axis(float lambda, const Vec3<float>& z1, const Mat3<f
   const double r = norm(z);
   if (r <= 1.0e-4) return fail(1);
   const double x = 0.5 * lambda * r;
-  if (std::fabs(x) > 1.0) return fail(2);
+  if (!(lambda > 0.0f) || std::fabs(x) > 1.0) return fail(2);
   const double theta = asind(x);
   const double p = lambda * p0;
   if (p > 1.0) return fail(-1);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <ostream>
 #include <sstream>
@@ -939,6 +940,30 @@ TEST(RawdataPsi, CrystalAxisSetting) {
   Phi_Frame_To_Lab(z1, om, chi, phi, lab);
   Scattering_Vector_Gamma_Nu(1.0f, g, nu, q);
   geom_expect_vec(lab, q, 1e-5);
+}
+
+// No wavelength puts a vector on the Ewald sphere: 0, a negative wavelength
+// and one that is not a number are refused (code 2) with every angle 0,
+// rather than returning angles that are not numbers as a success.
+TEST(RawdataNormalBeam, NoWavelengthIsRefused) {
+  const Mat3<float> ub{{{0.2f, 0, 0}, {0, 0.2f, 0}, {0, 0, 0.2f}}};
+  for (const float lambda : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
+    SCOPED_TRACE(lambda);
+    float g = 7, om = 7, nu = 7;
+    int ierr = 0;
+    Gamma_Omega_Nu_From_Vector(lambda, {0.3f, 0.1f, 0.05f}, g, om, nu, ierr);
+    EXPECT_EQ(ierr, 2);
+    EXPECT_EQ(g, 0.0f);
+    EXPECT_EQ(om, 0.0f);
+    EXPECT_EQ(nu, 0.0f);
+    Vec3<float> uvw{0, 0, 1};
+    float psi = 7, chi = 7, phi = 7;
+    g = om = nu = 7;
+    ierr = 0;
+    Angles_About_Crystal_Axis(lambda, {0.2f, 0.1f, 0.0f}, ub, uvw, psi, chi, phi, g, om, nu, ierr);
+    EXPECT_EQ(ierr, 2);
+    for (const float a : {psi, chi, phi, g, om, nu}) EXPECT_EQ(a, 0.0f);
+  }
 }
 
 }  // namespace
