@@ -246,9 +246,15 @@ void Flipping_Ratio_Extinction(int pattern, int reflection, int phase, const std
   if (pattern < 1 || pattern > job::kMaxPatterns || phase < 1 || phase > job::kMaxPhases) return;
   if (std::lround(std::fabs(h[0]) + std::fabs(h[1]) + std::fabs(h[2])) == 0) return;
   const auto& ph = job::Phase(phase);
-  if (std::abs(ph.ipow) >= 2) return;
+  // The data kind and wavelength of the phase's data set in this pattern
+  // (read with its file); the single-crystal line's or the pattern's
+  // wavelength only when the set gave none.
+  const job::Phase_Pattern_Control& pp = job::Phase_Pattern(phase, pattern);
+  if (std::abs(pp.iPow) >= 2) return;
   const auto& control = job::Job().Control;
-  const float lambda = control.SX_Lambda > 0.0f ? control.SX_Lambda : job::Pattern(pattern).Lambda1;
+  const float lambda = pp.Lambda > 0.0f           ? pp.Lambda
+                       : control.SX_Lambda > 0.0f ? control.SX_Lambda
+                                                  : job::Pattern(pattern).Lambda1;
   float* gam = entry2(job::Job().Arrays.GAM, reflection, pattern);
   const double q2 = value_or(gam, 1.0f);
   const double a2 = double(fn_re) * fn_re + double(fn_im) * fn_im, m2 = double(fm_re) * fm_re + double(fm_im) * fm_im;

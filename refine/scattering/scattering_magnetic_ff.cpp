@@ -2,7 +2,9 @@
 // of normalised Slater-type and hydrogen-like densities, the "MULT"
 // multipole expansion and the dispatcher of the aspherical models. Work in
 // single precision except the normalisations and factorials, formed in
-// double (they pass the single range, and 32-bit factorials wrap past 12!).
+// double (they pass the single range, and 32-bit factorials wrap past 12!),
+// and the Slater radial integrals of orders above the library's, formed in
+// double from their hypergeometric form.
 // Bad hydrogen-like functions go to the front end's stop box.
 #include <algorithm>
 #include <cmath>
@@ -44,6 +46,42 @@ int model_last_column(std::string_view species) noexcept {
 
 float sbi(int n, int l, double zeta, float k) noexcept {
   return hm::Slater_Bessel_Integral(n, l, static_cast<float>(zeta), k);
+}
+
+// Gauss series 2F1(a, b; c; y) for a, c > 0, b >= 0 and 0 <= y <= 1/2:
+// positive terms falling at least as 2^-k once k passes a + b.
+double gauss_series(double a, double b, double c, double y) noexcept {
+  double sum = 1.0, term = 1.0;
+  for (int k = 0; k < 400 && term > 1.0e-17 * sum; ++k) {
+    term *= (a + k) * (b + k) / ((c + k) * (k + 1)) * y;
+    sum += term;
+  }
+  return sum;
+}
+
+// The integral of r^N e^(-a r) j_L(K r) over r from 0 to infinity, a > 0,
+// K >= 0, for N <= L + 1 (the orders the Slater-Bessel integral leaves
+// out), in double:
+//   sqrt(pi)/2 (N+L)!/(2^L Gamma(L+3/2)) K^L a^-(N+L+1) 2F1(al, be; L+3/2; -K^2/a^2)
+// with al = (N+L+1)/2, be = al + 1/2. For K^2 <= a^2 the series after
+// Pfaff's transformation in x = K^2/(a^2+K^2); above, the two series in 1/z
+// (be - al = 1/2, no logarithmic case) each turned the same way, in
+// y = a^2/(a^2+K^2). Both arguments stay at or below 1/2.
+double slater_bessel_high(int big_n, int l, double a, double k) noexcept {
+  if (!(k > 0.0)) return 0.0;
+  constexpr double kPi = 3.141592653589793, kSqrtPi = 1.7724538509055160;
+  const double al = 0.5 * (big_n + l + 1), be = al + 0.5, ga = l + 1.5;
+  const double q = a * a + k * k;
+  const double common = std::pow(k, l) * std::pow(q, -al) * Factorial_dp(big_n + l) / std::ldexp(1.0, l);
+  const double x = k * k / q;
+  if (x <= 0.5) return common * 0.5 * kSqrtPi / std::tgamma(ga) * gauss_series(al, ga - be, ga, x);
+  const double y = a * a / q;
+  const double first = 0.5 * kPi / (std::tgamma(be) * std::tgamma(ga - al)) * gauss_series(al, ga - be, 0.5, y);
+  // 1/Gamma(ga - be) vanishes when ga - be = 0 (N = L + 1).
+  const double second = ga - be > 0.0 ? -kPi / (std::tgamma(al) * std::tgamma(ga - be)) * a / std::sqrt(q) *
+                                            gauss_series(be, ga - al, 1.5, y)
+                                      : 0.0;
+  return common * (first + second);
 }
 
 // N(l, m) of the orthonormal real harmonics (m > 0: sqrt((2l+1)/(2 pi)
@@ -231,15 +269,16 @@ void Slater_Radial_Integrals(int n, int l_max, float zeta, float k, std::span<fl
   if (n < 0 || n > kMaxRadialN || !(zeta > 0.0f) || l_max < 0) return;
   const double z2 = 2.0 * static_cast<double>(zeta);
   const double norm = std::pow(z2, 2 * n + 3) / Factorial_dp(2 * n + 2);
-  // Orders above 2n + 1 are beyond the library's Slater-Bessel integral
-  // (it gives 0 there): value and derivative both stay 0.
-  const int top = std::min(l_max / 2, n);
-  for (int i = 0; i <= top; ++i) {
+  // Orders up to 2n + 1 by the library's Slater-Bessel integral; the higher
+  // ones, which it does not form, by the hypergeometric form in double.
+  for (int i = 0; i <= l_max / 2; ++i) {
     const auto ii = static_cast<std::size_t>(i);
-    const double j = norm * sbi(2 * n, 2 * i, z2, k);
+    if (ii >= jl.size() && ii >= djl.size()) break;
+    const bool library = i <= n;
+    const double j = norm * (library ? sbi(2 * n, 2 * i, z2, k) : slater_bessel_high(2 * n + 2, 2 * i, z2, k));
+    const double next = library ? sbi(2 * n + 1, 2 * i, z2, k) : slater_bessel_high(2 * n + 3, 2 * i, z2, k);
     if (ii < jl.size()) jl[ii] = static_cast<float>(j);
-    if (ii < djl.size())
-      djl[ii] = static_cast<float>(j * (2 * n + 3) / zeta - 2.0 * norm * sbi(2 * n + 1, 2 * i, z2, k));
+    if (ii < djl.size()) djl[ii] = static_cast<float>(j * (2 * n + 3) / zeta - 2.0 * norm * next);
   }
 }
 

@@ -109,7 +109,12 @@ struct Flipping_Test : public ::testing::Test {
     arrays.DERIV.assign({kNumbers, 1, 1}, 0, 0.0f);
     auto& control = job::Job().Control;
     control.Polarp = 0.93f, control.Polarm = 0.88f;
-    control.SX_Lambda = 0.84f;
+    // The wavelength and data kind come with the phase's flipping-ratio
+    // file; neither the single-crystal line nor the pattern gives one.
+    control.SX_Lambda = 0.0f;
+    job::Pattern(kPattern).Lambda1 = 0.0f;
+    job::Phase_Pattern(kPhase, kPattern).Lambda = 0.84f;
+    job::Phase_Pattern(kPhase, kPattern).iPow = 0;
     control.Refined_Parameter_Count = 0;
     control.Cry = 0;
     slot(2) = {1.7f, 0.0f, 0, 1.0f};
@@ -307,15 +312,68 @@ TEST_F(Flipping_Test, ExtinctionFactorsAndTheirDerivatives) {
         EXPECT_NEAR(dF[2 * i + c], (double(yp[i]) - ym[i]) / (2 * step), 2e-5) << i;
     }
   }
-  // Reflection 0 0 0 and |iPow| >= 2: no correction.
+  // Reflection 0 0 0 and |iPow| >= 2 of the phase's data set (powder peak
+  // clusters): no correction.
   std::array<float, 3> y{};
   std::array<std::array<float, 6>, 3> d{};
   std::array<float, 6> f{};
   Flipping_Ratio_Extinction(kPattern, kRefl, kPhase, {0, 0, 0}, s2, fnr, fni, fmr, fmi, y[0], y[1], y[2], d[0], d[1], d[2], f);
   EXPECT_EQ(y, (std::array<float, 3>{1, 1, 1}));
-  job::Phase(kPhase).ipow = -2;
-  Flipping_Ratio_Extinction(kPattern, kRefl, kPhase, h, s2, fnr, fni, fmr, fmi, y[0], y[1], y[2], d[0], d[1], d[2], f);
-  EXPECT_EQ(y, (std::array<float, 3>{1, 1, 1}));
+  for (const int ipow : {2, -2}) {
+    SCOPED_TRACE(ipow);
+    job::Phase_Pattern(kPhase, kPattern).iPow = ipow;
+    Flipping_Ratio_Extinction(kPattern, kRefl, kPhase, h, s2, fnr, fni, fmr, fmi, y[0], y[1], y[2], d[0], d[1], d[2],
+                              f);
+    EXPECT_EQ(y, (std::array<float, 3>{1, 1, 1}));
+    EXPECT_EQ(d[0][0], 0.0f);
+  }
+}
+
+// The wavelength of model 1 is that of the phase's data set; the
+// single-crystal line's and then the pattern's only when the set has none.
+// y and R against the formulas formed here from the structure factors.
+TEST_F(Flipping_Test, ExtinctionTakesTheWavelengthOfThePhasesDataSet) {
+  struct Row {
+    const char* name;
+    float data_set, single_crystal, pattern;
+  };
+  const std::vector<Row> rows = {{"data set alone", 0.84f, 0.0f, 0.0f},
+                                 {"data set before the others", 0.84f, 0.5f, 0.6f},
+                                 {"single-crystal line", 0.0f, 0.84f, 0.6f},
+                                 {"pattern", 0.0f, 0.0f, 0.84f}};
+  const std::array<float, 3> h = {1, -2, 3};
+  const float s2 = 0.09f, ext1 = 20.0f;  // y+ about 0.995
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    build("P 1");
+    job::Phase_Pattern(kPhase, kPattern).Lambda = r.data_set;
+    job::Job().Control.SX_Lambda = r.single_crystal;
+    job::Pattern(kPattern).Lambda1 = r.pattern;
+    job::Phase(kPhase).Ext_Model = 1;
+    slot(13).Value = ext1;
+    Cplx fn, fm;
+    structure_factors(h, s2, fn, fm);
+    fm *= 1.7;
+    const double lam = 0.84, q2 = 0.8, pp = 0.93, pm = 0.88;
+    const double a2 = std::norm(fn), m2 = std::norm(fm), d = fn.real() * fm.real() + fn.imag() * fm.imag();
+    const std::array<double, 3> I = {a2 + q2 * (m2 + 2 * d), a2 + q2 * (m2 - 2 * d), q2 * (1 - q2) * m2};
+    const double sl = s2 * lam * lam, sin2t = 2 * std::sqrt(sl * (1 - sl));
+    std::array<double, 3> y{};
+    for (std::size_t i = 0; i < 3; ++i) y[i] = 1 / std::sqrt(1 + ext1 * I[i] * lam * lam * lam * 1e-3 / sin2t);
+    std::array<float, 3> got{};
+    std::array<std::array<float, 6>, 3> dd{};
+    std::array<float, 6> dF{};
+    Flipping_Ratio_Extinction(kPattern, kRefl, kPhase, h, s2, static_cast<float>(fn.real()),
+                              static_cast<float>(fn.imag()), static_cast<float>(fm.real()),
+                              static_cast<float>(fm.imag()), got[0], got[1], got[2], dd[0], dd[1], dd[2], dF);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(got[i], y[i], 1e-6) << i;
+    const double ap = 0.5 * (y[0] * (1 + pp) + y[1] * (1 - pp)), bp = 0.5 * (y[0] * (1 + pp) - y[1] * (1 - pp));
+    const double am = 0.5 * (y[0] * (1 - pm) + y[1] * (1 + pm)), bm = 0.5 * (y[0] * (1 - pm) - y[1] * (1 + pm));
+    const double i0 = y[2] * q2 * (1 - q2) * m2;
+    const double ip = (a2 + q2 * q2 * m2) * ap + 2 * q2 * d * bp + i0;
+    const double im = (a2 + q2 * q2 * m2) * am + 2 * q2 * d * bm + i0;
+    EXPECT_NEAR(ratio(h, s2), ip / im, 2e-5 * ip / im);
+  }
 }
 
 // Every derivative of R against central differences of the parameter moved

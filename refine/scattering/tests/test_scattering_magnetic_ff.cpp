@@ -110,10 +110,10 @@ TEST_F(Mpol_Test, ZeroScatteringVectorAndUnrefinedWeight) {
 }
 
 // ------------------------------------------------------ radial integrals
-// Orders up to the power of the density + 1; the library's Slater-Bessel
-// integral takes no higher order (it returns 0 there), and neither do these.
-// The integrals are single precision: the alternating sums of the
-// hydrogen-like densities lose a few units in 1e-5 by n = 5.
+// Orders up to power + 1 against the reference row, the higher ones 0 (the
+// hydrogen-like sums stop at the orders the library's Slater-Bessel
+// integral forms). The integrals are single precision: the alternating sums
+// of the hydrogen-like densities lose a few units in 1e-5 by n = 5.
 void expect_row(const std::array<float, 4>& got, const std::vector<std::string>& r, std::size_t first, int power) {
   for (int i = 0; i < 4; ++i) {
     const double want = 2 * i <= power + 1 ? std::stod(r[first + static_cast<std::size_t>(i)]) : 0.0;
@@ -129,7 +129,56 @@ TEST(Magnetic_Radial, SlaterDensityMatchesQuadrature) {
     std::array<float, 4> jl{}, djl{};
     const int n = std::stoi(r[1]);
     Slater_Radial_Integrals(n, std::stoi(r[2]), std::stof(r[3]), std::stof(r[4]), jl, djl);
-    expect_row(jl, r, 5, 2 * n);
+    expect_row(jl, r, 5, 6);  // every order, those above 2n + 1 too
+  }
+}
+
+// Orders above 2n + 1, which the library's Slater-Bessel integral does not
+// form, with their exponent derivatives. Reference: scipy.integrate.quad
+// (scipy 1.10) of N r^(2n+2) e^(-2 zeta r) spherical_jn(L, K r) over 80
+// pieces of [0, 40/zeta + 5], N = (2 zeta)^(2n+3)/(2n+2)!, and for the
+// derivative (2n+3)/zeta <jL> - 2 N times the same integral of r^(2n+3);
+// mpmath at 25 digits agrees to 1e-10. Cases cover K -> 0 (<jL> ~ K^L), the
+// switch at K = 2 zeta and K/zeta up to 37.
+TEST(Magnetic_Radial, SlaterOrdersAboveTheDensityPowerMatchQuadrature) {
+  struct Case {
+    int n, order;
+    float zeta, k;
+    double jl, djl;
+  };
+  const std::vector<Case> cases = {
+      {0, 2, 0.5f, 0.0625f, 3.099000179e-03, -1.229263049e-02},
+      {0, 2, 3.0f, 6.0f, 1.780972451e-01, 1.143057843e-02},
+      {0, 2, 20.0f, 18.75f, 1.146923302e-01, -7.013416460e-03},
+      {0, 4, 1.25f, 2.5f, 6.194490192e-02, -6.460937269e-02},
+      {0, 4, 0.5f, 18.75f, 7.164851724e-04, 3.977312259e-03},
+      {0, 6, 3.0f, 0.0625f, 1.905258546e-13, -3.810103665e-13},
+      {0, 6, 0.5f, 18.75f, 1.119107525e-03, 5.958311708e-03},
+      {1, 4, 3.0f, 6.0f, 1.027836315e-01, 4.639385884e-03},
+      {1, 4, 0.5f, 18.75f, 2.598969152e-06, 2.526362822e-05},
+      {1, 4, 20.0f, 2.5f, 2.669751248e-05, -5.297003251e-06},
+      {1, 6, 1.25f, 6.0f, 3.168153775e-02, 5.660759581e-02},
+      {1, 6, 3.0f, 18.75f, 1.592792297e-02, 1.563060619e-02},
+      {2, 6, 0.5f, 0.0625f, 2.865792510e-07, -3.411890561e-06},
+      {2, 6, 3.0f, 6.5f, 7.050380307e-02, 1.407056636e-02},
+      {2, 6, 0.5f, 18.75f, 2.367379706e-08, 3.232189681e-07},
+      {2, 6, 20.0f, 18.75f, 1.563642288e-02, -2.979267603e-03},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("n " + std::to_string(c.n) + " j" + std::to_string(c.order) + " zeta " + std::to_string(c.zeta) +
+                 " K " + std::to_string(c.k));
+    std::array<float, 4> jl{}, djl{};
+    Slater_Radial_Integrals(c.n, 6, c.zeta, c.k, jl, djl);
+    const auto i = static_cast<std::size_t>(c.order / 2);
+    EXPECT_NEAR(jl[i], c.jl, 1e-6 * std::fabs(c.jl) + 1e-18);
+    EXPECT_NEAR(djl[i], c.djl, 1e-6 * std::fabs(c.djl) + 1e-18);
+    // The derivative against a central difference of the value.
+    const float h = 1e-3f * c.zeta;
+    std::array<float, 4> jp{}, jm{}, tmp{};
+    Slater_Radial_Integrals(c.n, 6, c.zeta + h, c.k, jp, tmp);
+    Slater_Radial_Integrals(c.n, 6, c.zeta - h, c.k, jm, tmp);
+    const double fd = (double(jp[i]) - double(jm[i])) / (double(c.zeta + h) - double(c.zeta - h));
+    EXPECT_NEAR(djl[i], fd, 2e-4 * std::fabs(c.djl) + 1e-9);
   }
 }
 

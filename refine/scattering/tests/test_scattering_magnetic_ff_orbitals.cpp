@@ -141,6 +141,40 @@ TEST(Magnetic_Orbital, EqualsFourierTransformOfTheDensity) {
   }
 }
 
+// Slater radial models whose density power 2n is below the orbital's
+// highest order 2l: the d orbital of code -1 needs <j4>, the f orbital of
+// codes -1 and -2 <j4> and <j6>, beyond the orders the library's
+// Slater-Bessel integral forms. Reference: numpy, occ |psi(r^)|^2 times the
+// closed radial transform (1 - i t/(2 zeta))^-(2n+3), t = K r^.v^, summed
+// over a 96 x 192 Gauss-Legendre by uniform sphere grid (160 x 320 agrees
+// to 1e-15).
+TEST(Magnetic_Orbital, SlaterDensityBelowTheOrbitalOrdersEqualsFourierTransform) {
+  struct Row {
+    const char* name;
+    Orbital_Case c;
+  };
+  const std::vector<float> d_coefs = {0.3f, 0.2f, 0.5f, 0.1f, 0.6f}, d_phases = {0, 10, 20, 30, 40};
+  const std::vector<float> f_coefs = {0.3f, 0.2f, 0.5f, 0.1f, 0.6f, -0.4f, 0.25f},
+                           f_phases = {0, 10, 20, 30, 40, 50, 60};
+  const std::array<float, 3> v = {0.3f, 0.5f, 0.8f};
+  const std::vector<Row> rows = {
+      {"d, code -1", {2, -1, 3.0f, 1.0f, d_coefs, d_phases, v, 0.3f, -2.439154842e-02}},
+      {"d, code -1, larger K", {2, -1, 3.0f, 1.0f, d_coefs, d_phases, v, 0.8f, -2.170366510e-02}},
+      {"f, code -1", {3, -1, 3.0f, 1.0f, f_coefs, f_phases, v, 0.3f, 3.104238435e-02}},
+      {"f, code -1, larger K", {3, -1, 3.0f, 1.0f, f_coefs, f_phases, v, 0.8f, -8.833022675e-03}},
+      {"f, code -2", {3, -2, 3.0f, 1.0f, f_coefs, f_phases, v, 0.3f, -2.231584652e-02}},
+      {"f, code -2, larger K", {3, -2, 3.0f, 1.0f, f_coefs, f_phases, v, 0.8f, -4.700509777e-03}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    set_orbital(r.c);
+    float fr = 0, fi = 1;
+    orbital_form_factor(r.c.l, r.c.s2, r.c.v, fr, fi);
+    EXPECT_NEAR(fr, r.c.f, 1e-5 * (1 + std::fabs(r.c.f)));
+    EXPECT_EQ(fi, 0.0f);
+  }
+}
+
 TEST(Magnetic_Orbital, ScaleInvarianceAndOrthogonalCoefficientDerivatives) {
   for (const auto& c : orbital_cases()) {
     SCOPED_TRACE("l " + std::to_string(c.l) + " model " + std::to_string(c.model));
