@@ -138,13 +138,14 @@ bool zmatrix_to_cartesian(const Molecule_Type& in, Molecule_Type& w) {
     }
     const float d = x[idx(i)][0], theta = x[idx(i)][1], phi = x[idx(i)][2];
     const Vec3<float> a = x[idx(c[0])], b = x[idx(c[1])], cc = x[idx(c[2])];
+    // The torsion's sine taken directly: as the root of a difference of two
+    // nearly equal numbers it lost half the digits near 0 and 180 degrees
+    // (a planar chain built 4e-4 A out of its plane).
     const float co = maths::Cos_Deg_sp(theta);
-    const float s = std::sqrt(std::fabs(1.0f - co * co));
-    const float p = maths::Cos_Deg_sp(phi);
-    const float sigma = phi < 0.0f ? -1.0f : 1.0f;
+    const float s = std::fabs(maths::Sin_Deg_sp(theta));
     const float l1 = d * co;
-    const float l2 = d * s * p;
-    const float l3 = sigma * d * std::sqrt(std::fabs((1.0f - co * co) - p * p * s * s));
+    const float l2 = d * s * maths::Cos_Deg_sp(phi);
+    const float l3 = d * s * maths::Sin_Deg_sp(phi);
     const bool on_line = std::fabs(d * s) < kOnLine;
     const Vec3<float> ba = sub(b, a);
     const float lba = norm(ba);

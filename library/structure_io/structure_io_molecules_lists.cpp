@@ -258,13 +258,13 @@ void Get_Formula_Molecule(const Molecule_Type& Mol, std::string& Formula, float*
 void Zmatrix_Atom_To_Cartesian(float Dist, float Ang, float Tor, Vec3<float>& Cn, const Vec3<float>& Ca,
                                const Vec3<float>& Cb, const Vec3<float>& Cc) {
   using small_geometry::Vector_Product_sp;
+  // The sines taken directly (a root of the difference 1 - c^2 - ct^2 s^2
+  // lost half the digits near torsions of 0 and 180 degrees).
   const float c = maths::Cos_Deg_sp(Ang);
-  const float s = std::sqrt(std::abs(1.0f - c * c));
-  const float ct = maths::Cos_Deg_sp(Tor);
+  const float s = std::abs(maths::Sin_Deg_sp(Ang));
   const float p1 = Dist * c;
-  const float p2 = Dist * s * ct;
-  const float sign = Tor < 0.0f ? -1.0f : 1.0f;
-  const float p3 = sign * Dist * std::sqrt(std::abs((1.0f - c * c) - ct * ct * s * s));
+  const float p2 = Dist * s * maths::Cos_Deg_sp(Tor);
+  const float p3 = Dist * s * maths::Sin_Deg_sp(Tor);
   auto unit = [](const Vec3<float>& v) {
     const float n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     return Vec3<float>{v[0] / n, v[1] / n, v[2] / n};

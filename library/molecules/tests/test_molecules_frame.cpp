@@ -89,7 +89,8 @@ TEST(ZmatrixToCartesian, PlacesByHandWorkedRules) {
       // (N2 - N1) x (N3 - N2) is -z here: a positive torsion turns atom 4 to -z.
       {{0, 0, 0}, 90, {1, 1, 0}, {1, 1, -1}},
       {{2, 1, 0}, -90, {1, 1, 0}, {1, 1, 1}},
-      {{2, 1, 0}, 270, {1, 1, 0}, {1, 1, -1}},
+      // 270 degrees is the torsion -90.
+      {{2, 1, 0}, 270, {1, 1, 0}, {1, 1, 1}},
       {{2, 1, 0}, 45, {1, 1, 0}, {1 - s, 1, -s}},
   };
   for (const Case& c : cases) {

@@ -54,6 +54,32 @@ TEST(CartesianToZmatrix, WorkedFourAtomMolecule) {
   }
 }
 
+// Torsions of 0 and 180 degrees build a planar chain: all z are 0 to single
+// precision for bond angles where the torsion's sine, taken as a root of a
+// difference, was 4e-4 A off (129.5 and 115 degrees), and the chain is cis
+// or trans as asked (the distance 1-4 by the plane's own geometry).
+TEST(ZmatrixToCartesian, TorsionsOfZeroAndHalfTurnBuildAPlanarChain) {
+  for (const float angle : {109.5f, 115.0f, 129.5f}) {
+    for (const float torsion : {0.0f, 180.0f, -180.0f}) {
+      SCOPED_TRACE(::testing::Message() << "angle " << angle << " torsion " << torsion);
+      Molecule_Type m = molecule_of({{0, 0, 0}, {1.5f, 0, 0}, {1.5f, 109.5f, 0}, {1.5f, angle, torsion}});
+      m.Coordinates_Type = "Z";
+      m.Connectivity_Set = true;
+      m.Conn = {{0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {3, 2, 1}};
+      Zmatrix_to_Cartesian(m);
+      ASSERT_FALSE(Molecules_Error) << error_text();
+      for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(m.Atom_Coor[i][2], 0.0f, 1e-6f) << "atom " << i + 1;
+      // In the plane: 1 at the origin, 2 on x, 3 after a turn of 180 - 109.5
+      // degrees, 4 after a further turn of 180 - angle, the same way (cis)
+      // or back (trans).
+      const double pi = 3.14159265358979323846, t3 = (180.0 - 109.5) * pi / 180.0;
+      const double t4 = t3 + (torsion == 0.0f ? 1.0 : -1.0) * (180.0 - angle) * pi / 180.0;
+      const double x4 = 1.5 + 1.5 * std::cos(t3) + 1.5 * std::cos(t4), y4 = 1.5 * std::sin(t3) + 1.5 * std::sin(t4);
+      EXPECT_NEAR(test::distance(m.Atom_Coor[0], m.Atom_Coor[3]), std::hypot(x4, y4), 2e-6);
+    }
+  }
+}
+
 TEST(CartesianToZmatrix, AtomThreeAndTheFirstReferences) {
   struct Case {
     int n1;
