@@ -163,9 +163,14 @@ bool Scale_Profile_Linear(int i, int axis, float r, float p, float n, std::strin
     for (std::size_t k = 0; k < std::min(np, d.X.size()); ++k) map(d.X[k]);
     map(d.X_Min);
     map(d.X_Max);
+    // A negative slope turns a region's bounds round: they are put back in
+    // order, as every reader of the regions takes low <= x <= high.
     for (int k = 0; k < std::clamp(prf.Nexcl, 0, pt::kMaxExcludedRegions); ++k) {
-      map(prf.Excl_Min[static_cast<std::size_t>(k)]);
-      map(prf.Excl_Max[static_cast<std::size_t>(k)]);
+      float& lo = prf.Excl_Min[static_cast<std::size_t>(k)];
+      float& hi = prf.Excl_Max[static_cast<std::size_t>(k)];
+      map(lo);
+      map(hi);
+      if (lo > hi) std::swap(lo, hi);
     }
   } else {
     for (std::size_t k = 0; k < std::min(np, d.Y.size()); ++k) map(d.Y[k]);

@@ -82,6 +82,20 @@ TEST_F(ProfileOperations, ScalingMapKeepsTheReferenceAndMovesThePresentValue) {
   EXPECT_FLOAT_EQ(m.X[1], 22.0f);
 }
 
+// A map of negative slope (reference 10, present 20 to new 5: x -> 15 - x/2)
+// turns the region [11.5, 12.5] into [8.75, 9.25], kept in order, so that it
+// still holds the points mapped from inside it.
+TEST_F(ProfileOperations, NegativeScalingKeepsExcludedRegionsInOrder) {
+  add("a", 10.0f, 0.0f, 5);  // x 10 .. 14
+  Add_Excluded_Region(1, 11.5f, 12.5f);
+  std::string message;
+  ASSERT_TRUE(Scale_Profile_Linear(1, 0, 10.0f, 20.0f, 5.0f, message));
+  const auto& prf = pt::Profile_Table().Prf(1);
+  EXPECT_FLOAT_EQ(pt::Profile_Table().Mono(1).X[2], 9.0f);
+  EXPECT_FLOAT_EQ(prf.Excl_Min[0], 8.75f);
+  EXPECT_FLOAT_EQ(prf.Excl_Max[0], 9.25f);
+}
+
 struct Y_Scale_Case {
   const char* name;
   bool variance;
