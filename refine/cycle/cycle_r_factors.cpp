@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "foundations/maths_threads.h"
 #include "foundations/maths_matrix.h"
+#include "foundations/maths_threads.h"
 #include "foundations/textio_format.h"
 #include "refine/codes/codes_areas.h"
 #include "refine/cycle/cycle.h"
@@ -25,6 +25,7 @@
 #include "refine/job/job_front_end.h"
 #include "refine/pattern/pattern.h"
 #include "refine/profiles/profiles_functions.h"
+#include "refine/reflections/reflections_laue.h"
 
 namespace refine::cycle {
 
@@ -192,6 +193,22 @@ struct Point_Row {
   bool Used = false, Divided = false;
 };
 
+// The cycle's lines of phase l of Laue pattern g: the factors its Laue
+// listing of the cycle found.
+void laue_factors(int l, int g) {
+  const auto& pp = job::Phase_Pattern(l, g);
+  const float RF = reflections::Laue_RF_Factor(l, g);
+  const bool with_rf = std::abs(pp.iPow) < 2;
+  job::Write_Screen_Line_Value(" => Phase:", l, 0.0f, 1);
+  job::Write_Screen_Line_Value(" =>    RF2 -factor : ", 0, pp.R_Bragg, 2);
+  if (with_rf) job::Write_Screen_Line_Value(" =>    RF  -factor : ", 0, RF, 2);
+  job::Write_Screen_Line_Value(" =>    Chi2(Intens): ", 0, pp.Chi2_Intens, 2);
+  put(kOut, "(A,I3)", {" => Phase:", l});
+  put(kOut, "(A,G10.3)", {" =>    RF2 -factor : ", pp.R_Bragg});
+  if (with_rf) put(kOut, "(A,G10.3)", {" =>    RF  -factor : ", RF});
+  put(kOut, "(A,G10.3)", {" =>    Chi2(Intens): ", pp.Chi2_Intens});
+}
+
 }  // namespace
 
 void Use_Plain_R_Factor_Loop(bool on) noexcept { g_plain_loop.store(on, std::memory_order_relaxed); }
@@ -255,7 +272,14 @@ void Phase_R_Factors(bool to_out, int cycle) {
                 sysin = job::Global_Slot(g, job::global_slot::kSySin).Value;
     for (int l = 1; l <= nph; ++l) {
       const auto& pp = job::Phase_Pattern(l, g);
-      // Integrated-intensity data have their own agreement factors.
+      // Integrated-intensity data have their own agreement factors. Those of
+      // a Laue pattern (observation groups, the weights the refinement
+      // minimises) were formed by the Laue listing of this cycle: they are
+      // shown as it left them, not recomputed row by row.
+      if (pat.Uni == 10) {
+        if (pp.Contribution == 1) laue_factors(l, g);
+        continue;
+      }
       if (j.Control.Cry == 4 || (std::abs(pp.Irf) == 4 && pp.Contribution == 1)) {
         if (state().SX_Reflections != nullptr) state().SX_Reflections(g, l, 0, cycle);
         continue;

@@ -136,6 +136,7 @@ class Laue_Listing {
   int start = 0;
   const std::array<float, 6>* w6 = nullptr;
   bool chi_scale = false;
+  float chi_factor = 1.0f;  // the chi2 of the previous call, which scales the variances
   // The factors.
   std::optional<float> chi2, RF2w, RF, RF2;
   std::array<std::optional<float>, 3> fund{0.0f, 0.0f, 0.0f}, sat{0.0f, 0.0f, 0.0f};
@@ -206,6 +207,7 @@ void Laue_Listing::rows() {
   w6 = a.WGHT.allocated() && a.WGHT.size() >= static_cast<std::size_t>(n) ? &a.WGHT(static_cast<std::size_t>(n - 1)).Values
                                                                          : &kNoWeights.Values;
   chi_scale = pp.Rmuc > 0.9f && pp.Chi2_Intens > 0.1f;
+  chi_factor = pp.Chi2_Intens;
   const int b0 = Integrated_Block_Offset(p, n);
   for (int r = b0 + std::max(0, Nrefl_Int(p, n)); r > b0; --r) row(r);
 }
@@ -235,7 +237,7 @@ void Laue_Listing::weigh(double Y, double sig, double s, double& delta, double& 
   } else {
     v = sig * sig;
   }
-  if (chi_scale) v *= pp.Chi2_Intens;
+  if (chi_scale) v *= chi_factor;
   v = std::max(v, 1.0e-10);
   const double c2 = q * delta * delta / v, f2 = q * Y * Y / v;
   chi += c2;
@@ -382,7 +384,10 @@ void Laue_Listing::agreement_factors() {
   pp.SumF2w_Obs_Fund = static_cast<float>(sw_f);
   pp.SumF2w_Obs_Sat = static_cast<float>(sw_s);
   if (Nobs > P) chi2 = static_cast<float>(chi / (Nobs - P));
-  pp.Chi2_Intens = chi2.value_or(0.0f);
+  // The chi2 kept for the next call's scaling is that of the variances as
+  // given: kept with the variances already scaled, it would divide itself
+  // out and the next scaling would swing between two values for ever.
+  pp.Chi2_Intens = chi2.value_or(0.0f) * (chi_scale ? chi_factor : 1.0f);
   RF2w = root_ratio(chi, sw), RF = ratio(sdF, pp.SumF_Obs), RF2 = ratio(sdI, pp.SumF2_Obs);
   pp.R_Bragg = RF2.value_or(0.0f);
   st.RF[static_cast<std::size_t>(p - 1) + static_cast<std::size_t>(job::kMaxPhases) * static_cast<std::size_t>(n - 1)] = RF.value_or(0.0f);

@@ -235,6 +235,12 @@ Laue_Step Laue_Reader::read_line(const Laue_File& f, const std::string& line, La
     return Laue_Step::Stopped;
   };
   if (status != 0) {
+    // A short end line: its leading indices (and vector number) read and all
+    // zero.
+    Laue_Line head;
+    const int lead = with_k ? tio::read_list(line, {&head.h, &head.kk, &head.l, &head.ivk})
+                            : tio::read_list(line, {&head.h, &head.kk, &head.l});
+    if (lead == 0 && head.h == 0 && head.kk == 0 && head.l == 0 && head.ivk == 0) return Laue_Step::End;
     const int items = 12 + (with_k ? 1 : 0) + (multiphase ? 1 : 0);
     return fail("the line is not a reflection of " + std::to_string(items) + " numbers (h k l" +
                 (with_k ? " ivk" : "") + " F2 sigma ... lambda" + (multiphase ? " phase" : "") + ")");

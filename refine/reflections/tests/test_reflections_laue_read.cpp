@@ -126,6 +126,57 @@ INSTANTIATE_TEST_SUITE_P(
                       Stop_Case{"IndexTooLarge", " 200 2 3 10.0 1.0 0 1.5 0 0 2.0 0 0\n", "+-127"}),
     [](const auto& c) { return std::string(c.param.name); });
 
+struct End_Case {
+  const char* name;
+  bool vectors;  // the phase has a propagation vector (ivk read after l)
+  std::string end;
+};
+void PrintTo(const End_Case& c, std::ostream* os) { *os << c.name; }
+
+class Laue_End_Lines : public Laue_Test, public ::testing::WithParamInterface<End_Case> {};
+
+// The end line, short or full, ends the file: the reflections before it are
+// read, the ones after it are not and the run goes on.
+TEST_P(Laue_End_Lines, AZeroLineEndsTheFileAfterTheReflectionsBeforeIt) {
+  const End_Case& c = GetParam();
+  job::Phase(1).Nvk = c.vectors ? 1 : 0;
+  const std::string ivk = c.vectors ? " 0" : "";
+  laue_file(" 1 2 3" + ivk + " 10.0 1.0 0 1.5 0 0 2.0 0 0\n 2 1 1" + ivk + " 20.0 1.0 0 1.5 0 0 2.0 0 0\n" + c.end +
+            " 3 3 3" + ivk + " 30.0 1.0 0 1.5 0 0 2.0 0 0\n");
+  listing_of([] { Read_Laue_Intensities(1, 1); });
+  ASSERT_FALSE(stopped()) << stop_text();
+  EXPECT_EQ(Nrefl_Int(1, 1), 2);
+  EXPECT_EQ(hkl(200), (std::array<int, 3>{1, 2, 3}));
+  EXPECT_EQ(hkl(199), (std::array<int, 3>{2, 1, 1}));
+  EXPECT_FLOAT_EQ(job::Phase_Pattern(1, 1).SumF2_Obs, 30.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Laue_End_Lines,
+                         ::testing::Values(End_Case{"ShortIndices", false, "   0   0   0\n"},
+                                           End_Case{"ShortIndicesAndVector", true, "   0   0   0   0\n"},
+                                           End_Case{"FullZeroLine", false, " 0 0 0 0 0 0 0 0 0 0 0 0\n"},
+                                           End_Case{"FullZeroLineWithVector", true, " 0 0 0 0 0 0 0 0 0 0 0 0 0\n"}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+// A short line whose leading indices are not all zero is a damaged
+// reflection: the run stops naming it.
+class Laue_Short_Lines : public Laue_Test, public ::testing::WithParamInterface<End_Case> {};
+
+TEST_P(Laue_Short_Lines, AShortLineThatIsNotAnEndLineStillStopsNamingIt) {
+  const End_Case& c = GetParam();
+  job::Phase(1).Nvk = c.vectors ? 1 : 0;
+  laue_file(std::string(" 1 2 3") + (c.vectors ? " 0" : "") + " 10.0 1.0 0 1.5 0 0 2.0 0 0\n" + c.end);
+  listing_of([] { Read_Laue_Intensities(1, 1); });
+  ASSERT_TRUE(stopped());
+  EXPECT_NE(stop_text().find("set1.dat at line 3"), std::string::npos) << stop_text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Laue_Short_Lines,
+                         ::testing::Values(End_Case{"NonZeroIndex", false, "   0   0   1\n"},
+                                           End_Case{"NonZeroVector", true, "   0   0   0   1\n"},
+                                           End_Case{"IndicesWithoutTheVector", true, "   0   0   0\n"}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
 TEST_F(Laue_Test, TooManyReflectionsStopWithoutWritingPastTheTable) {
   std::string body;
   for (int i = 0; i < 210; ++i) body += line(1, 2, 3, 10.0f, 1.0f, 1.5f, 0.0f, 2.0f);
