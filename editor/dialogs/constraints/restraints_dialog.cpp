@@ -465,6 +465,11 @@ bool Read_Restraint_Pages(Restraint_Pages& pages, std::string& message) {
       message = "Range Limits, Relation #" + std::to_string(i) + ": the Variable names no refined parameter";
       return false;
     }
+    // The refinement refuses a lower limit above the upper one.
+    if (*lo > *hi) {
+      message = "Range Limits, Relation #" + std::to_string(i) + ": the Low Limit is above the High Limit";
+      return false;
+    }
     r.Low = *lo;
     r.High = *hi;
     r.Step = *step;

@@ -169,7 +169,8 @@ TEST_F(Restraints_Test, FailingPageStoresNothingThenOkStoresAll) {
 }
 
 // Refusals that keep the dialog open and the job as it was: a blank
-// Variable (the row is named), 31 linear restraints, a header operator.
+// Variable (the row is named), 31 linear restraints, a header operator, a
+// range whose low limit is above its high limit.
 TEST_F(Restraints_Test, RefusalsNameTheirCause) {
   struct Case {
     const char* name;
@@ -199,6 +200,16 @@ TEST_F(Restraints_Test, RefusalsNameTheirCause) {
          distance_row(1, 27, false, "");
        },
        "Option no valid"},
+      {"LowAboveHigh",
+       [] {
+         // The refinement would refuse the saved file at this line.
+         count(kRangeCount, 1);
+         ui::WGridPutCellOption(kRangeGrid, 1, 1, variable("Zero_pat1"));
+         ui::WGridPutCellReal(kRangeGrid, 2, 1, 0.03);
+         ui::WGridPutCellReal(kRangeGrid, 3, 1, 0.02);
+         ui::WGridPutCellReal(kRangeGrid, 4, 1, 0.0);
+       },
+       "Range Limits, Relation #1: the Low Limit is above the High Limit"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
