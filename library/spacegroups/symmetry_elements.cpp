@@ -91,7 +91,8 @@ char glide_letter(const Vec3<float>& g) {
   const float q = 0.25f;
   const auto rs = [&r](float a, float b, float c) { return near(r, {a, b, c}); };
   const bool d = rs(q, q, 0) || rs(q, -q, 0) || rs(0, q, q) || rs(0, q, -q) || rs(q, 0, q) || rs(-q, 0, q) ||
-                 rs(q, q, q) || rs(q, q, -q) || rs(-q, q, q) || rs(q, -q, q) || rs(-q, q, -q) || rs(q, -q, -q);
+                 rs(q, q, q) || rs(q, q, -q) || rs(-q, q, q) || rs(q, -q, q) || rs(-q, q, -q) || rs(-q, -q, q) ||
+                 rs(q, -q, -q);
   return d ? 'd' : 'g';
 }
 

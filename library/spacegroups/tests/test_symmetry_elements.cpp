@@ -43,6 +43,11 @@ TEST(ElementSymbols, CommonOperatorsWorkedByHand) {
       {"y+1/4,x+1/4,z+1/4", "d (1/4,1/4,1/4) x,x,z"},
       {"-x+y,y,-z", "2 x,2x,0"},
       {"y+3/4,x+3/4,z+3/4", "g (3/4,3/4,3/4) x,x,z"},
+      // Glides reduced to (-1/4,-1/4,1/4): the diagonal d-planes of I 41/a m d,
+      // I -4 3 d and I a -3 d (cctbx gives the intrinsic parts (3/4,3/4,1/4)
+      // and (3/4,-1/4,1/4)).
+      {"y+3/4,x+3/4,z+1/4", "d (3/4,3/4,1/4) x,x,z"},
+      {"x+3/4,-z+1/4,-y+3/4", "d (3/4,-1/4,1/4) x,y,-y+1/2"},
   };
   for (const auto& [text, want] : cases) {
     SCOPED_TRACE(text);
