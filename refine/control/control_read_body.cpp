@@ -207,6 +207,12 @@ bool read_background_model(int u) {
     }
     case -2:
       if (!read_line("f", {&pc.Fourier_Window})) return false;
+      // A negative window would leave points unfiltered or wrap the ends.
+      if (!(pc.Fourier_Window >= 0.0f)) {
+        own_error(
+            {text_and_number(" The window of the Fourier-filtered background must not be negative -> Pattern#", u, 3)});
+        return false;
+      }
       break;
     case -3:
       if (!pair_at(u, 14) || !pair_at(u, 20)) return false;
