@@ -206,7 +206,8 @@ class Driver {
 
   void report(int g, const std::string& label) {
     const auto& grp = db_.groups[static_cast<std::size_t>(g - 1)];
-    if (grp.og_number[0] >= 143 && grp.og_number[0] <= 194) tavelox::symmetry::Hexagonal_Setting_Flag = true;
+    // The rotation table of this group, whatever group was reported before.
+    tavelox::symmetry::Hexagonal_Setting_Flag = grp.og_number[0] >= 143 && grp.og_number[0] <= 194;
     write_magnetic_data(db_, g, {out_, false}, out_, moment_notation_);
     write_magnetic_data(db_, g, {debug_, true}, out_, moment_notation_);
     out_ << " => Enter a new " << label << " setting (e.g.: -b,c,a;0,0,1/2) (<cr>=none): " << std::flush;

@@ -407,11 +407,28 @@ void summary_records(Record_Writer& w, const Group_Description& d) {
   }
 }
 
+// The rotation table of a group's Seitz symbols, for the length of a
+// writer: the hexagonal one for the hexagonal and trigonal families (OG
+// 143 to 194), the cubic one for the others.
+class Rotation_Table_Of {
+ public:
+  explicit Rotation_Table_Of(const Magnetic_Group& g) : saved_(tavelox::symmetry::Hexagonal_Setting_Flag) {
+    tavelox::symmetry::Hexagonal_Setting_Flag = g.og_number[0] >= 143 && g.og_number[0] <= 194;
+  }
+  ~Rotation_Table_Of() { tavelox::symmetry::Hexagonal_Setting_Flag = saved_; }
+  Rotation_Table_Of(const Rotation_Table_Of&) = delete;
+  Rotation_Table_Of& operator=(const Rotation_Table_Of&) = delete;
+
+ private:
+  bool saved_;
+};
+
 }  // namespace
 
 void Write_Group_Summary(const Magnetic_Group_Database& db, int g, std::ostream& out) {
   if (g < 1 || g > static_cast<int>(db.groups.size())) return;
   const auto& grp = db.groups[static_cast<std::size_t>(g - 1)];
+  const Rotation_Table_Of table(grp);
   out << "Group Number:" << int_field(g, 5) << " " << bns_text(grp, false) << " " << og_text(grp, false) << "\n";
   out << "Group Type:" << int_field(grp.magnetic_type, 5) << "\n";
   if (grp.magnetic_type == 4) out << og_bns_text(grp) << "\n";
@@ -423,6 +440,7 @@ void Write_Group_Summary(const Magnetic_Group_Database& db, int g, std::ostream&
 void Write_Group_Summary_Binary(const Magnetic_Group_Database& db, int g, std::ostream& out) {
   if (g < 1 || g > static_cast<int>(db.groups.size())) return;
   const auto& grp = db.groups[static_cast<std::size_t>(g - 1)];
+  const Rotation_Table_Of table(grp);
   Record_Writer w(out);
   w.record(Record_Writer::ints({g}));
   w.record(Record_Writer::ints({grp.magnetic_type}));

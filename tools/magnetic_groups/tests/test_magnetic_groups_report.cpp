@@ -645,9 +645,14 @@ TEST(MagneticSummary, SeitzSymbolsAndTransformationsMatchPymatgen) {
     const auto g = mg::find_by_bns_label(db, label);
     ASSERT_TRUE(g.has_value());
     const auto& grp = db.groups[static_cast<std::size_t>(*g - 1)];
-    tavelox::symmetry::Hexagonal_Setting_Flag = grp.og_number[0] >= 143 && grp.og_number[0] <= 194;
+    // The writer takes the rotation table of the group itself: the flag left
+    // by whatever ran before (here the other table's) neither matters nor
+    // changes.
+    const bool other = !(grp.og_number[0] >= 143 && grp.og_number[0] <= 194);
+    tavelox::symmetry::Hexagonal_Setting_Flag = other;
     std::ostringstream summary;
     mg::Write_Group_Summary(db, *g, summary);
+    EXPECT_EQ(tavelox::symmetry::Hexagonal_Setting_Flag, other);
     tavelox::symmetry::Hexagonal_Setting_Flag = false;
     if (kind == "T") {
       std::string expected;
