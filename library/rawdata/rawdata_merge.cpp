@@ -495,6 +495,16 @@ void Add_Numors_KP1(std::span<const Powder_Numor_Type> numors, int n, const std:
 
 // ---- KP2 and KP5
 
+namespace {
+
+// Cell j (0-based) of a one-row calibration is in use; a calibration without
+// the marks keeps every cell.
+bool cell_active(const Calibration_Type& cal, std::size_t j) {
+  return cal.Active.rows() < 1 || j >= cal.Active.cols() || cal.Active(0, j) != 0;
+}
+
+}  // namespace
+
 void Add_Numors_KP2_KP5(std::span<const Powder_Numor_Type> numors, int n, const std::vector<bool>& active,
                         Powder_Numor_Type& sum, const Numor_Merge_Options& options) {
   sum = {};
@@ -533,8 +543,11 @@ void Add_Numors_KP2_KP5(std::span<const Powder_Numor_Type> numors, int n, const 
                 cells, std::string_view(" cells of the numors"));
       return;
     }
+    // A dead cell (efficiency 0 or -1, marked inactive by the calibration
+    // reader) is taken as it counted; a zero efficiency of an active cell
+    // cannot correct its counts.
     for (std::size_t j = 0; j < cu; ++j)
-      if (cal->Efficiency(0, j) == 0.0f) {
+      if (cell_active(*cal, j) && cal->Efficiency(0, j) == 0.0f) {
         zero_efficiency(static_cast<int>(j + 1), 1);
         return;
       }
@@ -550,7 +563,9 @@ void Add_Numors_KP2_KP5(std::span<const Powder_Numor_Type> numors, int n, const 
     sum.Monitor = monitor;
     sum.Time = time;
     for (std::size_t j = 0; j < cu; ++j)
-      sum.Counts(j, 0) += cal ? r.Counts(j, 0) / cal->Efficiency(0, j) : r.Counts(j, 0);
+      sum.Counts(j, 0) += cal && !(cal->Efficiency(0, j) == 0.0f && !cell_active(*cal, j))
+                              ? r.Counts(j, 0) / cal->Efficiency(0, j)
+                              : r.Counts(j, 0);
   }
 }
 

@@ -721,6 +721,29 @@ TEST(MergePsdTest, CalibrationOrderAndPositions) {
   EXPECT_FLOAT_EQ(p.Y[4], 40.0f);
 }
 
+// The calibration as read, its dead cell 6 stored with efficiency 0 (and
+// out of use): the merge goes on, that cell taken as it counted, the others
+// corrected; a zero efficiency refuses the merge only for a cell in use.
+TEST(MergePsdTest, DeadCellOfEfficiencyZeroIsTakenAsCounted) {
+  Calibration_Type cal;
+  Read_Calibration_KP5(data_path("calib_kp5.cal"), cal);
+  ASSERT_FALSE(Numor_Error) << error_text();
+  ASSERT_EQ(cal.Efficiency(0, 5), 0.0f);
+  ASSERT_EQ(cal.Active(0, 5), 0);
+  const std::vector<Powder_Numor_Type> numors{
+      psd_numor("KP5", 5, 40, 1.0f, 100.0f, [](int c) { return static_cast<float>(10 * (c + 1)); })};
+  Numor_Merge_Options o;
+  o.Cal = &cal;
+  Diffraction_Pattern_Type p;
+  Add_Numors_To_Pattern(numors, 1, all_active(1), p, o);
+  ASSERT_FALSE(Numor_Error) << error_text();
+  EXPECT_FLOAT_EQ(p.Y[5], 60.0f);
+  EXPECT_FLOAT_EQ(p.Y[0], 10.0f / cal.Efficiency(0, 0));
+  cal.Active(0, 5) = 1;
+  Add_Numors_To_Pattern(numors, 1, all_active(1), p, o);
+  EXPECT_TRUE(Numor_Error);
+}
+
 // Poisson variances of efficiency-corrected sums: a cell of stored value E
 // that counted n1 and n2 in two numors gives Y = (n1 + n2) / E and variance
 // (n1 + n2) / E^2, also for the cell of E = -1 (kept as read), in every cell
