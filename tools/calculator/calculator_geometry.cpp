@@ -116,6 +116,18 @@ std::string Vec_F(const Vec3<float>& v, int w, int d) {
   return s;
 }
 
+// Why the cell module's answer for these lengths is no cell, or empty when it
+// is one: a length not above zero (a negative one passes the module and
+// gives a negative volume), the module's own message, or the volume.
+std::string No_Cell_Reason(const Vec3<float>& lengths, const cell::Cell_Type& c) {
+  if (!std::all_of(lengths.begin(), lengths.end(), [](float x) { return x > 0.0f; }))
+    return "cell lengths must be positive";
+  const std::string_view text = textio::trim(cell::Cell_Error_Text.trimmed());
+  if (cell::Cell_Error && !text.empty()) return std::string(text);
+  if (cell::Cell_Error || !(c.Cell_Volume > 0.0f)) return "the angles close no cell (volume not positive)";
+  return {};
+}
+
 }  // namespace geometry_detail
 
 using namespace geometry_detail;
@@ -131,18 +143,6 @@ Vec3<float> mat_vec(const Mat3<float>& m, const Vec3<float>& v) {
 float norm(const Vec3<float>& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 float dot(const Vec3<float>& a, const Vec3<float>& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 float clamp1(float c) { return c > 1.0f ? 1.0f : (c < -1.0f ? -1.0f : c); }
-
-// Why the cell module's answer for these lengths is no cell, or empty when it
-// is one: a length not above zero (a negative one passes the module and
-// gives a negative volume), the module's own message, or the volume.
-std::string no_cell_reason(const Vec3<float>& lengths, const cell::Cell_Type& c) {
-  if (!std::all_of(lengths.begin(), lengths.end(), [](float x) { return x > 0.0f; }))
-    return "cell lengths must be positive";
-  const std::string_view text = textio::trim(cell::Cell_Error_Text.trimmed());
-  if (cell::Cell_Error && !text.empty()) return std::string(text);
-  if (cell::Cell_Error || !(c.Cell_Volume > 0.0f)) return "the angles close no cell (volume not positive)";
-  return {};
-}
 
 void geometry_menu_lines() {
   Clear_Screen();
@@ -212,7 +212,7 @@ void Cell_Entry_Screen() {
       cell::Cell_Type built;
       const std::string letter(1, frame);
       cell::Set_Unit_Cell({p[0], p[1], p[2]}, {p[3], p[4], p[5]}, built, letter);
-      const std::string reason = no_cell_reason({p[0], p[1], p[2]}, built);
+      const std::string reason = No_Cell_Reason({p[0], p[1], p[2]}, built);
       if (!reason.empty()) {
         Put_Line(" -> Error in the unit cell parameters ... retry!");
         Put_Line(" -> The cell parameters give no unit cell: " + reason);

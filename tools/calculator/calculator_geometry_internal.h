@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "crystal/cell.h"
 #include "foundations/core_matrix.h"
 
 namespace tavelox::calculator::geometry_detail {
@@ -25,6 +26,9 @@ bool Require_Cell();
 float Ask_Tolerance();
 std::string Vec_I(const Vec3<int>& v, int w);
 std::string Vec_F(const Vec3<float>& v, int w, int d);
+// Why the cell module's answer for these lengths is no cell, or empty when it
+// is one (the geometry and reflection screens refuse such a cell with it).
+std::string No_Cell_Reason(const Vec3<float>& lengths, const cell::Cell_Type& c);
 
 }  // namespace tavelox::calculator::geometry_detail
 

@@ -9,14 +9,15 @@
 
 #include "crystal/cell.h"
 #include "crystal/reflections.h"
+#include "foundations/strings_text.h"
 #include "foundations/textio_fixed_text.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_list_directed.h"
 #include "foundations/textio_units.h"
-#include "foundations/strings_text.h"
 #include "spacegroups/symmetry.h"
 #include "spacegroups/symmetry_build.h"
 #include "tools/calculator/calculator.h"
+#include "tools/calculator/calculator_geometry_internal.h"
 #include "tools/calculator/calculator_structure.h"
 
 namespace tavelox::calculator {
@@ -26,18 +27,6 @@ namespace {
 using symmetry::SpaceGroup_Type;
 
 constexpr std::string_view kReflectionsCalculatorLine = "     GENERAL CRYSTALLOGRAPHY CALCULATOR ";
-
-// Why the cell module's answer for these lengths is no cell, or empty when it
-// is one: a length not above zero (a negative one passes the module and
-// gives a negative volume), the module's own message, or the volume.
-std::string no_cell_reason(const Vec3<float>& lengths, const cell::Cell_Type& c) {
-  if (!std::all_of(lengths.begin(), lengths.end(), [](float x) { return x > 0.0f; }))
-    return "cell lengths must be positive";
-  const std::string_view text = textio::trim(cell::Cell_Error_Text.trimmed());
-  if (cell::Cell_Error && !text.empty()) return std::string(text);
-  if (cell::Cell_Error || !(c.Cell_Volume > 0.0f)) return "the angles close no cell (volume not positive)";
-  return {};
-}
 
 void reflections_menu_lines() {
   Clear_Screen();
@@ -254,7 +243,7 @@ void Unique_Reflections_File_Screen() {
       if (!Read_Free_Format({&len[0], &len[1], &len[2], &ang[0], &ang[1], &ang[2]})) return;
       cell::Set_Unit_Cell(len, ang, cell);
       // Lengths of zero or below, or angles that close no cell, give no metric.
-      if (const std::string reason = no_cell_reason(len, cell); !reason.empty()) {
+      if (const std::string reason = geometry_detail::No_Cell_Reason(len, cell); !reason.empty()) {
         Put_Line(" -> The cell parameters give no unit cell: " + reason);
         Pause();
         reflection_title(kUniqueTitle);

@@ -27,6 +27,27 @@ namespace ui = platform::ui;
 namespace job = refine::job;
 namespace os = platform::os;
 
+// A laboratory diffractometer's resolution file (pseudo-Voigt, Cu Ka1/Ka2,
+// 10 to 100 degrees) for the refinement runs of the converted jobs.
+::testing::AssertionResult write_laboratory_irf(const std::string& name) {
+  Resolution_Values irf;
+  irf.Title = "Laboratory diffractometer";
+  irf.Ireso = 1;
+  irf.Prof = true;
+  irf.Profile_Entry = 7;  // pseudo-Voigt
+  irf.Shapes = {0.5f, 0.0f, 0.0f};
+  irf.Wave = true;
+  irf.Wavelengths = {1.5406f, 1.5444f, 0.5f};
+  irf.Thrg = true;
+  irf.Range = {10.0f, 0.02f, 100.0f};
+  irf.Uvw = true;
+  irf.Uvw_Rows = 1;
+  irf.Uvw_Values[0] = {0.004f, -0.002f, 0.003f, 0.0f, 0.02f, 0.0f};
+  std::string message;
+  if (Write_Resolution_File(name, irf, message)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << message;
+}
+
 class Conversions_Main_Test : public Conversions_Test {
  protected:
   // The main program opens the window itself.
@@ -127,21 +148,7 @@ int run_zt2k(const std::string& code) {
 
 TEST_F(Conversions_Main_Test, TheRefinementProgramSimulatesTheConvertedJob) {
   fs::copy_file(editor::test::fixture_path("special_sites.cif"), "rutile.cif");
-  Resolution_Values irf;
-  irf.Title = "Laboratory diffractometer";
-  irf.Ireso = 1;
-  irf.Prof = true;
-  irf.Profile_Entry = 7;  // pseudo-Voigt
-  irf.Shapes = {0.5f, 0.0f, 0.0f};
-  irf.Wave = true;
-  irf.Wavelengths = {1.5406f, 1.5444f, 0.5f};
-  irf.Thrg = true;
-  irf.Range = {10.0f, 0.02f, 100.0f};
-  irf.Uvw = true;
-  irf.Uvw_Rows = 1;
-  irf.Uvw_Values[0] = {0.004f, -0.002f, 0.003f, 0.0f, 0.02f, 0.0f};
-  std::string message;
-  ASSERT_TRUE(Write_Resolution_File("rutile.irf", irf, message)) << message;
+  ASSERT_TRUE(write_laboratory_irf("rutile.irf"));
   backend_.push_event(ui::Message::menu(kCommandCifImport));
   backend_.push_file_answer(std::string("rutile.cif"));
   edit(1050, 2);
@@ -227,21 +234,7 @@ TEST_F(Conversions_Main_Test, TheRefinementProgramBuildsTheOperatorsOfAnUnnamedG
     Reset_Conversions_Tests_Job();
     backend_.clear_transcript();
     editor::test::write_file(c.file, c.text);
-    Resolution_Values irf;
-    irf.Title = "Laboratory diffractometer";
-    irf.Ireso = 1;
-    irf.Prof = true;
-    irf.Profile_Entry = 7;  // pseudo-Voigt
-    irf.Shapes = {0.5f, 0.0f, 0.0f};
-    irf.Wave = true;
-    irf.Wavelengths = {1.5406f, 1.5444f, 0.5f};
-    irf.Thrg = true;
-    irf.Range = {10.0f, 0.02f, 100.0f};
-    irf.Uvw = true;
-    irf.Uvw_Rows = 1;
-    irf.Uvw_Values[0] = {0.004f, -0.002f, 0.003f, 0.0f, 0.02f, 0.0f};
-    std::string message;
-    ASSERT_TRUE(Write_Resolution_File("unnamed.irf", irf, message)) << message;
+    ASSERT_TRUE(write_laboratory_irf("unnamed.irf"));
     backend_.push_event(ui::Message::menu(c.command));
     backend_.push_file_answer(std::string(c.file));
     edit(1050, 2);
