@@ -264,11 +264,10 @@ void Scene_File::Load_Scene_Lines(const std::string& name, const std::vector<std
       op_list_announced = true;
 
     // Operator list announced for the magnetic block: the lines up to MATOM.
-    if (in_block && op_list_announced && block_ops == 0 && block_sets == 0 && l.text[0] != '{' &&
-        first != "LATTICE" && first != "K" && first != "KVECT" && first != "MAGCENT" && first != "SYMM" &&
-        first != "MSYM" && first != "MATOM" && first != "SKP" && l.text[0] != '}' && first != "END_MAG_STRUCTURE" &&
+    if (in_block && op_list_announced && block_ops == 0 && block_sets == 0 && l.text[0] != '{' && first != "LATTICE" &&
+        first != "K" && first != "KVECT" && first != "MAGCENT" && first != "SYMM" && first != "MSYM" &&
+        first != "MATOM" && first != "SKP" && l.text[0] != '}' && first != "END_MAG_STRUCTURE" &&
         first != "MAG_STRUCTURE") {
-      bool numeric_inversion = false;
       std::size_t m = n;
       for (; m < raw.size() && raw[m].find("MATOM") == std::string::npos; ++m) {
         std::string t = raw[m];
@@ -279,12 +278,28 @@ void Scene_File::Load_Scene_Lines(const std::string& name, const std::vector<std
         if (const auto bang = t.find('!', 1); bang != std::string::npos) t.erase(bang);
         t = lower(t);
         const auto w = split(t, 0, true);
-        if (w.size() < 3) continue;  // a heading of the list
-        const std::string op = word_text(t, w[1]);
-        std::string mag = word_text(t, w[2]);
-        if (!numeric_inversion && mag.find('u') != std::string::npos) {
+        if (w.size() < 2) continue;  // a heading of the list
+        std::string op = word_text(t, w[1]);
+        std::string mag;
+        if (w.size() >= 3) {
+          mag = word_text(t, w[2]);
+        } else {
+          // The control file's form "x,y,z,+1": the time reversal as a
+          // fourth part of the operator (the refinement writes it so).
+          const std::size_t comma = op.rfind(',');
+          int theta = 0;
+          if (std::count(op.begin(), op.end(), ',') != 3 || !read_int(op.substr(comma + 1), theta)) {
+            if (w.size() == 2 && std::count(op.begin(), op.end(), ',') >= 2)
+              report(m, "the operator " + op + " has no magnetic part; it is left out");
+            continue;  // a heading of the list
+          }
+          mag = op.substr(comma + 1);
+          op.erase(comma);
+        }
+        // Each line in its own form: the control file mixes them.
+        if (mag.find('u') != std::string::npos) {
           mag += ",0.0";
-        } else if (!numeric_inversion && mag.find("mx") != std::string::npos) {
+        } else if (mag.find("mx") != std::string::npos) {
           std::string s;
           for (const char c : mag) {
             if (c == 'm' || c == ' ') continue;
@@ -292,7 +307,6 @@ void Scene_File::Load_Scene_Lines(const std::string& name, const std::vector<std
           }
           mag = s + ",0.0";
         } else {
-          numeric_inversion = true;
           int theta = 0;
           if (!read_int(mag, theta)) {
             report(m, "the time-reversal factor " + mag + " is not an integer");

@@ -258,7 +258,10 @@ std::vector<Reader_Case> reader_cases() {
   // first operator, not a heading.
   const std::pair<const char*, const char*> announced_on_first_line[] = {
       {"operator_list_announced_by_its_first_operator", "1 x,y,z u,v,w\n2 -x,-y,-z -u,-v,-w\n"},
-      {"shub_operator_lines", "SHUB x,y,z u,v,w\nSHUB -x,-y,-z -u,-v,-w\n"}};
+      {"shub_operator_lines", "SHUB x,y,z u,v,w\nSHUB -x,-y,-z -u,-v,-w\n"},
+      // As the refinement copies them from its control file: the time
+      // reversal as the operator's fourth part, the forms mixed.
+      {"shub_lines_of_the_control_file", "SHUB x,y,z,+1\nSHUB -x,-y,-z -u,-v,-w\n"}};
   for (const auto& [name, list] : announced_on_first_line) {
     v.push_back({name,
                  "CELL 5 6 7 90 100 90\n{\nLATTICE P\nK 0 0 0\n" + std::string(list) +
