@@ -3,8 +3,10 @@
 // given in one kind of coordinates may be converted to another while read;
 // angles are in degrees when the group's DEG is positive, radians otherwise.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
+#include <system_error>
 
 #include "foundations/core_intrinsics.h"
 #include "foundations/small_geometry_vectors.h"
@@ -306,6 +308,17 @@ bool read_symmetry_modes(int n) {
         add_messages({" Is the number of given amplitudes correct?",
                       text_and_number(" Is the number of given amplitudes correct? Reading amplitude # ", k)});
       }
+      return false;
+    }
+    // A name that is a number is the next line of the file taken for an
+    // amplitude: an amplitude line is missing, and every line after it would
+    // be read one line late.
+    const std::string name(phase.Mode_Amplitude_Names[static_cast<std::size_t>(k - 1)].trimmed());
+    double number = 0.0;
+    const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), number);
+    if (!name.empty() && ec == std::errc() && end == name.data() + name.size()) {
+      own_error({" The amplitude name " + name + " is a number: an amplitude line is missing?",
+                 text_and_number(" Is the number of given amplitudes correct? Reading amplitude # ", k)});
       return false;
     }
   }
