@@ -3,6 +3,7 @@
 // Stable norm after J. L. Blue, ACM TOMS 4 (1978) 15-23.
 #include "foundations/maths_matrix.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -196,6 +197,12 @@ int Locate_In_Monotone_Table(std::span<const float> table, int n, float x, int h
 }
 
 int Bisect_Table_N_I(std::span<const int> table, int n, int x) noexcept { return bisect<int>(table, n, x); }
+
+std::pair<int, int> Table_Range_Within(std::span<const float> table, float low, float high) noexcept {
+  if (std::isnan(low) || std::isnan(high)) return {1, 0};
+  return {1 + static_cast<int>(std::lower_bound(table.begin(), table.end(), low) - table.begin()),
+          static_cast<int>(std::upper_bound(table.begin(), table.end(), high) - table.begin())};
+}
 
 std::vector<float> Reduce_To_Unit_Cell_Vec(std::span<const float> v) {
   std::vector<float> out(v.size());

@@ -8,12 +8,13 @@
 
 #include <algorithm>
 #include <complex>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <cstddef>
 #include <optional>
 #include <span>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "foundations/maths_state.h"
@@ -69,6 +70,10 @@ bool Within_Bounds_dp(int n, const M& limits, std::span<const double> v) noexcep
 // x <= table(n). n is cut to the table's size; an empty range gives 0.
 int Bisect_Table_N(std::span<const float> table, int n, float x) noexcept;
 int Bisect_Table_N_I(std::span<const int> table, int n, int x) noexcept;
+// The positions (from 1, first and last) of the entries of an ascending
+// table that lie within [low, high], those equal to a limit included: an
+// empty range (first > last) when none does or a limit is not a number.
+std::pair<int, int> Table_Range_Within(std::span<const float> table, float low, float high) noexcept;
 // True when table(1..n) (n cut to the size) never decreases, or never
 // increases, with no entry that is not a number.
 bool Table_Is_Monotone(std::span<const float> table, int n) noexcept;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundations/maths_matrix.h"
 #include "foundations/textio_format.h"
 #include "refine/analysis/analysis.h"
 #include "refine/analysis/analysis_profile_common.h"
@@ -81,11 +82,9 @@ std::pair<int, int> region_points(int n, int N, float lower, float upper) noexce
     };
     return {std::max(1, nearest(lower)), std::min(N, nearest(upper))};
   }
-  if (std::isnan(lower) || std::isnan(upper)) return {1, 0};
   const std::span<const float> txv(a.TXV.data() + static_cast<std::size_t>(n - 1) * a.TXV.extent(0),
                                    static_cast<std::size_t>(N));
-  return {1 + static_cast<int>(std::lower_bound(txv.begin(), txv.end(), lower) - txv.begin()),
-          static_cast<int>(std::upper_bound(txv.begin(), txv.end(), upper) - txv.begin())};
+  return tavelox::maths::Table_Range_Within(txv, lower, upper);
 }
 
 long long tenths(float v) noexcept { return trunc_field(10.0f * v); }

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "foundations/maths_matrix.h"
@@ -244,13 +245,10 @@ void Refinement_Analysis::expected_rp() {
     if (const_step) {
       ex_lo[static_cast<std::size_t>(e)] = point_index(u1);
       ex_hi[static_cast<std::size_t>(e)] = point_index(u2);
-    } else if (std::isnan(u1) || std::isnan(u2)) {
-      ex_lo[static_cast<std::size_t>(e)] = 1;  // no point, as the refinement has it
     } else {
       // The points with u1 <= x <= u2, as the refinement and the profile file exclude them.
-      ex_lo[static_cast<std::size_t>(e)] =
-          1 + static_cast<int>(std::lower_bound(txv.begin(), txv.end(), u1) - txv.begin());
-      ex_hi[static_cast<std::size_t>(e)] = static_cast<int>(std::upper_bound(txv.begin(), txv.end(), u2) - txv.begin());
+      std::tie(ex_lo[static_cast<std::size_t>(e)], ex_hi[static_cast<std::size_t>(e)]) =
+          tavelox::maths::Table_Range_Within(txv, u1, u2);
     }
   }
   const bool all_points = Analysis_Items(n).All_Points;

@@ -10,8 +10,10 @@
 #include <array>
 #include <cmath>
 #include <span>
+#include <tuple>
 #include <vector>
 
+#include "foundations/maths_matrix.h"
 #include "foundations/maths_threads.h"
 #include "foundations/textio_format.h"
 #include "foundations/textio_units.h"
@@ -170,12 +172,9 @@ int Agreement_Term_Tasks(int n) {
     if (pc.Const_Step != 0 && pc.Step != 0.0f) {
       for (int e = 0; e < 2; ++e)
         k[static_cast<std::size_t>(e)] = detail::trunc_int(static_cast<double>((lim[e] - pc.Thmin) / pc.Step) + 1.5);
-    } else if (std::isnan(lim[0]) || std::isnan(lim[1])) {
-      k = {1, 0};  // no point, as the point ordering has it
     } else {
       // The points with lim[0] <= x <= lim[1], as the point ordering and the profile file exclude them.
-      k[0] = 1 + static_cast<int>(std::lower_bound(txv.begin(), txv.end(), lim[0]) - txv.begin());
-      k[1] = static_cast<int>(std::upper_bound(txv.begin(), txv.end(), lim[1]) - txv.begin());
+      std::tie(k[0], k[1]) = tavelox::maths::Table_Range_Within(txv, lim[0], lim[1]);
     }
   }
   // Every task writes each of its points' terms (an excluded point its

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "foundations/maths_matrix.h"
@@ -258,8 +259,7 @@ void Order_Point_Reflections(int p, int n) {
       // The points whose abscissae lie within [u1, u2], those on a limit
       // included, as the profile file has them (bisection would put a limit
       // on a point in the interval below it).
-      lo = 1 + static_cast<int>(std::lower_bound(txv.begin(), txv.end(), u1) - txv.begin());
-      hi = static_cast<int>(std::upper_bound(txv.begin(), txv.end(), u2) - txv.begin());
+      std::tie(lo, hi) = tavelox::maths::Table_Range_Within(txv, u1, u2);
     }
     for (int i = lo; i <= hi; ++i) {
       first[ix(i)] = 0;

@@ -9,6 +9,7 @@
 #include <limits>
 #include <numbers>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "foundations/tests/test_maths_support.h"
@@ -119,6 +120,24 @@ TEST(BisectTable, AscendingExamples) {
   EXPECT_EQ(Bisect_Table_N(t, 1, 7.0f), 1);
   EXPECT_EQ(Bisect_Table_N(t, 0, 7.0f), 0);   // empty range
   EXPECT_EQ(Bisect_Table_N(t, 10, 3.5f), 3);  // count cut to the table
+}
+
+// The entries within [low, high] of (1, 2, 3, 4): limits on entries take
+// them, limits between entries take the entries inside; none gives an empty
+// range, and so does a limit that is not a number.
+TEST(TableRangeWithin, LimitsOnAndBetweenEntries) {
+  const std::vector<float> t{1, 2, 3, 4};
+  struct Case {
+    float low, high;
+    std::pair<int, int> expected;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {{2.0f, 3.0f, {2, 3}}, {1.5f, 3.5f, {2, 3}}, {0.0f, 9.0f, {1, 4}},
+                        {2.2f, 2.8f, {3, 2}}, {5.0f, 6.0f, {5, 4}}, {nan, 3.0f, {1, 0}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.low << " " << c.high);
+    EXPECT_EQ(Table_Range_Within(t, c.low, c.high), c.expected);
+  }
 }
 
 TEST(BisectTable, BracketsEveryPointOfALongTable) {
