@@ -81,14 +81,19 @@ bool cartesian_to_spherical(const Molecule_Type& in, Molecule_Type& w) {
 
 namespace {
 
-// A bond angle of 180 degrees comes out of a single-precision arc cosine as
-// 179.98, which leaves the atom some 4e-4 A off the line of its references:
-// an atom closer than this to that line is put on it.
-constexpr float kOnLine = 1.0e-3f;  // angstrom
 // References whose normal |(b - a) x (c - b)| is below this share of
 // |b - a| |c - b| (a sine of 0.06 degree) are in a line: the direction of
 // the normal is rounding noise there.
 constexpr float kInLine = 1.0e-3f;
+// A bond angle of 180 degrees comes out of a single-precision arc cosine a
+// few units in the last place of its cosine short of it: 179.980209 for one
+// unit, 179.960434 for four. An atom whose distance from the line of its
+// references is below this share of its bond length is on that line. Judged
+// by the angle, not by a distance: at 179.960434 an atom 1.5 A out stands
+// 1.04e-3 A off the line, one 1.91 A out 1.32e-3 A. As straight as
+// references in a line, so that a molecule judged to be on its line is not
+// refused for references in a line.
+constexpr float kOnLine = kInLine;
 
 // A unit vector normal to the unit vector e: the y axis made normal to e, or
 // the z axis for e near y.
@@ -126,7 +131,7 @@ bool zmatrix_to_cartesian(const Molecule_Type& in, Molecule_Type& w) {
       w.Conn[2] = {2, 1, 0};
       x[2] = {d2 + d3 * maths::Cos_Deg_sp(180.0f - theta3), d3 * maths::Sin_Deg_sp(180.0f - theta3), 0.0f};
     }
-    linear = std::fabs(x[2][1]) < kOnLine;
+    linear = std::fabs(x[2][1]) <= kOnLine * std::fabs(d3);
   }
   for (int i = 4; i <= n; ++i) {
     const Vec3<int>& c = w.Conn[idx(i)];
@@ -146,7 +151,7 @@ bool zmatrix_to_cartesian(const Molecule_Type& in, Molecule_Type& w) {
     const float l1 = d * co;
     const float l2 = d * s * maths::Cos_Deg_sp(phi);
     const float l3 = d * s * maths::Sin_Deg_sp(phi);
-    const bool on_line = std::fabs(d * s) < kOnLine;
+    const bool on_line = std::fabs(d * s) <= kOnLine * std::fabs(d);
     const Vec3<float> ba = sub(b, a);
     const float lba = norm(ba);
     if (!(lba >= kDegenerate)) {

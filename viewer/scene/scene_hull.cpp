@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace zenthrop::viewer {
@@ -89,6 +90,129 @@ double Convex_Hull::signed_volume(int f, int p) const {
   return a[0] * (b[1] * c[2] - b[2] * c[1]) + a[1] * (b[2] * c[0] - b[0] * c[2]) + a[2] * (b[0] * c[1] - b[1] * c[0]);
 }
 
+namespace {
+
+// Error-free transformations: x is the rounded sum, difference or product
+// and y its rounding error, so that x + y is the exact value.
+void two_sum(double a, double b, double& x, double& y) {
+  x = a + b;
+  const double bv = x - a;
+  y = (a - (x - bv)) + (b - bv);
+}
+
+void two_diff(double a, double b, double& x, double& y) {
+  x = a - b;
+  const double bv = a - x;
+  y = (a - (x + bv)) + (bv - b);
+}
+
+void two_product(double a, double b, double& x, double& y) {
+  x = a * b;
+  y = std::fma(a, b, -x);
+}
+
+// Expansions: sums of doubles of increasing magnitude that do not overlap,
+// zeros left out, so that the sign of the sum is the sign of the last term.
+using Expansion = std::vector<double>;
+
+Expansion sum(const Expansion& e, const Expansion& f) {
+  Expansion h = e;
+  for (const double b : f) {
+    Expansion g;
+    g.reserve(h.size() + 1);
+    double q = b;
+    for (const double a : h) {
+      double x = 0.0, y = 0.0;
+      two_sum(q, a, x, y);
+      if (y != 0.0) g.push_back(y);
+      q = x;
+    }
+    if (q != 0.0) g.push_back(q);
+    h = std::move(g);
+  }
+  return h;
+}
+
+Expansion scaled(const Expansion& e, double b) {
+  Expansion h;
+  if (e.empty() || b == 0.0) return h;
+  double q = 0.0, y = 0.0;
+  two_product(e[0], b, q, y);
+  if (y != 0.0) h.push_back(y);
+  for (std::size_t i = 1; i < e.size(); ++i) {
+    double p1 = 0.0, p0 = 0.0, s = 0.0;
+    two_product(e[i], b, p1, p0);
+    two_sum(q, p0, s, y);
+    if (y != 0.0) h.push_back(y);
+    two_sum(p1, s, q, y);
+    if (y != 0.0) h.push_back(y);
+  }
+  if (q != 0.0) h.push_back(q);
+  return h;
+}
+
+Expansion product(const Expansion& e, const Expansion& f) {
+  Expansion h;
+  for (const double b : f) h = sum(h, scaled(e, b));
+  return h;
+}
+
+Expansion negated(Expansion e) {
+  for (double& v : e) v = -v;
+  return e;
+}
+
+Expansion difference(double a, double b) {
+  double x = 0.0, y = 0.0;
+  two_diff(a, b, x, y);
+  Expansion e;
+  if (y != 0.0) e.push_back(y);
+  if (x != 0.0) e.push_back(x);
+  return e;
+}
+
+}  // namespace
+
+// The sign of signed_volume as the exact coordinates give it. The double
+// determinant decides when it is further from zero than its rounding can
+// take it (the bound covers the differences, the products and the sums);
+// otherwise the determinant is formed again without rounding. Visibility
+// decided by this sign is the same for every face in one plane, which no
+// cut-off on the rounded volume can promise.
+int Convex_Hull::orientation(int f, int p) const {
+  const Face_Rec& fr = faces_[static_cast<std::size_t>(f)];
+  const Vec3& q = vertices_[static_cast<std::size_t>(p)].v;
+  const Vec3& va = vertices_[static_cast<std::size_t>(fr.vertex[0])].v;
+  const Vec3& vb = vertices_[static_cast<std::size_t>(fr.vertex[1])].v;
+  const Vec3& vc = vertices_[static_cast<std::size_t>(fr.vertex[2])].v;
+  Vec3 a{}, b{}, c{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    a[i] = va[i] - q[i];
+    b[i] = vb[i] - q[i];
+    c[i] = vc[i] - q[i];
+  }
+  const double det =
+      a[0] * (b[1] * c[2] - b[2] * c[1]) + a[1] * (b[2] * c[0] - b[0] * c[2]) + a[2] * (b[0] * c[1] - b[1] * c[0]);
+  const double permanent = std::fabs(a[0]) * (std::fabs(b[1] * c[2]) + std::fabs(b[2] * c[1])) +
+                           std::fabs(a[1]) * (std::fabs(b[2] * c[0]) + std::fabs(b[0] * c[2])) +
+                           std::fabs(a[2]) * (std::fabs(b[0] * c[1]) + std::fabs(b[1] * c[0]));
+  constexpr double kUnit = 0.5 * std::numeric_limits<double>::epsilon();
+  constexpr double kBound = (7.0 + 56.0 * kUnit) * kUnit;
+  if (det > kBound * permanent) return 1;
+  if (-det > kBound * permanent) return -1;
+  std::array<Expansion, 3> ea, eb, ec;
+  for (std::size_t i = 0; i < 3; ++i) {
+    ea[i] = difference(va[i], q[i]);
+    eb[i] = difference(vb[i], q[i]);
+    ec[i] = difference(vc[i], q[i]);
+  }
+  auto minor = [&](std::size_t j, std::size_t k) { return sum(product(eb[j], ec[k]), negated(product(eb[k], ec[j]))); };
+  const Expansion exact =
+      sum(sum(product(ea[0], minor(1, 2)), product(ea[1], minor(2, 0))), product(ea[2], minor(0, 1)));
+  if (exact.empty()) return 0;
+  return exact.back() > 0.0 ? 1 : -1;
+}
+
 Vec3 Convex_Hull::face_normal(int f) const {
   const Face_Rec& fr = faces_[static_cast<std::size_t>(f)];
   const Vec3& v0 = vertices_[static_cast<std::size_t>(fr.vertex[0])].v;
@@ -124,14 +248,16 @@ bool Convex_Hull::Build(std::span<const Vec3> points) {
     if (!again) new_vertex(p, static_cast<int>(j + 1));
   }
   if (error_) return false;
-  // A face is seen from a point only when the point lies beyond its plane
-  // by more than rounding: a signed volume of a point in the plane, below
-  // zero by rounding alone, would make a face seen whose neighbour in the
-  // same plane is not, and the cone would fold over that neighbour, turned
-  // inwards. Points that share planes (the images of a lattice, 0.31 - 1
-  // being no exact -0.69) did this again and again, and every later point
-  // built on the broken surface, adding faces by the ten thousand. Volumes
-  // within a 1e-12 part of the cube of the points' extent count as zero.
+  // A face is seen from a point when the exact signed volume is below zero
+  // (orientation). A cut-off on the rounded volume cannot decide this: a
+  // point just beyond one face but within the cut-off of its neighbour in
+  // nearly the same plane sees the one and not the other, and the cone
+  // folds over the neighbour, turned inwards; every later point then builds
+  // on the broken surface. Points that share planes only to rounding (the
+  // images of a lattice, 0.31 - 1 being no exact -0.69) would still add a
+  // corner for each rounding error, so a point whose volumes with all the
+  // faces it sees lie within a 1e-12 part of the cube of the points' extent
+  // is taken as lying on the hull and the hull stays as it is.
   double extent = 0.0;
   for (const Vec3& p : points)
     for (std::size_t i = 0; i < 3; ++i) extent = std::max(extent, std::fabs(p[i] - points[0][i]));
@@ -196,28 +322,29 @@ void Convex_Hull::extend() {
 }
 
 bool Convex_Hull::add_point(int p) {
-  bool any = false, all = true;
+  bool any = false, all = true, beyond = false;
   int f = face_head_;
   do {
     Face_Rec& fr = faces_[static_cast<std::size_t>(f)];
-    if (signed_volume(f, p) < -flat_volume_) {
+    if (orientation(f, p) < 0) {
       fr.visible = true;
       any = true;
+      beyond = beyond || signed_volume(f, p) < -flat_volume_;
     } else {
       all = false;
     }
     f = fr.next;
   } while (f != face_head_);
-  // A point that sees every face (rounding in a flat hull) would leave the
-  // lists empty: it is treated as lying on the hull and the faces stay.
-  if (!any || all) {
-    if (all) {
-      f = face_head_;
-      do {
-        faces_[static_cast<std::size_t>(f)].visible = false;
-        f = faces_[static_cast<std::size_t>(f)].next;
-      } while (f != face_head_);
-    }
+  // A point that sees every face (a flat hull) would leave the lists empty,
+  // and one that sees faces only within the flat volume would add corners
+  // and slivers for nothing but rounding: either is taken as lying on the
+  // hull and the faces stay.
+  if (!any || all || !beyond) {
+    f = face_head_;
+    do {
+      faces_[static_cast<std::size_t>(f)].visible = false;
+      f = faces_[static_cast<std::size_t>(f)].next;
+    } while (f != face_head_);
     vertices_[static_cast<std::size_t>(p)].on_hull = false;
     return false;
   }

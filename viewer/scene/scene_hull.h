@@ -82,13 +82,14 @@ class Convex_Hull {
   int new_face();
   void remove_face(int f);
   double signed_volume(int f, int p) const;
+  int orientation(int f, int p) const;  // exact sign of signed_volume
   Vec3 face_normal(int f) const;
   bool collinear(int a, int b, int c) const;
 
   std::vector<Vertex_Rec> vertices_;
   std::vector<Edge_Rec> edges_;
   std::vector<Face_Rec> faces_;
-  double flat_volume_ = 0.0;  // a signed volume of no more than this size counts as zero
+  double flat_volume_ = 0.0;  // a point beyond the hull by no more than this volume adds nothing
   int vertex_head_ = -1, edge_head_ = -1, face_head_ = -1;
   bool error_ = false;
   std::string error_text_ = "No error in chull3D";

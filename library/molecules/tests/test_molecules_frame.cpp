@@ -264,6 +264,54 @@ TEST(ZmatrixToCartesian, StraightChainsAndTheAtomsBesideThem) {
   }
 }
 
+// A straight start whose bond angles of 180 degrees come as the single-
+// precision arc cosine leaves them, one or four units in the last place of the
+// cosine short (179.980209, 179.960434), for bonds of 1.5 and 1.91 A: atoms
+// 3 and 4 stay on the line, atom 5 (135 degrees from atom 3 about atom 4)
+// takes any plane through it and atom 6 (90 degrees, torsion -90) the plane
+// of atoms 5, 4 and 3. Every distance against the straight chain built in
+// double precision with numpy 1.24.2 (the rounded angles move the exact
+// chain by at most 6e-4 A).
+TEST(ZmatrixToCartesian, RoundedStraightAnglesKeepTheStartOnItsLine) {
+  struct Case {
+    const char* what;
+    float d, angle3, angle4;
+  };
+  const Case cases[] = {
+      {"straight, 1.5 A bonds", 1.5f, 180, 180},
+      {"one unit short, 1.5 A bonds", 1.5f, 179.980209f, 179.980209f},
+      {"four units short, 1.5 A bonds", 1.5f, 179.960434f, 179.960434f},
+      {"atom 3 four units short, 1.5 A bonds", 1.5f, 179.960434f, 180},
+      {"straight, 1.91 A bonds", 1.91f, 180, 180},
+      {"one unit short, 1.91 A bonds", 1.91f, 179.980209f, 179.980209f},
+      {"four units short, 1.91 A bonds", 1.91f, 179.960434f, 179.960434f},
+      {"atom 4 four units short, 1.91 A bonds", 1.91f, 180, 179.960434f},
+  };
+  const std::vector<Pair_Distance> straight_15 = {
+      {1, 2, 1.5f},      {1, 3, 3.0f},      {1, 4, 4.5f},      {1, 5, 5.578490f}, {1, 6, 5.706097f},
+      {2, 3, 1.5f},      {2, 4, 3.0f},      {2, 5, 4.110924f}, {2, 6, 4.282487f}, {3, 4, 1.5f},
+      {3, 5, 2.679524f}, {3, 6, 2.935958f}, {4, 5, 1.4f},      {4, 6, 1.843909f}, {5, 6, 1.2f}};
+  const std::vector<Pair_Distance> straight_191 = {
+      {1, 2, 1.91f},     {1, 3, 3.82f},     {1, 4, 5.73f},     {1, 5, 6.792475f}, {1, 6, 6.897661f},
+      {2, 3, 1.91f},     {2, 4, 3.82f},     {2, 5, 4.910765f}, {2, 6, 5.055256f}, {3, 4, 1.91f},
+      {3, 5, 3.064263f}, {3, 6, 3.290852f}, {4, 5, 1.4f},      {4, 6, 1.843909f}, {5, 6, 1.2f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Clear_Error_Molecules();
+    Molecule_Type m = molecule_of(
+        {{0, 0, 0}, {c.d, 0, 0}, {c.d, c.angle3, 0}, {c.d, c.angle4, 0}, {1.4f, 135, 0}, {1.2f, 90, -90}}, 'Z');
+    m.Conn = {{0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {3, 2, 1}, {4, 3, 2}, {5, 4, 3}};
+    Zmatrix_to_Cartesian(m);
+    EXPECT_FALSE(Molecules_Error) << error_text();
+    if (Molecules_Error) continue;
+    for (const Pair_Distance& p : c.d == 1.5f ? straight_15 : straight_191)
+      EXPECT_NEAR(test::distance(m.Atom_Coor[static_cast<std::size_t>(p.i - 1)],
+                                 m.Atom_Coor[static_cast<std::size_t>(p.j - 1)]),
+                  p.d, 2e-3f)
+          << p.i << "-" << p.j;
+  }
+}
+
 TEST(CrystalPath, FractionalAndCartesianFollowTheCentreAndOrientation) {
   const cell::Cell_Type cell = cell_of(5, 6, 7, 90, 100, 90);
   Molecule_Type m = molecule_of({{0.25f, 0.5f, 0.125f}, {1.25f, 0.5f, 0.125f}, {0.3f, 0.6f, 0.2f}}, 'F');

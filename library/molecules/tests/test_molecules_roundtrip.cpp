@@ -2,9 +2,10 @@
 // molecule of 18 atoms, two fragments), free and placed in a monoclinic and a
 // hexagonal cell with Euler and with polar angles: every interatomic distance
 // against scipy's, the crystal path against x = XCentre + F E p from gemmi's
-// fractionalisation matrix and scipy's rotations, and a randomised sweep of
-// molecules, near-degenerate ones among them, that must give finite
-// coordinates or an error with the input unchanged.
+// fractionalisation matrix and scipy's rotations, a chain with a straight
+// start through its Z-matrix, and a randomised sweep of molecules,
+// near-degenerate ones among them, that must give finite coordinates or an
+// error with the input unchanged.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -148,6 +149,37 @@ TEST_P(ReferenceMolecule, FreeFractionalMoleculeComesOutInItsStandardFrame) {
 INSTANTIATE_TEST_SUITE_P(Tables, ReferenceMolecule,
                          ::testing::Values("water", "benzene", "neopentanol", "fragments"),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
+// A chain whose first four atoms lie on a line, in an orientation where the
+// Z-matrix holds 179.960434 for the straight angle at atom 3 (four units in
+// the last place of its cosine): the way back keeps atom 3 on the line and
+// places atom 5 about it. Distances of the Cartesian input computed with
+// numpy 1.24.2.
+TEST(StraightStart, CartesianZmatrixCartesianKeepsEveryDistance) {
+  const Molecule_Type c = molecule_of(std::vector<Vec3<float>>{{0.33139243f, 0.191345323f, -3.67516748f},
+                                                               {1.38877622f, -0.791324813f, -3.26736982f},
+                                                               {2.44616001f, -1.77399495f, -2.85957217f},
+                                                               {3.50354379f, -2.75666508f, -2.45177451f},
+                                                               {4.68144476f, -2.69197769f, -1.67179703f},
+                                                               {4.0471728f, -2.96748992f, -0.691087033f}});
+  struct Pair {
+    int i, j;
+    float d;
+  };
+  const Pair pairs[] = {{1, 2, 1.5f},      {1, 3, 3.0f},      {1, 4, 4.5f},      {1, 5, 5.590170f}, {1, 6, 5.717517f},
+                        {2, 3, 1.5f},      {2, 4, 3.0f},      {2, 5, 4.123106f}, {2, 6, 4.294182f}, {3, 4, 1.5f},
+                        {3, 5, 2.692582f}, {3, 6, 2.947881f}, {4, 5, 1.414214f}, {4, 6, 1.854724f}, {5, 6, 1.2f}};
+  Molecule_Type z, back;
+  Cartesian_to_Zmatrix(c, z);
+  ASSERT_FALSE(Molecules_Error) << error_text();
+  Zmatrix_to_Cartesian(z, back);
+  ASSERT_FALSE(Molecules_Error) << error_text();
+  for (const Pair& p : pairs)
+    EXPECT_NEAR(test::distance(back.Atom_Coor[static_cast<std::size_t>(p.i - 1)],
+                               back.Atom_Coor[static_cast<std::size_t>(p.j - 1)]),
+                p.d, 2e-3f)
+        << p.i << "-" << p.j;
+}
 
 TEST(ReferenceCells, OrthogonalisationAgreesWithGemmi) {
   for (const test::Reference_Cell& rc : test::reference_cells()) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -321,5 +322,138 @@ TEST(SceneHullLattice, ImagesThatShareOnlyRoundedPlanesGiveAClosedConvexSurface)
     EXPECT_EQ(outside, 0u);
   }
 }
+
+// Points that share planes only to within 1e-13 to 1e-10 of their extent:
+// the corners of a cuboctahedron of +-2 A (squares split in two) and a 3x3x3
+// grid over a cube of 4 A, every coordinate moved by a noise of up to
+// level x 4 A from a fixed seed (splitmix64), then taken as given, backwards
+// or shuffled; and two such sets as files. Each must give a closed surface
+// (every directed edge once, and its reverse once) with no point beyond a
+// face plane, and the volume and area of scipy 1.10.1
+// (scipy.spatial.ConvexHull(P).volume, .area on the same points, generated
+// by the same splitmix64 in Python).
+enum class Solid { grid, cuboctahedron };
+enum class Order { given, reversed, shuffled };
+
+struct Noisy_Case {
+  std::string name;
+  std::vector<Vec3> points;
+  double volume = 0.0, area = 0.0;
+  std::optional<std::size_t> true_edges;
+};
+
+void PrintTo(const Noisy_Case& c, std::ostream* os) { *os << c.name; }
+
+std::uint64_t splitmix64(std::uint64_t& state) {
+  std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  return z ^ (z >> 31);
+}
+
+std::vector<Vec3> noisy_points(Solid solid, double level, Order order, std::uint64_t seed) {
+  std::vector<Vec3> p;
+  if (solid == Solid::grid) {
+    for (int i = 0; i < 27; ++i) p.push_back({2.0 * (i % 3), 2.0 * (i / 3 % 3), 2.0 * (i / 9)});
+  } else {
+    for (double u : {-2.0, 2.0})
+      for (double v : {-2.0, 2.0}) p.insert(p.end(), {{u, v, 0.0}, {u, 0.0, v}, {0.0, u, v}});
+  }
+  const double extent = 4.0;
+  for (Vec3& v : p)
+    for (std::size_t k = 0; k < 3; ++k) {
+      const double u = static_cast<double>(splitmix64(seed) >> 11) * 0x1.0p-53;
+      v[k] = v[k] + level * extent * (2.0 * u - 1.0);
+    }
+  if (order == Order::reversed) std::reverse(p.begin(), p.end());
+  if (order == Order::shuffled)
+    for (std::size_t i = p.size() - 1; i > 0; --i) std::swap(p[i], p[splitmix64(seed) % (i + 1)]);
+  return p;
+}
+
+std::vector<Noisy_Case> noisy_cases() {
+  struct Made {
+    const char* name;
+    Solid solid;
+    double level;
+    Order order;
+    std::uint64_t seed;
+    double volume, area;
+  };
+  const std::vector<Made> made{
+      {"grid_1em13_shuffled_seed2", Solid::grid, 1e-13, Order::shuffled, 2, 64.000000000017877, 96.000000000012548},
+      {"grid_1em12_given_seed1", Solid::grid, 1e-12, Order::given, 1, 64.000000000124459, 96.000000000047521},
+      {"grid_1em12_reversed_seed1", Solid::grid, 1e-12, Order::reversed, 1, 64.000000000124459, 96.000000000047521},
+      {"grid_1em12_shuffled_seed3", Solid::grid, 1e-12, Order::shuffled, 3, 64.000000000142251, 96.000000000068823},
+      {"grid_1em11_given_seed1", Solid::grid, 1e-11, Order::given, 1, 64.000000001244715, 96.000000000475424},
+      {"grid_1em11_reversed_seed1", Solid::grid, 1e-11, Order::reversed, 1, 64.000000001244715, 96.000000000475424},
+      {"grid_1em11_shuffled_seed1", Solid::grid, 1e-11, Order::shuffled, 1, 64.000000001244715, 96.000000000475424},
+      {"grid_1em10_given_seed10", Solid::grid, 1e-10, Order::given, 10, 64.000000016326936, 96.000000006934997},
+      {"grid_1em10_reversed_seed12", Solid::grid, 1e-10, Order::reversed, 12, 64.000000011275773, 96.000000003655416},
+      {"cubocta_1em12_given_seed2", Solid::cuboctahedron, 1e-12, Order::given, 2, 53.333333333353146,
+       75.712812921109304},
+      {"cubocta_1em12_given_seed28", Solid::cuboctahedron, 1e-12, Order::given, 28, 53.333333333259404,
+       75.712812921025105},
+      {"cubocta_1em12_reversed_seed4", Solid::cuboctahedron, 1e-12, Order::reversed, 4, 53.333333333397917,
+       75.71281292115458},
+      {"cubocta_1em12_reversed_seed9", Solid::cuboctahedron, 1e-12, Order::reversed, 9, 53.333333333273877,
+       75.712812921033958},
+  };
+  auto from_file = [](const std::string& name) {
+    std::vector<Vec3> p;
+    for (const auto& row : fixture_rows(name)) {
+      const auto v = numbers(row[0]);
+      p.push_back({v.at(0), v.at(1), v.at(2)});
+    }
+    return p;
+  };
+  std::vector<Noisy_Case> out{
+      {"file_cuboctahedron", from_file("hull_noisy_cuboctahedron.txt"), 53.333333333413201, 75.712812921153528, 24},
+      {"file_grid", from_file("hull_noisy_grid.txt"), 64.000000000532452, 96.00000000016054, {}},
+  };
+  for (const Made& m : made) {
+    const std::optional<std::size_t> edges =
+        m.solid == Solid::cuboctahedron ? std::optional<std::size_t>(24) : std::nullopt;
+    out.push_back({m.name, noisy_points(m.solid, m.level, m.order, m.seed), m.volume, m.area, edges});
+  }
+  return out;
+}
+
+class SceneHullNearlyCoplanar : public ::testing::TestWithParam<Noisy_Case> {};
+
+TEST_P(SceneHullNearlyCoplanar, ClosedConvexSurfaceWithScipysVolumeAndArea) {
+  const Noisy_Case& c = GetParam();
+  Convex_Hull hull;
+  ASSERT_TRUE(hull.Build(c.points)) << hull.Error_Text();
+  const auto faces = hull.Faces();
+  std::map<std::pair<int, int>, int> runs;
+  for (const auto& f : faces)
+    for (std::size_t i = 0; i < 3; ++i) ++runs[{f.vertex[i], f.vertex[(i + 1) % 3]}];
+  std::size_t unpaired = 0;
+  for (const auto& [edge, n] : runs) {
+    const auto back = runs.find({edge.second, edge.first});
+    if (n != 1 || back == runs.end() || back->second != 1) ++unpaired;
+  }
+  EXPECT_EQ(unpaired, 0u);
+  const double extent = 4.0;
+  double beyond = 0.0, area = 0.0;
+  for (const auto& f : faces) {
+    const Vec3& o = f.xyz[0];
+    const Vec3 n = Cross_Product({f.xyz[1][0] - o[0], f.xyz[1][1] - o[1], f.xyz[1][2] - o[2]},
+                                 {f.xyz[2][0] - o[0], f.xyz[2][1] - o[1], f.xyz[2][2] - o[2]});
+    area += Vector_Length(n) / 2.0;
+    const Vec3 u = Unit_Vector(n);
+    for (const Vec3& p : c.points) beyond = std::max(beyond, Dot_Product(u, {p[0] - o[0], p[1] - o[1], p[2] - o[2]}));
+  }
+  EXPECT_LE(beyond, 1e-9 * extent);
+  EXPECT_NEAR(hull_volume(faces), c.volume, 1e-9 * c.volume);
+  EXPECT_NEAR(area, c.area, 1e-9 * c.area);
+  if (c.true_edges) {
+    EXPECT_EQ(hull.True_Edges().size(), *c.true_edges);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SceneHullNearlyCoplanar, ::testing::ValuesIn(noisy_cases()),
+                         [](const auto& p) { return p.param.name; });
 
 }  // namespace
