@@ -28,13 +28,19 @@ namespace {
 
 std::string lower(std::string_view t) { return tavelox::strings::Lower_Case_Copy(t); }
 
-// Entry 1-6 of the crystal-system list from the first three letters of a
-// crystal-system name; 0 when none matches.
+// Entry 1-6 of the crystal-system list from the library's crystal-system
+// name of a group: "Trigonal" (four letters, so that "Triclinic", which has
+// no entry, does not match) and a rhombohedral name both give entry 4; 0
+// when none matches.
 int system_entry_of_name(std::string_view name) {
-  static constexpr std::string_view kStems[] = {"Mon", "Ort", "Tet", "Rho", "Hex", "Cub"};
-  const std::string_view stem = name.substr(0, std::min<std::size_t>(3, name.size()));
-  for (int i = 0; i < 6; ++i)
-    if (stem == kStems[i]) return i + 1;
+  struct Stem {
+    std::string_view stem;
+    int entry;
+  };
+  static constexpr Stem kStems[] = {{"Mon", 1}, {"Ort", 2}, {"Tet", 3}, {"Trig", 4},
+                                    {"Rho", 4}, {"Hex", 5}, {"Cub", 6}};
+  for (const Stem& s : kStems)
+    if (name.substr(0, s.stem.size()) == s.stem) return s.entry;
   return 0;
 }
 

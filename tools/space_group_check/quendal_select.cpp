@@ -57,37 +57,41 @@ std::string pad(std::string text, std::size_t width) {
   return text;
 }
 
-// A free-format read of count numbers from the lines from index at on: a
-// line with too few numbers goes on to the next. False when a number does not
-// read or the lines run out; at is then past the lines used. bad is the index
-// of the line that holds a number that does not read, or of the last line of
-// a reflection that the end of the file cuts short; npos when the lines
-// simply ran out before the reflection began.
+// A free-format read of one reflection: count numbers from the first line
+// from index at on that holds any (blank lines are skipped); numbers beyond
+// those are ignored. A reflection is one line: a line with fewer numbers does
+// not read, so that a cut line can neither take its missing values from the
+// next one nor lose that one. False when a number does not read, the line
+// holds too few or the lines run out; at is then past the lines used. bad is
+// the index of the line that does not read; npos when the lines ran out
+// before another reflection line.
 bool read_free(const std::vector<std::string>& lines, std::size_t& at, std::span<double> values, std::size_t& bad) {
-  std::size_t got = 0;
   bad = std::string::npos;
-  while (got < values.size()) {
-    if (at >= lines.size()) {
-      if (got > 0) bad = at - 1;
-      return false;
-    }
-    const std::string& line = lines[at++];
+  const auto separator = [](char c) { return c == ' ' || c == '\t' || c == ','; };
+  for (; at < lines.size(); ++at) {
+    const std::string& line = lines[at];
     std::size_t p = 0;
+    while (p < line.size() && separator(line[p])) ++p;
+    if (p >= line.size()) continue;
+    ++at;
+    std::size_t got = 0;
     while (got < values.size()) {
-      while (p < line.size() && (line[p] == ' ' || line[p] == '\t' || line[p] == ',')) ++p;
+      while (p < line.size() && separator(line[p])) ++p;
       if (p >= line.size()) break;
       std::size_t e = p;
-      while (e < line.size() && line[e] != ' ' && line[e] != '\t' && line[e] != ',') ++e;
+      while (e < line.size() && !separator(line[e])) ++e;
       double v = 0.0;
-      if (textio::detail::read_real(std::string_view(line).substr(p, e - p), 0, 0, v) != 0 || !std::isfinite(v)) {
-        bad = at - 1;
-        return false;
-      }
+      if (textio::detail::read_real(std::string_view(line).substr(p, e - p), 0, 0, v) != 0 || !std::isfinite(v)) break;
       values[got++] = v;
       p = e;
     }
+    if (got < values.size()) {
+      bad = at - 1;
+      return false;
+    }
+    return true;
   }
-  return true;
+  return false;
 }
 
 bool integral(double v, int& out) {
@@ -108,11 +112,12 @@ bool ends_cif_loop(std::string_view line) {
 }
 
 // The reflections of the file in its layout; n is their count. Powder: the
-// title from line 1. A reflection line that does not read stops the reading
-// with Bad_Line and its index in bad_line: cutting the list there would lose
-// the reflections after it without a word. The ends a layout has are no such
-// lines: the end of the file, a CIF loop closed by the next item, and the
-// text a SHELX-style list carries after its 0 0 0 end mark.
+// title from line 1. A reflection line that does not read (a number that does
+// not read, or too few numbers on it) stops the reading with Bad_Line and its
+// index in bad_line: cutting the list there would lose the reflections after
+// it without a word. The ends a layout has are no such lines: the end of the
+// file, a CIF loop closed by the next item, and the text a SHELX-style list
+// carries after its 0 0 0 end mark.
 enum class Read_Status { Ok, Count_Unreadable, Count_Low, Bad_Line };
 
 Read_Status read_reflections(const std::vector<std::string>& lines, Selection_Settings_Type& s,

@@ -112,11 +112,21 @@ void create_lists() {
   }
 }
 
+// The cell as field 1020 shows it: the lengths F8.4 and the angles F8.3 side
+// by side. Run reads it back as six numbers, so a value that fills its field
+// (a length of 100 A or more) gets a blank before it, and one too wide for
+// the field is written with its decimals as wide as it needs.
 std::string cell_text(const Selection_Settings_Type& s) {
   if (!(s.cell_lengths[0] > 0.1f || s.cell_lengths[1] > 0.1f || s.cell_lengths[2] > 0.1f)) return {};
   std::string t;
-  for (float v : s.cell_lengths) t += tavelox::textio::fmt_f(v, 8, 4);
-  for (float v : s.cell_angles) t += tavelox::textio::fmt_f(v, 8, 3);
+  const auto append = [&t](float v, int decimals) {
+    std::string f = tavelox::textio::fmt_f(v, 8, decimals);
+    if (f.find('*') != std::string::npos) f = tavelox::textio::fmt_f(v, 0, decimals);
+    if (!t.empty() && !f.empty() && f.front() != ' ') t += ' ';
+    t += f;
+  };
+  for (float v : s.cell_lengths) append(v, 4);
+  for (float v : s.cell_angles) append(v, 3);
   return detail::trim(t);
 }
 
@@ -161,7 +171,17 @@ std::string Get_Text(int field) {
 }
 
 void Put_Real(int field, float value, std::string_view format) {
-  const std::optional<std::string> t = ui::format_value(value, format);
+  std::optional<std::string> t = ui::format_value(value, format);
+  // A value too wide for an "(fw.d)" format (n_sigma 10 in "(f4.2)") is
+  // written with its d decimals as wide as it needs: the field's stars would
+  // not read back at Run.
+  const std::size_t point = format.find('.');
+  if (t && t->find('*') != std::string::npos && format.size() > 1 && (format[1] == 'f' || format[1] == 'F') &&
+      point != std::string_view::npos) {
+    if (std::optional<std::string> wide = ui::format_value(value, "(f60" + std::string(format.substr(point)));
+        wide && wide->find('*') == std::string::npos)
+      t = std::move(wide);
+  }
   Put_Text(field, t ? detail::trim(*t) : std::string());
 }
 

@@ -13,7 +13,8 @@ namespace quendal {
 
 void Put_Text(int field, std::string_view text);
 std::string Get_Text(int field);
-// A real written with a display format "(f12.4)".
+// A real written with a display format "(f12.4)"; a value too wide for an F
+// format is written as wide as it needs, so that the field reads back.
 void Put_Real(int field, float value, std::string_view format);
 // The real of a field; nothing (the input-error state set) when it does not read.
 std::optional<float> Get_Real(int field);

@@ -110,6 +110,45 @@ TEST_F(Quendal_Browse, PowderHeaderLinesFillTheFields) {
   EXPECT_EQ(Get_Text(kSigmaField), "3.00");
 }
 
+// The crystal system of a group named in a header's "SPGr:" line or read
+// from a CIF: the trigonal groups, rhombohedral or not, select entry 4
+// "Trigonal/Rombohedral"; a triclinic group, which has no entry, leaves the
+// entry chosen before (2 here).
+struct System_Case {
+  const char* name;
+  const char* file;
+  const char* text;
+  int entry;
+};
+
+std::ostream& operator<<(std::ostream& os, const System_Case& c) { return os << c.name; }
+
+class Quendal_Browse_System : public Quendal_Browse, public ::testing::WithParamInterface<System_Case> {};
+
+TEST_P(Quendal_Browse_System, SelectsTheEntryOfTheGroupsSystem) {
+  const System_Case& c = GetParam();
+  write_text(c.file, c.text);
+  Select_Entry(kCrystalSystemList, 2);
+  browse(c.file);
+  EXPECT_EQ(Selected_Entry(kCrystalSystemList), c.entry);
+}
+
+const System_Case kSystems[] = {
+    {"HeaderRhombohedral", "r.hkl", "Single crystal data\nSPGr: R -3 c <- from the header\n", 4},
+    {"HeaderTrigonalPrimitive", "t.hkl", "Single crystal data\nSPGr: P 31 2 1 <- from the header\n", 4},
+    {"HeaderHexagonal", "h.hkl", "Single crystal data\nSPGr: P 63/m m c <- from the header\n", 5},
+    {"HeaderTriclinic", "a.hkl", "Single crystal data\nSPGr: P -1 <- from the header\n", 2},
+    {"CifRhombohedralWithoutCellSetting", "r.cif",
+     "data_r\n_cell_length_a 5.0\n_cell_length_b 5.0\n_cell_length_c 13.7\n"
+     "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 120\n"
+     "_symmetry_space_group_name_H-M 'R -3 c'\n"
+     "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+     "Al1 Al 0 0 0.35\n",
+     4},
+};
+INSTANTIATE_TEST_SUITE_P(Table, Quendal_Browse_System, ::testing::ValuesIn(kSystems),
+                         [](const ::testing::TestParamInfo<System_Case>& i) { return std::string(i.param.name); });
+
 TEST_F(Quendal_Browse, ACancelledSelectorChangesNothing) {
   const Selection_Settings_Type before = Selection_Settings();
   h_.push_file_answer(std::nullopt);

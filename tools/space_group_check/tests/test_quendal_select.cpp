@@ -550,6 +550,12 @@ const Bad_Line_Case kBadLines[] = {
     {"FreeBadNumber", 1, "1 1 1 500 10\n1 1 2 510 10\n@\n1 1 3 520 10\n", "2 0 0 1o0 5", "2 0 0 100 5", 3, 4},
     {"FreeFractionalIndex", 1, "1 1 1 500 10\n@\n1 1 3 520 10\n", "1.5 0 0 100 5", "1 0 0 100 5", 2, 3},
     {"FreeCutShortAtTheEnd", 1, "1 1 1 500 10\n1 1 2 510 10\n@\n", "1 1 3", "1 1 3 520 10", 3, 3},
+    // A reflection is one line: a cut line neither takes its sigma from the
+    // next line nor loses that one. Blank lines, numbers beyond the five and
+    // a short line after the 0 0 0 end mark are no errors.
+    {"FreeLineWithoutSigma", 1, "1 1 1 500 10 0.5\n\n@\n  \n1 1 3 520 10\n0 0 0 0 0\n1 2\n", "1 1 2 4325.23",
+     "1 1 2 4325.23 10", 3, 4},
+    {"FreeFractionalIndexOnAShortLine", 1, "1 1 1 500 10\n@\n2 0 0 100 5\n", "1.5 0 0", "1 0 0 90 5", 2, 3},
     {"CifDataLine", 2,
      "data_x\nloop_\n_refln_index_h\n_refln_index_k\n_refln_index_l\n_refln_F_squared_meas\n"
      "_refln_F_squared_sigma\n   1    1    1   500.00    10.00\n@\n   1    1    3   520.00    10.00\n"
@@ -559,6 +565,10 @@ const Bad_Line_Case kBadLines[] = {
      "Pattern of a test\n6 reflections\n1 0 0 100 1 2 0.05\n2 0 0 100 1 4 0.05\n@\n4 0 0 100 1 8 0.05\n"
      "5 0 0 100 1 10 0.05\n6 0 0 100 1 12 0.05\n",
      "3 0 0 1oo 1 6 0.05", "3 0 0 100 1 6 0.05", 5, 6},
+    {"PowderLineWithoutFwhm", 3,
+     "Pattern of a test\n6 reflections\n1 0 0 100 1 2 0.05\n2 0 0 100 1 4 0.05\n@\n\n4 0 0 100 1 8 0.05\n"
+     "5 0 0 100 1 10 0.05\n6 0 0 100 1 12 0.05\n",
+     "3 0 0 100 1 6", "3 0 0 100 1 6 0.05", 5, 6},
 };
 INSTANTIATE_TEST_SUITE_P(Table, Quendal_Bad_Line, ::testing::ValuesIn(kBadLines),
                          [](const ::testing::TestParamInfo<Bad_Line_Case>& i) { return std::string(i.param.name); });

@@ -85,6 +85,53 @@ TEST_F(Quendal_Test, CellAndWavelengthAreShownOnlyWhenSet) {
   EXPECT_EQ(Get_Text(kWavelengthField), "1.5406");
 }
 
+// Settings that fill or overflow the display formats of their fields (F8.4
+// cell lengths side by side, "(f4.2)" for n_sigma, "(f8.2)", "(f8.4)") still
+// show apart and read back at Run; values that fit keep the formats.
+struct Wide_Value_Case {
+  const char* name;
+  const char* lines;  // of the input file after "FILE x.hkl"
+  int field;
+  const char* shown;
+};
+
+std::ostream& operator<<(std::ostream& os, const Wide_Value_Case& c) { return os << c.name; }
+
+class Quendal_Wide_Value : public Quendal_Test, public ::testing::WithParamInterface<Wide_Value_Case> {};
+
+TEST_P(Quendal_Wide_Value, IsShownApartAndReadBackAtRun) {
+  const Wide_Value_Case& c = GetParam();
+  Initialise_Program();
+  write_text("job.tvl", std::string("FILE x.hkl\nSYST O\n") + c.lines);
+  Selection_Settings().input_file = "job.tvl";
+  Read_Input_File();
+  const Selection_Settings_Type before = Selection_Settings();
+  Settings_To_Dialog();
+  EXPECT_EQ(Get_Text(c.field), c.shown);
+  ASSERT_TRUE(Settings_From_Dialog()) << h_.transcript_text();
+  const Selection_Settings_Type& s = Selection_Settings();
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_FLOAT_EQ(s.cell_lengths[i], before.cell_lengths[i]);
+    EXPECT_FLOAT_EQ(s.cell_angles[i], before.cell_angles[i]);
+  }
+  EXPECT_FLOAT_EQ(s.n_sigma, before.n_sigma);
+  EXPECT_FLOAT_EQ(s.threshold_percent, before.threshold_percent);
+  EXPECT_FLOAT_EQ(s.n_fwhm, before.n_fwhm);
+}
+
+const Wide_Value_Case kWideValues[] = {
+    {"CellFittingItsFields", "CELL 5 6 7 90 100.5 90\n", kCellField, "5.0000  6.0000  7.0000  90.000 100.500  90.000"},
+    {"CellLengthsOf100AOrMore", "CELL 102.2 106.1 108.3 90 90 90\n", kCellField,
+     "102.2000 106.1000 108.3000  90.000  90.000  90.000"},
+    {"CellLengthOver1000A", "CELL 1002.5 6.1 8.3 90 90 90\n", kCellField,
+     "1002.5000  6.1000  8.3000  90.000  90.000  90.000"},
+    {"SigmaMultiplierOf10", "CELL 10.2 6.1 8.3 90 90 90\nNSIG 10\n", kSigmaField, "10.00"},
+    {"ThresholdOverItsField", "CELL 10.2 6.1 8.3 90 90 90\nTHRE 123456\n", kThresholdField, "123456.00"},
+    {"FwhmsOverTheirField", "CELL 10.2 6.1 8.3 90 90 90\nPOWD\nDFWH 1000\n", kFwhmField, "1000.0000"},
+};
+INSTANTIATE_TEST_SUITE_P(Table, Quendal_Wide_Value, ::testing::ValuesIn(kWideValues),
+                         [](const ::testing::TestParamInfo<Wide_Value_Case>& i) { return std::string(i.param.name); });
+
 // A whole session as the user runs it; the transcript (folders replaced by
 // names) equals the golden one, and the Info Window shows the report's lines.
 TEST_F(Quendal_Test, AScriptedSessionGivesTheGoldenTranscript) {
