@@ -855,7 +855,13 @@ bool read_data_file_names(std::string& line) {
         }
         const std::string file =
             std::string(j.Files.Data_File_Names[q].trimmed()) + std::string(j.Files.Data_File_Extensions[q].trimmed());
-        if (!tio::file_exists(file)) {
+        // A calculated powder pattern (|Job| 2 or 3 without integrated
+        // intensities) reads no data file, as in the single-pattern form:
+        // the control file the run writes of such a job in this form names
+        // one that need not exist, and must read again.
+        const job::Pattern_Control& p = job::Pattern(n);
+        const bool calculated = j.Control.Cry == 0 && !j.Files.Int[q] && std::abs(p.Job) >= 2 && p.Job != 4;
+        if (!calculated && !tio::file_exists(file)) {
           fault({(" The data file: " + file + n3(" does not exist! -> Pattern#", n)).substr(0, 132)});
           return false;
         }

@@ -43,7 +43,7 @@ const Mode_Positions_Type& Mode_Positions() noexcept;
 // Forms the positions of the nat atoms of phase p after offset, and their
 // derivatives, from the phase's polarisation vectors and amplitudes; sets
 // the phase's ready flag. Polarisation records whose mode number lies
-// outside 1..N_amp move nothing (the reader reports them).
+// outside 1..N_amp move nothing (the set-up's listing warns of them).
 void Build_Mode_Positions(int p, int nat, int offset);
 
 // The ready flags of every phase cleared (the cycle driver at the start of a

@@ -466,13 +466,23 @@ void Write_Symmetry_Modes(int phase) {
     const job::Vector_Mode_Record& r = vm.at(m, phase);
     bool found = false;
     for (int i = 1; i <= atom_count(phase) && !found; ++i) found = job::Atom(off + i).Label == r.Atm;
-    if (found) continue;
+    // A mode number outside 1..N_amp names no amplitude: the structure
+    // factor leaves the record out, which is said here as for a label.
+    const bool named = r.Nm >= 1 && r.Nm <= pc.N_amp;
+    if (found && named) continue;
     blank(L);
     out(L, "  W A R N I N G! The following polarisation vector contribution not applied ");
     out(L, I(r.Nm, 8) + std::string(8, ' ') + r.Atm.str() + std::string(8, ' ') + r.Irrep.str() + "  " + F(r.Vx, 10, 6) +
                F(r.Vy, 10, 6) + F(r.Vz, 10, 6));
-    out(L, "  The atom label " + r.Atm.str() + " is not in the asymmetric unit! ");
-    job::Write_Screen_Line("  W A R N I N G! The atom label " + r.Atm.str() + " is not in the asymmetric unit! ");
+    if (!found) {
+      out(L, "  The atom label " + r.Atm.str() + " is not in the asymmetric unit! ");
+      job::Write_Screen_Line("  W A R N I N G! The atom label " + r.Atm.str() + " is not in the asymmetric unit! ");
+    } else {
+      const std::string why = "The mode number" + I(r.Nm, 4) + " of atom " + str(r.Atm.trimmed()) +
+                              " names no amplitude (1 to" + I(pc.N_amp, 4) + ")! ";
+      out(L, "  " + why);
+      job::Write_Screen_Line("  W A R N I N G! " + why);
+    }
   }
   blank(L);
   out(L, " ==>   Amplitudes of Symmetry Modes  ");

@@ -476,5 +476,45 @@ TEST_P(Broken_Control_Files, EndTheReadWithTheirMessageAndLine) {
 INSTANTIATE_TEST_SUITE_P(Table, Broken_Control_Files, ::testing::ValuesIn(all_cases()),
                          [](const ::testing::TestParamInfo<Broken_Case>& i) { return i.param.name; });
 
+// A calculated pattern (Job 2 or 3, -2 or -3 for time of flight) reads no
+// data file, so the multi-pattern form, which the run writes of every job,
+// names one that need not exist: the file reads again without it. A pattern
+// of measured data still needs its own.
+struct Calculated_Case {
+  std::string name;
+  const char* job1;  // the job line of pattern 1
+  const char* job2;  // and of pattern 2
+  bool reads;
+};
+std::string PrintToString(const Calculated_Case& c) { return c.name; }
+
+class Calculated_Patterns : public job::test::Temp_Dir_Test, public ::testing::WithParamInterface<Calculated_Case> {};
+
+TEST_P(Calculated_Patterns, NeedNoDataFile) {
+  const Calculated_Case& c = GetParam();
+  std::string text = fixture("neutron_tof_multi.vmf");
+  text = replaced(text, "   1   7  -3   0  -1   0   3", c.job1);
+  text = replaced(text, "  -1  10   5   0   0   0   0", c.job2);
+  job::Job().Files.Control_Code = "job";
+  control_text(text);
+  Read_Control_File();
+  if (c.reads) {
+    EXPECT_EQ(error_code(), 0) << joined_messages();
+    EXPECT_EQ(joined_messages().find("does not exist"), std::string::npos) << joined_messages();
+  } else {
+    EXPECT_NE(joined_messages().find("The data file: tof.int does not exist! -> Pattern#  2"), std::string::npos)
+        << joined_messages();
+  }
+}
+
+const Calculated_Case kCalculated[] = {
+    {"NeutronAndTofCalculated", "   3   7  -3   0  -1   0   3", "  -3  10   5   0   0   0   0", true},
+    {"XrayAndTofCalculated", "   2   7  -3   0  -1   0   3", "  -2  10   5   0   0   0   0", true},
+    {"MeasuredTofStillNeedsItsFile", "   3   7  -3   0  -1   0   3", "  -1  10   5   0   0   0   0", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, Calculated_Patterns, ::testing::ValuesIn(kCalculated),
+                         [](const ::testing::TestParamInfo<Calculated_Case>& i) { return i.param.name; });
+
 }  // namespace
 }  // namespace refine::control::test

@@ -277,6 +277,34 @@ TEST(Symmetry_Modes, HeadingsWithoutModesAndAnAtomNotInThePhase) {
   EXPECT_EQ(job::test::recorder().texts().back(), "  W A R N I N G! The atom label O9     is not in the asymmetric unit! ");
 }
 
+// A record whose mode number names no amplitude (5 of 3) moves nothing in the
+// structure factor: the listing and the screen say so, as for a label; the
+// records that name one of the amplitudes draw no warning.
+TEST(Symmetry_Modes, AModeNumberBeyondTheAmplitudesIsWarned) {
+  make_phase(1, "P 1", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f}, 6);
+  add_atom(1, "O1", "O", 0.1f, 0.2f, 0.3f, 1.0f);
+  job::Phase(1).N_vector_modes = 2;
+  job::Phase(1).N_amp = 3;
+  Job().Phase_Areas.Vector_Modes.create(2, 1);
+  for (int m = 1; m <= 2; ++m) {
+    auto& r = Job().Phase_Areas.Vector_Modes.at(m, 1);
+    r.Nm = m == 1 ? 3 : 5;
+    r.Atm = "O1";
+    r.Irrep = "GM1+";
+    r.Vx = 1.0f;
+    r.Coeff = 0.25f;
+  }
+  Captured c(kListingUnit);
+  Write_Symmetry_Modes(1);
+  const std::string text = c.text();
+  EXPECT_TRUE(has(text, "  The mode number   5 of atom O1 names no amplitude (1 to   3)! ")) << text;
+  EXPECT_FALSE(has(text, "  The mode number   3")) << text;
+  EXPECT_FALSE(has(text, "is not in the asymmetric unit")) << text;
+  ASSERT_FALSE(job::test::recorder().texts().empty());
+  EXPECT_EQ(job::test::recorder().texts().back(),
+            "  W A R N I N G! The mode number   5 of atom O1 names no amplitude (1 to   3)! ");
+}
+
 TEST(Site_Symmetry, GeneralAndSpecialPositions) {
   make_phase(1, "P m m m", {4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f});
   Job().Control.Aut = true;
