@@ -143,16 +143,26 @@ bool uxd(int n) {
     ++k;
   };
   // A line that does not read ends the data; when data lines follow it in
-  // the same block, the data were cut short and the line is at fault.
+  // the same block, the data were cut short and the line is at fault. The
+  // first such line is kept for the stop of a block where no line reads.
+  int first_bad_line = 0;
+  std::string first_bad;
   const auto cut_short = [&]() {
     const int bad_line = f.line;
     const std::string bad = f.record;
+    if (first_bad_line == 0) {
+      first_bad_line = bad_line;
+      first_bad = bad;
+    }
     for (;;) {
       if (f.next(0) != 0) return false;
       const std::string_view t = tio::trim_left(f.record);
       if (!t.empty() && t[0] == '_') return false;
+      // The free-format read takes no ';': "1.3;5" is tried as its first
+      // field, as the data loop reads it.
+      const std::string_view lead = sep != 0 ? t.substr(0, t.find(sep)) : t;
       std::array<float, 1> v{};
-      if (tio::is_blank(t) || read_free(t, v) != 0) continue;
+      if (tio::is_blank(lead) || read_free(lead, v) != 0) continue;
       f.line = bad_line;
       f.record = bad;
       return !stop_at_line(" => Unreadable data line in a UXD file ");
@@ -172,14 +182,15 @@ bool uxd(int n) {
         }
         l = tio::trim_right(l.substr(p + 1));
       }
-      if (s >= 2) {
-        for (int t = 0; t < s; ++t) {
-          const std::size_t p = l.find(sep);
-          if (p == std::string_view::npos) break;
-          if (read_free(l.substr(0, p), v) != 0) break;
-          store(v);
-          l = l.substr(p + 1);
-        }
+      // Every intensity before a separator, also for two columns without
+      // an angle ("2,3" or "2;3" under _COUNTS): the free-format read of the
+      // rest would take "2,3" as its first value only and "2;3" not at all.
+      for (int t = 0; t < s; ++t) {
+        const std::size_t p = l.find(sep);
+        if (p == std::string_view::npos) break;
+        if (read_free(l.substr(0, p), v) != 0) break;
+        store(v);
+        l = l.substr(p + 1);
       }
       if (read_free(l, v) != 0) {
         data_cut = cut_short();
@@ -206,7 +217,13 @@ bool uxd(int n) {
   std::fill(r.yc.begin(), r.yc.end(), 0.0f);
   if (data_cut) return false;
   if (!check_limit(k)) return false;
-  if (k < 1) return stop_at_line(kUxdError);
+  if (k < 1) {
+    if (first_bad_line != 0) {
+      f.line = first_bad_line;
+      f.record = first_bad;
+    }
+    return stop_at_line(kUxdError);
+  }
   if (step_count > 0 && k != step_count) {
     static const tio::Format kCount = tio::Format::parse("(a,i0,a,i0)");
     warn(tio::write(kCount, {"_STEPCOUNT gives ", step_count, " points, the data hold ", k}));
@@ -616,7 +633,12 @@ bool xrdml(int n) {
     const std::size_t p = l.find(kInt);
     if (p == std::string_view::npos) continue;
     std::string_view text = l.substr(p + kInt.size());
-    if (const std::size_t q = text.find(kIntEnd); q != std::string_view::npos) text = text.substr(0, q);
+    // A file cut inside the scan's line holds part of its values: read as a
+    // scan, they would spread over the whole range with a made-up step.
+    const std::size_t q = text.find(kIntEnd);
+    if (q == std::string_view::npos)
+      return stop_with_screen(std::string(kE) + "</intensities> string not found on the line of a scan!");
+    text = text.substr(0, q);
     text = tio::trim_left(text);
     if (s == 0) {
       points = Count_Line_Fields(text);

@@ -475,6 +475,15 @@ const std::vector<Fault_Case>& fault_cases() {
       {"uxd_zero_step", "uxd_zero_step.uxd", 9, 50, " => No step above zero before the data of a UXD file ", ".uxd, line 3"},
       {"monitor_zero_step", "monitor_zero_step.dat", 5, 50, " => No step above zero on the range line of a data file ", ".dat, line 6"},
       {"uxd_text_inside_the_data", "uxd_text_line.uxd", 9, 50, " => Unreadable data line in a UXD file ", ".uxd, line 5"},
+      // A value that does not read, with data after it, in ";" blocks of
+      // angles and intensities and of intensities alone.
+      {"uxd_semicolon_bad_value", "uxd_semicolon_bad_value.uxd", 9, 50, " => Unreadable data line in a UXD file ",
+       ".uxd, line 6"},
+      {"uxd_semicolon_bad_intensity", "uxd_semicolon_bad_intensity.uxd", 9, 50,
+       " => Unreadable data line in a UXD file ", ".uxd, line 5"},
+      // No data line reads: the stop names the first of them.
+      {"uxd_no_readable_data_line", "uxd_no_readable_data.uxd", 9, 50,
+       " Error on Socabim UXD Intensity file, check your instr parameter! ", ".uxd, line 4"},
       {"csv_text_inside_the_data", "scan_words.csv", 13, 50, " => Unreadable data line in a CSV file ", ".csv, line 6"},
       {"six_negative_monitor", "counters_six_negative_monitor.dat", 6, 50, " => Negative monitor count in a data file ",
        ".dat, line 4"},
@@ -622,6 +631,64 @@ TEST_F(Data_Test, DataLinesPastColumn132AreReadWhole) {
     EXPECT_FLOAT_EQ(y(2, 1), c.y);
     EXPECT_FLOAT_EQ(var(2, 1), c.sigma * c.sigma);
   }
+}
+
+// Two intensities a line, without an angle column, whatever separates them:
+// all six in order, on the angles of the _START and _STEPSIZE lines.
+TEST_F(Data_Test, UxdTwoIntensitiesALineUnderEverySeparator) {
+  struct C {
+    const char* name;
+    const char* sep;
+  };
+  for (const C& c :
+       {C{"tab", "\t"}, C{"semicolon", ";"}, C{"comma", ","}, C{"blank", " "}, C{"comma_and_blank", ", "}}) {
+    SCOPED_TRACE(c.name);
+    job::test::Reset_Job_State();
+    Reset_Data_State();
+    make_job(1, 50);
+    const std::string s = c.sep;
+    write_file("two.uxd", "_START=1\n_STEPSIZE=0.1\n_COUNTS\n2" + s + "3\n4" + s + "5\n6" + s + "7\n");
+    use_file(1, "two.uxd", 9);
+    Read_Pattern_Data(1);
+    ASSERT_FALSE(stopped()) << stop_text();
+    ASSERT_EQ(npts(1), 6);
+    EXPECT_FLOAT_EQ(job::Pattern(1).Thmax, 1.5f);
+    for (int i = 1; i <= 6; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_FLOAT_EQ(txv(i, 1), 1.0f + 0.1f * static_cast<float>(i - 1));
+      EXPECT_FLOAT_EQ(y(i, 1), static_cast<float>(i + 1));
+    }
+  }
+}
+
+// An XRDML file cut inside the line of a scan (no closing tag on it) stops,
+// naming the file and the line, where its values would be taken for a scan
+// of fewer points over the whole range; the whole file reads.
+TEST_F(Data_Test, XrdmlScanLineCutShortStops) {
+  make_job(2, 200);
+  std::string values;
+  for (int i = 0; i < 101; ++i) values += (i ? " " : "") + std::to_string(1000 + 7 * i);
+  const std::string head =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xrdMeasurements>\n<xrdMeasurement>\n"
+      "<positions axis=\"2Theta\" unit=\"deg\">\n<startPosition>10.0</startPosition>\n"
+      "<endPosition>30.0</endPosition>\n</positions>\n<intensities unit=\"counts\">";
+  write_file("whole.xrdml", head + values + "</intensities>\n</xrdMeasurement>\n</xrdMeasurements>\n");
+  write_file("cut.xrdml", head + values.substr(0, 198));  // 39 values and "127" of 1273
+  use_file(1, "whole.xrdml", 13);
+  use_file(2, "cut.xrdml", 13);
+  Read_Pattern_Data(1);
+  ASSERT_FALSE(stopped()) << stop_text();
+  ASSERT_EQ(npts(1), 101);
+  EXPECT_FLOAT_EQ(job::Pattern(1).Step, 0.2f);
+  EXPECT_FLOAT_EQ(y(1, 1), 1000.0f);
+  EXPECT_FLOAT_EQ(y(101, 1), 1700.0f);
+  Read_Pattern_Data(2);
+  EXPECT_TRUE(stopped());
+  EXPECT_EQ(stop_text(), " Program interrupted");
+  const std::vector<std::string> lines = screen();
+  EXPECT_TRUE(has_line(lines, "</intensities>")) << ::testing::PrintToString(lines);
+  EXPECT_TRUE(has_line(lines, "cut.xrdml, line 8")) << ::testing::PrintToString(lines);
+  EXPECT_EQ(y(1, 2), 0.0f);
 }
 
 // Header and range lines are read whole too: a value that runs across
