@@ -307,7 +307,10 @@ void Set_Scattering_Tables(int g, int p, int nat, int nsc, int anomalous_column,
         slot = s;
         continue;
       }
-      if (const int e = element_index(name)) {
+      // The element match reads the name's first two letters, so an object
+      // keyword is tried first: "PARA" is a parallelepiped, not Pa.
+      const int kw = object_keyword(Name{atom.Species.view()});
+      if (const int e = kw == 0 ? element_index(name) : 0) {
         const int s = new_species(count);
         if (s == 0) return;
         slot = s;
@@ -318,7 +321,6 @@ void Set_Scattering_Tables(int g, int p, int nat, int nsc, int anomalous_column,
         listing(line);
         continue;
       }
-      const int kw = object_keyword(Name{atom.Species.view()});
       if (kw == 0) {
         not_found(" => Scattering length NOT FOUND for *", name, " Some scattering length NOT FOUND");
         return;

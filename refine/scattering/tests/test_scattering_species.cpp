@@ -150,6 +150,26 @@ TEST_F(Species_Test, ElectronSpeciesCarryNoAnomalousTerms) {
   EXPECT_EQ(lines[9], " FE+3   11.1764   4.6147   7.3863   0.3005   3.3948  11.6729   0.0724  38.5566   0.9707  23.0006  26.0000   0.0000   0.0000");
 }
 
+// "PARA" begins with the symbol of protactinium, but it is the keyword of
+// a parallelepiped object: under neutrons it takes the object's chemical
+// species from its label (Fe) as every other keyword, not Pa's length.
+TEST_F(Species_Test, NeutronParallelepipedIsAnObjectNotProtactinium) {
+  set_phase(1, 0, {{"O", "O1"}, {"PARA", "Fe1"}, {"PA", "Pa1"}});
+  job::Phase_Pattern(1, 1).Jtyp = 1;
+  Set_Scattering_Tables(1, 1, 3, 0, 3, 1);
+  EXPECT_FALSE(job::test::recorder().stop_requested());
+  EXPECT_EQ(species_of(1, 1), 1);
+  EXPECT_EQ(species_of(1, 2), -2);
+  EXPECT_EQ(species_of(1, 3), 3);
+  EXPECT_EQ(job::Microstructure(1).Object_Atom_Count, 1);
+  const std::string text = tio::captured_text(7);
+  EXPECT_NE(text.find(" Fe1      PARA   Form-factor of an user-supplied object"), std::string::npos) << text;
+  EXPECT_NE(text.find(" => Fermi length of the Chemical Species of the object: FE      0.9450"), std::string::npos)
+      << text;
+  // Pa's own length (9.1 fm) stays the protactinium atom's.
+  EXPECT_NE(text.find(" PA     0.9100"), std::string::npos) << text;
+}
+
 TEST_F(Species_Test, NeutronLengthsObjectsAndMagneticIons) {
   // Pattern 1: a nuclear phase and a purely magnetic one.
   set_phase(1, 0, {{"FE3+", "Fe1"}, {"FE", "Fe2"}, {"SPHS", "Fe1a"}, {"CYLI", "O1"}, {"O", "O2"}});
