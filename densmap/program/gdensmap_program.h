@@ -67,8 +67,14 @@ void Write_Input_File();
 // labels and names keep their case. False (Load_Error) for a fatal line.
 bool Read_Input_Lenient(const std::string& path);
 // The input data back to their start: no title, cell, group or atoms, the
-// reflection columns unnumbered, the synthesis of Fo.
+// reflection columns unnumbered, the synthesis of Fo, the distances of
+// fourier's defaults (1.0 to 2.5, no angles).
 void Reset_Input_Data();
+// The binary map that fourier writes for the input file at path, as its
+// reader takes the file: the name of the last "file bin" line (".bin" added
+// when it has no extension), else the job code and ".bin"; blank when the
+// file has no such line, so that fourier writes no map.
+std::string Binary_Map_Of_Job(const std::string& path);
 
 // The kind of a file from the extension after the last "." of its name, in
 // any case: 0 .inp, 1 .bin, 2 .asc, 3 .map, -1 anything else.

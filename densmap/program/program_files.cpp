@@ -1,5 +1,6 @@
 // gdensmap's input file: the writer of the fixed 32-line layout, the lenient
-// reader, the kind of a file from its extension, and New and Open.
+// reader, the binary map a job asks fourier for, the kind of a file from
+// its extension, and New and Open.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -268,7 +269,11 @@ void Reset_Input_Data() {
   m.Peak_Count = 0;
   m.Scan_Active = m.Binary_Output = false;
   m.List_Mode = 0;
-  m.Dist_Min = m.Dist_Max = m.Dist_Extra = 0;
+  // fourier's own defaults: a "list dist" line without numbers means 1.0
+  // to 2.5, and the file written from it must say the same to fourier.
+  m.Dist_Min = 1.0f;
+  m.Dist_Max = 2.5f;
+  m.Dist_Extra = 0;
 }
 
 namespace {
@@ -516,6 +521,30 @@ bool Read_Input_Lenient(const std::string& path) {
   m.Atoms.Atom.resize(static_cast<std::size_t>(m.Atoms.Num_Atoms));
   if (!ok) p.Load_Error = true;
   return ok;
+}
+
+std::string Binary_Map_Of_Job(const std::string& path) {
+  std::ifstream in(path);
+  std::string line, map;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    line = trim(line);
+    if (line.empty() || line[0] == '!') continue;
+    const std::string key = padded(lower(line), 4);
+    if (key == "end ") break;
+    if (key != "file") continue;
+    std::string rest, after;
+    first_word(line, &rest);
+    if (lower(first_word(rest, &after)) != "bin") continue;
+    // A later line wins, as in fourier's reader; one without a name keeps
+    // the name an earlier line gave.
+    const std::string name = first_word(after);
+    if (!name.empty())
+      map = tavelox::strings::Has_Extension(name) ? name : name + ".bin";
+    else if (map.empty())
+      map = w::Binary_Name_Of(path);
+  }
+  return map;
 }
 
 int Kind_Of_File(std::string_view file_name) {

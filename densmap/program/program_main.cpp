@@ -158,15 +158,39 @@ void edit_page(int command) {
   for (int c : {kCommandRun, kCommandSave, kCommandPrint}) detail::set_command(c, true);
 }
 
-// The map fourier wrote for Input_File, read as a binary map.
-void read_run_map() {
+// fourier run on Input_File with the running message up, then the map of
+// the run read as a binary map. False when there is no map to show: the run
+// or the map failed (Load_Error), or the job asks for none, which is said.
+bool run_and_read_map() {
   w::Program_State_Type& p = w::Program_State();
   w::Density_Map_Data_Type& m = w::Density_Map_Data();
-  m.Binary_File = w::Binary_Name_Of(m.Input_File);
+  const std::string map = Binary_Map_Of_Job(trim(m.Input_File));
+  {
+    ui::BusyCursor busy;
+    detail::set_status(1, "Fourier Program is running...");
+    ui::show_modeless_dialog(kRunningDialog);
+    w::Run_Fourier(map);
+    ui::close_modeless_dialog(kRunningDialog);
+    detail::set_status(1, "");
+  }
+  detail::set_status(2, "File: " + trim(m.Input_File));
+  Show_Pending_Messages();
+  if (!p.Run_Done) return false;
+  // A map of an earlier run is not this run's.
+  m.Density.clear();
+  m.Extended_Map.clear();
+  if (map.empty()) {
+    detail::info_box("Fourier Calculations done: the input file " + trim(m.Input_File) +
+                     " asks for no binary map (no \"File bin\" line), so there is no map to plot; the listing is " +
+                     densmap::Job_Code_Of(trim(m.Input_File)) + ".fout");
+    return false;
+  }
+  m.Binary_File = map;
   p.Input_Kind = 1;
   w::Load_Density_Map();
   p.Input_Kind = 0;
   Show_Pending_Messages();
+  return !p.Load_Error;
 }
 
 void run_fourier() {
@@ -181,26 +205,12 @@ void run_fourier() {
     Show_Pending_Messages();
     if (p.Input_Cancelled || p.Load_Error) return;
   }
-  {
-    ui::BusyCursor busy;
-    detail::set_status(1, "Fourier Program is running...");
-    ui::show_modeless_dialog(kRunningDialog);
-    w::Run_Fourier();
-    ui::close_modeless_dialog(kRunningDialog);
-    detail::set_status(1, "");
-  }
-  detail::set_status(2, "File: " + trim(w::Density_Map_Data().Input_File));
-  Show_Pending_Messages();
+  const bool map = run_and_read_map();
   if (!p.Run_Done) return;
-  detail::set_command(kCommandPlot, true);
   detail::set_command(kCommandOutput, true);
-  read_run_map();
-  if (p.Load_Error) {
-    // No complete map: nothing to plot.
-    detail::set_command(kCommandPlot, false);
-    return;
-  }
-  Map_Display_Loop();
+  // No complete map: nothing to plot.
+  detail::set_command(kCommandPlot, map);
+  if (map) Map_Display_Loop();
 }
 
 void view_output() {
@@ -522,24 +532,23 @@ int Gdensmap_Main(std::string_view start_file) {
       editable = Read_Input_Lenient(w::Density_Map_Data().Input_File);
       p.Load_Error = false;
     }
+    bool map = false;
     if (!p.Load_Error) {
       if (p.Input_Kind == 0) {
-        detail::set_status(1, "Fourier Program is running...");
-        ui::show_modeless_dialog(kRunningDialog);
+        map = run_and_read_map();
+      } else {
+        w::Load_Density_Map();
+        Show_Pending_Messages();
+        map = !p.Load_Error;
       }
-      w::Load_Density_Map();
-      if (p.Input_Kind == 0) {
-        ui::close_modeless_dialog(kRunningDialog);
-        detail::set_status(1, "");
-      }
-      Show_Pending_Messages();
       detail::set_command(kMenuEdit, editable);
       detail::set_command(kMenuCalculations, true);
       if (p.Input_Kind == 0) detail::set_command(kCommandRun, true);
+      // A whole run shows its listing, with a map or without one.
+      if (p.Input_Kind == 0 && p.Run_Done) detail::set_command(kCommandOutput, true);
     }
-    if (!p.Load_Error) {
+    if (map) {
       detail::set_command(kCommandPlot, true);
-      if (p.Input_Kind == 0) detail::set_command(kCommandOutput, true);
       if (p.Input_Kind != 0) w::Density_Map_Data().Spg_Symbol = trim(w::Density_Map_Data().Space_Group.HM_Symbol.view());
       Map_Display_Loop();
     }

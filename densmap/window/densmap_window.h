@@ -218,9 +218,11 @@ void Convert_Map_File();
 void Write_Section_Ascii();
 
 // Runs Fourier_Program on Input_File from an argument vector and waits; the
-// map counts only when the exit status is 0, the listing ends "finished OK"
-// and the binary map is newer than the start.
+// run counts only when the exit status is 0, the listing ends "finished OK"
+// and the binary map the job asks for (map; blank for a job that asks for
+// none) is newer than the start. Without map: the job code's ".bin".
 void Run_Fourier();
+void Run_Fourier(const std::string& map);
 
 // ---------------------------------------------------------------------------
 // Coordinates

@@ -479,15 +479,16 @@ bool listing_finished_ok(const std::string& name) {
 }
 }  // namespace
 
-void Run_Fourier() {
+void Run_Fourier() { Run_Fourier(densmap::Job_Code_Of(trim(Density_Map_Data().Input_File)) + ".bin"); }
+
+void Run_Fourier(const std::string& map) {
   Program_State_Type& p = Program_State();
   Density_Map_Data_Type& m = Density_Map_Data();
   p.Run_Done = false;
   if (p.Input_Cancelled || p.Load_Error) return;
   const std::string input = trim(m.Input_File);
-  const std::string code = densmap::Job_Code_Of(input);
-  const std::string binary = code + ".bin", listing = code + ".fout";
-  const auto before = write_time(binary);
+  const std::string listing = densmap::Job_Code_Of(input) + ".fout";
+  const auto before = map.empty() ? std::nullopt : write_time(map);
   const auto start = std::filesystem::file_time_type::clock::now();
   Show_Info("Fourier Program is running...");
   const std::vector<std::string> argv{p.Fourier_Program, input};
@@ -500,13 +501,18 @@ void Run_Fourier() {
     Show_Error("Error executing Fourier Calculations");
     return;
   }
-  const auto after = write_time(binary);
-  const bool fresh = after.has_value() && (before.has_value() ? *after > *before : *after >= start - std::chrono::seconds(2));
-  if (result.exit_status != 0 || !listing_finished_ok(listing) || !fresh) {
+  const bool finished = listing_finished_ok(listing);
+  const auto after = map.empty() ? std::nullopt : write_time(map);
+  const bool fresh =
+      map.empty() ||
+      (after.has_value() && (before.has_value() ? *after > *before : *after >= start - std::chrono::seconds(2)));
+  if (result.exit_status != 0 || !finished || !fresh) {
     p.Load_Error = true;
     std::string why = "exit status " + std::to_string(result.exit_status);
-    if (result.exit_status == 0 && !listing_finished_ok(listing)) why = "the listing does not say \"finished OK\"";
-    else if (result.exit_status == 0) why = "no new binary map " + binary;
+    if (result.exit_status == 0 && !finished)
+      why = "the listing does not say \"finished OK\"";
+    else if (result.exit_status == 0)
+      why = "no new binary map " + map;
     Show_Error("Error executing Fourier Calculations (" + why + "); see the listing " + listing);
     return;
   }

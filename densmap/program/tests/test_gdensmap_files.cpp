@@ -377,6 +377,75 @@ TEST_F(LenientReader, PassesOverWhatTheDialogsCannotEditAndStopsAtFatalLines) {
   }
 }
 
+// A "list dist" line read and written back means to fourier what it meant:
+// its reader keeps 1.0 and 2.5 when no number follows the word.
+TEST_F(LenientReader, ListDistWrittenBackMeansTheSameToFourier) {
+  struct Case {
+    const char* name;
+    const char* line;
+    float dist[3];  // what fourier's reader takes from the line
+  };
+  const Case cases[] = {
+      {"NoNumbers", "list dist", {1.0f, 2.5f, 0.0f}},
+      {"TwoNumbers", "list dist 0.9 3.2", {0.9f, 3.2f, 0.0f}},
+      {"ThreeNumbers", "list dist 3.2 0.9 100", {0.9f, 3.2f, 100.0f}},
+      {"AfterListAtom", "list atom\nlist dist", {1.0f, 2.5f, 0.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file("dist.inp", std::string("title Distances\ncell 7.1 8.3 7.7 90 104.5 90\nspgr P 1 21/c 1\n"
+                                       "atom Fe1 0.13 0.21 0.08\n") +
+                               c.line + "\nend\n");
+    ASSERT_TRUE(prog::Read_Input_Lenient("dist.inp"));
+    write_lines("dist_rt.inp");
+    for (const char* name : {"dist.inp", "dist_rt.inp"}) {
+      SCOPED_TRACE(name);
+      const std::string listing = console_read(name);
+      const densmap::Density_Map_Job_Type& job = densmap::Density_Map_Job();
+      ASSERT_FALSE(job.Job_Error) << listing;
+      EXPECT_GE(job.List_Mode, 2);
+      EXPECT_NEAR(job.Dist_Min, c.dist[0], 5e-4f);
+      EXPECT_NEAR(job.Dist_Max, c.dist[1], 5e-4f);
+      EXPECT_NEAR(job.Dist_Extra, c.dist[2], 5e-4f);
+    }
+  }
+}
+
+// The binary map a job asks fourier for, by fourier's own reader: its
+// Binary_Output and Binary_File (blank: the job code's name).
+TEST_F(LenientReader, BinaryMapOfAJobIsTheOneFourierWrites) {
+  struct Case {
+    const char* name;
+    const char* lines;
+    const char* map;
+  };
+  const Case cases[] = {
+      {"NoFileBin", "", ""},
+      {"FileBinAlone", "file bin\n", "job.bin"},
+      {"NamedInCapitals", "FILE BIN Other\n", "Other.bin"},
+      {"NameWithExtension", "file bin maps/out.map\n", "maps/out.map"},
+      {"QuotedName", "file bin \"my map\"\n", "my map.bin"},
+      {"LaterNameWins", "file bin a\nfile bin b\n", "b.bin"},
+      {"NamelessLineKeepsTheName", "file bin a\nfile bin\n", "a.bin"},
+      {"CommentedOut", "! file bin a\n", ""},
+      {"NotTheWordBin", "file binary a\n", ""},
+      {"AfterEnd", "end\nfile bin a\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file("job.inp", std::string("title Maps\ncell 5 6 7 90 90 90\nspgr P 1\n") + c.lines + "end\n");
+    EXPECT_EQ(prog::Binary_Map_Of_Job("job.inp"), c.map);
+    if (std::string(c.name) == "NotTheWordBin") continue;  // fourier refuses the line
+    console_read("job.inp");
+    const densmap::Density_Map_Job_Type& job = densmap::Density_Map_Job();
+    ASSERT_FALSE(job.Job_Error);
+    const std::string fourier_map = job.Binary_Output == 0    ? std::string()
+                                    : job.Binary_File.empty() ? std::string("job.bin")
+                                                              : job.Binary_File;
+    EXPECT_EQ(fourier_map, c.map);
+  }
+}
+
 TEST_F(LenientReader, BadMatrixRowIsQuotedWithItsOwnLineNumber) {
   struct Case {
     const char* name;

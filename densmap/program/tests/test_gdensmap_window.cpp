@@ -515,6 +515,70 @@ TEST_F(GdensmapWindow, RunAfterACancelOrAFailedSaveStillRuns) {
   }
 }
 
+// A job decides whether fourier writes a binary map and under which name:
+// without a "file bin" line the run is whole without one (its listing shown,
+// nothing to plot); a named map is read under its name; a job that fourier
+// refuses is still a failed run. From the command line and from the menu.
+TEST_F(GdensmapWindow, RunJudgesTheMapTheJobAsksFor) {
+  fs::copy_file(std::string(DENSMAP_DATA) + "/centric_p21c.fou", dir_ / "abc.fou");
+  const std::string session = read_file(golden_path("new_session.inp"));
+  auto job = [&](const char* bin_line, const char* reflections) {
+    std::string text = session;
+    text.replace(text.find(" File bin \n"), 11, bin_line);
+    text.replace(text.find(" File fou abc.fou"), 17, std::string(" File fou ") + reflections);
+    return text;
+  };
+  struct Case {
+    const char* name;
+    const char* bin_line;
+    const char* reflections;
+    const char* map;  // the map fourier writes, blank: none
+    bool run_done;
+  };
+  const Case cases[] = {
+      {"NoFileBin", "", "abc.fou", "", true},
+      {"NamedMap", " File bin Other\n", "abc.fou", "Other.bin", true},
+      {"NoFileBinAndNoReflections", "", "gone.fou", "", false},
+  };
+  for (const Case& c : cases) {
+    for (const bool command_line : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (command_line ? " from the command line" : " from the menu"));
+      fs::current_path(dir_);
+      for (const char* old : {"job.bin", "job.fout", "Other.bin"}) fs::remove(dir_ / old);
+      write_file(dir_ / "job.inp", job(c.bin_line, c.reflections));
+      prog::Reset_Gdensmap();
+      w::Program_State().Fourier_Program = FOURIER_PROGRAM;
+      b_.reset();
+      b_.push_event(Message::menu(40033));  // leaves a display that opens
+      if (command_line) {
+        b_.push_event(Message::menu(prog::kCommandExit));
+        prog::Gdensmap_Main("job.inp");
+      } else {
+        prog::Open_Main_Window();
+        b_.push_file_answer((dir_ / "job.inp").string());
+        prog::Main_Command(prog::kCommandOpen);
+        ASSERT_FALSE(w::Program_State().Load_Error) << b_.transcript_text();
+        prog::Main_Command(prog::kCommandRun);
+      }
+      const std::string t = stable(b_, dir_);
+      EXPECT_EQ(w::Program_State().Run_Done, c.run_done) << t;
+      EXPECT_EQ(t.find("Error executing Fourier Calculations") == std::string::npos, c.run_done) << t;
+      EXPECT_FALSE(fs::exists(dir_ / "job.bin"));
+      const bool map = std::string(c.map).size() > 0;
+      if (map) {
+        EXPECT_TRUE(fs::exists(dir_ / c.map));
+      }
+      EXPECT_EQ(t.find("menu 30002") != std::string::npos, map) << "the map shown";
+      EXPECT_EQ(!w::Density_Map_Data().Density.empty(), map);
+      EXPECT_EQ(prog::Command_Enabled(prog::kCommandPlot), map);
+      EXPECT_EQ(prog::Command_Enabled(prog::kCommandOutput), c.run_done);
+      if (c.run_done && !map) {
+        EXPECT_NE(t.find("asks for no binary map (no \\\"File bin\\\" line)"), std::string::npos) << t;
+      }
+    }
+  }
+}
+
 // Ask_Save_Changes goes on with the Open when the save it makes succeeds,
 // whatever an earlier command left.
 TEST_F(GdensmapWindow, SavedChangesAfterAFailedSaveLetOpenGoOn) {
