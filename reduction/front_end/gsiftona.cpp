@@ -139,6 +139,16 @@ std::optional<fs::file_time_type> stamp(const std::string& path) {
   return t;
 }
 
+// siftona takes its control file's code only up to the first blank of its
+// argument: a code holding one would run another file. True, with the
+// message shown, for such a code.
+bool refused_code(const std::string& code, std::string_view what) {
+  if (code.find(' ') == std::string::npos) return false;
+  msg::Error_Stop_Message("The code \"" + code + "\" holds a blank: siftona reads the name of its control file only " +
+                          "up to the first blank, so " + code + ".red cannot be run. " + std::string(what));
+  return true;
+}
+
 std::string output_name(std::string_view suffix) {
   return trim(Settings().Form.Output_Code) + std::string(suffix);
 }
@@ -201,15 +211,19 @@ void Save_Command() {
   sel.title = "Save Siftona Files";
   sel.flags = ui::kSelectorChangeDirectory;
   if (!trim(s.Code).empty()) sel.initial_name = trim(s.Code) + ".red";
+  std::error_code ec;
+  const fs::path folder_before = fs::current_path(ec);
   const std::optional<std::string> chosen = ui::WSelectFile(sel);
   if (!chosen) return;
   const Front_End_Settings before = s;
   take_path(*chosen);
-  if (!Write_Reduction_File()) {
-    // Nothing was written: the names stay those of the file before.
+  if (refused_code(s.Code, "Nothing was saved: choose a name without blanks.") || !Write_Reduction_File()) {
+    // Nothing was written: the names and the folder stay those of the file
+    // before, so that Run still runs that file.
     const int mark = s.Error_Mark;
     s = before;
     s.Error_Mark = mark;
+    if (!folder_before.empty()) fs::current_path(folder_before, ec);
     set_status(2, s.Work_Directory);
     set_status(4, s.Code);
   } else {
@@ -252,6 +266,7 @@ void Run_Command() {
     msg::Write_Info_Message("The input file passed to Siftona program was empty!");
     return;
   }
+  if (refused_code(code, "Nothing was started: save the file under a name without blanks.")) return;
   const std::string out = output_name(".out");
   const std::optional<fs::file_time_type> before = stamp(out);
   os::StartResult r;

@@ -58,8 +58,15 @@ struct Form_Settings {
   bool Twin_UB_Given = false;
   Mat3<float> Twin_T{};
   bool Twin_T_Given = false;
+  // The domains in the order of their lines; a law of type 4 counts only
+  // those after its unrotated first domain, which has no line of its own.
   int Twin_Domains = 0;
   std::array<Mat3<float>, kMaxDomains> Twin_Matrix{};
+  // A domain given by an axis and an angle in degrees ("TWIN_rot") instead
+  // of a matrix.
+  std::array<bool, kMaxDomains> Twin_Rotation{};
+  std::array<Vec3<float>, kMaxDomains> Twin_Axis{};
+  std::array<float, kMaxDomains> Twin_Angle{};
 };
 
 struct Front_End_Settings {
@@ -102,8 +109,8 @@ const std::vector<std::string>& Format_Items();
 
 // ------------------------------------------------------------------ files
 // The lines of a control file into the settings, as they stand (Open clears
-// them first). False with the message (naming the line where one is to
-// blame) in error.
+// them first), HKL_T starting from siftona's default 1. False with the
+// message (naming the line where one is to blame) in error.
 bool Read_Reduction_Lines(std::span<const std::string> lines, Form_Settings& f, std::string& error);
 // The control file of the settings, code naming its output.
 std::vector<std::string> Reduction_File_Lines(const Form_Settings& f, std::string_view code);

@@ -1,6 +1,8 @@
 // gsiftona's reader and writer of the data-reduction control file (.red):
 // keyword lines anywhere (TITLE, INPFIL and OUTFIL too), the twin-law block,
 // and the file written in the order and layouts siftona reads.
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -63,10 +65,47 @@ std::string nine(const Mat3<float>& m) {
 
 std::string line_text(std::size_t n) { return " (line " + std::to_string(n) + ")"; }
 
+// A domain line of the twin block as siftona keeps it.
+struct Domain_Line {
+  enum class Kind { None, Matrix, Rotation } kind = Kind::None;
+  Mat3<float> matrix{};
+  Vec3<float> axis{};
+  float angle = 0.0f;
+};
+
+// The domains counted as siftona counts them (each "TWIN_mat" and
+// "TWIN_rot" line adds one, "TWIN_typ 4" starts again after the first),
+// kept in the settings in the order the writer gives them back.
+void take_domains(std::span<const Domain_Line> lines, int count, Form_Settings& f) {
+  // A law of type 4 has the unrotated crystal as its first domain.
+  const int first = f.Twin_Type == 4 ? 1 : 0;
+  f.Twin_Domains = std::max(0, count - first);
+  for (int d = 0; d < f.Twin_Domains; ++d) {
+    const Domain_Line& l = lines[static_cast<std::size_t>(d + first)];
+    const std::size_t k = static_cast<std::size_t>(d);
+    f.Twin_Rotation[k] = l.kind == Domain_Line::Kind::Rotation;
+    // A domain no line filled is siftona's zero matrix.
+    f.Twin_Matrix[k] = l.kind == Domain_Line::Kind::Matrix ? l.matrix : Mat3<float>{};
+    f.Twin_Axis[k] = f.Twin_Rotation[k] ? l.axis : Vec3<float>{};
+    f.Twin_Angle[k] = f.Twin_Rotation[k] ? l.angle : 0.0f;
+  }
+}
+
 // The twin-law block from lines[pos] on; pos ends after its last line.
 bool read_twin_block(std::span<const std::string> lines, std::size_t& pos, Form_Settings& f, std::string& error) {
   f.Twin_Domains = 0;
   f.Twin_Type = 0;
+  std::array<Domain_Line, kMaxDomains> domains{};
+  int count = 0;
+  auto new_domain = [&](std::size_t line_no) {
+    if (count >= kMaxDomains) {
+      error = "Too many TWIN_mat and TWIN_rot lines: the form holds " + std::to_string(kMaxDomains) + " domains" +
+              line_text(line_no);
+      return false;
+    }
+    ++count;
+    return true;
+  };
   while (pos < lines.size()) {
     const std::size_t line_no = pos + 1;
     std::string line = cut(lines[pos++], 132);
@@ -93,17 +132,25 @@ bool read_twin_block(std::span<const std::string> lines, std::size_t& pos, Form_
         return false;
       }
       f.Twin_Type = k;
+      if (k == 4) count = 1;
     } else if (item == "TWIN_trf") {
       f.Twin_T_Given = true;
       if (!read_matrix(region, f.Twin_T)) return bad(item);
     } else if (item == "TWIN_mat") {
-      if (f.Twin_Domains >= kMaxDomains) {
-        error = "Too many TWIN_mat lines: the form holds " + std::to_string(kMaxDomains) + " domains" +
-                line_text(line_no);
-        return false;
-      }
-      ++f.Twin_Domains;
-      if (!read_matrix(region, f.Twin_Matrix[static_cast<std::size_t>(f.Twin_Domains - 1)])) return bad(item);
+      if (!new_domain(line_no)) return false;
+      Domain_Line& d = domains[static_cast<std::size_t>(count - 1)];
+      d = Domain_Line{};
+      d.kind = Domain_Line::Kind::Matrix;
+      if (!read_matrix(region, d.matrix)) return bad(item);
+    } else if (item == "TWIN_rot") {
+      if (!new_domain(line_no)) return false;
+      Domain_Line& d = domains[static_cast<std::size_t>(count - 1)];
+      d = Domain_Line{};
+      d.kind = Domain_Line::Kind::Rotation;
+      std::array<float, 4> v{};
+      if (!read_reals(region, v)) return bad(item);
+      d.axis = {v[0], v[1], v[2]};
+      d.angle = v[3];
     } else if (item == "TWIN_ubm") {
       f.Twin_UB_Given = true;
       if (!read_matrix(region, f.Twin_UB)) return bad(item);
@@ -113,9 +160,10 @@ bool read_twin_block(std::span<const std::string> lines, std::size_t& pos, Form_
       f.Twin_Spg = cut(trim(region), 40);
       f.Twin_Spg_Given = true;
     } else if (item == "TWIN_end") {
-      return true;
+      break;
     }
   }
+  take_domains(domains, count, f);
   return true;
 }
 
@@ -123,6 +171,8 @@ bool read_twin_block(std::span<const std::string> lines, std::size_t& pos, Form_
 
 bool Read_Reduction_Lines(std::span<const std::string> lines, Form_Settings& f, std::string& error) {
   error.clear();
+  // A file without an HKL_T line is a free-format file to siftona.
+  f.Hkl_Type = 1;
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const std::size_t line_no = n + 1;
     const std::string line = ltrim(rtrim(cut(lines[n], 132)));
@@ -212,8 +262,16 @@ std::vector<std::string> Reduction_File_Lines(const Form_Settings& f, std::strin
     out.push_back("TWIN_nam " + rtrim(f.Twin_Name));
     out.push_back("TWIN_typ " + tx::fmt_i(f.Twin_Type, 4));
     if (f.Twin_T_Given) out.push_back("TWIN_trf " + nine(f.Twin_T));
-    for (int d = 0; d < f.Twin_Domains && d < kMaxDomains; ++d)
-      out.push_back("TWIN_mat " + nine(f.Twin_Matrix[static_cast<std::size_t>(d)]));
+    // After the law type: "TWIN_typ 4" makes siftona count these domains
+    // after the unrotated first one.
+    for (int d = 0; d < f.Twin_Domains && d < kMaxDomains; ++d) {
+      const std::size_t k = static_cast<std::size_t>(d);
+      if (f.Twin_Rotation[k])
+        out.push_back("TWIN_rot " + tx::fmt_f(f.Twin_Axis[k][0], 12, 4) + tx::fmt_f(f.Twin_Axis[k][1], 12, 4) +
+                      tx::fmt_f(f.Twin_Axis[k][2], 12, 4) + tx::fmt_f(f.Twin_Angle[k], 12, 4));
+      else
+        out.push_back("TWIN_mat " + nine(f.Twin_Matrix[k]));
+    }
     if (f.Twin_UB_Given) out.push_back("TWIN_ubm " + nine(f.Twin_UB));
     out.push_back("TWIN_mac " + rtrim(f.Twin_Diffractometer));
     if (f.Twin_Spg_Given) out.push_back("TWIN_spg " + rtrim(f.Twin_Spg));

@@ -79,6 +79,14 @@ std::string matrix_text(const Mat3<float>& m, int w, int d) {
   return trim(s);
 }
 
+// A grid row: the domain's matrix, or its axis and angle.
+std::string domain_text(const Form_Settings& f, std::size_t d) {
+  if (!f.Twin_Rotation[d]) return matrix_text(f.Twin_Matrix[d], 10, 4);
+  const Vec3<float>& a = f.Twin_Axis[d];
+  return trim(tx::fmt_f(a[0], 10, 4) + tx::fmt_f(a[1], 10, 4) + tx::fmt_f(a[2], 10, 4) +
+              tx::fmt_f(f.Twin_Angle[d], 10, 4));
+}
+
 bool matrix_of(const std::string& text, Mat3<float>& m) {
   std::vector<float> v;
   if (numbers(text, v) != 9) return false;
@@ -200,7 +208,7 @@ void Open_Reduction_Form() {
     ui::WSpinCreate(kForm, kTwinCount, 0, kMaxDomains, 0);
     ui::GridColumn c;
     c.kind = ui::CellKind::Text;
-    c.caption = "Matrix (m11 m12 m13 m21 m22 m23 m31 m32 m33)";
+    c.caption = "Matrix (m11 m12 m13 m21 m22 m23 m31 m32 m33), or for Type 4 axis and angle (u v w ang)";
     c.length = 132;
     ui::WGridCreate(kForm, kTwinGrid, {c}, 3, kMaxDomains);
     for (int j = 1; j <= 3; ++j) ui::WGridStateCell(kTwinGrid, 1, j, true);
@@ -254,8 +262,9 @@ void Show_Reduction_Form() {
   const int n = f.Twin ? f.Twin_Domains : 0;
   ui::WPutValue(kTwinCount, n);
   ui::WGridClear(kTwinGrid);
-  for (int j = 1; j <= n; ++j)
-    ui::WGridPutCellString(kTwinGrid, 1, j, matrix_text(f.Twin_Matrix[static_cast<std::size_t>(j - 1)], 10, 4));
+  // The rows exist before they are filled.
+  ui::WGridRows(kTwinGrid, std::max(n, 3));
+  for (int j = 1; j <= n; ++j) ui::WGridPutCellString(kTwinGrid, 1, j, domain_text(f, static_cast<std::size_t>(j - 1)));
   enable_twin_fields(f.Twin);
   lay_out_grid(n);
 }
@@ -347,8 +356,20 @@ bool Take_Reduction_Form() {
     if (row.empty())
       return fail("The matrix of Domain " + std::to_string(j) +
                   " is blank: give its nine numbers or lower N. Domains!");
-    if (!matrix_of(row, f.Twin_Matrix[static_cast<std::size_t>(j - 1)]))
-      return fail("Bad TWIN Matrix parameters! (Domain " + std::to_string(j) + ")");
+    const std::size_t d = static_cast<std::size_t>(j - 1);
+    std::vector<float> w;
+    f.Twin_Rotation[d] = f.Twin_Type == 4 && numbers(row, w) == 4;
+    if (f.Twin_Rotation[d]) {
+      f.Twin_Matrix[d] = {};
+      f.Twin_Axis[d] = {w[0], w[1], w[2]};
+      f.Twin_Angle[d] = w[3];
+    } else if (matrix_of(row, f.Twin_Matrix[d])) {
+      f.Twin_Axis[d] = {};
+      f.Twin_Angle[d] = 0.0f;
+    } else {
+      return fail("Bad TWIN Matrix parameters! (Domain " + std::to_string(j) + ": nine numbers" +
+                  (f.Twin_Type == 4 ? ", or an axis and an angle" : "") + ")");
+    }
   }
   const std::string ub = trim(get(kTwinUB));
   f.Twin_UB = {};

@@ -262,6 +262,111 @@ const Check_Case kChecks[] = {
 INSTANTIATE_TEST_SUITE_P(Fields, GsiftonaChecks, ::testing::ValuesIn(kChecks),
                          [](const ::testing::TestParamInfo<Check_Case>& i) { return std::string(i.param.name); });
 
+// A twin law opened, shown row by row in the grid, taken back and saved: the
+// saved block holds every domain as the file gave it, and a file without an
+// HKL_T line is saved as the free-format file it is to siftona.
+struct Twin_Form_Case {
+  const char* name;
+  const char* fixture;
+  std::vector<std::string> rows;   // the grid's cells, row by row
+  std::vector<std::string> block;  // the saved lines from TWIN_typ to TWIN_mac
+};
+std::ostream& operator<<(std::ostream& os, const Twin_Form_Case& c) { return os << c.name; }
+
+class GsiftonaTwinForms : public GsiftonaTest, public ::testing::WithParamInterface<Twin_Form_Case> {};
+
+TEST_P(GsiftonaTwinForms, GridShowsEveryDomainAndSaveKeepsThem) {
+  const Twin_Form_Case& c = GetParam();
+  fs::copy_file(data(c.fixture), dir_ / "job.red");
+  ASSERT_TRUE(start({"job.red"}));
+  EXPECT_TRUE(transcript_with("has no cell").empty()) << h_.transcript_text();
+  EXPECT_EQ(ui::WGetValue(kFormatList), 2);  // HKL_T 1
+  ASSERT_EQ(ui::WGridRowCount(kTwinGrid), static_cast<int>(std::max<std::size_t>(c.rows.size(), 3)));
+  for (std::size_t j = 0; j < c.rows.size(); ++j) {
+    EXPECT_EQ(ui::WGridGetCellString(kTwinGrid, 1, static_cast<int>(j + 1)), c.rows[j]) << j + 1;
+    EXPECT_EQ(ui::find_widget(kTwinGrid)->row_labels[j], "Domain " + std::to_string(j + 1));
+  }
+  h_.push_file_answer((dir_ / "job.red").string());
+  ASSERT_TRUE(Handle_Message(ui::Message::menu(kSave)));
+  EXPECT_TRUE(transcript_with("Error Message").empty()) << h_.transcript_text();
+  const std::string saved = read_text(dir_ / "job.red");
+  EXPECT_NE(saved.find("\nHKL_T    1\n"), std::string::npos) << saved;
+  const std::size_t from = saved.find("TWIN_typ");
+  const std::size_t to = saved.find("TWIN_mac");
+  ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << saved;
+  std::vector<std::string> block;
+  for (std::size_t at = from; at < to; at = saved.find('\n', at) + 1)
+    block.push_back(saved.substr(at, saved.find('\n', at) - at));
+  EXPECT_EQ(block, c.block);
+}
+
+// The rows as the form shows them (nine, or for an axis and angle four, fixed
+// 10.4 fields, the leading blanks cut) and the lines as the file holds them
+// (fixed 12.4 fields), from the fixtures' numbers.
+const Twin_Form_Case kTwinForms[] = {
+    {"FiveDomains",
+     "twin_five.red",
+     {"1.0000    0.0000    0.0000    0.0000    1.0000    0.0000    0.0000    0.0000    1.0000",
+      "0.0000    1.0000    0.0000    1.0000    0.0000    0.0000    0.0000    0.0000   -1.0000",
+      "-1.0000    0.0000    0.0000    0.0000   -1.0000    0.0000    0.0000    0.0000    1.0000",
+      "0.0000   -1.0000    0.0000   -1.0000    0.0000    0.0000    0.0000    0.0000   -1.0000",
+      "1.0000    0.0000    0.0000    0.0000   -1.0000    0.0000    0.0000    0.0000   -1.0000"},
+     {"TWIN_typ    1",
+      "TWIN_mat       1.0000      0.0000      0.0000      0.0000      1.0000      0.0000      0.0000      0.0000"
+      "      1.0000",
+      "TWIN_mat       0.0000      1.0000      0.0000      1.0000      0.0000      0.0000      0.0000      0.0000"
+      "     -1.0000",
+      "TWIN_mat      -1.0000      0.0000      0.0000      0.0000     -1.0000      0.0000      0.0000      0.0000"
+      "      1.0000",
+      "TWIN_mat       0.0000     -1.0000      0.0000     -1.0000      0.0000      0.0000      0.0000      0.0000"
+      "     -1.0000",
+      "TWIN_mat       1.0000      0.0000      0.0000      0.0000     -1.0000      0.0000      0.0000      0.0000"
+      "     -1.0000"}},
+    {"TypeFourRotationAndMatrix",
+     "twin_rot.red",
+     {"1.0000    1.0000    0.0000  180.0000",
+      "0.0000    1.0000    0.0000    1.0000    0.0000    0.0000    0.0000    0.0000   -1.0000"},
+     {"TWIN_typ    4", "TWIN_rot       1.0000      1.0000      0.0000    180.0000",
+      "TWIN_mat       0.0000      1.0000      0.0000      1.0000      0.0000      0.0000      0.0000      0.0000"
+      "     -1.0000"}},
+};
+INSTANTIATE_TEST_SUITE_P(Laws, GsiftonaTwinForms, ::testing::ValuesIn(kTwinForms),
+                         [](const ::testing::TestParamInfo<Twin_Form_Case>& i) { return std::string(i.param.name); });
+
+// siftona takes its argument only up to the first blank: a control file whose
+// code holds one would run another file (my.red here). Run starts nothing and
+// Save writes nothing, each with a message saying why.
+TEST_F(GsiftonaTest, ACodeWithABlankIsNeitherRunNorSaved) {
+  fs::copy_file(data("plain_job.red"), dir_ / "my job.red");
+  fs::copy_file(data("plain_job.red"), dir_ / "my.red");
+  const std::string before = read_text(dir_ / "my job.red");
+  Fake_Siftona fake;
+  os::ScopedProcessRunner use(fake);
+  ASSERT_TRUE(start({"my job.red"}));
+  EXPECT_EQ(Settings().Code, "my job");
+  ASSERT_TRUE(Handle_Message(ui::Message::menu(kRun)));
+  EXPECT_TRUE(fake.started.empty());
+  EXPECT_EQ(transcript_with(" holds a blank: siftona reads the name of its control file only up to the first blank, so "
+                            "my job.red cannot be run. Nothing was started")
+                .size(),
+            1u)
+      << h_.transcript_text();
+  EXPECT_TRUE(transcript_with("Siftona Text Editor").empty());
+  for (const char* name : {"my job.red", "new job.red"}) {
+    SCOPED_TRACE(name);
+    h_.clear_transcript();
+    type(kTitleField, "edited");
+    h_.push_file_answer((dir_ / name).string());
+    ASSERT_TRUE(Handle_Message(ui::Message::menu(kSave)));
+    EXPECT_EQ(transcript_with("holds a blank").size(), 1u) << h_.transcript_text();
+    EXPECT_EQ(transcript_with("Nothing was saved: choose a name without blanks.").size(), 1u);
+    EXPECT_EQ(Settings().Code, "my job");
+  }
+  EXPECT_EQ(read_text(dir_ / "my job.red"), before);
+  EXPECT_FALSE(fs::exists(dir_ / "new job.red"));
+  EXPECT_TRUE(fake.started.empty());
+}
+
 TEST_F(GsiftonaTest, FieldReactionsOfTheDomainsBoxAndTheSpin) {
   ASSERT_TRUE(start({}));
   type(kKField, "0.5 0");

@@ -88,6 +88,12 @@ std::vector<Form_Case> form_cases() {
   t4.Twin_Domains = 1;
   t4.Twin_Matrix[0] = {{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}};
   cases.push_back({"TwinTypeFour", t4});
+  Form_Settings t4r = t4;
+  t4r.Twin_Domains = 2;
+  t4r.Twin_Rotation[1] = true;
+  t4r.Twin_Axis[1] = {1.0f, 1.0f, 0.0f};
+  t4r.Twin_Angle[1] = 180.0f;
+  cases.push_back({"TwinTypeFourWithARotation", t4r});
   return cases;
 }
 
@@ -128,6 +134,9 @@ void expect_same_form(const Form_Settings& a, const Form_Settings& b) {
   EXPECT_EQ(a.Twin_T, b.Twin_T);
   EXPECT_EQ(a.Twin_Domains, b.Twin_Domains);
   EXPECT_EQ(a.Twin_Matrix, b.Twin_Matrix);
+  EXPECT_EQ(a.Twin_Rotation, b.Twin_Rotation);
+  EXPECT_EQ(a.Twin_Axis, b.Twin_Axis);
+  EXPECT_EQ(a.Twin_Angle, b.Twin_Angle);
 }
 
 TEST_P(GsiftonaFileRoundTrip, FrontEndReadsBackTheSameSettings) {
@@ -185,10 +194,15 @@ TEST_P(GsiftonaFileRoundTrip, SiftonaReadsTheSameSettings) {
   EXPECT_EQ(trim(t.Diffractometer), f.Twin_Diffractometer.substr(0, 5));
   EXPECT_EQ(t.Law_Type, f.Twin_Type);
   // A type-4 law counts its unrotated first domain before the matrices.
-  const int first = f.Twin_Type == 4 ? 1 : 0;
-  ASSERT_EQ(t.N_Domains, f.Twin_Domains + first);
-  for (int d = 0; d < f.Twin_Domains; ++d)
-    EXPECT_EQ(t.Domain[static_cast<std::size_t>(d + first)], f.Twin_Matrix[static_cast<std::size_t>(d)]);
+  const std::size_t first = f.Twin_Type == 4 ? 1 : 0;
+  ASSERT_EQ(t.N_Domains, f.Twin_Domains + static_cast<int>(first));
+  for (int d = 0; d < f.Twin_Domains; ++d) {
+    const std::size_t k = static_cast<std::size_t>(d);
+    EXPECT_EQ(t.Domain[k + first], f.Twin_Matrix[k]);
+    EXPECT_EQ(t.Matrix_Given[k + first], !f.Twin_Rotation[k]);
+    EXPECT_EQ(t.Axis[k + first], f.Twin_Axis[k]);
+    EXPECT_EQ(t.Angle[k + first], f.Twin_Angle[k]);
+  }
   EXPECT_EQ(t.UB_Given, f.Twin_UB_Given);
   if (f.Twin_UB_Given) {
     for (std::size_t i = 0; i < 3; ++i)
@@ -226,6 +240,87 @@ TEST(GsiftonaFileLayout, LinesAndNumberLayouts) {
       "DOMAIN "};
   EXPECT_EQ(lines, expected);
 }
+
+// A control file read by siftona as it stands and as the front end writes it
+// back: the same kind of reflection file and the same twin law (its listing,
+// with the final matrices, line for line). Counts: each TWIN_mat and TWIN_rot
+// line adds a domain, and "TWIN_typ 4" starts again after the first.
+struct Siftona_Case {
+  const char* name;
+  const char* text;
+  int hkl_type;  // as siftona reads the file
+  int domains;   // as siftona counts them, 0 without a twin law
+};
+std::ostream& operator<<(std::ostream& os, const Siftona_Case& c) { return os << c.name; }
+
+#define RED_HEAD "TITLE case\nINPFIL d.hkl\nOUTFIL orig\nCELL 5 5 7 90 90 90\nSPGR P 4\nWAVE 1.0\n"
+const Siftona_Case kSiftonaCases[] = {
+    {"NoHklTypeLineIsFreeFormat", RED_HEAD, 1, 0},
+    {"TypeFourRotation", RED_HEAD "TWIN\nTWIN_nam rotation law\nTWIN_typ 4\nTWIN_rot 1 1 0 180\nTWIN_end\n", 1, 2},
+    {"TypeFourMatrixBeforeTheType",
+     RED_HEAD "HKL_T 3\nTWIN\nTWIN_nam order\nTWIN_mat 0 1 0 1 0 0 0 0 -1\nTWIN_typ 4\nTWIN_end\n", 3, 1},
+    {"TypeFourRotationsAndAMatrix",
+     RED_HEAD "TWIN\nTWIN_typ 4\nTWIN_rot 0 0 1 90\nTWIN_mat 0 1 0 -1 0 0 0 0 1\nTWIN_rot 1 0 0 180\nTWIN_end\n", 1, 4},
+    {"TypeFourAgainOverwritesTheSecondDomain",
+     RED_HEAD "TWIN\nTWIN_typ 4\nTWIN_rot 1 1 0 180\nTWIN_rot 0 0 1 90\nTWIN_typ 4\nTWIN_rot 1 0 0 180\nTWIN_end\n", 1,
+     2},
+    {"TypeOneKeepsItsMatrices", RED_HEAD "TWIN\nTWIN_typ 1\nTWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_mat 0 1 0 1 0 0 0 0 -1\n",
+     1, 2},
+};
+#undef RED_HEAD
+
+std::vector<std::string> split_lines(std::string text) {
+  std::vector<std::string> lines;
+  for (std::size_t at; (at = text.find('\n')) != std::string::npos; text.erase(0, at + 1))
+    lines.push_back(text.substr(0, at));
+  return lines;
+}
+
+// siftona's settings of a file and, with a twin law, its listing.
+rr::Reduction_Settings siftona_reads(const std::vector<std::string>& lines, std::vector<std::string>& listing) {
+  rr::Reduction_Settings s;
+  EXPECT_TRUE(rr::Read_Control_File(lines, "job.red", s)) << rr::Reduce_Error_Text.trimmed();
+  listing.clear();
+  if (s.Twin) {
+    EXPECT_TRUE(rr::Write_Twin_Law_Info(s.Twin_Law, &s.Cell, listing)) << rr::Reduce_Error_Text.trimmed();
+  }
+  return s;
+}
+
+class GsiftonaFileSiftona : public ::testing::TestWithParam<Siftona_Case> {};
+
+TEST_P(GsiftonaFileSiftona, WrittenFileMeansWhatTheOriginalMeans) {
+  const Siftona_Case& c = GetParam();
+  const std::vector<std::string> original = split_lines(c.text);
+  Form_Settings f;
+  std::string error;
+  ASSERT_TRUE(gsiftona::Read_Reduction_Lines(original, f, error)) << error;
+  const std::vector<std::string> written = gsiftona::Reduction_File_Lines(f, "orig");
+  std::vector<std::string> listing_before, listing_after;
+  const rr::Reduction_Settings before = siftona_reads(original, listing_before);
+  const rr::Reduction_Settings after = siftona_reads(written, listing_after);
+  EXPECT_EQ(before.Hkl_Type, c.hkl_type);
+  EXPECT_EQ(after.Hkl_Type, c.hkl_type);
+  EXPECT_EQ(after.Twin, before.Twin);
+  EXPECT_EQ(before.Twin_Law.N_Domains, c.domains);
+  EXPECT_EQ(after.Twin_Law.N_Domains, c.domains);
+  EXPECT_EQ(after.Twin_Law.Law_Type, before.Twin_Law.Law_Type);
+  // The first domain of a type-4 law is the crystal itself, whatever line filled it.
+  const int first = before.Twin_Law.Law_Type == 4 ? 1 : 0;
+  for (int d = first; d < c.domains; ++d) {
+    SCOPED_TRACE(d + 1);
+    const std::size_t k = static_cast<std::size_t>(d);
+    EXPECT_EQ(after.Twin_Law.Matrix_Given[k], before.Twin_Law.Matrix_Given[k]);
+    EXPECT_EQ(after.Twin_Law.Axis[k], before.Twin_Law.Axis[k]);
+    EXPECT_EQ(after.Twin_Law.Angle[k], before.Twin_Law.Angle[k]);
+    EXPECT_EQ(after.Twin_Law.Rotation[k], before.Twin_Law.Rotation[k]);
+  }
+  // The listings (matrices as read, rotations, final matrices) agree.
+  EXPECT_EQ(listing_after, listing_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, GsiftonaFileSiftona, ::testing::ValuesIn(kSiftonaCases),
+                         [](const ::testing::TestParamInfo<Siftona_Case>& i) { return std::string(i.param.name); });
 
 struct Reader_Case {
   const char* name;
