@@ -100,7 +100,7 @@ outputs=(
   library/bond_valence/data library/bond_valence/bond_valence_data.cpp
   library/bond_valence/tests/data/bond_valence
   platform/gfx/gfx_font_data.cpp platform/gfx/tests/data/gfx/png_checksums.tsv platform/ui/tests/data/ui
-  refine/profiles/tests/data/profiles refine/profiles/profiles_pearson_tables.cpp
+  refine/profiles/tests/data/profiles
   refine/job/job_slots.h
   platform/gl/tests/data/gl platform/plot/tests/data/plot platform/gfx/fuzz/corpus/gfx_png
   refine/codes/tests/data/codes
@@ -357,7 +357,6 @@ run "$py" scripts/refine/profiles_reference.py
 # The refinement job's slot catalogue: its named constants and rows from the
 # table of slots (scripts/job/job_slots.tsv).
 run "$py" scripts/job/job_slots_generate.py
-run "$py" scripts/profiles/profiles_pearson_tables.py
 run "$py" scripts/profiles/profiles_shape_reference.py
 run "$py" scripts/profiles/profiles_broadening_reference.py
 # The structure factors of a phase (cctbx over the library's form-factor sources).

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,6 @@
 #include "refine/codes/codes_areas.h"
 #include "refine/job/job_data.h"
 #include "refine/job/job_front_end.h"
-#include "refine/profiles/profiles_pearson_tables.h"
 #include "scattering/peaks.h"
 #include "scattering/peaks_tof.h"
 
@@ -397,12 +397,27 @@ void Mixture_Profile_Derivative(int which, const job::Current_Profile_Values_Typ
   }
 }
 
+namespace {
+
+// psi(x) = d ln Gamma(x)/dx for x > 0: the recurrence psi(x) = psi(x + 1) - 1/x
+// up to x >= 6, then the asymptotic series to x^-10 (its next term is below
+// 1e-11 there).
+double digamma(double x) noexcept {
+  double shift = 0.0;
+  for (; x < 6.0; x += 1.0) shift -= 1.0 / x;
+  const double z = 1.0 / (x * x);
+  const double tail = z * (1.0 / 12 - z * (1.0 / 120 - z * (1.0 / 252 - z * (1.0 / 240 - z / 132))));
+  return shift + std::log(x) - 0.5 / x - tail;
+}
+
+}  // namespace
+
 void Pearson_VII_Norm(int n) {
   const auto& cp = job::Current_Profile();
   auto& tables = job::Shape_Tables(cp.Phase, n);
   const float big_m = tables.Shape_Parameter;
-  // Past 1e4 the shape is Gaussian to single precision, and the recurrence
-  // below would run that many steps (a non-finite M could not run at all).
+  // Past 1e4 the shape is Gaussian to single precision; a non-finite M has no
+  // constants at all.
   if (!(big_m >= 0.6f && big_m <= 1.0e4f)) {
     std::string line = " => Unacceptable M value in calculating Pearson VII function";
     tavelox::textio::put_g(line, big_m, 14, 6);
@@ -410,32 +425,24 @@ void Pearson_VII_Norm(int n) {
     job::Stop_Warning_Message(" Pearson VII M-value unacceptable!", 1);
     return;
   }
-  const int k = static_cast<int>(big_m - 0.6f);
-  const float m = big_m - static_cast<float>(k);
-  int j = static_cast<int>((m - 0.6f) / 0.02f + 1.0001f);
-  if (j < 1) j = 1;
-  if (j > detail::kPearsonTablePoints - 1) j = detail::kPearsonTablePoints - 1;
-  const float frac = (m - (0.58f + 0.02f * static_cast<float>(j))) / 0.02f;
-  const auto ju = static_cast<std::size_t>(j - 1);
-  float r = detail::kPearsonGammaRatio[ju] + frac * (detail::kPearsonGammaRatio[ju + 1] - detail::kPearsonGammaRatio[ju]);
-  float rp = detail::kPearsonGammaRatioSlope[ju] +
-             frac * (detail::kPearsonGammaRatioSlope[ju + 1] - detail::kPearsonGammaRatioSlope[ju]);
-  // Gamma(y + 1)/Gamma(y + 1/2) = Gamma(y)/Gamma(y - 1/2) * y/(y - 1/2).
-  for (int i = 0; i < k; ++i) {
-    const float y = m + static_cast<float>(i);
-    const float yh = y - 0.5f;
-    rp = rp * y / yh - 0.5f * r / (yh * yh);
-    r = r * y / yh;
-  }
-  const float rr = std::exp2(1.0f / big_m);
+  // Worked in double and rounded once, so that each constant (and Norm_Slope,
+  // the small difference of two terms near 1/(2M)) is the float nearest the
+  // exact value: R = Gamma(M)/Gamma(M - 1/2), d ln R/dM = psi(M) - psi(M - 1/2),
+  // r - 1 = 2^(1/M) - 1 without cancellation.
+  const double m = big_m;
+  const double ln2 = std::numbers::ln2;
+  const double r = std::exp2(1.0 / m);
+  const double r1 = std::expm1(ln2 / m);
+  const double ratio = std::exp(std::lgamma(m) - std::lgamma(m - 0.5));
+  const double root_slope = ln2 * r / (2.0 * r1);
   auto& c = tables.Pearson_VII_Constants;
-  c.Position_Slope = kFourLn2 * rr / big_m;
-  c.Root = std::sqrt(rr - 1.0f);
-  c.Root_Slope = 0.6931472f * rr / (2.0f * (rr - 1.0f));
-  c.Norm = 2.0f * r * c.Root / 1.7724539f;
-  c.Norm_Slope = rp / r - c.Root_Slope / (big_m * big_m);
-  c.M_Width = 4.0f * big_m * (rr - 1.0f);
-  c.Width = 4.0f * (rr - 1.0f);
+  c.Position_Slope = static_cast<float>(4.0 * ln2 * r / m);
+  c.Root = static_cast<float>(std::sqrt(r1));
+  c.Root_Slope = static_cast<float>(root_slope);
+  c.Norm = static_cast<float>(2.0 * ratio * std::sqrt(r1) * std::numbers::inv_sqrtpi);
+  c.Norm_Slope = static_cast<float>(digamma(m) - digamma(m - 0.5) - root_slope / (m * m));
+  c.M_Width = static_cast<float>(4.0 * m * r1);
+  c.Width = static_cast<float>(4.0 * r1);
 }
 
 void Gauss_Deriv_Terms(float a, float& f, float& g) noexcept {

@@ -1,8 +1,8 @@
 // Profile functions: values against scipy.stats densities (fixtures), unit
 // area by quadrature against scipy's quad over the same range, half height at
 // delta = H/2, the derivatives built from Shape_Slope against central
-// differences, the Pearson VII tables against Gamma and its logarithmic
-// derivative, and the stops with their texts.
+// differences, the Pearson VII tables and constants against Gamma and its
+// logarithmic derivative, and the stops with their texts.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -18,7 +18,6 @@
 #include "refine/job/job_data.h"
 #include "refine/job/tests/test_job_support.h"
 #include "refine/profiles/profiles_functions.h"
-#include "refine/profiles/profiles_pearson_tables.h"
 #include "scattering/peaks.h"
 #include "scattering/peaks_tof.h"
 #include "testing/test_support_fixture_table.h"
@@ -76,16 +75,6 @@ Shape_Case row_case(const tavelox::test_support::Fixture_Table& t, std::size_t i
   return c;
 }
 
-// Function 6 interpolates Gamma(m)/Gamma(m - 1/2) linearly between table
-// points 0.02 apart: exact to the tables' six decimals at a table point (m =
-// M - int(M - 0.6)), within 2.4e-4 relative at M = 0.75 (8e-4 just above 0.6).
-double pearson_tolerance(const Shape_Case& c, double other) {
-  if (c.ifun != 6) return other;
-  const double m = c.m - std::floor(c.m - 0.6 + 1e-6);
-  const double grid = std::fabs((m - 0.6) / 0.02 - std::round((m - 0.6) / 0.02));
-  return grid < 1e-3 ? std::max(other, 2e-5) : 3e-4;
-}
-
 // Composite Simpson over [a, b] in double with an even number of intervals.
 double simpson(const std::function<double(double)>& f, double a, double b, int intervals) {
   const double step = (b - a) / intervals;
@@ -103,7 +92,7 @@ TEST(Profile_Function_Value_Test, ValuesEqualTheScipyDensities) {
     set_case(c);
     const double expected = table.number(i, "value");
     const float got = value_at(c, static_cast<float>(table.number(i, "delta")));
-    const double tol = pearson_tolerance(c, 2e-6) * std::fabs(expected) + 1e-9;
+    const double tol = 2e-6 * std::fabs(expected) + 1e-9;
     EXPECT_NEAR(got, expected, tol);
   }
 }
@@ -238,7 +227,7 @@ TEST(Profile_Function_Value_Test, UnitAreaOverDelta) {
     auto f = [&](double d) { return static_cast<double>(value_at(c, static_cast<float>(d))); };
     // Split at the peak (function 11 changes halves there).
     const double area = simpson(f, -range, 0.0, 200000) + simpson(f, 0.0, range, 200000);
-    EXPECT_NEAR(area, table.number(i, "area"), pearson_tolerance(c, 1e-5));
+    EXPECT_NEAR(area, table.number(i, "area"), 1e-5);
   }
 }
 
@@ -351,18 +340,6 @@ TEST(Profile_Function_Value_Test, SplitPseudoVoigtWithEqualHalvesIsFunctionFive)
   }
 }
 
-TEST(Pearson_VII_Norm_Test, TablesAgreeWithGammaAndDigamma) {
-  for (int j = 0; j < detail::kPearsonTablePoints; ++j) {
-    const double m = 0.6 + 0.02 * j;
-    SCOPED_TRACE(m);
-    auto ratio = [](double x) { return std::exp(std::lgamma(x) - std::lgamma(x - 0.5)); };
-    const double e = 1e-5;
-    EXPECT_NEAR(detail::kPearsonGammaRatio[static_cast<std::size_t>(j)], ratio(m), 2e-6);
-    EXPECT_NEAR(detail::kPearsonGammaRatioSlope[static_cast<std::size_t>(j)], (ratio(m + e) - ratio(m - e)) / (2 * e),
-                2e-4);
-  }
-}
-
 TEST(Pearson_VII_Norm_Test, ConstantsOfTheExamples) {
   for (const float m : {1.26f, 2.26f}) {
     SCOPED_TRACE(m);
@@ -384,6 +361,61 @@ TEST(Pearson_VII_Norm_Test, ConstantsOfTheExamples) {
     EXPECT_NEAR(c.Norm_Slope, (std::log(norm(m + e)) - std::log(norm(m - e))) / (2 * e), 5e-4);
   }
 }
+
+// d ln(Norm)/dM = psi(M) - psi(M - 1/2) - d/dM of (1/2) ln(2^(1/M) - 1) and
+// Norm = 2 Gamma(M) sqrt(2^(1/M) - 1)/(sqrt(pi) Gamma(M - 1/2)), computed once
+// with scipy 1.10.1 (scipy.special.psi, gammaln) at the float nearest M.
+struct Pearson_Case {
+  const char* name;
+  float m;
+  double norm_slope, norm;
+};
+
+const Pearson_Case kPearsonCases[] = {
+    {"M_0_61", 0.61f, 6.623948303, 0.2794696759},   {"M_0_75", 0.75f, 2.120070485, 0.4701722736},
+    {"M_1", 1.0f, 0.6931471806, 0.6366197724},      {"M_1_61", 1.61f, 0.161917987, 0.7816454402},
+    {"M_2_61", 2.61f, 0.04619457446, 0.8524309077}, {"M_3_61", 3.61f, 0.02130994702, 0.8796142507},
+    {"M_10", 10.0f, 0.00226182744, 0.9195747537},   {"M_100", 100.0f, 2.040271415e-05, 0.9375333947},
+};
+
+class Pearson_VII_Exponent_Test : public ::testing::TestWithParam<Pearson_Case> {};
+
+TEST_P(Pearson_VII_Exponent_Test, NormAndItsSlopeAreTheGammaForms) {
+  const Pearson_Case& pc = GetParam();
+  set_case({6, 1.0f, 0.0f, pc.m});
+  const auto& c = job::Shape_Tables(kPhase, kPattern).Pearson_VII_Constants;
+  EXPECT_NEAR(c.Norm_Slope, pc.norm_slope, 1e-5 * std::fabs(pc.norm_slope));
+  EXPECT_NEAR(c.Norm, pc.norm, 1e-6 * pc.norm);
+}
+
+// The derivative of the value by M that the profile sums build from the
+// constants, x Position_Slope/u + Norm_Slope - ln u, against central
+// differences of the logarithm of the value itself.
+TEST_P(Pearson_VII_Exponent_Test, DerivativeByMIsTheSlopeOfTheValue) {
+  const Pearson_Case& pc = GetParam();
+  constexpr float kH = 1.3f;
+  // The step grows with M faster than M: the value's rounding (that of u^M,
+  // about M float steps of u) grows like M, its third derivative falls.
+  const float e = 2e-3f * pc.m * std::sqrt(pc.m);
+  for (const float t : {0.0f, 0.5f, 1.0f, 2.0f}) {
+    SCOPED_TRACE(t);
+    const float x = t * t;
+    const Shape_Case at{6, kH, 0.0f, pc.m};
+    set_case(at);
+    const auto c = job::Shape_Tables(kPhase, kPattern).Pearson_VII_Constants;
+    const float u = 1.0f + x * c.Width;
+    const double slope = x * c.Position_Slope / u + c.Norm_Slope - std::log(u);
+    set_case({6, kH, 0.0f, pc.m + e});
+    const double up = std::log(value_at(at, t * kH));
+    set_case({6, kH, 0.0f, pc.m - e});
+    const double down = std::log(value_at(at, t * kH));
+    const float step = (pc.m + e) - (pc.m - e);
+    EXPECT_NEAR(slope, (up - down) / step, 1e-3 * std::fabs(slope) + 3e-7 * (pc.m + 1.0f) / step);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Exponents, Pearson_VII_Exponent_Test, ::testing::ValuesIn(kPearsonCases),
+                         [](const ::testing::TestParamInfo<Pearson_Case>& p) { return std::string(p.param.name); });
 
 TEST(Pearson_VII_Norm_Test, ExponentBelowSixTenthsStops) {
   set_case({6, 1.0f, 0.0f, 0.6f});
