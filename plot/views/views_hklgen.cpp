@@ -10,7 +10,6 @@
 #include "foundations/maths_matrix.h"
 #include "foundations/maths_state.h"
 #include "plot/profile_tools/records/profile_tools_records.h"
-#include "plot/views/views_convert.h"
 #include "plot/views/views_state.h"
 #include "plot/views/views_xspace.h"
 #include "spacegroups/symmetry.h"
@@ -44,6 +43,27 @@ bool build_group(std::string_view symbol, sym::SpaceGroup_Type& spg) {
   spg = sym::SpaceGroup_Type{};
   sym::Set_SpaceGroup(symbol, spg);
   return known_system(spg.CrystalSys.trimmed());
+}
+
+// The temporary list's capacity that a window may ask for: 80 MB of entries
+// and, as the unique reflections are about half the estimate or fewer, some
+// two million marks at most (a cubic 5 A cell in d from 0.02 A, 1.39 million
+// marks, still fits). A window reaching far beyond that (d or TOF from just
+// above 0, q or s to very high values) is refused before anything is made.
+constexpr int kMaxHklGen_List = 4000000;
+
+// The d of a TOF for TOF = dtt1 d + dtt2 d^2 (dtt2 not 0): the root r1 =
+// (D - dtt1) / (2 dtt2), D = sqrt(dtt1^2 + 4 dtt2 TOF), when it is positive,
+// else r2 = -(dtt1 + D) / (2 dtt2); with dtt1 < 0 < dtt2 it is r1, where the
+// root that goes to TOF/dtt1 as dtt2 goes to 0 is negative. Each root is
+// taken in the form that avoids the cancellation of D against dtt1. NaN
+// when the TOF has no real d.
+double tof_window_d(float tof, float dtt1, float dtt2) {
+  const double t = tof, b = dtt1, a = dtt2;
+  const double root = std::sqrt(b * b + 4.0 * a * t);
+  const double r1 = b >= 0.0 ? 2.0 * t / (root + b) : (root - b) / (2.0 * a);
+  if (r1 > 0.0) return r1;
+  return b <= 0.0 ? -2.0 * t / (root - b) : -(b + root) / (2.0 * a);
 }
 
 }  // namespace
@@ -131,9 +151,12 @@ bool HKLGen_Generate(std::string& message) {
       message = "Bad window limits";
       return false;
     }
-    if (x == "TOF") {
-      s1 = 1.0f / (2.0f * Tof_To_D(xmax, c0, c1));
-      s2 = 1.0f / (2.0f * Tof_To_D(xmin, c0, c1));
+    if (x == "TOF" && std::fabs(c1) <= 1e-20f) {
+      s1 = c0 / (2.0f * xmax);
+      s2 = c0 / (2.0f * xmin);
+    } else if (x == "TOF") {
+      s1 = static_cast<float>(0.5 / tof_window_d(xmax, c0, c1));
+      s2 = static_cast<float>(0.5 / tof_window_d(xmin, c0, c1));
     } else if (x == "d-space") {
       s1 = 1.0f / (2.0f * xmax);
       s2 = 1.0f / (2.0f * xmin);
@@ -172,6 +195,10 @@ bool HKLGen_Generate(std::string& message) {
   tavelox::cell::Cell_Type uc;
   tavelox::cell::Set_Unit_Cell({cell[0], cell[1], cell[2]}, {cell[3], cell[4], cell[5]}, uc);
   const int n = std::max(0, refl::Estimate_Num_Reflections(s2 + 0.2f, uc.Cell_Volume, std::nullopt, spg.Multiplicity));
+  if (n > kMaxHklGen_List) {
+    message = "Bad window limits: too many reflections (over " + std::to_string(kMaxHklGen_List) + " estimated)";
+    return false;
+  }
   std::vector<refl::Hkl_Entry_Type> list(static_cast<std::size_t>(n));
   int count = 0;
   refl::Unique_Hkl_List(uc, spg, true, s1, s2, "s", count, list);
@@ -186,7 +213,8 @@ bool HKLGen_Generate(std::string& message) {
     r.Label = " " + std::to_string(e.H[0]) + " " + std::to_string(e.H[1]) + " " + std::to_string(e.H[2]);
     const float s = e.S;
     if (x == "2theta") {
-      r.Position = static_cast<float>(static_cast<double>(std::asin(c0 * s)) * 114.59155902616465);
+      // At 2theta = 180 lambda s may round to one ulp above 1.
+      r.Position = static_cast<float>(static_cast<double>(std::asin(std::min(c0 * s, 1.0f))) * 114.59155902616465);
     } else if (x == "TOF") {
       r.Position = c0 / (2.0f * s) + c1 / (4.0f * s * s);
     } else if (x == "d-space") {

@@ -3,7 +3,8 @@
 // lambda limits of the plot window, placed in the present x-space with the
 // height of the first profile there. Its table feeds the marks that the
 // redraw draws in calculation sub-mode 4. A window whose low end is 0 or
-// less in d, q, s or TOF is refused (its list would have no bound); the
+// less in d or TOF is refused, and so is one whose list would pass a fixed
+// bound (d or TOF from just above 0, q or s to very high values); the
 // wavelength or dtt goes into profile 1 only once the group is accepted.
 #ifndef PLOT_VIEWS_VIEWS_HKLGEN_H
 #define PLOT_VIEWS_VIEWS_HKLGEN_H
@@ -50,7 +51,8 @@ void HKLGen_Constrain(std::array<float, 6>& cell, std::string_view crystal_syste
 
 // Rebuilds the table from HKLGen().Cell in the plot window's x range; also
 // puts the marks into the plot state. False (table unchanged) with the
-// message on failure.
+// message on failure ("Bad window limits: too many reflections ..." when
+// the window's capacity estimate passes the bound, before any allocation).
 bool HKLGen_Generate(std::string& message);
 
 // ---- The tool's dialogs

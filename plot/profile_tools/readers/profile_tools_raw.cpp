@@ -3,13 +3,15 @@
 // efficiencies and angular offsets) and one line per step with 2theta and
 // the counts of n detectors; each detector becomes one profile, kind "RAW".
 // Lines count up to character 575. The file is read twice: once to check
-// the header and count the steps, once to fill arrays of their final size.
+// the header and the steps and count them, once to fill arrays of their
+// final size; a step whose angle or counts are no numbers refuses the file.
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
 
 #include "foundations/textio_format.h"
+#include "foundations/textio_numparse.h"
 #include "profile_tools/readers/profile_tools_readers_internal.h"
 
 namespace plot::profile_tools {
@@ -35,6 +37,35 @@ int numbers(std::string_view line, std::span<float> out) {
 }
 
 bool blank_line(std::string_view l) { return l.find_first_not_of(" \t") == std::string_view::npos; }
+
+// An item of a step line that does not read: its position (0 the angle,
+// j the count of detector j) and its text; position -1 when all read.
+struct Bad_Item {
+  int index = -1;
+  std::string_view text;
+};
+
+// One step line into out (the angle, then the counts): items are separated
+// by blanks, tabs or commas, and a line that ends early leaves the rest of
+// out as it is (missing counts). Items past out's size are not read. An
+// item that is no number ("2O0" with a letter O, "abc") or is beyond single
+// precision refuses the line, and so does a line of separators only.
+Bad_Item step_numbers(std::string_view line, std::span<float> out) {
+  const auto separator = [](char ch) { return ch == ' ' || ch == '\t' || ch == ',' || ch == '\r'; };
+  std::size_t col = 0;
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    while (col < line.size() && separator(line[col])) ++col;
+    if (col >= line.size()) return k == 0 ? Bad_Item{0, {}} : Bad_Item{};  // ",," has no angle
+    const std::size_t b = col;
+    while (col < line.size() && !separator(line[col])) ++col;
+    const std::string_view item = line.substr(b, col - b);
+    const std::optional<double> v = tavelox::textio::parse_double(item);
+    if (!v || !std::isfinite(*v) || std::fabs(*v) > static_cast<double>(std::numeric_limits<float>::max()))
+      return {static_cast<int>(k), item};
+    out[k] = static_cast<float>(*v);
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -98,10 +129,25 @@ void Read_NBZ_Raw_Data(std::string_view File_Name, int n, int& nperfiles, bool& 
       "ERROR: Reading line #12: descriptors"};
   for (std::size_t line = 6; line <= 12; ++line)
     if (!has(line)) return fail(kHeader[line - 6]);
-  // Steps: every non-blank line after the header.
+  // Steps: every non-blank line after the header. A step whose angle or
+  // counts do not read refuses the file (a count read as 0, or a point at
+  // 2theta -shift, would pass for a measurement).
   std::size_t m = 0;
-  for (std::size_t l = 12; l < lines.size(); ++l)
-    if (!blank_line(lines[l])) ++m;
+  std::vector<float> values(nd + 1, 0.0f);
+  for (std::size_t l = 12; l < lines.size(); ++l) {
+    if (blank_line(lines[l])) continue;
+    ++m;
+    if (const Bad_Item bad = step_numbers(lines[l], values); bad.index >= 0) {
+      std::string what = "no angle";
+      if (!bad.text.empty()) {
+        const std::string item = "\"" + std::string(bad.text.substr(0, 20)) + "\" is not a number";
+        what = bad.index == 0 ? "the angle " + item
+                              : "the count of detector " + tavelox::textio::fmt_i(bad.index, 0) + " " + item;
+      }
+      return fail("ERROR: Reading line #" + tavelox::textio::fmt_i(static_cast<long long>(l) + 1, 0) + ": " + what +
+                  " (file " + std::string(name) + ")");
+    }
+  }
   Profile_Table_Type& t = Profile_Table();
   if (nperfiles < 0 || nperfiles + n > kMaxProfiles) return fail("The maximum number of profiles has been attained!");
   // New slots nperfiles + 1 .. nperfiles + n.
@@ -123,12 +169,11 @@ void Read_NBZ_Raw_Data(std::string_view File_Name, int n, int& nperfiles, bool& 
   }
   // Each step: the angle, then the counts (missing ones 0); a further
   // number on the line is not kept.
-  std::vector<float> values(nd + 1, 0.0f);
   std::size_t i = 0;
   for (std::size_t l = 12; l < lines.size(); ++l) {
     if (blank_line(lines[l])) continue;
     std::fill(values.begin(), values.end(), 0.0f);
-    numbers(lines[l], values);
+    step_numbers(lines[l], values);
     for (std::size_t j = 0; j < nd; ++j) {
       Diffraction_Pattern_Type& mono = t.Mono(nperfiles + static_cast<int>(j) + 1);
       mono.X[i] = values[0] - shift[j];

@@ -28,8 +28,9 @@ void Read_PRF_File(std::string_view File_Name, Diffraction_Pattern_Type& Mono, P
                    std::string& Message);
 
 // Appends n profiles, one per detector, of a raw-data file to the profile
-// table (nperfiles grows by n); nothing on failure. Efficiencies are
-// applied only when Correct_Raw_Efficiency() is set.
+// table (nperfiles grows by n); nothing on failure, a data line whose angle
+// or counts do not read among the failures (the line and file named).
+// Efficiencies are applied only when Correct_Raw_Efficiency() is set.
 void Read_NBZ_Raw_Data(std::string_view File_Name, int n, int& nperfiles, bool& Error, std::string& Message);
 
 // ---- What the readers share, open for their tests

@@ -2,7 +2,7 @@
 // per detector appended to the table, corrected by each detector's offset
 // and (when chosen) efficiency, the header messages, the wavelength after
 // its own key (else after line 2's first colon), empty profiles of a bare
-// header and the full table.
+// header, the full table and the damaged step lines that stop the reading.
 #include <limits>
 #include <string>
 
@@ -182,6 +182,37 @@ TEST_F(RawData, DetectorCountOutsideTheTableIsRefused) {
     EXPECT_EQ(r.nper, 0);
   }
 }
+
+// A step line whose numbers do not read stops the reading with its line
+// and file named (line 14: a good step 13 stands before it); no slot is
+// added. Short steps still read, their missing counts 0 (see above).
+struct Raw_Step_Case {
+  const char* name;
+  const char* step;
+  const char* what;
+};
+void PrintTo(const Raw_Step_Case& c, std::ostream* os) { *os << c.name; }
+
+class RawDamagedSteps : public test::Temp_Folder_Test, public ::testing::WithParamInterface<Raw_Step_Case> {};
+
+TEST_P(RawDamagedSteps, StopWithTheLineAndFileNamed) {
+  const Raw_Step_Case& c = GetParam();
+  const std::string p = write("bad.nq1", header("lambda : 1.5", "1 1 1", "0 0 0") + "9.9 1 2 3\n" + c.step + "\n");
+  const Raw_Result r = read_raw(p, 3);
+  EXPECT_TRUE(r.error);
+  EXPECT_EQ(r.message, "ERROR: Reading line #14: " + std::string(c.what) + " (file " + p + ")");
+  EXPECT_EQ(r.nper, 0);
+  EXPECT_TRUE(Profile_Table().Mono(1).Title.blank());
+}
+
+const Raw_Step_Case kRawDamagedSteps[] = {
+    {"letter_o_in_a_count", "10.0 100 2O0 300", "the count of detector 2 \"2O0\" is not a number"},
+    {"words_only", "abc def", "the angle \"abc\" is not a number"},
+    {"separators_only", " , ,", "no angle"},
+    {"count_beyond_single_precision", "10.0 1e39", "the count of detector 1 \"1e39\" is not a number"},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, RawDamagedSteps, ::testing::ValuesIn(kRawDamagedSteps),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 struct Raw_Message_Case {
   const char* name;

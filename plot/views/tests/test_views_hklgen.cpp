@@ -3,8 +3,10 @@
 // six groups against cctbx's miller sets (committed table), the marks of
 // sixteen centred, trigonal, glide and screw groups in every x-space against
 // gemmi's brute-force lists (committed table), the count estimate never
-// below cctbx's count, the refusals of the window and of the
-// set-up, and the values stored only after the group is accepted.
+// below cctbx's count, the refusals of the window (a list past its bound
+// among them) and of the set-up, the widest d window under that bound, a
+// mark at 2theta = 180, TOF with dtt1 < 0 < dtt2, and the values stored
+// only after the group is accepted.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -201,11 +203,19 @@ TEST_P(ViewsHklGenWindow, RefusedWindowKeepsTheMarks) {
   HKLGen().Symbol = "P m -3 m";
   HKLGen().Crystal_System = "Cubic";
   HKLGen().Refl.push_back({});
+  Plot().HKLGen_Refl.push_back({});
   std::string message;
   EXPECT_FALSE(HKLGen_Generate(message));
   EXPECT_EQ(message, c.message);
   EXPECT_EQ(HKLGen().Refl.size(), 1u);
+  EXPECT_EQ(Plot().HKLGen_Refl.size(), 1u);
 }
+
+// The estimate of the temporary list passes its bound of 4 000 000 entries:
+// for a 5 A cell of P m -3 m (V = 125, 48 operators) it is 2 (4 pi / 3) V
+// 8.4 (s2 + 0.2)^3 / 48, s2 = 1/(2 dmin) in d, xmax/2 in s, xmax/(4 pi) in
+// Q and dtt1/(2 xmin) in TOF with dtt2 = 0.
+constexpr const char* kTooMany = "Bad window limits: too many reflections (over 4000000 estimated)";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ViewsHklGenWindow,
@@ -216,7 +226,15 @@ INSTANTIATE_TEST_SUITE_P(
                       Window_Case{"SspaceNegative", "s-space", -0.1f, 0.5f, 0, 0, "Error liminf*limsup < 0.0001"},
                       Window_Case{"TofFromZero", "TOF", 0.0f, 20000.0f, 10000.0f, 10.0f, "Bad window limits"},
                       Window_Case{"SmallProduct", "q-space", 0.001f, 0.5f, 0, 0, "Error liminf*limsup < 0.0001"},
-                      Window_Case{"OtherSpace", "Energy", 1.0f, 5.0f, 0, 0, "xspace not permited"}),
+                      Window_Case{"OtherSpace", "Energy", 1.0f, 5.0f, 0, 0, "xspace not permited"},
+                      // Their estimates (numpy, in single precision as the
+                      // estimate takes them): 89 478 485 (the count's int
+                      // limit), 4 013 344, 5 700 705, 4 011 088, 89 478 485.
+                      Window_Case{"DspaceFromAThousandth", "d-space", 0.001f, 6.0f, 0, 0, kTooMany},
+                      Window_Case{"DspaceJustPastTheBound", "d-space", 0.018f, 6.0f, 0, 0, kTooMany},
+                      Window_Case{"SspaceToSixtyTwoAndAHalf", "s-space", 0.1f, 62.5f, 0, 0, kTooMany},
+                      Window_Case{"QspaceToThreeHundredFifty", "q-space", 1.0f, 349.0f, 0, 0, kTooMany},
+                      Window_Case{"TofFromOne", "TOF", 1.0f, 20000.0f, 6000.0f, 0.0f, kTooMany}),
     [](const ::testing::TestParamInfo<Window_Case>& i) { return std::string(i.param.name); });
 
 TEST_F(ViewsHklGen, ValuesStoredOnlyAfterTheGroupIsAccepted) {
@@ -246,6 +264,60 @@ TEST_F(ViewsHklGen, TofMarksMatchConvertedData) {
   for (const HKLGen_Refl_Type& r : HKLGen().Refl) {
     const double d = 1.0 / (2.0 * r.S);
     EXPECT_NEAR(r.Position, 10000.0 * d + 10.0 * d * d, 1e-5 * r.Position);
+  }
+}
+
+// The widest d window under the list's bound still gives every mark: the
+// classes h >= k >= l >= 0 of P m -3 m, a = 5, with h^2 + k^2 + l^2 <=
+// (5 / 0.02)^2, counted by numpy (1 393 290).
+TEST_F(ViewsHklGen, DspaceFromTwoHundredthsStillGivesEveryMark) {
+  profile("d-space", 0.02f, 6.0f, 0.0f);
+  std::string message;
+  ASSERT_TRUE(HKLGen_Accept("P m -3 m", 0.0f, 0.0f, message)) << message;
+  HKLGen().Cell = {5, 5, 5, 90, 90, 90};
+  ASSERT_TRUE(HKLGen_Generate(message)) << message;
+  ASSERT_EQ(HKLGen().Refl.size(), 1393290u);
+  EXPECT_NEAR(HKLGen().Refl.front().Position, 5.0f, 1e-5f);
+  EXPECT_NEAR(HKLGen().Refl.back().Position, 0.02f, 1e-7f);
+}
+
+// A mark at 2theta = 180: lambda = 2 d(2 1 0) = 2 x 5 / sqrt(5) for a 5 A
+// cube, where lambda s rounds to one ulp above 1 in single precision.
+TEST_F(ViewsHklGen, MarkAtBackscatteringIsAtOneHundredEighty) {
+  profile("2theta", 10.0f, 180.0f, 4.472136f);
+  std::string message;
+  ASSERT_TRUE(HKLGen_Accept("P m -3 m", 4.472136f, 0.0f, message)) << message;
+  HKLGen().Cell = {5, 5, 5, 90, 90, 90};
+  ASSERT_TRUE(HKLGen_Generate(message)) << message;
+  ASSERT_FALSE(HKLGen().Refl.empty());
+  const HKLGen_Refl_Type& last = HKLGen().Refl.back();
+  std::array<int, 3> h = last.H;
+  for (int& v : h) v = std::abs(v);
+  std::sort(h.begin(), h.end());
+  EXPECT_EQ(h, (std::array<int, 3>{0, 1, 2}));
+  EXPECT_NEAR(last.Position, 180.0f, 1e-4f);
+  for (const HKLGen_Refl_Type& r : HKLGen().Refl) EXPECT_TRUE(std::isfinite(r.Position)) << r.Label.trimmed();
+}
+
+// dtt1 < 0 < dtt2: the window's d are the positive roots of TOF = dtt1 d +
+// dtt2 d^2 (1000 -> 16.180, 20000 -> 50), so a 40 A cube of P m -3 m shows
+// d = 40 / sqrt(N), N = 1 ... 6, at -100 d + 10 d^2 (1 0 0 at 12000).
+TEST_F(ViewsHklGen, TofWithNegativeDtt1UsesThePositiveRoot) {
+  profile("TOF", 1000.0f, 20000.0f, -100.0f, 10.0f);
+  std::string message;
+  ASSERT_TRUE(HKLGen_Accept("P m -3 m", -100.0f, 10.0f, message)) << message;
+  HKLGen().Cell = {40, 40, 40, 90, 90, 90};
+  ASSERT_TRUE(HKLGen_Generate(message)) << message;
+  const auto& r = HKLGen().Refl;
+  ASSERT_EQ(r.size(), 6u);
+  std::array<int, 3> h = r[0].H;
+  for (int& v : h) v = std::abs(v);
+  std::sort(h.begin(), h.end());
+  EXPECT_EQ(h, (std::array<int, 3>{0, 0, 1}));
+  EXPECT_NEAR(r[0].Position, 12000.0f, 0.01f);
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    const double d = 40.0 / std::sqrt(static_cast<double>(i + 1));
+    EXPECT_NEAR(r[i].Position, -100.0 * d + 10.0 * d * d, 1e-5 * r[i].Position) << i;
   }
 }
 
