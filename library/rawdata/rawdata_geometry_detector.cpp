@@ -195,11 +195,17 @@ void Pixel_Detector_Angles(int mode, float gamma_det, float& gamma, float& nu, f
   const double rr = a.Distance;
   const double yc = rr + a.Y_Offset;
   double xx = 0.0, zz = 0.0;
+  // A beam going away from the detector has no pixel; the tangents alone
+  // would put it on the pixel of the mirrored direction.
+  bool miss = cosd(g) * cosd(nu) <= 0.0;
   switch (a.Kind) {
     case 1: {
       const double k = std::sqrt(1.0 + tg * tg);
       const double b = tn * k * a.Y_Offset - a.Z_Offset;
-      const double al = std::atan(tn * k) + std::asin(b / (rr * std::sqrt(1.0 + tn * tn * (1.0 + tg * tg))));
+      // Offsets beyond the radius leave some directions off the cylinder.
+      const double s = b / (rr * std::sqrt(1.0 + tn * tn * (1.0 + tg * tg)));
+      if (!(std::fabs(s) <= 1.0)) miss = true;
+      const double al = std::atan(tn * k) + std::asin(s);
       zz = rr * al;
       xx = tg * (a.Y_Offset + rr * std::cos(zz / rr)) - a.X_Offset;
       px = f(xc - xx / a.Horiz_Pitch);
@@ -218,12 +224,13 @@ void Pixel_Detector_Angles(int mode, float gamma_det, float& gamma, float& nu, f
       px = f(xc - xx / a.Horiz_Pitch);
       pz = f(zc - zz / a.Vert_Pitch);
       break;
-    default: break;
+    default: miss = false; break;
   }
   x = f(xx);
   z = f(zz);
-  if (pz <= 0.0f || pz >= static_cast<float>(a.Vert_Pixels - 1) || px <= 0.0f ||
-      px >= static_cast<float>(a.Horiz_Pixels - 1))
+  // Every comparison with NaN is false: a pixel that is not finite is a miss.
+  if (miss || !std::isfinite(px) || !std::isfinite(pz) || pz <= 0.0f || pz >= static_cast<float>(a.Vert_Pixels - 1) ||
+      px <= 0.0f || px >= static_cast<float>(a.Horiz_Pixels - 1))
     ierr = -1;
 }
 

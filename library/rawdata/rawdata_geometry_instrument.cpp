@@ -233,6 +233,9 @@ void Read_Current_Instrm(std::string_view file_name) {
     } else if (key == "NAME") {
       ins.Name = value;
     } else if (key == "GEOM") {
+      // Code and description share one 15-character field: the description
+      // is what of those 15 characters follows the code.
+      value = value.substr(0, std::min<std::size_t>(value.size(), 15));
       const auto w = words(value);
       const auto code = w.empty() ? std::nullopt : textio::parse_int(w[0]);
       if (!code) return void(r.fail(", reading the geometry code"));
@@ -422,7 +425,10 @@ void write_keyword_form(int u) {
   auto w = [u](const std::string& s) { textio::write_record(u, s); };
   w("INFO " + std::string(ins.Info.view()));
   w("NAME " + std::string(ins.Name.view()));
-  w("GEOM " + fmt_i(ins.Geom_Code, 3) + "  " + std::string(ins.Geom.view()));
+  // The reader keeps 15 characters of code and description together: one
+  // blank after the code keeps a description read from a file whole, and a
+  // "Laue" in it with it.
+  w("GEOM " + fmt_i(ins.Geom_Code, 3) + " " + std::string(ins.Geom.view()));
   w("BLFR " + std::string(ins.BL_Frame.view()));
   w("DIST_UNITS " + std::string(ins.Dist_Units.view()));
   w("ANGL_UNITS " + std::string(ins.Angl_Units.view()));
@@ -463,10 +469,14 @@ void write_keyword_form(int u) {
     return std::string(static_cast<std::size_t>(blanks), ' ') + std::string(n.view()) + fmt_f(l[0], wl, dl) +
            fmt_f(l[1], wl, dl) + fmt_f(off, wo, dof);
   };
-  w("ANG_LIMITS");
-  for (int i = 0; i < std::min(ins.Number_Ang, kMaxAngularMotors); ++i) {
-    const auto k = static_cast<std::size_t>(i);
-    w(motor(ins.Ang_Names[k], ins.Ang_Limits[k], ins.Ang_Offsets[k], 8, 2, 10, 4, 6));
+  // Limits only for motors there are: the reader refuses an ANG_LIMITS
+  // block after NUM_ANG 0, as it does a DISP_LIMITS block after NUM_DISP 0.
+  if (ins.Number_Ang > 0) {
+    w("ANG_LIMITS");
+    for (int i = 0; i < std::min(ins.Number_Ang, kMaxAngularMotors); ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      w(motor(ins.Ang_Names[k], ins.Ang_Limits[k], ins.Ang_Offsets[k], 8, 2, 10, 4, 6));
+    }
   }
   if (ins.Number_Disp > 0) {
     w("DISP_LIMITS");

@@ -574,6 +574,77 @@ TEST(RawdataDetector, PixelAnglesRoundTripEveryKind) {
   EXPECT_NEAR(g, 10.0 + (10 * 2.0 / 500.0) * 180.0 / kPi, 1e-4);
 }
 
+// Angles towards a pixel with the arm at 30 degrees on a 64 x 64 detector of
+// 2 mm pixels at 488 mm: a beam going away from the detector
+// (cos(gamma - 30) cos(nu) <= 0) misses it, while the tangents alone would
+// put it on the pixel of its mirror direction; beams in front keep their
+// pixel, which turns back into the same angles.
+struct Pixel_Miss_Case {
+  const char* name;
+  int kind;
+  float gamma, nu;
+  bool hits;
+};
+void PrintTo(const Pixel_Miss_Case& c, std::ostream* os) { *os << c.name; }
+
+class RawdataPixelMiss : public ::testing::TestWithParam<Pixel_Miss_Case> {};
+
+TEST_P(RawdataPixelMiss, BeamAwayFromTheDetectorMisses) {
+  const Pixel_Miss_Case& c = GetParam();
+  Set_Detector_Geometry(488.0f, 2.0f, 2.0f, 64, 64, c.kind);
+  float g = c.gamma, nu = c.nu, x = 0, z = 0, px = 0, pz = 0;
+  int ierr = 9;
+  Pixel_Detector_Angles(-1, 30.0f, g, nu, x, z, px, pz, ierr);
+  if (!c.hits) {
+    EXPECT_EQ(ierr, -1) << "pixel " << px << ", " << pz;
+    return;
+  }
+  ASSERT_EQ(ierr, 0);
+  Pixel_Detector_Angles(0, 30.0f, g, nu, x, z, px, pz, ierr);
+  EXPECT_NEAR(g, c.gamma, 1e-4);
+  EXPECT_NEAR(nu, c.nu, 1e-4);
+}
+
+const Pixel_Miss_Case kPixelMissCases[] = {
+    {"FlatBehindCentre", 2, 210.0f, 0.0f, false},
+    {"FlatMirrorOfFront", 2, 211.0f, -1.0f, false},
+    {"FlatAtRightAngles", 2, 120.0f, 0.0f, false},
+    {"FlatUpsideDown", 2, 30.0f, 180.0f, false},
+    {"FlatFront", 2, 31.0f, 1.0f, true},
+    {"HorizontalAxisBehindCentre", 1, 210.0f, 0.0f, false},
+    {"HorizontalAxisMirrorOfFront", 1, 211.0f, -1.0f, false},
+    {"HorizontalAxisUpsideDown", 1, 30.0f, 180.0f, false},
+    {"HorizontalAxisFront", 1, 31.0f, 1.0f, true},
+    {"VerticalAxisBehind", 3, 210.0f, 0.0f, false},
+    {"VerticalAxisUpsideDown", 3, 30.0f, 180.0f, false},
+    {"VerticalAxisFront", 3, 31.0f, 1.0f, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RawdataPixelMiss, ::testing::ValuesIn(kPixelMissCases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A cylinder (horizontal axis) whose centre sits more than its radius away
+// vertically: the direction along the arm never meets it (the arcsine's
+// argument is -+600/488), and no pixel is given for it.
+TEST(RawdataDetector, DirectionOffTheOffsetCylinderMisses) {
+  for (const float z_offset : {600.0f, -600.0f}) {
+    SCOPED_TRACE(z_offset);
+    const std::string path = testing::scratch_dir("offset_cylinder") + "/k1.ins";
+    testing::write_file(path, "DIST_DET 488\nDIM_XY 128 128 64 64\nGAPS_DET 2 2\nDET_TYPE c ipsd 1\nDET_OFF 0 0 " +
+                                  std::to_string(z_offset) + "\n");
+    Clear_Error_Numor();
+    Read_Current_Instrm(path);
+    ASSERT_FALSE(Numor_Error) << error_text();
+    Set_Detector_Geometry();
+    ASSERT_EQ(Area_Detector().Kind, 1);
+    ASSERT_FLOAT_EQ(Area_Detector().Z_Offset, z_offset);
+    float g = 30.0f, nu = 0.0f, x = 0, z = 0, px = 5.0f, pz = 5.0f;
+    int ierr = 9;
+    Pixel_Detector_Angles(-1, 30.0f, g, nu, x, z, px, pz, ierr);
+    EXPECT_EQ(ierr, -1) << "pixel " << px << ", " << pz;
+  }
+}
+
 TEST(RawdataDetector, CurvedCentralLineRoundTrip) {
   Set_Detector_Geometry(488.0f, 2.0f, 1.5f, 65, 48, 2);  // the curved form ignores the kind
   for (const float pz0 : {5.0f, 23.5f, 40.25f}) {

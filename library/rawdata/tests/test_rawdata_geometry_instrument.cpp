@@ -56,7 +56,7 @@ TEST(RawdataInstrument, FullFileFillsEveryField) {
   EXPECT_EQ(i.Info.trimmed(), "Test four-circle with a flat detector");
   EXPECT_EQ(i.Name.trimmed(), "TestDiff");
   EXPECT_EQ(i.Geom_Code, 2);
-  EXPECT_EQ(i.Geom.trimmed(), "Eulerian cradle");
+  EXPECT_EQ(i.Geom.trimmed(), "Eulerian cra");
   EXPECT_EQ(i.Ipsd, 3);
   EXPECT_FLOAT_EQ(i.Dist_SDetr, 488.5f);
   EXPECT_EQ(i.Horiz_Pxel, 4);
@@ -176,6 +176,79 @@ TEST(RawdataInstrument, EfficiencyMapDefaults) {
   EXPECT_FLOAT_EQ(Current_Instrm().Det_Alphas(1, 1), 2.0f);
 }
 
+// The code and the description share 15 characters of the GEOM value; what
+// follows the code within them is the description. The instrument before
+// each case is a four-circle one with a fresh 32 x 32 map of 1.
+struct GeomCase {
+  const char* name;
+  const char* text;
+  const char* geom;    // description kept
+  std::size_t nh, nv;  // map after the read
+  bool laue;
+};
+void PrintTo(const GeomCase& c, std::ostream* os) { *os << c.name; }
+
+class RawdataInstrumentGeom : public ::testing::TestWithParam<GeomCase> {};
+
+TEST_P(RawdataInstrumentGeom, DescriptionIsCutWithTheCode) {
+  const GeomCase& c = GetParam();
+  instr_load("NAME X\n", "before.ins");
+  ASSERT_EQ(Current_Instrm().Det_Alphas.rows(), 32u);
+  instr_load(c.text);
+  ASSERT_FALSE(Numor_Error) << error_text();
+  const auto& i = Current_Instrm();
+  EXPECT_EQ(i.Geom.trimmed(), c.geom);
+  ASSERT_EQ(i.Det_Alphas.rows(), c.nh);
+  ASSERT_EQ(i.Det_Alphas.cols(), c.nv);
+  // A Laue instrument keeps the old map, another gets a fresh one of 1.
+  for (std::size_t a = 0; a < c.nh; ++a)
+    for (std::size_t b = 0; b < c.nv; ++b) EXPECT_FLOAT_EQ(i.Det_Alphas(a, b), 1.0f) << a << "," << b;
+  EXPECT_EQ(instr_capture(true).find("UBMAT") == std::string::npos, c.laue);
+}
+
+const GeomCase kGeomCases[] = {
+    {"LaueCutOffIsNotLaue", "NAME G\nGEOM 3 Fourcircle Laue\nDIM_XY 10 10 4 3\n", "Fourcircle La", 4, 3, false},
+    {"LongDescriptionCut", "NAME G\nGEOM 2 4C-Diff High-Chi, Eulerian cradle\n", "4C-Diff High-", 32, 32, false},
+    {"PaddedCodeTakesItsShare", "GEOM   2  Eulerian cradle high chi\nDIM_XY 10 10 4 3\n", "Eulerian cra", 4, 3, false},
+    {"LaueInsideTheField", "GEOM 3 Monochr. Laue camera\nDIM_XY 10 10 4 3\n", "Monochr. Laue", 32, 32, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, RawdataInstrumentGeom, ::testing::ValuesIn(kGeomCases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A Laue instrument written to its keyword form reads back as Laue with its
+// whole description, its map kept.
+TEST(RawdataInstrument, LaueDescriptionSurvivesTheKeywordForm) {
+  instr_load(
+      "GEOM 3 Monochr. Laue camera\nWAVE_LIMITS 0.8 3.2\nNUM_ANG 1\nANG_LIMITS\n Gamma 2 175 0\nDIM_XY 1 1 2 2\n"
+      "DET_ALPHAS\n2 2\n2 2\n");
+  ASSERT_FALSE(Numor_Error) << error_text();
+  const std::string w1 = instr_capture(true);
+  instr_load("NAME X\nDIM_XY 1 1 3 3\nDET_ALPHAS\n4 4 4\n4 4 4\n4 4 4\n", "other.ins");
+  instr_load(w1, "w1.ins");
+  ASSERT_FALSE(Numor_Error) << error_text();
+  EXPECT_EQ(Current_Instrm().Geom.trimmed(), "Monochr. Laue");
+  EXPECT_EQ(Current_Instrm().Det_Alphas.rows(), 3u);
+  EXPECT_FLOAT_EQ(Current_Instrm().Det_Alphas(2, 2), 4.0f);
+  const std::string w2 = instr_capture(true);
+  EXPECT_NE(w2.find("WAVE_LIMITS    0.800   3.200\n"), std::string::npos) << w2;
+  EXPECT_EQ(w2.find("UBMAT"), std::string::npos) << w2;
+}
+
+// An instrument without angular motors (NUM_ANG 0) is written without an
+// ANG_LIMITS block, which its reader refuses after NUM_ANG 0: the written
+// file reads back as the same instrument.
+TEST(RawdataInstrument, NoAngularMotorsReadsBack) {
+  instr_load("NAME Fixed\nGEOM 3 Laue\nWAVE_LIMITS 0.8 3.2\nNUM_ANG 0\nDIM_XY 1 1 2 2\n");
+  ASSERT_FALSE(Numor_Error) << error_text();
+  const std::string w1 = instr_capture(true);
+  EXPECT_EQ(w1.find("ANG_LIMITS"), std::string::npos) << w1;
+  instr_load(w1, "w1.ins");
+  ASSERT_FALSE(Numor_Error) << error_text() << "\n" << w1;
+  EXPECT_EQ(Current_Instrm().Number_Ang, 0);
+  EXPECT_EQ(Current_Instrm().Name.trimmed(), "Fixed");
+}
+
 TEST(RawdataInstrument, DefaultInstruments) {
   Set_Default_Instrm();
   const auto& i = Current_Instrm();
@@ -240,7 +313,7 @@ TEST(RawdataInstrument, KeywordFormIsAFixedPoint) {
       // The setting matrix is applied once, not twice.
       for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(Current_Orient().UB[r][c], o1.UB[r][c], 1e-7);
-      EXPECT_EQ(Current_Instrm().Geom.trimmed(), "Eulerian cradle");
+      EXPECT_EQ(Current_Instrm().Geom.trimmed(), "Eulerian cra");
       EXPECT_NE(w1.find("DET_ALPHAS\n  1.0000  0.9000  0.8000  0.7000\n"), std::string::npos) << w1;
     } else {
       EXPECT_EQ(w1.find("UBMAT"), std::string::npos);
@@ -259,11 +332,17 @@ TEST(RawdataInstrument, KeywordFormOfAWideDetectorReadsBack) {
   const Instrm_Definition_Type before = Current_Instrm();
   ASSERT_EQ(before.Det_Alphas.rows(), 32u);
   ASSERT_EQ(before.Det_Alphas.cols(), 32u);
-  const std::string w1 = instr_capture(true);
-  instr_load(w1, "default.ins");
+  // The built-in description fills all 15 characters; what the code leaves
+  // of them comes back.
+  const std::string w0 = instr_capture(true);
+  const std::string geom0 = "GEOM   2 4C-Diff High-Ch\n";
+  ASSERT_NE(w0.find(geom0), std::string::npos) << w0;
+  instr_load(w0, "default.ins");
   ASSERT_FALSE(Numor_Error) << error_text();
   EXPECT_EQ(Current_Instrm().Det_Alphas, before.Det_Alphas);
-  EXPECT_EQ(instr_capture(true), w1);
+  EXPECT_EQ(Current_Instrm().Geom.trimmed(), "4C-Diff High-");
+  std::string w1 = w0;
+  w1.replace(w0.find(geom0), geom0.size(), "GEOM   2 4C-Diff High-  \n");
   // A map of distinct values, pixel (i, j) = 0.5 + i / 100 + j / 10000,
   // put in place of the written rows: every value lands on its pixel and is
   // written back unchanged.
