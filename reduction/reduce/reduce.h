@@ -130,10 +130,18 @@ struct Reduction_Settings {
   Twin_Law_Type Twin_Law;
 };
 
+// Whether a transformation matrix is singular: its determinant below
+// kSingularTransformation times the product of its row lengths (rank 2 or
+// less, or as good as).
+inline constexpr double kSingularTransformation = 1.0e-3;
+inline constexpr std::string_view kSingularText = " => Singular transformation matrix: its rows are dependent";
+bool Singular_Transformation(const Mat3<float>& t);
+
 // Fills the settings from the lines of a control file (name for messages).
 // Returns false with Reduce_Error set (message naming the file and line) on
-// a short file, an unreadable value or twin-law block, or a missing or
-// unknown space group.
+// a short file, an unreadable value or twin-law block, a singular TRANS
+// matrix, a wavelength or EPSIL tolerance that is not positive, or a missing
+// or unknown space group.
 bool Read_Control_File(std::span<const std::string> lines, std::string_view name, Reduction_Settings& s);
 // The SPGR text checked and built; false with Reduce_Error set.
 bool Build_Space_Group(const Reduction_Settings& s, tavelox::symmetry::SpaceGroup_Type& spg);
@@ -165,6 +173,12 @@ struct Observation_Table {
   std::vector<std::string> Int_Header;
   std::vector<Vec3<float>> K_Vectors;
   bool Code_Is_Integer = false;
+  // Kind 7 with a k vector: where the file's vector block (its count line
+  // and vector lines) stands in Int_Header, and its length. The .int file
+  // holds the run's own block there instead, the one its ivk numbers refer to
+  // (after the whole header while no file was read).
+  std::size_t K_Block_At = std::string::npos;
+  std::size_t K_Block_Lines = 0;
 };
 
 // Reads the lines of a reflection file of kind s.Hkl_Type. Returns false with

@@ -211,6 +211,7 @@ int Run_Siftona(std::span<const std::string> args) {
       for (float& x : t) items.emplace_back(&x);
       if (tx::read_list(answer(), items) != 0) return fail(" => Error reading the transformation matrix");
       for (std::size_t i = 0; i < 9; ++i) s.T[i / 3][i % 3] = t[i];
+      if (Singular_Transformation(s.T)) return fail(kSingularText);
       s.T_Given = true;
     }
     console(" => Raw data (hkl F2 sigma - 1) or angles also given ( hkl F2 sigma twotheta, .. -2): ");

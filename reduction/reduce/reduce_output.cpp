@@ -1,5 +1,6 @@
 // The .int file (powder-like, with propagation vectors, or plain) and the
 // .rej file, as lines; the driver writes them.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -85,57 +86,69 @@ std::vector<std::string> Int_File_Lines(const Reduction_Settings& s, const Obser
     return out;
   }
   const bool k7 = s.Hkl_Type == 7;
-  if (k7) out = table.Int_Header;
   const tx::Format f7 = k7 ? kind7_format(table) : tx::Format();
   if (sym.K_Given) {
-    if (!k7) {
-      out.push_back(full_title(s.Title));
-      out.emplace_back("(3i4,i5,2F14.4,i5,4f8.2)");
-      out.push_back(lam + (s.Hkl_Type == 8 ? "   2   0" : "   0   0"));
-    }
+    // The vector block the lines' ivk numbers refer to. Kind 7 has it where
+    // the input had its own list, which it replaces: a reader takes the first
+    // block, and the input's numbering is not the run's.
+    std::vector<std::string> block, lines;
     const tx::Format fk = tx::Format::parse("(i4,3f10.4)");
     const Vec3<float> k1 = sym.Gk.Num_Arms > 0 ? sym.Gk.Star_Arms[0] : Vec3<float>{};
     if (s.Domain) {
       const Domain_Result d = Domain_Average(merge, table, sym);
       if (d.One_Vector) {
-        out.push_back(tx::fmt_i(1, 6) + "  ! Number of Propagation vectors (Domain averaged for all k in the star)");
-        out.push_back(tx::write(fk, {1, k1[0], k1[1], k1[2]}));
+        block.push_back(tx::fmt_i(1, 6) + "  ! Number of Propagation vectors (Domain averaged for all k in the star)");
+        block.push_back(tx::write(fk, {1, k1[0], k1[1], k1[2]}));
       } else {
-        out.push_back(tx::fmt_i(2, 6) + "  ! Number of Propagation vectors (Domain averaged: only k,-k)");
-        out.push_back(tx::write(fk, {1, k1[0], k1[1], k1[2]}));
-        out.push_back(tx::write(fk, {2, -k1[0], -k1[1], -k1[2]}));
+        block.push_back(tx::fmt_i(2, 6) + "  ! Number of Propagation vectors (Domain averaged: only k,-k)");
+        block.push_back(tx::write(fk, {1, k1[0], k1[1], k1[2]}));
+        block.push_back(tx::write(fk, {2, -k1[0], -k1[1], -k1[2]}));
       }
       const tx::Format fl = tx::Format::parse("(3i4,i5,2f14.4,i5,4f8.2,a,f8.2,i5,a)");
       for (const Domain_Reflection& r : d.Reflections) {
         const Observation& o = obs[static_cast<std::size_t>(r.First_Obs)];
         if (k7) {
-          out.push_back(kind7_line(f7, table, r.H, &r.Ivk, r.Intensity, r.Sigma, o, r.Dubious));
+          lines.push_back(kind7_line(f7, table, r.H, &r.Ivk, r.Intensity, r.Sigma, o, r.Dubious));
           continue;
         }
-        out.push_back(tx::write(fl, {r.H[0], r.H[1], r.H[2], r.Ivk, r.Intensity, r.Sigma, 1, o.Two_Theta,
-                                     o.Angles[0], o.Angles[1], o.Angles[2], "     ", r.R, r.N,
-                                     dubious_text(r.Dubious)}));
+        lines.push_back(tx::write(fl, {r.H[0], r.H[1], r.H[2], r.Ivk, r.Intensity, r.Sigma, 1, o.Two_Theta, o.Angles[0],
+                                       o.Angles[1], o.Angles[2], "     ", r.R, r.N, dubious_text(r.Dubious)}));
       }
-      return out;
-    }
-    out.push_back(tx::fmt_i(sym.Gk.Num_Arms, 6) + "  ! Number of Propagation vectors (star_k)");
-    for (int l = 0; l < sym.Gk.Num_Arms; ++l) {
-      const Vec3<float>& kl = sym.Gk.Star_Arms[static_cast<std::size_t>(l)];
-      out.push_back(tx::write(fk, {l + 1, kl[0], kl[1], kl[2]}));
-    }
-    const tx::Format fl = tx::Format::parse("(3i4,i5,2f14.4,i5,4f8.2,a)");
-    for (const Merged_Group& g : merge.Groups) {
-      const Observation& o = obs[static_cast<std::size_t>(g.Ini)];
-      if (k7) {
-        out.push_back(kind7_line(f7, table, g.H, &g.Ivk, g.Mean, g.Sigma, o, g.Dubious));
-        continue;
+    } else {
+      block.push_back(tx::fmt_i(sym.Gk.Num_Arms, 6) + "  ! Number of Propagation vectors (star_k)");
+      for (int l = 0; l < sym.Gk.Num_Arms; ++l) {
+        const Vec3<float>& kl = sym.Gk.Star_Arms[static_cast<std::size_t>(l)];
+        block.push_back(tx::write(fk, {l + 1, kl[0], kl[1], kl[2]}));
       }
-      out.push_back(tx::write(fl, {g.H[0], g.H[1], g.H[2], g.Ivk, g.Mean, g.Sigma, 1, o.Two_Theta, o.Angles[0],
-                                   o.Angles[1], o.Angles[2], dubious_text(g.Dubious)}));
+      const tx::Format fl = tx::Format::parse("(3i4,i5,2f14.4,i5,4f8.2,a)");
+      for (const Merged_Group& g : merge.Groups) {
+        const Observation& o = obs[static_cast<std::size_t>(g.Ini)];
+        if (k7) {
+          lines.push_back(kind7_line(f7, table, g.H, &g.Ivk, g.Mean, g.Sigma, o, g.Dubious));
+          continue;
+        }
+        lines.push_back(tx::write(fl, {g.H[0], g.H[1], g.H[2], g.Ivk, g.Mean, g.Sigma, 1, o.Two_Theta, o.Angles[0],
+                                       o.Angles[1], o.Angles[2], dubious_text(g.Dubious)}));
+      }
     }
+    if (k7) {
+      const auto& h = table.Int_Header;
+      const std::size_t at = std::min(table.K_Block_At, h.size());
+      const std::size_t end = std::min(at + table.K_Block_Lines, h.size());
+      out.assign(h.begin(), h.begin() + static_cast<std::ptrdiff_t>(at));
+      out.insert(out.end(), block.begin(), block.end());
+      out.insert(out.end(), h.begin() + static_cast<std::ptrdiff_t>(end), h.end());
+    } else {
+      out.push_back(full_title(s.Title));
+      out.emplace_back("(3i4,i5,2F14.4,i5,4f8.2)");
+      out.push_back(lam + (s.Hkl_Type == 8 ? "   2   0" : "   0   0"));
+      out.insert(out.end(), block.begin(), block.end());
+    }
+    out.insert(out.end(), lines.begin(), lines.end());
     return out;
   }
   if (k7) {
+    out = table.Int_Header;
     for (const Merged_Group& g : merge.Groups) {
       const Observation& o = obs[static_cast<std::size_t>(g.Ini)];
       out.push_back(kind7_line(f7, table, nint3(o.H), nullptr, g.Mean, g.Sigma, o, g.Dubious));

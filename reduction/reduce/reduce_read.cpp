@@ -77,6 +77,7 @@ bool Read_Reflections(std::span<const std::string> lines, std::string_view name,
   std::string fmt_text;
   std::size_t first = 0;
   std::size_t fmt_line = 2;  // line of the file that holds a format of its own (kinds 3 and 7)
+  bool lambda_bad = false;   // kind 3: the wavelength of line 3 unreadable
   switch (kind) {
     case 0: fmt_text = "(3i4,2f8.2)"; break;
     case 2: fmt_text = "(i6,3f7.3,2f10.2,3f8.2)"; break;
@@ -92,7 +93,9 @@ bool Read_Reflections(std::span<const std::string> lines, std::string_view name,
       }
       fmt_text = lines[1].substr(0, std::min<std::size_t>(lines[1].size(), kMaxLineLength));
       while (!fmt_text.empty() && (fmt_text.back() == ' ' || fmt_text.back() == '\r')) fmt_text.pop_back();
-      if (tx::read_list(lines[2], {&table.File_Lambda}) == 0) table.File_Lambda_Given = true;
+      // Told after a bad format of line 2, so that faults come in line order.
+      lambda_bad = tx::read_list(lines[2], {&table.File_Lambda}) != 0;
+      table.File_Lambda_Given = !lambda_bad;
       first = 3;
       break;
     case 7: {
@@ -108,6 +111,7 @@ bool Read_Reflections(std::span<const std::string> lines, std::string_view name,
       fmt_line = n + 1;
       first = n + 1;
       if (first < lines.size()) table.Int_Header.push_back(lines[first++]);
+      table.K_Block_At = table.Int_Header.size();
       if (s.K_Given && first < lines.size()) {
         int nk = 0;
         table.Int_Header.push_back(lines[first]);
@@ -125,6 +129,7 @@ bool Read_Reflections(std::span<const std::string> lines, std::string_view name,
           table.K_Vectors.push_back(kv);
         }
       }
+      table.K_Block_Lines = table.Int_Header.size() - table.K_Block_At;
       break;
     }
     default: break;
@@ -137,6 +142,12 @@ bool Read_Reflections(std::span<const std::string> lines, std::string_view name,
                        std::to_string(fmt_line) + "): " + fmt.error());
       return false;
     }
+  }
+  // The angles of a kind-3 file were measured with its own wavelength, which
+  // the .int file carries on: without it the run has none to give.
+  if (lambda_bad) {
+    Set_Error_Reduce(" => Error reading the wavelength (file " + std::string(name) + ", line 3)");
+    return false;
   }
   table.Data_Format = fmt_text;
   // The wavelength of a kind-3 file replaces the run's: its angles were measured with it.

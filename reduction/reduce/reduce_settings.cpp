@@ -1,5 +1,6 @@
 // The .red control file: three positional lines, then keyword lines whose
 // first five columns, upper-cased, name the keyword.
+#include <cmath>
 #include <string>
 
 #include "foundations/core_ascii.h"
@@ -41,6 +42,18 @@ bool read_reals(std::string_view text, std::span<float> out) {
 
 void Set_Error_Reduce(std::string_view text) { tavelox::set_error(Reduce_Error, Reduce_Error_Text, text); }
 
+bool Singular_Transformation(const Mat3<float>& t) {
+  // The determinant against the product of the row lengths (its largest
+  // possible size, Hadamard's bound): independent of the scale of the matrix,
+  // and small for rows nearly dependent on each other.
+  const double a = t[0][0], b = t[0][1], c = t[0][2], d = t[1][0], e = t[1][1], f = t[1][2], g = t[2][0], h = t[2][1],
+               i = t[2][2];
+  const double det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+  const double bound =
+      std::sqrt(a * a + b * b + c * c) * std::sqrt(d * d + e * e + f * f) * std::sqrt(g * g + h * h + i * i);
+  return !std::isfinite(det) || !(bound > 0.0) || std::fabs(det) < kSingularTransformation * bound;
+}
+
 bool Read_Control_File(std::span<const std::string> lines, std::string_view name, Reduction_Settings& s) {
   Clear_Error_Reduce();
   if (lines.size() < 3) {
@@ -74,6 +87,8 @@ bool Read_Control_File(std::span<const std::string> lines, std::string_view name
       if (!read_reals(line.size() > 6 ? std::string_view(line).substr(6) : std::string_view(), t))
         return bad(" => Error reading the transformation matrix");
       for (int i = 0; i < 9; ++i) s.T[static_cast<std::size_t>(i / 3)][static_cast<std::size_t>(i % 3)] = t[static_cast<std::size_t>(i)];
+      // A singular matrix sends whole rows of reflections onto the same indices.
+      if (Singular_Transformation(s.T)) return bad(kSingularText);
       s.T_Given = true;
     } else if (key == "SCALE") {
       if (!read_reals(value, std::span<float>(&s.Scale, 1))) return bad(" => Error reading the scale factor");
@@ -85,6 +100,8 @@ bool Read_Control_File(std::span<const std::string> lines, std::string_view name
       s.Spgr_Line = static_cast<int>(line_no);
     } else if (key == "EPSIL") {
       if (!read_reals(value, std::span<float>(&s.Epsilon, 1))) return bad(" => Error reading the tolerance");
+      // An empty value reads as zero, and a zero tolerance matches no real index.
+      if (!(s.Epsilon > 0.0f) || !std::isfinite(s.Epsilon)) return bad(" => The tolerance must be a positive number");
       s.Epsilon_Given = true;
     } else if (key == "NFRDL") {
       s.Friedel = false;
@@ -96,6 +113,7 @@ bool Read_Control_File(std::span<const std::string> lines, std::string_view name
       s.Cell_Given = true;
     } else if (key == "WAVE ") {
       if (!read_reals(value, std::span<float>(&s.Lambda, 1))) return bad(" => Error reading the wavelength");
+      if (!(s.Lambda > 0.0f) || !std::isfinite(s.Lambda)) return bad(" => The wavelength must be a positive number");
       s.Lambda_Given = true;
     } else if (key == "HKL_T") {
       int kind = 0;

@@ -183,12 +183,31 @@ TEST(ReduceProgram, FailedRunsKeepThePreviousFiles) {
        " => Unreadable reflection line (file bad.hkl, line 5)"},
       {"no_cell", "TITLE t\nINPFIL data.hkl\nOUTFIL res\nSPGR P -1\n",
        " => UNIT CELL not GIVEN! Modify your input file."},
+      {"trans_all_zero",
+       "TITLE t\nINPFIL data.hkl\nOUTFIL res\nCELL 5 5 5 90 90 90\nSPGR P -1\nWAVE 1\n"
+       "TRANS 0 0 0 0 0 0 0 0 0\n",
+       " => Singular transformation matrix: its rows are dependent (file job.red, line 7)"},
+      {"trans_rank_two",
+       "TITLE t\nINPFIL data.hkl\nOUTFIL res\nTRANS 1 0 0 0 1 0 1 1 0\nCELL 5 5 5 90 90 90\n"
+       "SPGR P -1\nWAVE 1\n",
+       " => Singular transformation matrix: its rows are dependent (file job.red, line 4)"},
+      {"wave_negative", "TITLE t\nINPFIL data.hkl\nOUTFIL res\nCELL 5 5 5 90 90 90\nSPGR P -1\nWAVE -1\n",
+       " => The wavelength must be a positive number (file job.red, line 6)"},
+      {"epsil_empty", "TITLE t\nINPFIL data.hkl\nOUTFIL res\nCELL 5 5 5 90 90 90\nSPGR P -1\nWAVE 1\nEPSIL ,\n",
+       " => The tolerance must be a positive number (file job.red, line 7)"},
+      {"kind3_no_wavelength", "TITLE t\nINPFIL k3.int\nOUTFIL res\nHKL_T 3\nSPGR P -1\n",
+       " => Error reading the wavelength (file k3.int, line 3)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path dir = folder(c.name);
     put(dir / "data.hkl", kFreeData);
     put(dir / "bad.hkl", std::string(kFreeData) + "0 0 x 1 1\n1 1 1 5 1\n");
+    put(dir / "k3.int",
+        "TITLE k3\n(3i4,2F14.4,i5,4f8.2)\n  abc\n"
+        "   1   0   0      100.0000       10.0000    1   10.00    0.00    0.00    0.00\n"
+        "   0   1   0      200.0000       10.0000    1   11.00    0.00    0.00    0.00\n"
+        "   0   0   1      300.0000       10.0000    1   12.00    0.00    0.00    0.00\n");
     put(dir / "res.int", "previous\n");
     put(dir / "job.red", c.control);
     const Run_Result r = siftona(dir, {"job"});
@@ -269,23 +288,28 @@ TEST(ReduceProgram, DialogueWithThreeAndWithTwoReflections) {
       "    12   1   0   0    100.00     10.00   10.00   20.00   30.00   40.00\n"
       "    13  -1   0   0    140.00     10.00   10.10   20.00   30.00   40.00\n"
       "    14   2   0   0     50.00      5.00   20.00   20.00   30.00   40.00\n";
+  // File, code, no k, no transformation, kind 4, the group, then the key press.
+  const std::string answers = "d.vld\nout\nn\nn\n4\nP -1\n\n";
   struct Case {
     const char* name;
     std::string data;
     int status;
     std::string message;
+    std::string answers;
   };
   const std::vector<Case> cases = {
-      {"three", three, 0, " => Program finished O.K.!"},
+      {"three", three, 0, " => Program finished O.K.!", answers},
       {"two", three.substr(0, three.find("    14")), 1,
-       " => The number of reflections is TOO LOW! ... there is a problem!\n => Last read line: 13  -1"},
+       " => The number of reflections is TOO LOW! ... there is a problem!\n => Last read line: 13  -1", answers},
+      // A new indexation whose third row is the sum of the first two.
+      {"singular_matrix", three, 1, " => Singular transformation matrix: its rows are dependent",
+       "d.vld\nout\nn\ny\n1 0 0 0 1 0 1 1 0\n4\nP -1\n\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path dir = folder(std::string("dialogue_") + c.name);
     put(dir / "d.vld", c.data);
-    // File, code, no k, no transformation, kind 4, the group, then the key press.
-    const Run_Result r = siftona(dir, {}, "d.vld\nout\nn\nn\n4\nP -1\n\n");
+    const Run_Result r = siftona(dir, {}, c.answers);
     EXPECT_EQ(r.status, c.status) << r.console;
     EXPECT_NE(r.console.find(c.message), std::string::npos) << r.console;
     EXPECT_EQ(fs::exists(dir / "out.int"), c.status == 0);

@@ -3,7 +3,10 @@
 // run-time formats read as Fortran reads them.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -91,6 +94,53 @@ TEST(ReduceControlFile, BadLinesNameFileAndLine) {
   tavelox::symmetry::SpaceGroup_Type spg;
   EXPECT_FALSE(Build_Space_Group(s, spg));
   EXPECT_NE(std::string(Reduce_Error_Text.trimmed()).find("line 4"), std::string::npos) << Reduce_Error_Text.trimmed();
+}
+
+// Values read but of no use: a singular index transformation sends whole
+// rows of reflections onto the same indices, a wavelength at or below zero
+// gives negative angles, and an empty or non-positive tolerance matches no
+// real index. Each stops at its own line.
+TEST(ReduceControlFile, UnusableValuesStopAtTheirLine) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"TransAllZero",
+       {"SPGR P 1", "TRANS 0 0 0 0 0 0 0 0 0"},
+       "Singular transformation matrix: its rows are dependent (file t.red, line 5)"},
+      // Row 3 is row 1 plus row 2: rank 2, determinant 0.
+      {"TransRankTwo",
+       {"TRANS 1 0 0 0 1 0 1 1 0", "SPGR P 1"},
+       "Singular transformation matrix: its rows are dependent (file t.red, line 4)"},
+      // Rows 1 and 2 differ in the fourth decimal only: determinant -6.7e-5
+      // against row lengths whose product is 0.56.
+      {"TransNearlyRankTwo", {"TRANS 0.3333 0.6667 0 0.3334 0.6667 0 0 0 1"}, "Singular transformation matrix"},
+      {"WaveNegative", {"WAVE 0.71", "WAVE -1"}, "wavelength must be a positive number (file t.red, line 5)"},
+      {"WaveZero", {"WAVE 0"}, "wavelength must be a positive number (file t.red, line 4)"},
+      {"WaveEmptyValue", {"WAVE ,"}, "wavelength must be a positive number (file t.red, line 4)"},
+      {"EpsilEmptyValue",
+       {"CELL 5 5 5 90 90 90", "EPSIL ,"},
+       "tolerance must be a positive number (file t.red, line 5)"},
+      {"EpsilNegative", {"EPSIL -0.01"}, "tolerance must be a positive number (file t.red, line 4)"},
+      {"EpsilZero", {"EPSIL 0"}, "tolerance must be a positive number (file t.red, line 4)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reduction_Settings s;
+    EXPECT_FALSE(Read_Control_File(control(c.keys), "t.red", s));
+    EXPECT_NE(std::string(Reduce_Error_Text.trimmed()).find(c.text), std::string::npos) << Reduce_Error_Text.trimmed();
+  }
+  // Usable matrices stay accepted: a setting change with thirds (determinant
+  // 1/3 by hand) and a doubling of one axis.
+  for (const std::string t :
+       {"TRANS 0.6667 0.3333 0.3333 -0.3333 0.3333 0.3333 -0.3333 -0.6667 0.3333", "TRANS 2 0 0 0 1 0 0 0 1"}) {
+    SCOPED_TRACE(t);
+    Reduction_Settings s;
+    EXPECT_TRUE(Read_Control_File(control({t, "WAVE 1.5", "EPSIL 0.001"}), "t.red", s)) << Reduce_Error_Text.trimmed();
+    EXPECT_TRUE(s.T_Given);
+  }
 }
 
 Reduction_Settings cubic(int kind, bool wave = true) {
@@ -243,6 +293,20 @@ TEST(ReduceReflectionFiles, Kind5DerivesItsFormat) {
   EXPECT_FLOAT_EQ(t.Obs[1].Angles[0], 1.0f);
 }
 
+// The wavelength of line 3 goes into the .int file and the angles: a line
+// that holds none stops the run, naming it (as a bad format on line 2 does).
+TEST(ReduceReflectionFiles, Kind3UnreadableWavelengthNamesLine3) {
+  const std::string data = "   1   0   0      100.0000       10.0000    1   10.00    0.00    0.00    0.00";
+  for (const std::string third : {"  abc", ""}) {
+    SCOPED_TRACE("line 3: \"" + third + "\"");
+    const std::vector<std::string> l = {"title", "(3i4,2F14.4,i5,4f8.2)", third, data, data, data};
+    Observation_Table t;
+    EXPECT_FALSE(Read_Reflections(l, "k3.int", cubic(3, false), t));
+    EXPECT_NE(std::string(Reduce_Error_Text.trimmed()).find("wavelength (file k3.int, line 3)"), std::string::npos)
+        << Reduce_Error_Text.trimmed();
+  }
+}
+
 TEST(ReduceReflectionFiles, Kind3ReadsTheFilesFormat) {
   // A repeat group, implied decimals (no point in the field) and a skip.
   Observation_Table t;
@@ -356,6 +420,121 @@ TEST(ReduceKind7, IntFileKeepsTheHeaderAndTheInputFormat) {
       "   1   0   0  120.00   20.00  1  1.0000 20.0000  0.5000  1.0000",
       "   0   0   2   10.00    1.00  1  1.0000 40.0000  0.5000  1.0000"};
   EXPECT_EQ(out, expected);
+}
+
+// A kind-7 file whose own vector list holds the star of k = (0.3 0 0.2) in
+// Pnma in another order than the run's star. The .int file must hold one
+// vector block, where the reader of .int files takes it (after the
+// wavelength line), and the ivk of every line must name in it the arm that
+// gives back the indices measured. Expected full indices: the file's h k l
+// plus its own vector of the line, by hand. A second block (or a data line
+// read from it) would fit none of them.
+TEST(ReduceKind7, IntFileHoldsTheVectorBlockItsLinesIndex) {
+  struct Case {
+    const char* name;
+    bool domain;
+  };
+  const std::vector<Case> cases = {{"StarOfK", false}, {"DomainAveraged", true}};
+  const std::vector<std::string> l = {
+      "Pnma SXD list",
+      "! header comment",
+      "(3i4,i4,2f12.3,i5,4f10.4)",
+      "  1.000  0  0",
+      "  4",
+      "  1   0.3000   0.0000   0.2000",
+      "  2  -0.3000   0.0000  -0.2000",
+      "  3   0.3000   0.0000  -0.2000",
+      "  4  -0.3000   0.0000   0.2000",
+      "   1   0   0   1      91.756      10.573    1    1.0000    0.0000    0.1000    0.2000",
+      "   1   0   0   2      35.723       7.598    1    1.0000    0.0000    0.1000    0.2000",
+      "# a comment of the data",
+      "   0   1   0   3      66.332       8.392    1    1.0000    0.0000    0.1000    0.2000",
+      "   0   2   1   4     122.077      12.635    1    1.0000    0.0000    0.1000    0.2000",
+      "   2   0   0   0     167.522      13.334    1    1.0000    0.0000    0.1000    0.2000"};
+  // h k l + k(file index) of the five data lines.
+  const std::vector<Vec3<float>> measured = {
+      {1.3f, 0, 0.2f}, {0.7f, 0, -0.2f}, {0.3f, 1, -0.2f}, {-0.3f, 2, 1.2f}, {2, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reduction_Settings s;
+    s.Hkl_Type = 7;
+    tavelox::cell::Set_Unit_Cell({5.5f, 7.5f, 5.3f}, {90, 90, 90}, s.Cell);
+    s.Cell_Given = true;
+    s.K_Given = true;
+    s.K = {0.3f, 0.0f, 0.2f};
+    s.Domain = c.domain;
+    tavelox::maths::Set_Tolerance(0.01f);
+    Observation_Table t;
+    ASSERT_TRUE(Read_Reflections(l, "x.hkl", s, t)) << Reduce_Error_Text.trimmed();
+    ASSERT_EQ(t.Obs.size(), 5u);
+    Sort_And_Scale(t, 1.0f);
+    Symmetry_Context sym;
+    sym.K_Given = true;
+    tavelox::symmetry::Set_SpaceGroup("P n m a", sym.Spg);
+    tavelox::symmetry::Group_And_Star_Of_K(s.K, sym.Spg, sym.Gk);
+    const Merge_Result m = Merge_Equivalents(t, s, sym);
+    const std::vector<std::string> out = Int_File_Lines(s, t, m, sym);
+    ASSERT_GT(out.size(), 5u);
+    // The header as read up to the wavelength line, then the block.
+    EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + 4),
+              std::vector<std::string>(l.begin(), l.begin() + 4));
+    int nk = 0;
+    ASSERT_TRUE(static_cast<bool>(std::istringstream(out[4]) >> nk)) << out[4];
+    ASSERT_GE(nk, 1);
+    ASSERT_GE(out.size(), 5u + static_cast<std::size_t>(nk));
+    std::vector<Vec3<float>> arms;
+    for (int j = 0; j < nk; ++j) {
+      std::istringstream in(out[5 + static_cast<std::size_t>(j)]);
+      int num = 0;
+      Vec3<float> a{};
+      in >> num >> a[0] >> a[1] >> a[2];
+      EXPECT_EQ(num, j + 1);
+      arms.push_back(a);
+    }
+    std::size_t data_lines = 0;
+    for (std::size_t n = 5 + static_cast<std::size_t>(nk); n < out.size(); ++n) {
+      const std::string& d = out[n];
+      SCOPED_TRACE(d);
+      if (d.empty() || d[0] == '#' || d[0] == '!') continue;
+      ++data_lines;
+      // h k l and ivk in columns of four: a line of another block reads wrong.
+      std::array<int, 4> f{};
+      bool read = d.size() >= 16;
+      for (std::size_t i = 0; read && i < 4; ++i) {
+        std::istringstream in(d.substr(4 * i, 4));
+        read = static_cast<bool>(in >> f[i]);
+      }
+      ASSERT_TRUE(read) << "not a reflection line";
+      const Vec3<float> h{static_cast<float>(f[0]), static_cast<float>(f[1]), static_cast<float>(f[2])};
+      const int ivk = f[3];
+      ASSERT_GE(ivk, 0);
+      ASSERT_LE(ivk, nk);
+      Vec3<float> full = h;
+      if (ivk > 0)
+        for (std::size_t i = 0; i < 3; ++i) full[i] += arms[static_cast<std::size_t>(ivk - 1)][i];
+      if (c.domain) continue;  // the arms are folded together: checked by the block below
+      bool found = false;
+      for (const Vec3<float>& x : measured) {
+        bool same = true;
+        for (std::size_t i = 0; i < 3; ++i) same = same && std::fabs(full[i] - x[i]) < 1e-3f;
+        found = found || same;
+      }
+      EXPECT_TRUE(found) << "H + arm(ivk) = " << full[0] << " " << full[1] << " " << full[2];
+    }
+    if (c.domain) {
+      // Domain averaging declares k itself, with -k as well when -k is not
+      // an arm of k's own orbit: the lines' ivk 1 (and 2) index those.
+      ASSERT_LE(nk, 2);
+      const Vec3<float> k = s.K;
+      for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(arms[0][i], k[i], 1e-4f);
+        if (nk == 2) {
+          EXPECT_NEAR(arms[1][i], -k[i], 1e-4f);
+        }
+      }
+    }
+    EXPECT_EQ(data_lines, c.domain ? Domain_Average(m, t, sym).Reflections.size() : 5u);
+  }
 }
 
 }  // namespace test_reduce_settings_kind7_int
