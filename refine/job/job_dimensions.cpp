@@ -79,7 +79,11 @@ std::string dimensions_file_name() {
   std::string dir = platform::os::get_env("ZENTHROP").value_or(std::string());
   dir.resize(tio::len_trim(dir));
   if (dir.empty()) return {};
-  const std::string_view code = Job().Front_End.OS_Code.view().substr(0, 3);
+  // The front end's system code, or the platform's when the front end gave
+  // none (the console program keeps its own system tag and never sets it).
+  std::string_view code = Job().Front_End.OS_Code.trimmed();
+  if (code.empty()) code = platform::os::os_code();
+  code = code.substr(0, 3);
   char sep = '\0';
   if (code == "WIN") sep = '\\';
   if (code == "LIN" || code == "SOL" || code == "MAC") sep = '/';

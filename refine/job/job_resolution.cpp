@@ -350,6 +350,9 @@ bool Section_Reader::read_list_lines(std::string_view keyword_line, int rows, bo
       tio::write_record(kListingUnit, message);
       fail(have ? "unreadable row of the look-up list: \"" + line_ + "\"" : "the file ends inside the look-up list",
            !have);
+      // The stop ends the run before its caller could show the run error:
+      // the file, the line and the row go to the screen first.
+      Write_Screen_Line(" => " + std::string(Job().Front_End.Run_Error_Text.trimmed()));
       Stop_Warning_Message(message, 1);
       return false;
     }
@@ -446,6 +449,15 @@ bool Section_Reader::time_of_flight() {
   }
 }
 
+// Whether the pattern's unit takes instrumental widths from this kind: a
+// time-of-flight pattern takes them from its section's coefficients and
+// lists whatever the kind; 2theta and energy patterns (and the other units,
+// read as 2theta) only from the row formulas and tables.
+bool kind_gives_widths(int res, int uni) noexcept {
+  if (uni == 1) return true;
+  return res == 1 || res == 2 || res == 3 || res == -1 || res == 4 || res == 8;
+}
+
 }  // namespace
 
 int Count_Line_Words(std::string_view text, std::optional<char> sep) {
@@ -504,6 +516,15 @@ void Read_Resolution_File(int n) {
     ok = reader.constant_wavelength();
   }
   if (!ok) {
+    close_file();
+    return;
+  }
+  // A kind that the unit has no widths for would leave the instrumental
+  // widths 0 without a word and fail far later (a singular matrix).
+  if (!kind_gives_widths(pc.Res, pc.Uni)) {
+    Set_Run_Error("Instrumental Resolution File: " + name + ": the resolution kind (Res) " + tio::fmt_i(pc.Res, 0) +
+                  " gives no instrumental widths for " + (pc.Uni == 2 ? "an energy" : "a 2theta") +
+                  " pattern (Res 1, 2, 3, -1, 4 or 8 do)");
     close_file();
     return;
   }

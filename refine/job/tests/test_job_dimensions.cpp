@@ -146,6 +146,23 @@ TEST_F(Dimensions_Test, SuiteDirectoryFromTheEnvironment) {
   EXPECT_TRUE(recorder().calls().empty());
 }
 
+// A front end that gives no system code (the console program keeps its own
+// tag) still has the directory and the name joined by the platform's
+// separator.
+TEST_F(Dimensions_Test, SuiteDirectoryWithoutSystemCodeFromTheFrontEnd) {
+  std::filesystem::create_directories("suite");
+  write_file("suite/zenthrop.dim", "a = 31 !\nb = 32 !\nc = 33 !\nd = 34 !\n");
+  for (const char* dir : {"suite", "suite/"}) {
+    SCOPED_TRACE(dir);
+    Job().Front_End.OS_Code = "";
+    platform::os::set_env("ZENTHROP", (dir_ / dir).string());
+    Job().Sizes = Run_Sizes{};
+    Read_Dimensions_File();
+    EXPECT_EQ(dimensions(), (std::array<int, 4>{31, 32, 33, 34}));
+  }
+  EXPECT_TRUE(recorder().calls().empty());
+}
+
 // ---------------------------------------------------------------------------
 // Arrays. Dimensions MaxPOINT 10, MaxREFLX 7, MaxPARAM 3, MaxOVERL 4, NPATT 1;
 // bytes per array in table order, from the element sizes and extents of the

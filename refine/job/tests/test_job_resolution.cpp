@@ -523,6 +523,111 @@ TEST_F(Resolution_Test, UnreadableRowOfALineListStopsTheRun) {
   tio::close_unit(kListingUnit);
 }
 
+// The stop of an unreadable list row ends the run before the run error
+// could be shown: the screen gets the file, the line and the row first.
+struct List_Row_Case {
+  const char* name;
+  std::string text;
+  std::string screen;
+  std::string stop;
+};
+void PrintTo(const List_Row_Case& c, std::ostream* os) { *os << c.name; }
+
+const char* const kListStop = " => Error reading the LOOKUP table with items: d-spacing, sigma^2, gamma, alpha & beta";
+const char* const kShiftListStop =
+    " => Error reading the LOOKUP table with items: d-spacing, sigma^2, gamma, alpha, beta & Shift";
+const char* const kInstPrefix = " => Error reading Instrumental Resolution File: inst.irf, line ";
+
+std::vector<List_Row_Case> list_row_cases() {
+  return {
+      {"TextInSecondRow",
+       "TOF\nLIST_SIG_GAM_ALF_BET 3\n0.5 2 0.1 0.01 0.02\n0.8 3 x 0.02 0.01\n1.2 5 0.2 0.015 0.03\nEND\n",
+       std::string(kInstPrefix) + "4: unreadable row of the look-up list: \"0.8 3 x 0.02 0.01\"", kListStop},
+      {"ShortSecondRow",
+       "TOF\nLIST_SIG_GAM_ALF_BET 3\n0.5 2 0.1 0.01 0.02\n0.8 3 0.1 0.02\n1.2 5 0.2 0.015 0.03\nEND\n",
+       std::string(kInstPrefix) + "4: unreadable row of the look-up list: \"0.8 3 0.1 0.02\"", kListStop},
+      {"ShiftFormShortSecondRow",
+       "TOF\nLIST_SIG_GAM_ALF_BET_SHIFT 2\n0.5 2 0.1 0.01 0.02 0\n0.8 3 0.1 0.02 0.01\nEND\n",
+       std::string(kInstPrefix) + "4: unreadable row of the look-up list: \"0.8 3 0.1 0.02 0.01\"", kShiftListStop},
+      {"FileEndsInsideTheList", "TOF\nLIST_SIG_GAM_ALF_BET 3\n0.5 2 0.1 0.01 0.02\n0.8 3 0.1 0.02 0.01\n",
+       std::string(kInstPrefix) + "5 (end of file): the file ends inside the look-up list", kListStop},
+  };
+}
+
+class List_Row_Test : public Resolution_Test, public ::testing::WithParamInterface<List_Row_Case> {};
+
+TEST_P(List_Row_Test, FileAndLineShownBeforeTheStop) {
+  const List_Row_Case& c = GetParam();
+  pattern(1, 5, 1, "inst.irf", c.text);
+  read(1);
+  EXPECT_TRUE(recorder().stop_requested());
+  EXPECT_EQ(recorder().stop_text(), c.stop);
+  EXPECT_EQ(recorder().lines(), (std::vector<std::string>{c.screen, c.stop}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, List_Row_Test, ::testing::ValuesIn(list_row_cases()),
+                         [](const ::testing::TestParamInfo<List_Row_Case>& p) { return std::string(p.param.name); });
+
+// Every kind that the pattern's unit takes widths from reads; a kind that
+// gives none for it stops the job with the file, the kind and the unit named.
+struct Kind_Case {
+  const char* name;
+  int res;
+  int uni;
+  std::string error;  // empty: the section reads
+};
+void PrintTo(const Kind_Case& c, std::ostream* os) { *os << c.name; }
+
+std::vector<Kind_Case> kind_cases() {
+  const std::string none = "Instrumental Resolution File: inst.irf: the resolution kind (Res) ";
+  return {
+      {"Formula1On2theta", 1, 0, ""},
+      {"Formula2On2theta", 2, 0, ""},
+      {"Formula3On2theta", 3, 0, ""},
+      {"VoigtOn2theta", -1, 0, ""},
+      {"Table3On2theta", 4, 0, ""},
+      {"Table5On2theta", 8, 0, ""},
+      {"Formula1OnEnergy", 1, 2, ""},
+      {"Formula3OnEnergy", 3, 2, ""},
+      {"VoigtOnEnergy", -1, 2, ""},
+      {"Table3OnEnergy", 4, 2, ""},
+      {"Table5OnEnergy", 8, 2, ""},
+      {"Kind5OnTimeOfFlight", 5, 1, ""},
+      {"Kind6OnTimeOfFlight", 6, 1, ""},
+      {"Kind7OnTimeOfFlight", 7, 1, ""},
+      {"Formula1OnTimeOfFlight", 1, 1, ""},
+      {"Kind9On2theta", 9, 0,
+       none + "9 gives no instrumental widths for a 2theta pattern (Res 1, 2, 3, -1, 4 or 8 do)"},
+      {"KindMinus2On2theta", -2, 0,
+       none + "-2 gives no instrumental widths for a 2theta pattern (Res 1, 2, 3, -1, 4 or 8 do)"},
+      {"Kind5On2theta", 5, 0,
+       none + "5 gives no instrumental widths for a 2theta pattern (Res 1, 2, 3, -1, 4 or 8 do)"},
+      {"Kind7On2theta", 7, 0,
+       none + "7 gives no instrumental widths for a 2theta pattern (Res 1, 2, 3, -1, 4 or 8 do)"},
+      {"Kind6OnEnergy", 6, 2,
+       none + "6 gives no instrumental widths for an energy pattern (Res 1, 2, 3, -1, 4 or 8 do)"},
+  };
+}
+
+class Kind_Test : public Resolution_Test, public ::testing::WithParamInterface<Kind_Case> {};
+
+TEST_P(Kind_Test, KindsThePatternUnitUses) {
+  const Kind_Case& c = GetParam();
+  std::string text = "t\n1 2 3 4 5 6\n";
+  if (c.res == 4) text = "t\n1\n10 0.1 0.01\n";
+  if (c.res == 8) text = "t\n1\n10 0.1 0.01 0.02 0.03\n";
+  if (c.uni == 1 && c.res != 4 && c.res != 8) text = "t\nSIGMA 1 2 3\nEND\n";
+  pattern(1, c.res, c.uni, "inst.irf", text);
+  read(1);
+  EXPECT_EQ(run_error(), c.error);
+  EXPECT_EQ(Job().Front_End.Run_Error_Flag, !c.error.empty());
+  EXPECT_FALSE(tio::unit_is_open(kResolutionUnit));
+  EXPECT_FALSE(recorder().stop_requested());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Kind_Test, ::testing::ValuesIn(kind_cases()),
+                         [](const ::testing::TestParamInfo<Kind_Case>& p) { return std::string(p.param.name); });
+
 TEST_F(Resolution_Test, TooManyPatternsAndMissingFile) {
   read(81);
   EXPECT_EQ(run_error(), "The external instrumental function can be given only for  80 patterns!");
