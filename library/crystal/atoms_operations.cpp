@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "crystal/atoms.h"
+#include "crystal/geometry_internal.h"
 #include "foundations/maths_matrix.h"
 #include "foundations/maths_state.h"
 #include "foundations/textio_format.h"
@@ -33,7 +34,8 @@ std::size_t list_size(const Atom_List_Type& list) noexcept {
 // Operators used by the expansion and the table: all of them for the
 // conventional cell, else the reduced set (with its inversion-centre copies).
 int operators_used(const symmetry::SpaceGroup_Type& spg, bool conventional) noexcept {
-  int n = conventional ? spg.Multiplicity : (spg.Centric_Code == 2 ? 2 * spg.Num_Reduced_Ops : spg.Num_Reduced_Ops);
+  const int r = spg.Num_Reduced_Ops;
+  int n = conventional ? spg.Multiplicity : (geometry::detail::inversion_products_follow(spg) ? 2 * r : r);
   return std::clamp(n, 0, static_cast<int>(spg.Ops.size()));
 }
 

@@ -164,12 +164,12 @@ void List_Distances_Angles(float dmax, float dangl, const cell::Cell_Type& cell,
   std::array<int, 3> nrange{};
   if (!detail::listing_ranges(cell, dmax, "List_Distances_Angles", q, nrange)) return;
   const int reduced = std::max(spg.Num_Reduced_Ops, 0);
-  const int nops = detail::usable_ops(spg, spg.Centric_Code == 2 ? 2 * reduced : reduced);
+  const int nops = detail::listing_ops(spg);
   const int ncent = std::clamp(spg.Num_Centring, 1, std::max(1, static_cast<int>(spg.Centring_Vectors.size())));
   const auto centring = [&spg](int L) {
     return spg.Centring_Vectors.empty() ? Vec3<float>{} : spg.Centring_Vectors[static_cast<std::size_t>(L)];
   };
-  if (print && spg.Centric_Code == 2) {
+  if (print && detail::inversion_products_follow(spg)) {
     put_line(lun, "");
     put_line(lun, " => Symmetry operators combined with inversion centre:");
     detail::write_inversion_operators(lun, spg, reduced);

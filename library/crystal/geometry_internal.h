@@ -129,7 +129,27 @@ inline int usable_ops(const symmetry::SpaceGroup_Type& spg, int wanted) noexcept
   return std::clamp(wanted, 0, static_cast<int>(std::min(spg.Ops.size(), spg.Op_Symbols.size())));
 }
 
-// Operators r+1..2r of a group whose inversion sits at the origin, two per
+// The reduced operators of a centric group are followed by their products
+// with the inversion, whether it sits at the origin (Centric_Code 2) or off
+// it (Centric_Code 0): the first of those products, that of the identity,
+// has the rotation -1. A fixed operator list (Centric_Code left at 0) has
+// no such block.
+inline bool inversion_products_follow(const symmetry::SpaceGroup_Type& spg) noexcept {
+  if (spg.Centric_Code == 2) return true;
+  const int r = spg.Num_Reduced_Ops;
+  if (spg.Centric_Code != 0 || r < 1 || static_cast<std::size_t>(r) >= spg.Ops.size()) return false;
+  const Mat3<int> minus{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}};
+  return spg.Ops[static_cast<std::size_t>(r)].Rot == minus;
+}
+
+// The operators a listing loops over: the reduced set and, in a centric
+// group, the inversion products that follow it.
+inline int listing_ops(const symmetry::SpaceGroup_Type& spg) noexcept {
+  const int r = std::max(spg.Num_Reduced_Ops, 0);
+  return usable_ops(spg, inversion_products_follow(spg) ? 2 * r : r);
+}
+
+// Operators r+1..2r of a centric group (its inversion products), two per
 // 80-character line; at most 12 lines.
 inline void write_inversion_operators(int unit, const symmetry::SpaceGroup_Type& spg, int r) {
   std::array<std::string, 12> lines;

@@ -207,8 +207,8 @@ void List_Distances(int unit, float dmax, const cell::Cell_Type& cell, const sym
   std::array<int, 3> m{};
   if (!ranges(cell, dmax, 1.0f, m, "List_Distances")) return;
   const int r = std::max(spg.Num_Reduced_Ops, 0);
-  const int nops = detail::usable_ops(spg, spg.Centric_Code == 2 ? 2 * r : r);
-  if (spg.Centric_Code == 2) {
+  const int nops = detail::listing_ops(spg);
+  if (detail::inversion_products_follow(spg)) {
     put_line(unit, " => Symmetry operators combined with inversion centre:");
     detail::write_inversion_operators(unit, spg, r);
   }

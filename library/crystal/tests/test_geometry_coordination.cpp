@@ -316,6 +316,41 @@ TEST(GeometryImageSearches, CentredObtuseCellAgainstNumpy) {
   check("List_Distances_Angles_Sigma");
 }
 
+// A centrosymmetric group whose inversion lies off the origin (P n n n,
+// origin choice 1: Centric_Code 0) has its reduced operators followed by the
+// inversion products, as one with the inversion at the origin: the listings
+// take both. The same structure in origin choice 2 gives the same
+// neighbours. Expected: cctbx's brute force over the whole group, the atom at
+// (0.1, 0.2, 0.3) of a 6 x 7 x 8 A cell, within 3.6 A: 2.0905, 3.0463 and
+// 3.4176 A (the first an image by the inversion at (1/4, 1/4, 1/4)).
+TEST(GeometryCoordination, InversionOffTheOriginListsItsImages) {
+  const cell::Cell_Type c = make_cell({6.0f, 7.0f, 8.0f}, {90, 90, 90});
+  const std::vector<float> want{2.0905f, 3.0463f, 3.4176f};
+  struct Setting {
+    const char* symbol;
+    Vec3<float> x;
+  };
+  for (const Setting& s : {Setting{"P n n n :1", {0.1f, 0.2f, 0.3f}}, Setting{"P n n n :2", {-0.15f, -0.05f, 0.05f}}}) {
+    SCOPED_TRACE(s.symbol);
+    symmetry::SpaceGroup_Type g;
+    symmetry::Set_SpaceGroup(s.symbol, g);
+    ASSERT_EQ(g.Multiplicity, 8);
+    const atoms::Atom_List_Type at = make_atoms({{"Fe1", s.x}});
+    Clear_Error_Geometry();
+    textio::open_unit_capture(46);
+    List_Distances_Angles(3.6f, 0.0f, c, g, at, 46);
+    const std::string text = textio::captured_text(46);
+    textio::close_unit(46);
+    ASSERT_FALSE(Geometry_Error) << Geometry_Error_Text.trimmed();
+    ASSERT_EQ(Coordination_Info.Neighbour_Count[0], 3) << text;
+    std::vector<float> got;
+    for (std::size_t n = 0; n < 3; ++n) got.push_back(Coordination_Info.Neighbour_Distance(0, n));
+    std::sort(got.begin(), got.end());
+    for (std::size_t n = 0; n < 3; ++n) EXPECT_NEAR(got[n], want[n], 2e-4f) << n;
+    EXPECT_NE(text.find(" => Symmetry operators combined with inversion centre:"), std::string::npos) << text;
+  }
+}
+
 TEST(GeometryPointList, AllocateAndFree) {
   Point_List_Type pl;
   int status = 0;

@@ -140,15 +140,26 @@ TEST(GeometryListDistances, GoldenWithInversionOperators) {
     1   1   2   (Cl1  )-(Cl1  ):    1.8000  (1,0,0)                0.8000  0.0000  0.0000
 )GOLD";
   EXPECT_EQ(text, want);
-  // A group whose inversion is off the origin is searched with the reduced operators only.
+  // A centric group whose inversion is off the origin (Centric_Code 0) has
+  // its inversion products after the reduced operators as well: they are
+  // searched and listed alike.
   auto off = g;
   off.Centric_Code = 0;
   textio::open_unit_capture(52);
   List_Distances(52, 2.5f, c, off, at);
   const std::string t2 = textio::captured_text(52);
   textio::close_unit(52);
-  EXPECT_EQ(t2.find("SYMM"), std::string::npos);
-  EXPECT_EQ(t2.find("(Cl1  )-(Cl1  )"), std::string::npos);
+  EXPECT_EQ(t2, want);
+  // Without such a block (an operator list whose second operator is no
+  // inversion product) only the reduced operators are searched.
+  auto fixed = off;
+  fixed.Ops[1].Rot = Mat3<int>{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  textio::open_unit_capture(52);
+  List_Distances(52, 2.5f, c, fixed, at);
+  const std::string t3 = textio::captured_text(52);
+  textio::close_unit(52);
+  EXPECT_EQ(t3.find("SYMM"), std::string::npos);
+  EXPECT_EQ(t3.find("(Cl1  )-(Cl1  )"), std::string::npos);
 }
 
 }  // namespace
