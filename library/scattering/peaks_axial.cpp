@@ -2,10 +2,11 @@
 // (the inflection and lowest angles, the quadrature rule, the weights of its
 // nodes and their derivatives) is cached per thread for the last few peaks,
 // keyed on the peak position, both widths and the way the widths were
-// formed. The derivatives are those of the quadrature the value comes from
-// (S_P / S_W over nodes that move with both limits), not of the exact
-// convolution, so they match differences of the returned values as long as
-// the rule and the nodes on either side of the inflection angle stay the same.
+// formed. The quadrature runs in v, 2phi = 2theta0 -+ v^2, where the weight
+// is smooth (see fill_piece). The derivatives are those of the quadrature the
+// value comes from (S_P / S_W over nodes that move with the limits), which
+// follows the exact convolution closely enough that the rule's changes
+// leave no step a difference of the values would see.
 #include "scattering/peaks_axial.h"
 
 #include <algorithm>
@@ -144,12 +145,15 @@ inline Pieces pieces(float delta, float H) noexcept {
   return p;
 }
 
-// What a node of the rule contributes, fixed for a peak: its distance below
-// 2theta0 (degrees), its weight omega = w W, and the derivatives of omega
-// through which the profile derivatives follow the set-up (see fill_nodes).
+// What a node contributes, fixed for a peak: its distance below 2theta0
+// (degrees, negative beyond 90 degrees), its weight omega, and the
+// derivatives through which the profile derivatives follow the set-up (see
+// fill_nodes): of omega by the inflection and the outer limit of v, by
+// 2theta0 at a fixed v, and by the factor A of its piece; and omega times
+// the motion of its angle with either limit.
 struct Node_Terms {
-  double below = 0.0, omega = 0.0, g_omega = 0.0, dphi_min = 0.0, dphi_top = 0.0, dc0 = 0.0, da_near = 0.0,
-         da_far = 0.0;
+  double below = 0.0, omega = 0.0, dv_infl = 0.0, dv_max = 0.0, dtt0 = 0.0, da_near = 0.0, da_far = 0.0, phi_infl = 0.0,
+         phi_max = 0.0;
 };
 
 struct Setup {
@@ -161,15 +165,23 @@ struct Setup {
   // contents (the widths and angles in double: see fill_nodes)
   double p = 0.0, q = 0.0, ppq = 0.0, far_factor = 0.0;
   bool equal = false;
-  double c0 = 0.0, c02 = 0.0;
-  double phi_min = 0.0, phi_infl = 0.0, half = 0.0;
-  // Derivatives of the set-up the profile derivatives follow: the lower
-  // limit 2phi_min by p + q and by 2theta0 (degrees per unit, degrees per
-  // degree), and cos 2theta0 by 2theta0 (per degree).
-  double dmin_du = 0.0, dmin_dtt0 = 0.0, dc0_dtt0 = 0.0;
-  int rule = 0, nodes = 0, nodes_near = 0;
+  double c0 = 0.0;
+  double phi_min = 0.0, phi_infl = 0.0;
+  // 2phi = 2theta0 - side v^2: side is 1 below 90 degrees, -1 beyond (where
+  // 2phi_min > 2theta0). v runs from 0 over v_infl (where the weight changes
+  // form: as far from 2phi_min as the inflection angle) to v_max (2phi_min).
+  // A weight collapsed onto 2theta0 (p + q or v_max 0) leaves the plain
+  // pseudo-Voigt.
+  double side = 1.0, v_infl = 0.0, v_max = 0.0;
+  bool collapsed = false;
+  // Derivatives of the limits of v: v_max by p + q and 2theta0, v_infl by
+  // p + q, p - q and 2theta0 (per unit, per degree).
+  double dvmax_du = 0.0, dvmax_dtt0 = 0.0, dvinfl_du = 0.0, dvinfl_dw = 0.0, dvinfl_dtt0 = 0.0;
+  // The rule chosen by the extent, and the rules of the two pieces (-1: the
+  // piece is empty).
+  int rule = 0, rule_far = -1, rule_near = -1, nodes = 0, nodes_near = 0;
   // Sums over the nodes of omega and of its derivatives (the columns of Node_Terms).
-  double sw = 0.0, sw_min = 0.0, sw_top = 0.0, sw_c0 = 0.0, sw_near = 0.0, sw_far = 0.0;
+  double sw = 0.0, sw_infl = 0.0, sw_max = 0.0, sw_tt0 = 0.0, sw_near = 0.0, sw_far = 0.0;
 };
 
 // The set-ups of the last few peaks with their node tables. The profile sums
@@ -177,9 +189,10 @@ struct Setup {
 // peaks consecutive calls alternate between a handful of set-ups; each is
 // kept until it is the least recently used of them.
 constexpr std::size_t kCachedPeaks = 4;
+constexpr std::size_t kMostNodes = 1000;
 struct Peak_Cache {
   std::array<Setup, kCachedPeaks> setups{};
-  std::array<std::array<Node_Terms, 1000>, kCachedPeaks> nodes{};
+  std::array<std::array<Node_Terms, kMostNodes>, kCachedPeaks> nodes{};
   std::array<unsigned long long, kCachedPeaks> used{};
   unsigned long long clock = 0;
   std::size_t last = 0;
@@ -188,63 +201,96 @@ thread_local Thread_Scratch<Peak_Cache> t_cache;
 // Counts the fills of the module rules, so that a set-up built before one is not reused.
 unsigned g_rules_fill = 0;
 
-// The nodes sit at 2phi = 2theta0 - h (1 -+ xi), h = (2theta0 - 2phi_min)/2,
-// so they move with both limits: by g = (1 -+ xi)/2 per degree of 2phi_min
-// and 1 - g per degree of 2theta0. The weight
+// The weight
 //   W = (A rho - [next to 2phi_min]) / |c|,  rho = |c0| / sqrt(c^2 - c0^2),
-// (A = p + q next to 2phi_min, 2 min(p, q) beyond the inflection angle) is
-// singular at 2theta0: the nodes closest to it lie some 1e-6 degree away
-// (1000 points over 0.4 degree), closer than single precision resolves an
-// angle of 20 degrees, and c^2 - c0^2 there is below the rounding of a single
-// cosine. So node angles, cosines and W are worked out in double. None of it
-// depends on the abscissa, so it is done once per peak.
-void fill_nodes(Setup& s, std::array<Node_Terms, 1000>& nodes) noexcept {
-  const int offset = kRuleOffsets[static_cast<std::size_t>(s.rule)];
-  const int nhalf = kRulePoints[static_cast<std::size_t>(s.rule)] / 2;
-  const GaussLegendreTable& table = rules_for(static_cast<std::size_t>(s.rule));
-  const double t0 = s.tth0, c0 = s.c0, c02 = s.c02;
-  const double span_infl = std::abs(s.phi_infl - s.phi_min);
-  std::size_t n = 0;
+// (A = p + q next to 2phi_min, 2 min(p, q) beyond the inflection angle) goes
+// as 1 / sqrt(2theta0 - 2phi) at 2theta0, which a rule uniform in 2phi
+// integrates only to about 1/N. In v, with 2phi = 2theta0 - side v^2, the
+// weight W |d2phi/dv| = (A R - [near] 2v) / |c|, R = 2v rho, is smooth: each
+// of the pieces [0, v_infl] and [v_infl, v_max] (W has a kink at the
+// inflection angle) takes a Gauss-Legendre rule of its own. c^2 - c0^2 is
+// formed as sin(2theta0 - 2phi) sin(2theta0 + 2phi), exact next to 2theta0.
+// The nodes move with the limits of their piece, v = lo + (hi - lo) g, and
+// with 2theta0 at a fixed v; the columns of Node_Terms follow both. The
+// weights are taken per unit of v_max^2 / 2 (the extent in 2phi over two), so
+// that their sum stays of order one however narrow the weight: a factor
+// common to all nodes drops out of P and of its derivatives.
+void fill_piece(Setup& s, std::array<Node_Terms, kMostNodes>& nodes, std::size_t& n, int rule, bool near) noexcept {
+  if (rule < 0) return;
+  const int offset = kRuleOffsets[static_cast<std::size_t>(rule)];
+  const int nhalf = kRulePoints[static_cast<std::size_t>(rule)] / 2;
+  const GaussLegendreTable& table = rules_for(static_cast<std::size_t>(rule));
+  const double lo = near ? s.v_infl : 0.0, hi = near ? s.v_max : s.v_infl;
+  const double half = (hi - lo) / 2.0, side = s.side, t0 = s.tth0, c0 = std::abs(s.c0);
+  const double A = near ? s.ppq : s.far_factor, minus = near ? 2.0 : 0.0;
+  const double dlnc0_dtt0 = c0 > 0.0 ? -std::tan(t0 * kDegToRad) * kDegToRad : 0.0;
+  const double scale = 2.0 / (s.v_max * s.v_max);
   for (int j = 0; j < nhalf; ++j) {
     const double xi = table.x[static_cast<std::size_t>(offset + j)];
-    const double wj = table.w[static_cast<std::size_t>(offset + j)];
+    const double wj = table.w[static_cast<std::size_t>(offset + j)] * scale;
     for (double sgn : {1.0, -1.0}) {
       Node_Terms& t = nodes[n++];
-      t.below = s.half * (1.0 - sgn * xi);
+      t = Node_Terms{};
+      const double g = 0.5 * (1.0 + sgn * xi);  // share that follows the upper limit
+      const double v = lo + (hi - lo) * g;
+      t.below = side * v * v;
       const double phi = t0 - t.below;
       const double cd = std::cos(phi * kDegToRad);
       const double c = std::abs(cd) < 1.0e-15 ? 1.0e-15 : cd;
-      const double gap = c * c - c02;
-      const double inv_root = gap > 0.0 ? 1.0 / std::sqrt(gap) : 0.0;
-      const double rho = std::abs(c0) * inv_root;
-      const bool near = std::abs(phi - s.phi_min) <= span_infl;
-      const double A = near ? s.ppq : s.far_factor;
       const double inv_abs_c = 1.0 / std::abs(c);
-      const double wf = (A * rho - (near ? 1.0 : 0.0)) * inv_abs_c;
-      t.omega = wf * wj;
-      const double g = 0.5 * (1.0 - sgn * xi);  // share that follows 2phi_min
-      t.g_omega = g * t.omega;
-      const double drho_dc = -rho * c * inv_root * inv_root;
-      const double drho_dc0 = rho > 0.0 ? rho * (1.0 + rho * rho) / c0 : 0.0;
-      const double sin_phi = std::sqrt(std::max(0.0, 1.0 - cd * cd));  // 2phi lies in [0, 180]
-      const double dw_dphi = (A * drho_dc * inv_abs_c - wf / c) * (-sin_phi * kDegToRad);
-      t.dphi_min = g * wj * dw_dphi;
-      t.dphi_top = (1.0 - g) * wj * dw_dphi;
-      t.dc0 = wj * A * drho_dc0 * inv_abs_c;
-      const double da = wj * rho * inv_abs_c;  // d omega / d A
-      s.nodes_near += near ? 1 : 0;
-      t.da_near = near ? da : 0.0;
-      t.da_far = near ? 0.0 : 2.0 * da;  // A = 2 min(p, q)
+      const double sum_sin = std::sin((t0 + phi) * kDegToRad);
+      const double gap = std::sin(t.below * kDegToRad) * sum_sin;
+      const double R = gap > 0.0 ? c0 * 2.0 * v / std::sqrt(gap) : 0.0;
+      const double wv = (A * R - minus * v) * inv_abs_c;
+      const double wh = wj * half;
+      t.omega = wv * wh;
+      // By v: d ln R = 1/v - gap'/(2 gap), gap' = 2 side v sin(2 * 2phi) (angles in degrees).
+      const double tan_phi = std::sin(phi * kDegToRad) / c * kDegToRad;
+      const double dphi_dv = -2.0 * side * v;
+      const double dR_dv = R > 0.0 ? R * (1.0 / v - side * v * kDegToRad * std::sin(2.0 * phi * kDegToRad) / gap) : 0.0;
+      const double dwv_dv = (A * dR_dv - minus) * inv_abs_c + wv * tan_phi * dphi_dv;
+      // By 2theta0 at a fixed v (2phi moves with it).
+      const double dlnR_dtt0 = R > 0.0 ? dlnc0_dtt0 - kDegToRad * std::cos((t0 + phi) * kDegToRad) / sum_sin : 0.0;
+      t.dtt0 = wh * (A * R * dlnR_dtt0 * inv_abs_c + wv * tan_phi);
+      const double d_hi = 0.5 * wj * wv + wh * dwv_dv * g;
+      const double d_lo = -0.5 * wj * wv + wh * dwv_dv * (1.0 - g);
+      const double da = wh * R * inv_abs_c;  // d omega / d A
+      if (near) {
+        t.dv_infl = lo > 0.0 ? d_lo : 0.0;
+        t.phi_infl = lo > 0.0 ? t.omega * dphi_dv * (1.0 - g) : 0.0;
+        t.dv_max = d_hi;
+        t.phi_max = t.omega * dphi_dv * g;
+        t.da_near = da;
+        ++s.nodes_near;
+      } else {
+        t.dv_infl = d_hi;
+        t.phi_infl = t.omega * dphi_dv * g;
+        t.da_far = 2.0 * da;  // A = 2 min(p, q)
+      }
       s.sw += t.omega;
-      s.sw_min += t.dphi_min;
-      s.sw_top += t.dphi_top;
-      s.sw_c0 += t.dc0;
+      s.sw_infl += t.dv_infl;
+      s.sw_max += t.dv_max;
+      s.sw_tt0 += t.dtt0;
       s.sw_near += t.da_near;
       s.sw_far += t.da_far;
     }
   }
+}
+
+void fill_nodes(Setup& s, std::array<Node_Terms, kMostNodes>& nodes) noexcept {
+  std::size_t n = 0;
+  if (s.collapsed) return;
+  fill_piece(s, nodes, n, s.rule_far, false);
+  fill_piece(s, nodes, n, s.rule_near, true);
   s.nodes = static_cast<int>(n);
   if (std::abs(s.sw) <= 1.0e-6) s.sw = 1.0;
+}
+
+// The largest stored rule of at most n points (the first when none is).
+int rule_within(double n) noexcept {
+  int k = 0;
+  while (k + 1 < static_cast<int>(kRulePoints.size()) && kRulePoints[static_cast<std::size_t>(k + 1)] <= n) ++k;
+  return k;
 }
 
 // The cached set-up of a peak (built when none matches), as an index into t_cache.
@@ -283,10 +329,12 @@ std::size_t prepare(Peak_Cache& cache, float tth0, float sl, float dl, bool sum_
   s.far_factor = 2.0 * std::min(p, q);
   s.equal = std::abs(p - q) < 1.0e-5;
   s.c0 = std::cos(t0 * kDegToRad);
-  s.c02 = s.c0 * s.c0;
   const double c0 = s.c0;
-  const double T = std::sqrt(1.0 + (p - q) * (p - q)) * c0;
-  s.phi_infl = (std::abs(T) <= 1.0 && std::abs(c0) < std::abs(T)) ? std::acos(T) * kRadToDeg : t0;
+  const double sin0 = std::sin(t0 * kDegToRad);
+  const double w = p - q, root_w = std::sqrt(1.0 + w * w);
+  const double T = root_w * c0;
+  const bool infl_moves = std::abs(T) <= 1.0 && std::abs(c0) < std::abs(T);
+  s.phi_infl = infl_moves ? std::acos(T) * kRadToDeg : t0;
   if (std::abs(p) <= 1.0e-6 || std::abs(q) <= 1.0e-6 || s.equal) s.phi_infl = t0;
   const double root = std::sqrt(1.0 + s.ppq * s.ppq);
   const double Tp = root * c0;
@@ -294,15 +342,46 @@ std::size_t prepare(Peak_Cache& cache, float tth0, float sl, float dl, bool sum_
     s.phi_min = std::acos(Tp) * kRadToDeg;
   else
     s.phi_min = Tp > 0.0 ? 0.0 : 180.0;
-  s.half = (t0 - s.phi_min) / 2.0;
-  // cos 2phi_min = sqrt(1 + (p + q)^2) cos 2theta0 while 2phi_min lies inside
-  // (0, 180); at a clamped limit it does not move.
-  const double sin0 = std::sin(t0 * kDegToRad);
+  // The limits of v and their derivatives: cos 2phi = sqrt(1 + u^2) cos 2theta0
+  // (u = p + q for 2phi_min, p - q for 2phi_infl) while 2phi lies inside
+  // (0, 180); a clamped or pinned angle does not move.
+  s.side = s.phi_min > t0 ? -1.0 : 1.0;
+  s.v_max = std::sqrt(std::abs(t0 - s.phi_min));
+  s.collapsed = s.ppq == 0.0 || !(s.v_max > 0.0);  // not the rounding of acos
   const double sin_min = std::sin(s.phi_min * kDegToRad);
-  s.dc0_dtt0 = -sin0 * kDegToRad;
+  double dmin_du = 0.0, dmin_dtt0 = 0.0;
   if (std::abs(Tp) <= 1.0 && sin_min > 0.0) {
-    s.dmin_du = -s.ppq * c0 / root / sin_min * kRadToDeg;
-    s.dmin_dtt0 = root * sin0 / sin_min;
+    dmin_du = -s.ppq * c0 / root / sin_min * kRadToDeg;
+    dmin_dtt0 = root * sin0 / sin_min;
+  }
+  if (s.v_max > 0.0) {
+    s.dvmax_du = -s.side * dmin_du / (2.0 * s.v_max);
+    s.dvmax_dtt0 = s.side * (1.0 - dmin_dtt0) / (2.0 * s.v_max);
+  }
+  // The weight changes form at the distance |2phi_infl - 2phi_min| from
+  // 2phi_min. With the inflection angle between 2phi_min and 2theta0 that is
+  // the inflection angle itself (v_infl^2 = b_infl, its distance below
+  // 2theta0); with one beyond 2phi_min (p < 0) it is its mirror image in
+  // 2phi_min (v_infl^2 = 2 v_max^2 - b_infl), and no node changes form when
+  // that lies beyond 2theta0.
+  const double b_min = s.v_max * s.v_max, b_infl = s.side * (t0 - s.phi_infl);
+  const bool mirrored = b_infl > b_min;
+  s.v_infl = std::sqrt(std::max(0.0, mirrored ? 2.0 * b_min - b_infl : b_infl));
+  const double sin_infl = std::sin(s.phi_infl * kDegToRad);
+  if (s.v_infl > 0.0 && s.v_infl < s.v_max && sin_infl > 0.0) {
+    // b_infl by p - q and 2theta0, b_min by p + q and 2theta0.
+    const double dbinfl_dw = s.side * w * c0 / root_w / sin_infl * kRadToDeg;
+    const double dbinfl_dtt0 = s.side * (1.0 - root_w * sin0 / sin_infl);
+    const double dbmin_du = -s.side * dmin_du, dbmin_dtt0 = s.side * (1.0 - dmin_dtt0);
+    const double to_v = 1.0 / (2.0 * s.v_infl);
+    if (mirrored) {
+      s.dvinfl_du = 2.0 * dbmin_du * to_v;
+      s.dvinfl_dw = -dbinfl_dw * to_v;
+      s.dvinfl_dtt0 = (2.0 * dbmin_dtt0 - dbinfl_dtt0) * to_v;
+    } else {
+      s.dvinfl_dw = dbinfl_dw * to_v;
+      s.dvinfl_dtt0 = dbinfl_dtt0 * to_v;
+    }
   }
   // The rule grows with the angular extent of the weight function. Beyond
   // 90 degrees the extent lies above the peak (2phi_min > 2theta0): its size,
@@ -318,21 +397,31 @@ std::size_t prepare(Peak_Cache& cache, float tth0, float sl, float dl, bool sum_
       break;
     }
   }
+  // Its points are shared by the pieces in proportion to their length in v,
+  // each taking the largest stored rule within its share (6 points at least).
+  const int points = kRulePoints[static_cast<std::size_t>(s.rule)];
+  if (s.v_infl > 0.0 && s.v_infl < s.v_max) {
+    s.rule_far = rule_within(points * s.v_infl / s.v_max);
+    s.rule_near = rule_within(points - kRulePoints[static_cast<std::size_t>(s.rule_far)]);
+  } else {
+    s.v_infl = 0.0;
+    s.rule_near = s.rule;
+  }
   fill_nodes(s, cache.nodes[slot]);
   return slot;
 }
 
 // Sums over the nodes at one abscissa, in double: the derivative terms of the
-// nodes next to 2theta0 (where rho grows without bound) are large and cancel.
+// nodes next to 2theta0 are large and cancel.
 struct Sums {
   double sp = 0, ax = 0, ah = 0, aeta = 0;
-  // The profile-weighted columns of Node_Terms, and sum g omega dpv/d(2phi).
-  double min = 0, top = 0, c0 = 0, near = 0, far = 0, gx = 0;
+  // The profile-weighted columns of Node_Terms, and sum omega dpv/d(2phi) d(2phi) by either limit.
+  double infl = 0, max = 0, tt0 = 0, near = 0, far = 0, g_infl = 0, g_max = 0;
 };
 
 // Accumulates the weighted pseudo-Voigts over the nodes of the peak.
 template <bool kDerivatives>
-Sums integrate(const Setup& s, const std::array<Node_Terms, 1000>& nodes, float x, float tth0, float eta,
+Sums integrate(const Setup& s, const std::array<Node_Terms, kMostNodes>& nodes, float x, float tth0, float eta,
                float H) noexcept {
   Sums acc;
   // A peak whose position is within the key's 1e-6 of the stored one takes
@@ -348,12 +437,13 @@ Sums integrate(const Setup& s, const std::array<Node_Terms, 1000>& nodes, float 
       // d pv / d(2phi) is the derivative by the position: delta = x - 2phi.
       const double dv = (1.0f - eta) * pc.dg_dx0 + eta * pc.dl_dx0;
       acc.ax += t.omega * dv;
-      acc.gx += t.g_omega * dv;
+      acc.g_infl += t.phi_infl * dv;
+      acc.g_max += t.phi_max * dv;
       acc.ah += t.omega * double((1.0f - eta) * pc.dg_dH + eta * pc.dl_dH);
       acc.aeta += t.omega * double(pc.l - pc.g);
-      acc.min += t.dphi_min * v;
-      acc.top += t.dphi_top * v;
-      acc.c0 += t.dc0 * v;
+      acc.infl += t.dv_infl * v;
+      acc.max += t.dv_max * v;
+      acc.tt0 += t.dtt0 * v;
       acc.near += t.da_near * v;
       acc.far += t.da_far * v;
     }
@@ -430,19 +520,28 @@ void axial_asym_pvoigt(Peak_Cache& cache, float eta, float H, float S_L, float D
   const bool sum_form = sum_difference || D_L < 1.0e-6f;
   const std::size_t slot = prepare(cache, two_theta0, S_L, D_L, sum_form);
   const Setup& s = cache.setups[slot];
+  if (s.collapsed) {
+    // The limit of a vanishing extent: the profile moves with its square, so
+    // the width derivatives vanish.
+    PVoigt_Norm_Derivs(x, two_theta0, eta, H, dp_dtt0, dp_dH, dp_deta, P);
+    dp_dSL = 0.0f;
+    dp_dDL = 0.0f;
+    return;
+  }
   const Sums acc = integrate<true>(s, cache.nodes[slot], x, two_theta0, eta, H);
   // P = S_P / S_W, so every derivative is (dS_P - P dS_W) / S_W. A node's
   // value moves with its angle too: d pv = dpv/d(2phi) d(2phi).
   const double sw = s.sw, pv = acc.sp / sw;
   P = static_cast<float>(pv);
   auto ratio = [&](double dp, double dw) { return (dp - pv * dw) / sw; };
-  const double by_min = ratio(acc.min + acc.gx, s.sw_min);
-  const double by_top = ratio(acc.top + (acc.ax - acc.gx), s.sw_top);
-  const double by_u = by_min * s.dmin_du + ratio(acc.near, s.sw_near);
+  const double by_infl = ratio(acc.infl + acc.g_infl, s.sw_infl);
+  const double by_max = ratio(acc.max + acc.g_max, s.sw_max);
+  const double by_u = by_max * s.dvmax_du + by_infl * s.dvinfl_du + ratio(acc.near, s.sw_near);
+  const double by_w = by_infl * s.dvinfl_dw;
   const double by_min_width = ratio(acc.far, s.sw_far);
-  const double dp_dp = by_u + (s.q > s.p ? by_min_width : 0.0);
-  const double dp_dq = by_u + (s.q > s.p ? 0.0 : by_min_width);
-  dp_dtt0 = static_cast<float>(by_top + by_min * s.dmin_dtt0 + ratio(acc.c0, s.sw_c0) * s.dc0_dtt0);
+  const double dp_dp = by_u + by_w + (s.q > s.p ? by_min_width : 0.0);
+  const double dp_dq = by_u - by_w + (s.q > s.p ? 0.0 : by_min_width);
+  dp_dtt0 = static_cast<float>(ratio(acc.tt0 + acc.ax, s.sw_tt0) + by_max * s.dvmax_dtt0 + by_infl * s.dvinfl_dtt0);
   dp_dH = static_cast<float>(acc.ah / sw);
   dp_deta = static_cast<float>(acc.aeta / sw);
   if (!sum_form) {
@@ -500,6 +599,11 @@ void Axial_Asym_PVoigt_Points(std::span<const float> x, std::span<float> y, floa
   const std::size_t slot = prepare(cache, two_theta0, S_L, D_L, sum_form);
   const Setup& s = cache.setups[slot];
   const auto& nodes = cache.nodes[slot];
+  if (s.collapsed) {
+    float a = 0.0f, b = 0.0f, c = 0.0f;
+    for (std::size_t i = 0; i < n; ++i) PVoigt_Norm_Derivs(x[i], two_theta0, eta, H, a, b, c, y[i]);
+    return;
+  }
   for (std::size_t i = 0; i < n; ++i) {
     const Sums acc = integrate<false>(s, nodes, x[i], two_theta0, eta, H);
     y[i] = static_cast<float>(acc.sp / s.sw);

@@ -42,9 +42,10 @@ void Reset_Axial_Asymmetry_State() noexcept;
 // derivatives are 0. With sum_difference true (or D_L < 1e-6) the two widths
 // are p = (S_L - D_L)/2, q = (S_L + D_L)/2; otherwise p = S_L, q = D_L.
 // The derivatives are those of the returned quadrature, nodes moving with
-// the limits included. P is piecewise smooth: it steps where the rule
-// changes, and has a kink where a node crosses the inflection angle of the
-// weight function; the derivatives are those of the piece at hand.
+// the limits included. The quadrature (in v, 2phi = 2theta0 -+ v^2, one
+// piece either side of the inflection angle) follows the exact convolution
+// to some 1e-7 of the peak for widths H above a few 1e-3 degree, so the
+// changes of the rule leave no visible step.
 // The set-ups of the last four peaks are kept, each reused while two_theta0,
 // S_L, D_L (each within 1e-6) and the choice of widths stay the same; a peak
 // within 1e-6 of a stored position takes the stored profile shifted.
@@ -85,9 +86,9 @@ namespace detail {
 // Number of points of the Gauss-Legendre rule the set-up chose for the last
 // asymmetric peak evaluated (for checks of the rule selection).
 int last_rule_points() noexcept;
-// Number of nodes of that rule lying between the lowest angle and the
-// inflection angle of the weight function (with last_rule_points, the piece
-// of the profile a derivative belongs to).
+// Number of nodes lying between the lowest angle and the inflection angle
+// of the weight function (the rule's points are shared between that piece
+// and the one beyond the inflection angle).
 int last_nodes_below_inflection() noexcept;
 // The positive nodes (ascending) and weights of stored rule k (0..13) as
 // they stand in the module arrays (zero before Init_Gauss_Legendre_Points).

@@ -1,100 +1,167 @@
-// Axial-divergence asymmetry against an independent float64 quadrature of
-// the same model (numpy 1.24.2, scripts/peaks/peaks_axial_reference.py): the
-// values, the rule and the nodes below the inflection angle, and the five
-// derivatives by Richardson-extrapolated central differences of it.
+// Axial-divergence asymmetry against the exact convolution of the pseudo-Voigt
+// with the weight function of the model, normalised by its integral: scipy
+// 1.10 adaptive quadrature (relative 1e-12) in v with 2phi = 2theta0 - v^2,
+// which removes the singularity at 2theta0, split at the inflection angle,
+// at the Gaussian cut-offs and below the abscissa (/usr/bin/python3, the
+// arguments rounded to float first; beyond 90 degrees through the mirror
+// 2theta -> 180 - 2theta, which leaves the weight function as it is). Also:
+// no step where the rule changes, and the D_L derivative of a small D_L.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <ostream>
-#include <vector>
+#include <string>
 
 #include "scattering/peaks_axial.h"
-#include "test_peaks_support.h"
 
 namespace tp = tavelox::peaks;
 
 namespace {
 
-struct Reference_Row {
+struct Exact_Row {
   const char* name;
   float tth0, H, eta, sl, dl;
   bool sum_form;
   float x;
   double p;
-  int rule_points, nodes_below;
-  double d[5];  // by 2theta0, H, eta, S_L, D_L
 };
 
-void PrintTo(const Reference_Row& r, std::ostream* os) {
-  *os << r.name << " at x = " << r.x << " (2theta0 " << r.tth0 << ", H " << r.H << ", eta " << r.eta << ", S_L "
-      << r.sl << ", D_L " << r.dl << (r.sum_form ? ", sum form)" : ")");
+void PrintTo(const Exact_Row& r, std::ostream* os) {
+  *os << r.name << " at x = " << r.x << " (2theta0 " << r.tth0 << ", H " << r.H << ", eta " << r.eta << ", S_L " << r.sl
+      << ", D_L " << r.dl << (r.sum_form ? ", sum form)" : ")");
 }
 
-const Reference_Row kRows[] = {
+const Exact_Row kRows[] = {
     // BEGIN GENERATED
-    {"low_angle_8", 8.0f, 0.0799999982f, 0.200000003f, 0.0299999993f, 0.0199999996f, false, 7.5999999f, 0.310659422902, 600, 524, {-2.95176302389, 0.316531176487, 0.0786529241488, 34.9830993639, 30.107970179}},
-    {"low_angle_8", 8.0f, 0.0799999982f, 0.200000003f, 0.0299999993f, 0.0199999996f, false, 7.88000011f, 2.29655291283, 600, 524, {-20.1979732878, 3.91864823005, -0.131952417284, 5.95449484842, -28.405254874}},
-    {"low_angle_8", 8.0f, 0.0799999982f, 0.200000003f, 0.0299999993f, 0.0199999996f, false, 7.96999979f, 5.61098000291, 600, 524, {-19.6968889928, -35.0101514407, -1.83386623966, -110.34147129, -61.2374270865}},
-    {"low_angle_8", 8.0f, 0.0799999982f, 0.200000003f, 0.0299999993f, 0.0199999996f, false, 8.0f, 4.94955323401, 600, 524, {65.4680431636, -34.4071572156, -1.45511536339, -127.293748962, -34.0448662255}},
-    {"low_angle_8", 8.0f, 0.0799999982f, 0.200000003f, 0.0299999993f, 0.0199999996f, false, 8.03999996f, 1.7348859754, 600, 524, {66.899119607, 21.8104436326, -0.0672361440015, -50.4307000388, -7.04138590908}},
-    {"low_angle_8", 8.0f, 0.0799999982f, 0.200000003f, 0.0299999993f, 0.0199999996f, false, 8.14999962f, 0.0605645275395, 600, 524, {0.652780210871, 0.705597333544, 0.302220954154, -1.0459942751, -0.429689458025}},
-    {"mid_angle_20", 20.0f, 0.119999997f, 0.349999994f, 0.0250000004f, 0.0149999997f, false, 19.6000004f, 0.0464077986394, 150, 126, {-0.243787342149, 0.366946981686, 0.132593675064, 0.396675319075, 0.263812000993}},
-    {"mid_angle_20", 20.0f, 0.119999997f, 0.349999994f, 0.0250000004f, 0.0149999997f, false, 19.8500004f, 0.773941924747, 150, 126, {-19.0489919271, 10.0997568952, 0.436986680691, 47.6044032009, 36.1623084452}},
-    {"mid_angle_20", 20.0f, 0.119999997f, 0.349999994f, 0.0250000004f, 0.0149999997f, false, 19.9699993f, 6.11537556291, 150, 126, {-23.7403450743, -39.4888145228, -2.36390626958, -31.5118623775, -36.1513895627}},
-    {"mid_angle_20", 20.0f, 0.119999997f, 0.349999994f, 0.0250000004f, 0.0149999997f, false, 20.0f, 5.92279985168, 150, 126, {37.0507447119, -38.405287075, -2.19136294039, -75.8349725248, -49.1948593676}},
-    {"mid_angle_20", 20.0f, 0.119999997f, 0.349999994f, 0.0250000004f, 0.0149999997f, false, 20.0499992f, 2.89601843794, 150, 126, {62.2049959305, 9.10150780682, -0.865744843818, -55.4160213743, -25.251203154}},
-    {"mid_angle_20", 20.0f, 0.119999997f, 0.349999994f, 0.0250000004f, 0.0149999997f, false, 20.2000008f, 0.130446732524, 150, 126, {1.18906622066, 1.0484827698, 0.368392785164, -1.14481388762, -0.584118268919}},
-    {"source_narrower_45", 45.0f, 0.100000001f, 0.5f, 0.00800000038f, 0.0199999996f, false, 44.7000008f, 0.0886581834176, 40, 29, {-0.583848041851, 0.837145984804, 0.177316366009, 0.0996144667679, 0.235367105318}},
-    {"source_narrower_45", 45.0f, 0.100000001f, 0.5f, 0.00800000038f, 0.0199999996f, false, 44.9000015f, 1.07175169204, 40, 29, {-31.4096731835, 19.0221958571, 0.60711455349, 6.46427926928, 14.0497175009}},
-    {"source_narrower_45", 45.0f, 0.100000001f, 0.5f, 0.00800000038f, 0.0199999996f, false, 44.9799995f, 7.2579441335, 40, 29, {-68.8915279753, -61.0669983437, -2.96770284661, 5.78208918967, 20.3309739333}},
-    {"source_narrower_45", 45.0f, 0.100000001f, 0.5f, 0.00800000038f, 0.0199999996f, false, 45.0f, 7.7777363844, 40, 29, {21.9165658087, -75.8101483935, -3.02171518243, -9.13018136354, -16.0187396642}},
-    {"source_narrower_45", 45.0f, 0.100000001f, 0.5f, 0.00800000038f, 0.0199999996f, false, 45.0499992f, 3.53159450686, 40, 29, {90.9314661499, 13.9259859059, -1.21804881495, -12.5003363638, -32.8316124901}},
-    {"sum_form_20", 20.0f, 0.100000001f, 0.300000012f, 0.0299999993f, 0.00999999978f, true, 19.7000008f, 0.0567844373691, 80, 63, {-0.387659289995, 0.533690017832, 0.189281333839, 0.368527283168, 0.104898935429}},
-    {"sum_form_20", 20.0f, 0.100000001f, 0.300000012f, 0.0299999993f, 0.00999999978f, true, 19.9200001f, 2.749971222, 80, 63, {-79.8124224816, 23.3725516423, -0.504024155652, 78.6063271142, 22.9093292818}},
-    {"sum_form_20", 20.0f, 0.100000001f, 0.300000012f, 0.0299999993f, 0.00999999978f, true, 20.0f, 7.73701779367, 80, 63, {49.1745884206, -65.6605123325, -2.84866776666, -72.278819386, -17.636240622}},
-    {"sum_form_20", 20.0f, 0.100000001f, 0.300000012f, 0.0299999993f, 0.00999999978f, true, 20.0599995f, 2.26990442882, 80, 63, {73.1760909267, 27.5833585632, -0.238270839805, -37.0025128497, -17.091518818}},
-    {"one_width_12", 12.0f, 0.100000001f, 0.400000006f, 0.0199999996f, 0.0f, false, 11.6999998f, 0.0733855196641, 60, 60, {-0.492546918435, 0.691303479392, 0.183463782723, 0.512538867535, 0}},
-    {"one_width_12", 12.0f, 0.100000001f, 0.400000006f, 0.0199999996f, 0.0f, false, 11.9399996f, 4.03777396447, 60, 60, {-97.6140713479, 8.93651696486, -1.4145033777, 92.2353303219, 0}},
-    {"one_width_12", 12.0f, 0.100000001f, 0.400000006f, 0.0199999996f, 0.0f, false, 12.0f, 7.76136524258, 60, 60, {37.4896605413, -70.5088662825, -2.95023804908, -71.1800446174, 0}},
-    {"one_width_12", 12.0f, 0.100000001f, 0.400000006f, 0.0199999996f, 0.0f, false, 12.0500002f, 3.29234763561, 60, 60, {90.0055005321, 18.4457394265, -0.962396909387, -64.0507495577, 0}},
-    {"back_reflection_130", 130.0f, 0.150000006f, 0.300000012f, 0.0299999993f, 0.0199999996f, false, 129.949997f, 3.57169820238, 60, 52, {-50.2100022626, -3.72480205486, -1.39709312948, -23.4736567662, -15.0888572523}},
-    {"back_reflection_130", 130.0f, 0.150000006f, 0.300000012f, 0.0299999993f, 0.0199999996f, false, 130.0f, 5.48176412747, 60, 52, {-14.229211106, -34.4200832913, -1.99647782199, -13.9533664529, -10.9323319613}},
-    {"back_reflection_130", 130.0f, 0.150000006f, 0.300000012f, 0.0299999993f, 0.0199999996f, false, 130.029999f, 5.2825103117, 60, 52, {26.3923535662, -30.5257381846, -1.9833434954, 5.07836746336, 1.17642578014}},
-    {"back_reflection_130", 130.0f, 0.150000006f, 0.300000012f, 0.0299999993f, 0.0199999996f, false, 130.119995f, 1.44719323171, 60, 52, {31.9745696583, 13.1769050542, -0.100901520003, 18.6705970958, 13.1079714604}},
-    {"back_reflection_130", 130.0f, 0.150000006f, 0.300000012f, 0.0299999993f, 0.0199999996f, false, 130.399994f, 0.0456557123847, 60, 52, {0.226783912416, 0.282473335252, 0.152185298437, 0.121229797624, 0.0828317389458}},
-    {"narrow_6_points", 30.0f, 0.0500000007f, 0.100000001f, 0.00079999998f, 0.000500000024f, false, 29.9400005f, 0.501187975526, 6, 5, {-46.9631861291, 46.3159766362, 1.53690609236, 1.40614796917, 0.85962591619}},
-    {"narrow_6_points", 30.0f, 0.0500000007f, 0.100000001f, 0.00079999998f, 0.000500000024f, false, 29.9899998f, 16.2383337596, 6, 5, {-365.53069073, -251.779540679, -5.8413350447, 10.9144381473, 6.66335735033}},
-    {"narrow_6_points", 30.0f, 0.0500000007f, 0.100000001f, 0.00079999998f, 0.000500000024f, false, 30.0f, 18.1830985384, 6, 5, {0.687021484579, -363.661503684, -6.05635004641, -0.0392303078911, -0.0295650792737}},
-    {"narrow_6_points", 30.0f, 0.0500000007f, 0.100000001f, 0.00079999998f, 0.000500000024f, false, 30.0200005f, 11.6189593949, 6, 5, {511.7068574, -27.5227951022, -4.28938441569, -15.2972803787, -9.34456398779}},
-    {"lowest_angle_clamped_2", 2.0f, 0.0599999987f, 0.300000012f, 0.0900000036f, 0.0599999987f, false, 0.5f, 0.319778586347, 1000, 507, {-0.204952494514, -0.0251784415153, -0.00523540286599, 1.81739390429, -1.69448079062}},
-    {"lowest_angle_clamped_2", 2.0f, 0.0599999987f, 0.300000012f, 0.0900000036f, 0.0599999987f, false, 1.5f, 0.485613096064, 1000, 507, {-0.533087100008, -0.00376480443205, -0.0026597818538, -1.38297968754, 1.30741626801}},
-    {"lowest_angle_clamped_2", 2.0f, 0.0599999987f, 0.300000012f, 0.0900000036f, 0.0599999987f, false, 1.89999998f, 1.04059554228, 1000, 507, {-5.63953895599, 0.576935984855, -0.0635034447427, -2.98378692998, 2.82112408066}},
-    {"lowest_angle_clamped_2", 2.0f, 0.0599999987f, 0.300000012f, 0.0900000036f, 0.0599999987f, false, 2.0f, 1.60406941898, 1000, 507, {29.0884945292, -13.2743448436, -0.416638737633, -4.60295270787, 4.35206227137}},
-    {"lowest_angle_clamped_2", 2.0f, 0.0599999987f, 0.300000012f, 0.0900000036f, 0.0599999987f, false, 2.04999995f, 0.202961764709, 1000, 507, {10.6084034979, 7.19707375018, 0.218404400472, -0.5789768962, 0.547385142575}},
+    {"below_rule_switch_10", 10.0f, 0.08f, 0.3f, 0.0200030729f, 0.015f, false, 9.9f, 2.54700921716},
+    {"below_rule_switch_10", 10.0f, 0.08f, 0.3f, 0.0200030729f, 0.015f, false, 9.97f, 7.46123792129},
+    {"below_rule_switch_10", 10.0f, 0.08f, 0.3f, 0.0200030729f, 0.015f, false, 10.0f, 7.12898241072},
+    {"above_rule_switch_10", 10.0f, 0.08f, 0.3f, 0.0200030748f, 0.015f, false, 9.9f, 2.54700935962},
+    {"narrow_peak_10", 10.0f, 0.003f, 0.2f, 0.004f, 0.004f, false, 10.0005f, 142.60934526},
+    {"low_angle_8", 8.0f, 0.08f, 0.2f, 0.03f, 0.02f, false, 7.6f, 0.310299226924},
+    {"low_angle_8", 8.0f, 0.08f, 0.2f, 0.03f, 0.02f, false, 7.97f, 5.61313695472},
+    {"low_angle_8", 8.0f, 0.08f, 0.2f, 0.03f, 0.02f, false, 8.04f, 1.73947955938},
+    {"source_narrower_45", 45.0f, 0.1f, 0.5f, 0.008f, 0.02f, false, 44.9f, 1.06961843771},
+    {"source_narrower_45", 45.0f, 0.1f, 0.5f, 0.008f, 0.02f, false, 45.0f, 7.77928520987},
+    {"sum_form_20", 20.0f, 0.1f, 0.3f, 0.03f, 0.01f, true, 19.92f, 2.74104357924},
+    {"sum_form_20", 20.0f, 0.1f, 0.3f, 0.03f, 0.01f, true, 20.0f, 7.74310906839},
+    {"one_width_12", 12.0f, 0.1f, 0.4f, 0.02f, 0.0f, false, 11.94f, 4.0245737448},
+    {"one_width_12", 12.0f, 0.1f, 0.4f, 0.02f, 0.0f, false, 12.05f, 3.30385632415},
+    {"lowest_angle_clamped_2", 2.0f, 0.06f, 0.3f, 0.09f, 0.06f, false, 1.5f, 0.485429016632},
+    {"lowest_angle_clamped_2", 2.0f, 0.06f, 0.3f, 0.09f, 0.06f, false, 2.0f, 1.6089369922},
+    {"back_reflection_130", 130.0f, 0.15f, 0.3f, 0.03f, 0.02f, false, 129.95f, 3.57802786232},
+    {"back_reflection_130", 130.0f, 0.15f, 0.3f, 0.03f, 0.02f, false, 130.0f, 5.48385079964},
+    {"back_reflection_130", 130.0f, 0.15f, 0.3f, 0.03f, 0.02f, false, 130.12f, 1.44307313989},
+    {"back_reflection_150", 150.0f, 0.01f, 0.0f, 0.02f, 0.01f, false, 150.0f, 46.3958254063},
+    {"back_reflection_150", 150.0f, 0.01f, 0.0f, 0.02f, 0.01f, false, 150.05f, 0.063950043466},
     // END GENERATED
 };
 
-class AxialReference : public ::testing::TestWithParam<Reference_Row> {};
-
-TEST_P(AxialReference, ValueRuleAndDerivatives) {
-  tp::Init_Gauss_Legendre_Points();
-  const Reference_Row& r = GetParam();
-  float d[5], p;
-  tp::Axial_Asym_PVoigt(r.eta, r.H, r.sl, r.dl, r.x, r.tth0, d[0], d[1], d[2], d[3], d[4], p, true, r.sum_form);
-  EXPECT_EQ(tp::detail::last_rule_points(), r.rule_points);
-  EXPECT_EQ(tp::detail::last_nodes_below_inflection(), r.nodes_below);
-  // The pseudo-Voigt is single precision; the rest of the quadrature is not.
-  EXPECT_NEAR(p, r.p, 1e-5 * std::abs(r.p));
-  double scale = 0.0;
-  for (double v : r.d) scale = std::max(scale, std::abs(v));
-  const char* names[5] = {"2theta0", "H", "eta", "S_L", "D_L"};
-  for (int k = 0; k < 5; ++k) EXPECT_NEAR(d[k], r.d[k], 1e-4 * std::abs(r.d[k]) + 1e-5 * scale) << names[k];
+float profile(float eta, float H, float sl, float dl, float x, float tth0, bool sum_form, float* d_dl = nullptr) {
+  float a = 0.0f, b = 0.0f, c = 0.0f, d = 0.0f, e = 0.0f, p = 0.0f;
+  tp::Axial_Asym_PVoigt(eta, H, sl, dl, x, tth0, a, b, c, d, e, p, true, sum_form);
+  if (d_dl != nullptr) *d_dl = e;
+  return p;
 }
 
-INSTANTIATE_TEST_SUITE_P(Peaks, AxialReference, ::testing::ValuesIn(kRows),
-                         [](const ::testing::TestParamInfo<Reference_Row>& i) {
+class AxialExact : public ::testing::TestWithParam<Exact_Row> {};
+
+TEST_P(AxialExact, ProfileMatchesTheExactConvolution) {
+  tp::Init_Gauss_Legendre_Points();
+  const Exact_Row& r = GetParam();
+  EXPECT_NEAR(profile(r.eta, r.H, r.sl, r.dl, r.x, r.tth0, r.sum_form), r.p, 1e-5 * std::abs(r.p));
+}
+
+INSTANTIATE_TEST_SUITE_P(Peaks, AxialExact, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Exact_Row>& i) {
                            return std::string(i.param.name) + "_" + std::to_string(i.index);
                          });
+
+// The limits of the weight function: no extent at all (both widths 0, or a
+// peak at 90 degrees, where the weight collapses onto 2theta0: the plain
+// pseudo-Voigt, from its closed form), a tiny extent, the sum form without a
+// detector width (p = q), equal widths, a source width at or just beyond the
+// 1e-6 below which the inflection angle stays at 2theta0, a tiny detector
+// width, and the sum form with D_L above S_L (p < 0: the weight changes form
+// at the mirror image of the inflection angle in 2phi_min). Exact values as
+// above.
+const Exact_Row kLimitRows[] = {
+    {"zero_extent_20", 20.0f, 0.1f, 0.5f, 0.0f, 0.0f, true, 19.95f, 3.94021637727},
+    {"zero_extent_20", 20.0f, 0.1f, 0.5f, 0.0f, 0.0f, false, 20.02f, 6.94811140138},
+    {"tiny_sum_form_20", 20.0f, 0.1f, 0.5f, 1e-4f, 0.0f, false, 19.95f, 3.94022909525},
+    {"tiny_sum_form_20", 20.0f, 0.1f, 0.5f, 1e-4f, 0.0f, false, 20.0f, 7.88028498247},
+    {"tiny_widths_5", 5.0f, 0.03f, 0.5f, 1e-4f, 1e-4f, false, 4.98f, 8.38766573607},
+    {"sum_form_no_detector_35", 35.0f, 0.03f, 0.5f, 0.01f, 0.0f, false, 34.98f, 8.96900875055},
+    {"sum_form_no_detector_35", 35.0f, 0.03f, 0.5f, 0.01f, 0.0f, false, 35.03f, 2.91896126918},
+    {"equal_widths_50", 50.0f, 0.03f, 0.5f, 0.01f, 0.01f, false, 49.98f, 9.85234957919},
+    {"source_pinned_35", 35.0f, 0.03f, 0.5f, 1e-6f, 0.015f, false, 35.03f, 2.73502258083},
+    {"source_pinned_35", 35.0f, 0.03f, 0.5f, 1e-6f, 0.015f, false, 34.9f, 0.240895531506},
+    {"source_just_unpinned_35", 35.0f, 0.03f, 0.5f, 3e-6f, 0.015f, false, 34.9f, 0.2487317569},
+    {"detector_tiny_10", 10.0f, 0.03f, 0.5f, 0.01f, 1e-6f, false, 9.98f, 11.0065050668},
+    {"difference_above_sum_20", 20.0f, 0.1f, 0.5f, 0.04f, 0.05f, true, 19.9f, -0.612843561716},
+    {"difference_above_sum_70", 70.0f, 0.1f, 0.5f, 0.03f, 0.04f, true, 69.95f, 1.34351082025},
+    {"peak_at_90", 90.0f, 0.1f, 0.5f, 0.02f, 0.01f, false, 89.95f, 3.93984655567},
+};
+
+class AxialLimits : public ::testing::TestWithParam<Exact_Row> {};
+
+TEST_P(AxialLimits, ProfileMatchesTheExactLimit) {
+  tp::Init_Gauss_Legendre_Points();
+  const Exact_Row& r = GetParam();
+  EXPECT_NEAR(profile(r.eta, r.H, r.sl, r.dl, r.x, r.tth0, r.sum_form), r.p, 1e-5 * std::abs(r.p));
+}
+
+INSTANTIATE_TEST_SUITE_P(Peaks, AxialLimits, ::testing::ValuesIn(kLimitRows),
+                         [](const ::testing::TestParamInfo<Exact_Row>& i) {
+                           return std::string(i.param.name) + "_" + std::to_string(i.index);
+                         });
+
+// The derivatives where the extent vanishes (eta 0.5, sum form, D_L 0): at
+// S_L = 0 those of the plain pseudo-Voigt (dP/d2theta0 -96.948687 at
+// x - 2theta0 = -0.05, H 0.1, from its closed form) and none by the widths;
+// at S_L = 1e-4 dP/dS_L is 0.254360 (2theta0 20, x 19.95, H 0.1) and 8.81066
+// (2theta0 5, x 4.98, H 0.03), central differences (step 2e-6) of the exact
+// model.
+TEST(AxialLimitDerivatives, VanishingExtent) {
+  tp::Init_Gauss_Legendre_Points();
+  float d_tth0 = 0.0f, d_h = 0.0f, d_eta = 0.0f, d_sl = 1.0f, d_dl = 1.0f, p = 0.0f;
+  tp::Axial_Asym_PVoigt(0.5f, 0.1f, 0.0f, 0.0f, 19.95f, 20.0f, d_tth0, d_h, d_eta, d_sl, d_dl, p, true, false);
+  EXPECT_NEAR(d_tth0, -96.948687, 1e-5 * 96.948687);
+  EXPECT_EQ(d_sl, 0.0f);
+  EXPECT_EQ(d_dl, 0.0f);
+  tp::Axial_Asym_PVoigt(0.5f, 0.1f, 1e-4f, 0.0f, 19.95f, 20.0f, d_tth0, d_h, d_eta, d_sl, d_dl, p, true, false);
+  EXPECT_NEAR(d_sl, 0.254360, 0.01 * 0.254360);
+  tp::Axial_Asym_PVoigt(0.5f, 0.03f, 1e-4f, 0.0f, 4.98f, 5.0f, d_tth0, d_h, d_eta, d_sl, d_dl, p, true, false);
+  EXPECT_NEAR(d_sl, 8.81066, 0.01 * 8.81066);
+}
+
+// S_L = 0.0200030729 and 0.0200030748 (adjacent floats) lie either side of
+// the change from the 200-point to the 300-point rule; the profile goes on
+// smoothly across it. Each value takes a set-up of its own (the two keys are
+// within the 1e-6 of reuse).
+TEST(AxialExactness, NoStepWhereTheRuleChanges) {
+  auto fresh = [](float sl, int& rule) {
+    tp::Reset_Axial_Asymmetry_State();  // forgets the thread's set-ups
+    tp::Init_Gauss_Legendre_Points();
+    const float p = profile(0.3f, 0.08f, sl, 0.015f, 9.9f, 10.0f, false);
+    rule = tp::detail::last_rule_points();
+    return p;
+  };
+  int rule_below = 0, rule_above = 0;
+  const float below = fresh(0.0200030729f, rule_below);
+  const float above = fresh(0.0200030748f, rule_above);
+  ASSERT_EQ(rule_below, 200);
+  ASSERT_EQ(rule_above, 300);
+  EXPECT_LT(std::abs(above - below), 1e-5 * below);
+}
+
+// dP/dD_L at D_L = 1e-4 (2theta0 10, H 0.08, eta 0.3, S_L 0.02, x 9.95):
+// -1.44755 by central differences (steps 1e-6 and 2e-6) of the exact model.
+TEST(AxialExactness, DetectorWidthDerivativeOfASmallWidth) {
+  tp::Init_Gauss_Legendre_Points();
+  float d_dl = 0.0f;
+  profile(0.3f, 0.08f, 0.02f, 1e-4f, 9.95f, 10.0f, false, &d_dl);
+  EXPECT_NEAR(d_dl, -1.44755, 0.05 * 1.44755);
+}
 
 }  // namespace
