@@ -205,6 +205,7 @@ class Phase_Pass {
         const job::Parameter_Slot& s = j.Phase_Parameters.slot(k, p, Scale_Code_Table[static_cast<std::size_t>(m + 1)]);
         pop[static_cast<std::size_t>(m)] = s.Value;
         pop_number[static_cast<std::size_t>(m)] = s.Number;
+        pop_multiplier[static_cast<std::size_t>(m)] = s.Multiplier;
         sum += s.Value;
       }
       pop[static_cast<std::size_t>(ndom)] = 1.0 - sum;
@@ -247,6 +248,7 @@ class Phase_Pass {
   const int ndom;
   std::array<double, 25> pop{};
   std::array<int, 25> pop_number{};
+  std::array<double, 25> pop_multiplier{};
   const job::Parameter_Slot& scale1;
   double group = 0.0;
 };
@@ -260,24 +262,26 @@ double Phase_Pass::scale_of(int c) const {
   return scale1.Value * pop[static_cast<std::size_t>(m)];
 }
 
-// The scale derivative of code c, after DERIV was multiplied by P.
+// The scale derivative of code c, after DERIV was multiplied by P; each
+// entry times its item's multiplier.
 void Phase_Pass::set_scale_derivative(int c, float f2) {
   if (!normal) return;
   if (mode != Mode::Domains) {
-    const int n = j.Phase_Parameters.slot(k, p, Scale_Slot(c)).Number;
-    if (in_range(n)) D[ix(n)] = f2;
+    const job::Parameter_Slot& s = j.Phase_Parameters.slot(k, p, Scale_Slot(c));
+    if (in_range(s.Number)) D[ix(s.Number)] += s.Multiplier * f2;
     return;
   }
   const int m = std::abs(c);
   if (m < 1 || m > ndom) return;
-  if (in_range(scale1.Number)) D[ix(scale1.Number)] = static_cast<float>(pop[static_cast<std::size_t>(m)] * f2);
+  if (in_range(scale1.Number))
+    D[ix(scale1.Number)] += static_cast<float>(scale1.Multiplier * pop[static_cast<std::size_t>(m)] * f2);
   if (m < ndom) {
     const int n = pop_number[static_cast<std::size_t>(m)];
-    if (in_range(n)) D[ix(n)] += static_cast<float>(scale1.Value * f2);
+    if (in_range(n)) D[ix(n)] += static_cast<float>(pop_multiplier[static_cast<std::size_t>(m)] * scale1.Value * f2);
   } else {
     for (int q = 1; q < ndom; ++q) {
       const int n = pop_number[static_cast<std::size_t>(q)];
-      if (in_range(n)) D[ix(n)] -= static_cast<float>(scale1.Value * f2);
+      if (in_range(n)) D[ix(n)] -= static_cast<float>(pop_multiplier[static_cast<std::size_t>(q)] * scale1.Value * f2);
     }
   }
 }
@@ -370,7 +374,7 @@ double Phase_Pass::companion_row(int r, const reflections::Decoded_Reflection& d
   const double cc = a.CORR(ci);
   const double phi = frac.Value;
   for (int i = 0; i < npar; ++i) G[static_cast<std::size_t>(i)] += static_cast<double>(D[i]) * cc * phi;
-  if (in_range(frac.Number)) G[ix(frac.Number)] += static_cast<double>(f2c) * P * cc;
+  if (in_range(frac.Number)) G[ix(frac.Number)] += static_cast<double>(frac.Multiplier) * f2c * P * cc;
   return phi * f2c * cc;
 }
 

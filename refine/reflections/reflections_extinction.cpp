@@ -167,10 +167,12 @@ void Extinction_Correction(int n, int i, int ph, const std::array<float, 3>& H, 
   const int used = model == 4 ? 6 : (model == 1 ? 1 : 2);
   if (!a.DERIV.allocated() || !(out.Y > 0.0f)) return;
   const float scale = in.F2 / (f0 * out.Y);
+  // Coefficients sharing one code add their terms, each times its multiplier
+  // (the caller clears DERIV for every reflection).
   for (int k = 0; k < used; ++k) {
-    const int num = j.Phase_Parameters.slot(ph, n, job::phase_slot::kExt1 + k).Number;
-    if (num < 1 || static_cast<std::size_t>(num) > a.DERIV.size()) continue;
-    a.DERIV(static_cast<std::size_t>(num - 1)) = scale * out.Dy[static_cast<std::size_t>(k)];
+    const job::Parameter_Slot& e = j.Phase_Parameters.slot(ph, n, job::phase_slot::kExt1 + k);
+    if (e.Number < 1 || static_cast<std::size_t>(e.Number) > a.DERIV.size()) continue;
+    a.DERIV(static_cast<std::size_t>(e.Number - 1)) += e.Multiplier * scale * out.Dy[static_cast<std::size_t>(k)];
   }
 }
 

@@ -85,8 +85,9 @@ struct Extinction_Output {
 Extinction_Output<float> Extinction_Factor(const Extinction_Input<float>& in) noexcept;
 Extinction_Output<double> Extinction_Factor(const Extinction_Input<double>& in) noexcept;
 
-// CORR(i, n) of reflection row i of phase ph in pattern n and the DERIV
-// entries of its refined extinction parameters (entry x CORR = F^2 dy/dp).
+// CORR(i, n) of reflection row i of phase ph in pattern n, and adds to the
+// DERIV entries of its refined extinction parameters (entry x CORR = F^2 dy/dp,
+// the items' multipliers applied; the caller clears DERIV per reflection).
 // H the scattering vector, stl2 = (sin theta/lambda)^2, lambda in angstrom.
 void Extinction_Correction(int n, int i, int ph, const std::array<float, 3>& H, float stl2, float lambda);
 // Models 2 and 3 need Ext2 > 0: false (and the run stopped) otherwise.

@@ -470,7 +470,7 @@ void Laue_Intensities_Calc(int n, int npar) {
         }
         Laue_Corrections(n, i, ph, H, s, lam, F2, c);
         Ical = static_cast<double>(a.CORR(ri)) * sc.Value * F2;
-        if (sc.Number != 0) add_deriv(sc.Number, sc.Value < 1.0e-15f ? 0.0f : 1.0f / sc.Value);
+        if (sc.Number != 0) add_deriv(sc.Number, sc.Value < 1.0e-15f ? 0.0f : sc.Multiplier / sc.Value);
         for (std::size_t m = 0; m < nd; ++m) st.A[m] += static_cast<double>(a.DERIV(m)) * Ical;
         a.FF(ri) = F2;
         copy_row_outputs(n, rep[static_cast<std::size_t>(g)], i, pc.Jbt != 0 && pc.Jbt != 4 && std::abs(pc.Jbt) != 6);
@@ -486,19 +486,26 @@ void Laue_Intensities_Calc(int n, int npar) {
 
 namespace {
 
-// Population of domain d (1..24) of phase ph in pattern n with its number.
-std::pair<float, int> population(int ph, int n, int d) {
+// Population of domain d (1..24) of phase ph in pattern n with its number
+// and the multiplier of its code (the derivative entry is the multiplier
+// times the derivative by the population).
+struct Population {
+  float value = 1.0f;
+  int number = 0;
+  float multiplier = 0.0f;
+};
+Population population(int ph, int n, int d) {
   const int N = job::Phase(ph).N_Domains;
-  if (N <= 0) return {1.0f, 0};  // a phase without domains: one population of 1
+  if (N <= 0) return {};  // a phase without domains: one population of 1
   auto& P = job::Job().Phase_Parameters;
   if (d == N) {
     float s = 0.0f;
     for (int q = 1; q < N; ++q) s += P.slot(ph, n, Laue_Scale_Index_Table(q + 1)).Value;
-    return {1.0f - s, 0};
+    return {1.0f - s, 0, 0.0f};
   }
-  if (d < 1 || d > 23) return {1.0f, 0};
+  if (d < 1 || d > 23) return {};
   const auto& sl = P.slot(ph, n, Laue_Scale_Index_Table(d + 1));
-  return {sl.Value, sl.Number};
+  return {sl.Value, sl.Number, sl.Multiplier};
 }
 
 struct Row_Geometry {
@@ -562,17 +569,22 @@ void Laue_Intensities_Calc_Domains(int n, int npar) {
         Laue_Reflection_Intensity(n, i, ph, pc.Nsym, pc.Nat, off, pc.Cen, r.hkl, r.H, r.s2, F2, r.kv);
         a.FF(ri) = F2;
         const int d = std::abs(a.ICOD(ri));
-        const auto [p, pnum] = population(ph, n, d);
+        const Population pop = population(ph, n, d);
+        const float p = pop.value;
         const float sp = sc1.Value * p;
         // The observation's own wavelength (no Laue reader sets the phase's).
         Extinction_Correction(n, i, ph, r.H, r.s2, REFS(i, 5, n));
         for (std::size_t m = 0; m < nd; ++m) a.DERIV(m) *= sp;
-        if (sc1.Number >= 1 && static_cast<std::size_t>(sc1.Number) <= nd) a.DERIV(static_cast<std::size_t>(sc1.Number - 1)) = p * F2;
+        if (sc1.Number >= 1 && static_cast<std::size_t>(sc1.Number) <= nd)
+          a.DERIV(static_cast<std::size_t>(sc1.Number - 1)) += sc1.Multiplier * p * F2;
         if (N > 0) {
           if (d == N) {
-            for (int q = 1; q < N; ++q) add_deriv(population(ph, n, q).second, -F2 * sc1.Value);
+            for (int q = 1; q < N; ++q) {
+              const Population other = population(ph, n, q);
+              add_deriv(other.number, -other.multiplier * F2 * sc1.Value);
+            }
           } else {
-            add_deriv(pnum, F2 * sc1.Value);
+            add_deriv(pop.number, pop.multiplier * F2 * sc1.Value);
           }
         }
         const float corr = a.CORR(ri);

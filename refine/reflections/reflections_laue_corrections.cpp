@@ -49,10 +49,13 @@ double chebyshev_variable(int n, double lambda) noexcept {
 
 namespace {
 
-void add_deriv(int number, double value) {
+// Adds the derivative by an item of slot s (its multiplier applied) to its
+// parameter's entry.
+void add_deriv(const job::Parameter_Slot& s, double value) {
   auto& D = job::Job().Arrays.DERIV;
+  const int number = s.Number;
   if (number < 1 || !D.allocated() || static_cast<std::size_t>(number) > D.size()) return;
-  D(static_cast<std::size_t>(number - 1)) += static_cast<float>(value);
+  D(static_cast<std::size_t>(number - 1)) += static_cast<float>(s.Multiplier * value);
 }
 
 void compose_warning(const std::array<float, 3>& H) {
@@ -93,33 +96,53 @@ void Incident_Spectrum_Chebyshev(int n, float lambda, int N, std::span<const flo
   for (int j = 0; j < N && static_cast<std::size_t>(j) < dy.size(); ++j) dy[static_cast<std::size_t>(j)] *= -y;
 }
 
-void Incident_Spectrum_Interpolate(int n, float lambda, float& y, int& i1, float& w1, int& i2, float& w2, bool& ok) {
+namespace {
+
+// The refinable histogram at lambda: the flux y between the slots s1 and s2
+// of its interval, weights 1 - tau and tau; ok false outside the histogram.
+struct Flux_Interpolation {
+  float Y = 1.0f, Tau = 0.0f;
+  const job::Parameter_Slot* S1 = nullptr;
+  const job::Parameter_Slot* S2 = nullptr;
+  bool Ok = false;
+};
+
+Flux_Interpolation interpolate_flux(int n, float lambda) {
   const job::Pattern_Control& pc = job::Pattern(n);
-  y = 1.0f;
-  ok = false;
-  i1 = i2 = 0;
-  w1 = w2 = 0.0f;
+  Flux_Interpolation f;
   const int N = std::min<int>(pc.Inc_Spect, static_cast<int>(pc.Histogram_Wavelength.size()));
-  if (N < 2) return;
+  if (N < 2) return f;
   const std::span<const float> W(pc.Histogram_Wavelength.data(), static_cast<std::size_t>(N));
-  if (!(lambda >= W[0] && lambda <= W[static_cast<std::size_t>(N - 1)])) return;
+  if (!(lambda >= W[0] && lambda <= W[static_cast<std::size_t>(N - 1)])) return f;
   int j = tavelox::maths::Bisect_Table_N(W, N, lambda);
   // W_j <= lambda < W_{j+1}; lambda = W_N takes the last interval.
   while (j > 1 && W[static_cast<std::size_t>(j - 1)] > lambda) --j;
   j = std::clamp(j, 1, N - 1);
   const float x0 = W[static_cast<std::size_t>(j - 1)], x1 = W[static_cast<std::size_t>(j)];
-  const float tau = x1 > x0 ? (lambda - x0) / (x1 - x0) : 0.0f;
-  const auto& s1 = job::Global_Slot(n, kLaueFluxSlot - 1 + j);
-  const auto& s2 = job::Global_Slot(n, kLaueFluxSlot + j);
-  y = s1.Value + (s2.Value - s1.Value) * tau;
-  ok = true;
-  if (s1.Number != 0) {
-    i1 = s1.Number;
-    w1 = 1.0f - tau;
+  f.Tau = x1 > x0 ? (lambda - x0) / (x1 - x0) : 0.0f;
+  f.S1 = &job::Global_Slot(n, kLaueFluxSlot - 1 + j);
+  f.S2 = &job::Global_Slot(n, kLaueFluxSlot + j);
+  f.Y = f.S1->Value + (f.S2->Value - f.S1->Value) * f.Tau;
+  f.Ok = true;
+  return f;
+}
+
+}  // namespace
+
+void Incident_Spectrum_Interpolate(int n, float lambda, float& y, int& i1, float& w1, int& i2, float& w2, bool& ok) {
+  const Flux_Interpolation f = interpolate_flux(n, lambda);
+  y = f.Y;
+  ok = f.Ok;
+  i1 = i2 = 0;
+  w1 = w2 = 0.0f;
+  if (!f.Ok) return;
+  if (f.S1->Number != 0) {
+    i1 = f.S1->Number;
+    w1 = 1.0f - f.Tau;
   }
-  if (s2.Number != 0) {
-    i2 = s2.Number;
-    w2 = tau;
+  if (f.S2->Number != 0) {
+    i2 = f.S2->Number;
+    w2 = f.Tau;
   }
 }
 
@@ -162,7 +185,7 @@ void Laue_Corrections(int n, int i, int ph, const std::array<float, 3>& H, float
       a.CORR(ri) = L * out.Y;
       const double inv_y = out.Y < 1.0e-10f ? 0.0 : 1.0 / out.Y;
       for (int k = 0; k < (model == 1 ? 1 : 6); ++k)
-        add_deriv(j.Phase_Parameters.slot(ph, n, job::phase_slot::kExt1 + k).Number,
+        add_deriv(j.Phase_Parameters.slot(ph, n, job::phase_slot::kExt1 + k),
                   out.Dy[static_cast<std::size_t>(k)] * inv_y);
     }
   }
@@ -182,8 +205,7 @@ void Laue_Corrections(int n, int i, int ph, const std::array<float, 3>& H, float
         S += static_cast<double>(job::Global_Slot(n, kLaueFluxSlot + k).Value) * d[static_cast<std::size_t>(k)];
       phi = std::exp(-S);
       if (phi >= 1.0e-10)
-        for (int k = 0; k < N; ++k)
-          add_deriv(job::Global_Slot(n, kLaueFluxSlot + k).Number, -d[static_cast<std::size_t>(k)]);
+        for (int k = 0; k < N; ++k) add_deriv(job::Global_Slot(n, kLaueFluxSlot + k), -d[static_cast<std::size_t>(k)]);
     }
   } else if (pc.Inc_Spect == 2) {
     const auto& h = detail::laue_state().Fixed[static_cast<std::size_t>(n - 1)];
@@ -204,17 +226,14 @@ void Laue_Corrections(int n, int i, int ph, const std::array<float, 3>& H, float
       }
     }
   } else if (pc.Inc_Spect > 2) {
-    float y = 1.0f, w1 = 0.0f, w2 = 0.0f;
-    int i1 = 0, i2 = 0;
-    bool ok = false;
-    Incident_Spectrum_Interpolate(n, lambda, y, i1, w1, i2, w2, ok);
-    if (!ok) {
+    const Flux_Interpolation f = interpolate_flux(n, lambda);
+    if (!f.Ok) {
       tio::write_record(tio::kStdOut, "  Error in Incident_Spectrum_Interpolate");
     } else {
-      phi = y;
-      const double inv = y < 1.0e-10f ? 0.0 : 1.0 / y;
-      add_deriv(i1, w1 * inv);
-      add_deriv(i2, w2 * inv);
+      phi = f.Y;
+      const double inv = f.Y < 1.0e-10f ? 0.0 : 1.0 / f.Y;
+      add_deriv(*f.S1, (1.0f - f.Tau) * inv);
+      add_deriv(*f.S2, f.Tau * inv);
     }
   }
   if (entry) lists.Flux[e] = static_cast<float>(phi);
@@ -231,7 +250,7 @@ void Laue_Corrections(int n, int i, int ph, const std::array<float, 3>& H, float
     E = 1.0 + S / cos_nu;
     const double inv = E < 1.0e-10 ? 0.0 : 1.0 / E;
     for (int k = 0; k < kLaueEfficiencyTerms; ++k)
-      add_deriv(job::Global_Slot(n, 1 + k).Number, d[static_cast<std::size_t>(k)] / cos_nu * inv);
+      add_deriv(job::Global_Slot(n, 1 + k), d[static_cast<std::size_t>(k)] / cos_nu * inv);
   }
   if (entry) {
     lists.Efficiency[e] = static_cast<float>(E);

@@ -3,6 +3,7 @@
 // the derivatives of every model against central differences of the double
 // form, the convention of the DERIV entries, the special cases around the
 // models and the warning of a reflection outside the limiting sphere.
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <sstream>
@@ -133,6 +134,7 @@ TEST_F(Extinction_Job, DerivativeEntriesTimesTheCorrectionAreFSquaredTimesDyDp) 
     for (int k = 1; k <= 6; ++k) {
       ext(k).Value = 0.02f * static_cast<float>(k);
       ext(k).Number = k;
+      ext(k).Multiplier = 1.0f;
     }
     std::fill(arrays().DERIV.span().begin(), arrays().DERIV.span().end(), 0.0f);
     Extinction_Correction(1, 10, 1, H, 0.04f, 1.5f);
@@ -156,6 +158,39 @@ TEST_F(Extinction_Job, DerivativeEntriesTimesTheCorrectionAreFSquaredTimesDyDp) 
     }
   }
 }
+
+// Model 4 with Ext1, Ext2 and Ext4 on one code (Ext1 = Ext2 = Ext4 = m p):
+// the entry is the sum of the h^2, k^2 and hk terms, times the multiplier m.
+// F^2 dy/dp at H = (1 2 0), stl2 = 0.04, lambda = 1.5 A, F^2 = 400, the three
+// coefficients 0.02 (Ext3 0.03, Ext5 0.05, Ext6 0.06): a central difference
+// (step 1e-5) in numpy of y = (1 + Q m)^-1/2, m = 1e-3 lambda^3 F^2 / sin 2theta
+// / (4 stl2), Q the sum of Ext_k times h^2, k^2, l^2, hk, hl, kl, gives
+// -3848.3716 (the three terms alone -549.767, -2199.069, -1099.535).
+struct Shared_Code_Case {
+  const char* name;
+  float multiplier;
+};
+void PrintTo(const Shared_Code_Case& c, std::ostream* os) { *os << c.name; }
+
+class Extinction_Shared_Code : public Extinction_Job, public ::testing::WithParamInterface<Shared_Code_Case> {};
+
+TEST_P(Extinction_Shared_Code, EntryIsTheMultiplierTimesTheSumOfTheTerms) {
+  const float m = GetParam().multiplier;
+  job::Phase(1).Ext_Model = 4;
+  for (int k = 1; k <= 6; ++k) ext(k) = {0.01f * static_cast<float>(k), 0.0f, 0, 0.0f};
+  for (int k : {1, 2, 4}) ext(k) = {0.02f, 0.0f, 3, m};
+  std::fill(arrays().DERIV.span().begin(), arrays().DERIV.span().end(), 0.0f);
+  Extinction_Correction(1, 10, 1, H, 0.04f, 1.5f);
+  EXPECT_NEAR(corr(), 0.5713063, 1e-6);
+  const double want = m * -3848.3716;
+  EXPECT_NEAR(deriv(3) * corr(), want, 1e-5 * std::fabs(want));
+  for (int n : {1, 2, 4, 5, 6}) EXPECT_EQ(deriv(n), 0.0f) << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Multipliers, Extinction_Shared_Code,
+                         ::testing::Values(Shared_Code_Case{"One", 1.0f}, Shared_Code_Case{"Half", 0.5f},
+                                           Shared_Code_Case{"MinusOne", -1.0f}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(Extinction_Job, CasesAroundTheModels) {
   job::Phase(1).Ext_Model = 1;

@@ -46,8 +46,8 @@ class Laue_Job : public Laue_Test {
     job::Atom(2).N[0] = 1;
     job::Atom(2).M[0] = 1.0f;
     auto& P = j.Phase_Parameters;
-    P.slot(1, 1, 1) = {1.5f, 0.0f, 2};  // Sc1
-    P.slot(1, 1, 2) = {0.8f, 0.0f, 3};  // Sc2 (a domain population in the domain routine)
+    P.slot(1, 1, 1) = {1.5f, 0.0f, 2, 1.0f};  // Sc1
+    P.slot(1, 1, 2) = {0.8f, 0.0f, 3, 1.0f};  // Sc2 (a domain population in the domain routine)
     // The reciprocal metric of the cell (the domain routine's s^2).
     P.slot(1, 1, 6).Value = 1.0f / 25.0f;
     P.slot(1, 1, 7).Value = 1.0f / 36.0f;
@@ -56,9 +56,9 @@ class Laue_Job : public Laue_Test {
     pc.Inc_Spect = 1;
     pc.Det_Eff = 1;
     pc.Abs_Model = 0;
-    job::Global_Slot(1, 41) = {0.3f, 0.0f, 4};
+    job::Global_Slot(1, 41) = {0.3f, 0.0f, 4, 1.0f};
     job::Global_Slot(1, 42) = {-0.2f, 0.0f, 0};
-    job::Global_Slot(1, 1) = {0.05f, 0.0f, 5};
+    job::Global_Slot(1, 1) = {0.05f, 0.0f, 5, 1.0f};
     pc.SinL_Min = 0.05f;
     pc.SinL_Max = 0.7f;
     auto L = [](int h, int k, int l, float f2, float s, float nu, float lam) {
@@ -168,10 +168,10 @@ TEST_F(Laue_Job, DomainPopulationsInTheNormalEquations) {
   job::Phase(1).Ext_Model = 1;
   // A small Ext1: the structural derivatives take the correction as fixed,
   // which differences see only through dy/dF2 ~ Ext1.
-  job::Job().Phase_Parameters.slot(1, 1, 13) = {1.0e-3f, 0.0f, 4};
+  job::Job().Phase_Parameters.slot(1, 1, 13) = {1.0e-3f, 0.0f, 4, 1.0f};
   job::Global_Slot(1, 41).Number = 0;
   job::Global_Slot(1, 1).Number = 0;
-  job::Job().Phase_Parameters.slot(1, 1, 2) = {0.3f, 0.0f, 3};  // p1; p2 = 0.7
+  job::Job().Phase_Parameters.slot(1, 1, 2) = {0.3f, 0.0f, 3, 1.0f};  // p1; p2 = 0.7
   auto scale = [](int r) { return slot(1) * (arrays().ICOD(ri(r)) == 2 ? 1.0f - slot(2) : slot(2)); };
   check_against_differences([] { Laue_Intensities_Calc_Domains(1, kNpar); }, scale,
                             {[]() -> float& { return job::Atom(2).P[0]; }, []() -> float& { return slot(1); },

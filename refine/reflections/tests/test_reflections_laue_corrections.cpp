@@ -66,7 +66,7 @@ TEST_F(Laue_Correction, ChebyshevSpectrumAndHistogramEqualNumpy) {
 TEST_F(Laue_Correction, SpectrumIsOneAtTheNormalisingWavelengthAndCountsLeadingCoefficients) {
   job::Pattern(1).Inc_Spect = 1;
   set_flux({0.3f, -0.2f, 0.1f, 0.05f});
-  for (int k = 1; k <= 4; ++k) job::Global_Slot(1, 40 + k).Number = k;
+  for (int k = 1; k <= 4; ++k) job::Global_Slot(1, 40 + k) = {job::Global_Slot(1, 40 + k).Value, 0.0f, k, 1.0f};
   EXPECT_FLOAT_EQ(corr(1.5f), 1.0f);
   for (int k = 1; k <= 4; ++k) EXPECT_FLOAT_EQ(deriv(k), 0.0f) << k;
   set_flux({0.0f, 0.7f, 0.2f});  // c1 = 0: no coefficient counts
@@ -88,7 +88,9 @@ TEST_F(Laue_Correction, EfficiencyExamplesAndTheRefinableHistogramExample) {
   for (std::size_t k = 0; k < 4; ++k) job::Pattern(1).Histogram_Wavelength[k] = W[k];
   set_flux({1.0f, 2.0f, 4.0f, 1.0f});
   job::Global_Slot(1, 42).Number = 2;
+  job::Global_Slot(1, 42).Multiplier = 1.0f;
   job::Global_Slot(1, 43).Number = 3;
+  job::Global_Slot(1, 43).Multiplier = 1.0f;
   EXPECT_FLOAT_EQ(corr(1.6f), 3.0f);  // (c2 + c3)/2
   EXPECT_FLOAT_EQ(deriv(2), 0.5f / 3.0f);
   EXPECT_FLOAT_EQ(deriv(3), 0.5f / 3.0f);
@@ -215,6 +217,7 @@ TEST_P(Laue_Log_Derivatives, EqualCentralDifferences) {
   for (int k = 0; k < 6; ++k) job::Job().Phase_Parameters.slot(1, 1, 13 + k).Value = 0.2f + 0.1f * static_cast<float>(k);
   job::Parameter_Slot& s = t.slot();
   s.Number = 5;
+  s.Multiplier = 1.0f;
   bool moved = false;
   for (float lam : {1.1f, 1.7f, 2.6f}) {
     SCOPED_TRACE(lam);
