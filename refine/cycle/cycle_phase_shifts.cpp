@@ -180,19 +180,20 @@ void shift_cell(const Slot_Context& c, Phase_Shift_Work& w) {
   Matrix6 W{};
   Cell6 cell{};
   Cell_Param_Covariance(c.n, W, cell, c.k);
-  for (std::size_t i = 3; i < 6; ++i)
-    if (std::fabs(cell[i] - 90.0f) < 2.0e-5f) cell[i] = 90.0f;
-  for (std::size_t i = 3; i < 6; ++i)
-    if (std::fabs(cell[i] - 120.0f) < 2.0e-5f) cell[i] = 120.0f;
   auto& stored = job::Microstructure(c.k).Phase_Cell_Table[static_cast<std::size_t>(c.n - 1)];
   // A cell none of whose coefficients is refined keeps the values it was
   // given: rebuilt from its single-precision metric every cycle, a fixed
   // beta of 100 came back as 100.000008, then 100.000015 from the control
-  // file written with it.
+  // file written with it. Angles within 2e-5 of 90 or 120 are those, fixed
+  // or refined.
   bool refined = false;
   for (int s = 6; s <= 11; ++s) refined = refined || c.at(s).Number != 0;
   if (!refined)
     for (std::size_t i = 0; i < 6; ++i) cell[i] = stored[i];
+  for (std::size_t i = 3; i < 6; ++i)
+    if (std::fabs(cell[i] - 90.0f) < 2.0e-5f) cell[i] = 90.0f;
+  for (std::size_t i = 3; i < 6; ++i)
+    if (std::fabs(cell[i] - 120.0f) < 2.0e-5f) cell[i] = 120.0f;
   for (std::size_t i = 0; i < 6; ++i) {
     w.Cell[i] = cell[i];
     w.Cell_Sigma[i] = W[i][i];

@@ -270,6 +270,26 @@ TEST(PhaseShifts, CellAnglesSnapToNinetyAndHundredTwenty) {
   EXPECT_NEAR(v[0], 9.0f * 5.0f * std::sqrt(0.75f), 1e-3f);
 }
 
+// A cell none of whose coefficients is refined keeps its constants, but
+// angles within 2e-5 of 90 and 120 become those exactly there too, while a
+// fixed 100 stays 100.
+TEST(PhaseShifts, FixedCellAnglesSnapToNinetyAndHundredTwenty) {
+  prepare();
+  const std::array<float, 6> given = {3.0f, 3.2f, 5.0f, 89.99999f, 100.0f, 119.99999f};
+  tavelox::cell::Cell_Type c;
+  tavelox::cell::Set_Unit_Cell({given[0], given[1], given[2]}, {given[3], given[4], given[5]}, c);
+  const std::array<float, 6> coef = metric_coefficients(c);
+  for (int s = 6; s <= 11; ++s) S(s) = {coef[s - 6], 0.0f, 0, 1.0f};
+  job::Microstructure(1).Phase_Cell_Table[0] = given;
+  S(1).Value = 1.0f;
+  apply_shifts();
+  const auto& cell = job::Microstructure(1).Phase_Cell_Table[0];
+  EXPECT_EQ(cell[3], 90.0f);
+  EXPECT_EQ(cell[4], 100.0f);
+  EXPECT_EQ(cell[5], 120.0f);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(cell[i], given[i]) << i;
+}
+
 // The volume's variance by the full covariance of the refined coefficients:
 // slots sharing a number (the constraints of the Laue class) and correlated
 // numbers enter. Expected sigma(V) from numpy: V = det(G*)^(-1/2) of the
