@@ -7,6 +7,7 @@
 #include "densmap/densmap.h"
 #include "densmap/window/densmap_window_dialogs.h"
 #include "densmap/window/densmap_window_draw.h"
+#include "densmap/window/densmap_window_sections.h"
 #include "platform/ui/ui_dialog.h"
 #include "platform/ui/ui_services.h"
 #include "platform/ui/ui_widgets.h"
@@ -563,14 +564,9 @@ std::string Pointer_Text_At(int px, int py) {
     const int layer = axis == 2 ? d.Layer_X : axis == 3 ? d.Layer_Y : d.Layer_Z;
     float h = u, k = v;
     if (d.Oblique[static_cast<std::size_t>(axis - 1)] == 1) {
-      Vec3<float> lp{};
-      lp[w] = static_cast<float>(layer - 1) * d.Sect_Wstep + d.Sect_Wmin;
-      const float depth = Frac_To_Cart(lp)[w];
-      // (u, v, depth) in the axis order of the view.
-      Vec3<float> c{};
+      // The point (u, v) of the layer's own plane, in the frame of the section.
       const int fu = axis == 2 ? 1 : axis == 3 ? 2 : 0, fv = axis == 2 ? 2 : axis == 3 ? 0 : 1;
-      c[fu] = u, c[fv] = v, c[w] = depth;
-      const Vec3<float> fr = Cart_To_Frac(c);
+      const Vec3<float> fr = Cart_To_Frac(Layer_Plane_Point(Layer_Plane(layer), u, v));
       h = fr[fu], k = fr[fv];
     }
     if (h < d.Sect_Umin || h > d.Sect_Umax || k < d.Sect_Vmin || k > d.Sect_Vmax) return Show_Section_Status();

@@ -13,15 +13,16 @@
 #include <numbers>
 
 #include "densmap/densmap.h"
-#include "densmap/window/densmap_window_draw.h"
 #include "densmap/window/densmap_window_dialogs.h"
+#include "densmap/window/densmap_window_draw.h"
+#include "densmap/window/densmap_window_sections.h"
 #include "platform/gfx/gfx_hardcopy.h"
 #include "platform/os/os_files.h"
+#include "platform/plot/plot_contour.h"
+#include "platform/plot/plot_graph.h"
 #include "platform/ui/ui_backend.h"
 #include "platform/ui/ui_services.h"
 #include "platform/ui/ui_widgets.h"
-#include "platform/plot/plot_contour.h"
-#include "platform/plot/plot_graph.h"
 #include "spacegroups/symmetry_primitives.h"
 
 namespace densmap::window {
@@ -153,8 +154,9 @@ void draw_atoms(plot::Graph& g) {
               continue;
             double px = p[fu], py = p[fv];
             if (oblique) {
-              const Vec3<float> X = Frac_To_Cart(p);
-              px = X[fu], py = X[fv];
+              // The layers are parallel planes with one frame: project on it.
+              const auto [ou, ov] = Layer_Plot_Position(Layer_Plane(1), p);
+              px = ou, py = ov;
             }
             const float depth = p[fw] - w0;
             c.set_colour(entry(std::fabs(depth) <= 1e-4f ? 16 : depth > 0 ? 192 : 128));

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "densmap/window/densmap_window.h"
+#include "densmap/window/densmap_window_sections.h"
 
 namespace densmap::window {
 
@@ -73,12 +74,45 @@ int current_layer(const Map_Display_State_Type& d) noexcept {
   return d.View_Axis == 2 ? d.Layer_X : d.View_Axis == 3 ? d.Layer_Y : d.Layer_Z;
 }
 
+// Bilinear value of grid layer `layer` of the map at the fraction x (its u
+// and v components; the layer stands for its whole plane).
+float layer_value(const Density_Map_Data_Type& m, const Axis_Frame& f, int layer, const Vec3<float>& x) noexcept {
+  const int nu = m.Map_Grid[f.u], nv = m.Map_Grid[f.v], nw = m.Map_Grid[f.w];
+  int lw = layer % (nw + 1);
+  if (lw <= 0) lw = 1;
+  if (lw > nw) lw = 1;
+  const Pick pu = pick(wrap01(x[f.u]), nu), pv = pick(wrap01(x[f.v]), nv);
+  auto at = [&](int iu, int iv) {
+    Vec3<int> idx{};
+    idx[f.u] = iu;
+    idx[f.v] = iv;
+    idx[f.w] = lw;
+    return m.density(idx[0], idx[1], idx[2]);
+  };
+  const float v0 = at(pu.lo, pv.lo) * (1 - pu.t) + at(pu.hi, pv.lo) * pu.t;
+  const float v1 = at(pu.lo, pv.hi) * (1 - pu.t) + at(pu.hi, pv.hi) * pu.t;
+  return v0 * (1 - pv.t) + v1 * pv.t;
+}
+
+// First and last layer of range r of the section (the current layer when no
+// layers are summed).
+std::array<int, 2> layer_range(const Map_Display_State_Type& d, int nw, int r) noexcept {
+  int first = current_layer(d), last = first;
+  if (d.Layer_Sum_Mode) {
+    first = std::max(1, std::min(nw, nearest(d.Layer_Range_From[static_cast<std::size_t>(r)] / d.Sect_Wstep)));
+    last = std::max(1, std::min(nw, nearest(d.Layer_Range_To[static_cast<std::size_t>(r)] / d.Sect_Wstep)));
+  }
+  return {first, last};
+}
+
 void set_oblique_window() {
   const Density_Map_Data_Type& m = Density_Map_Data();
   Map_Display_State_Type& d = Map_Display_State();
   Section_Data_Type& s = Section_Data();
   const Axis_Frame f = frame_of(d.View_Axis);
-  const float w = static_cast<float>(current_layer(d) - 1) * d.Sect_Wstep + d.Sect_Wmin;
+  const int layer = current_layer(d);
+  const float w = static_cast<float>(layer - 1) * d.Sect_Wstep + d.Sect_Wmin;
+  const Layer_Plane_Frame plane = Layer_Plane(layer);
   const std::array<std::array<float, 2>, 4> uv{{{d.Sect_Umin, d.Sect_Vmin},
                                                 {d.Sect_Umin, d.Sect_Vmax},
                                                 {d.Sect_Umax, d.Sect_Vmax},
@@ -89,8 +123,7 @@ void set_oblique_window() {
     x[f.u] = uv[static_cast<std::size_t>(c)][0];
     x[f.v] = uv[static_cast<std::size_t>(c)][1];
     x[f.w] = w;
-    const Vec3<float> X = Frac_To_Cart(x);
-    const float px = X[f.u], py = X[f.v];
+    const auto [px, py] = Layer_Plot_Position(plane, x);
     s.Section_Corners[static_cast<std::size_t>(c)] = {px, py};
     xmin = std::min(xmin, px), xmax = std::max(xmax, px), ymin = std::min(ymin, py), ymax = std::max(ymax, py);
   }
@@ -105,40 +138,68 @@ void set_oblique_window() {
 
 }  // namespace
 
+Layer_Plane_Frame Layer_Plane(int layer) noexcept {
+  const Density_Map_Data_Type& m = Density_Map_Data();
+  const Map_Display_State_Type& d = Map_Display_State();
+  const Axis_Frame f = frame_of(d.View_Axis);
+  const auto& inv = m.Cell.Orth_Cr_cel;
+  // The layer is the plane x[w] = w: its normal is row w of the inverse cell
+  // matrix, at the distance w / |row| from the origin.
+  std::array<double, 3> n{}, u{}, v{};
+  for (int i = 0; i < 3; ++i) n[static_cast<std::size_t>(i)] = static_cast<double>(inv[f.w][i]);
+  const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  Layer_Plane_Frame p;
+  if (!(len > 0.0) || !std::isfinite(len)) return p;
+  for (double& c : n) c /= len;
+  const double nu = n[static_cast<std::size_t>(f.u)];
+  for (std::size_t i = 0; i < 3; ++i) u[i] = (static_cast<int>(i) == f.u ? 1.0 : 0.0) - nu * n[i];
+  // The plot's first Cartesian axis is never along the normal: the cell's
+  // own vector of that direction has a positive component on it.
+  const double ul = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+  for (double& c : u) c /= ul;
+  v = {n[1] * u[2] - n[2] * u[1], n[2] * u[0] - n[0] * u[2], n[0] * u[1] - n[1] * u[0]};
+  for (int i = 0; i < 3; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    p.u[i] = static_cast<float>(u[k]), p.v[i] = static_cast<float>(v[k]), p.n[i] = static_cast<float>(n[k]);
+  }
+  const double w = static_cast<double>(layer - 1) * d.Sect_Wstep + d.Sect_Wmin;
+  p.depth = static_cast<float>(w / len);
+  return p;
+}
+
+std::array<float, 2> Layer_Plot_Position(const Layer_Plane_Frame& p, const Vec3<float>& frac) noexcept {
+  const auto& a = Density_Map_Data().Cell.Cr_Orth_cel;
+  double pu = 0.0, pv = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    const double X = static_cast<double>(a[i][0]) * frac[0] + static_cast<double>(a[i][1]) * frac[1] +
+                     static_cast<double>(a[i][2]) * frac[2];
+    pu += X * p.u[i], pv += X * p.v[i];
+  }
+  return {static_cast<float>(pu), static_cast<float>(pv)};
+}
+
+Vec3<float> Layer_Plane_Point(const Layer_Plane_Frame& p, float u, float v) noexcept {
+  Vec3<float> X{};
+  for (int i = 0; i < 3; ++i) X[i] = u * p.u[i] + v * p.v[i] + p.depth * p.n[i];
+  return X;
+}
+
 void Add_Oblique_Layer(int layer, int& size_u, int& size_v) {
   const Density_Map_Data_Type& m = Density_Map_Data();
   const Map_Display_State_Type& d = Map_Display_State();
   Section_Data_Type& s = Section_Data();
   const Axis_Frame f = frame_of(d.View_Axis);
-  const int nu = m.Map_Grid[f.u], nv = m.Map_Grid[f.v], nw = m.Map_Grid[f.w];
+  const int nu = m.Map_Grid[f.u], nv = m.Map_Grid[f.v];
   size_u = 2 * nu + 1;
   size_v = 2 * nv + 1;
   if (s.Section.size() < static_cast<std::size_t>(size_u) * static_cast<std::size_t>(size_v)) return;
-  int lw = layer % (nw + 1);
-  if (lw <= 0) lw = 1;
-  const float w = static_cast<float>(layer - 1) * d.Sect_Wstep + d.Sect_Wmin;
-  Vec3<float> origin{};
-  origin[f.u] = d.Sect_Umin;
-  origin[f.v] = d.Sect_Vmin;
-  origin[f.w] = w;
-  Vec3<float> X = Frac_To_Cart(origin);
-  const Vec3<int> g = m.Map_Grid;
+  // The points of the plot grid on the layer's own plane.
+  const Layer_Plane_Frame plane = Layer_Plane(layer);
   for (int j = 1; j <= size_v; ++j) {
-    X[f.v] = d.Plot_Ymin + static_cast<float>(j - 1) * d.Plot_Ystep;
+    const float py = d.Plot_Ymin + static_cast<float>(j - 1) * d.Plot_Ystep;
     for (int i = 1; i <= size_u; ++i) {
-      X[f.u] = d.Plot_Xmin + static_cast<float>(i - 1) * d.Plot_Xstep;
-      const Vec3<float> x = Cart_To_Frac(X);
-      const Pick pu = pick(wrap01(x[f.u]), nu), pv = pick(wrap01(x[f.v]), nv);
-      auto at = [&](int iu, int iv) {
-        Vec3<int> idx{};
-        idx[f.u] = iu;
-        idx[f.v] = iv;
-        idx[f.w] = lw > g[f.w] ? 1 : lw;
-        return m.density(idx[0], idx[1], idx[2]);
-      };
-      const float v0 = at(pu.lo, pv.lo) * (1 - pu.t) + at(pu.hi, pv.lo) * pu.t;
-      const float v1 = at(pu.lo, pv.hi) * (1 - pu.t) + at(pu.hi, pv.hi) * pu.t;
-      const float v = v0 * (1 - pv.t) + v1 * pv.t;
+      const float px = d.Plot_Xmin + static_cast<float>(i - 1) * d.Plot_Xstep;
+      const float v = layer_value(m, f, layer, Cart_To_Frac(Layer_Plane_Point(plane, px, py)));
       if (take_value(d, v))
         s.Section[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(size_u) * (j - 1)] += v;
     }
@@ -230,11 +291,7 @@ void Build_Map_Section() {
   } else {
     const int ranges = std::clamp(d.Layer_Range_Count, 1, 2);
     for (int r = 0; r < ranges; ++r) {
-      int first = current_layer(d), last = first;
-      if (d.Layer_Sum_Mode) {
-        first = std::max(1, std::min(nw, nearest(d.Layer_Range_From[static_cast<std::size_t>(r)] / d.Sect_Wstep)));
-        last = std::max(1, std::min(nw, nearest(d.Layer_Range_To[static_cast<std::size_t>(r)] / d.Sect_Wstep)));
-      }
+      const auto [first, last] = layer_range(d, nw, r);
       for (int k = first; k <= last; ++k) {
         if (oblique) {
           int su = 0, sv = 0;
@@ -353,7 +410,21 @@ float Section_Value_At(float x, float y) noexcept {
     if (sx <= 1e-4f) sx = 1.0f;
     if (sy <= 1e-4f) sy = 1.0f;
   } else if (d.Oblique[static_cast<std::size_t>(std::clamp(d.View_Axis, 1, 3) - 1)] == 1) {
-    x0 = d.Plot_Xmin, y0 = d.Plot_Ymin, sx = d.Plot_Xstep, sy = d.Plot_Ystep;
+    // A layer of an oblique cell: the map on the layers' own planes at the
+    // point, so that a node of the frame reads the map's value there.
+    const Density_Map_Data_Type& m = Density_Map_Data();
+    if (m.Density.empty()) return 0.0f;
+    const Axis_Frame f = frame_of(d.View_Axis);
+    const int nw = m.Map_Grid[f.w];
+    float sum = 0.0f;
+    for (int r = 0; r < (d.Layer_Sum_Mode ? std::clamp(d.Layer_Range_Count, 1, 2) : 1); ++r) {
+      const auto [first, last] = layer_range(d, nw, r);
+      for (int k = first; k <= last; ++k) {
+        const float v = layer_value(m, f, k, Cart_To_Frac(Layer_Plane_Point(Layer_Plane(k), x, y)));
+        if (take_value(d, v)) sum += v;
+      }
+    }
+    return sum;
   }
   if (sx <= 0.0f || sy <= 0.0f) return 0.0f;
   // Outside the section the nearest edge value is read.

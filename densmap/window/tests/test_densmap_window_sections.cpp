@@ -4,6 +4,7 @@
 // level rule; the read-out.
 #include <cmath>
 
+#include "densmap/window/densmap_window_dialogs.h"
 #include "densmap/window/densmap_window_draw.h"
 #include "test_densmap_window_support.h"
 
@@ -307,6 +308,170 @@ TEST_F(LimitsDialog, NewLimitsResampleTheGridAndTheResetRestoresTheCell) {
   // A zero-width range takes a unit step.
   Apply_Map_Limits({0.5f, 0.5f, 0, 1, 0, 1});
   EXPECT_EQ(m.Map_Steps[0], 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace densmap::window;
+using namespace densmap_window_test;
+
+// A layer of a triclinic cell is drawn as the section of its own plane: the
+// plotted frame is the layer's cell parallelogram at its true size, and a
+// point of the plot reads the layer's bilinear value at the point's own
+// fraction, which each test finds from the frame's corners alone.
+class TriclinicLayers : public Window_Folder_Test {
+ protected:
+  void SetUp() override {
+    Window_Folder_Test::SetUp();
+    Reset_Densmap_Window();
+    set_map(reference_density(), kNx, kNy, kNz, {5, 6, 7}, {80, 95, 105});
+  }
+  void TearDown() override {
+    Reset_Densmap_Window();
+    Window_Folder_Test::TearDown();
+  }
+};
+
+struct Triclinic_View {
+  const char* name;
+  int axis;
+  int fu, fv, fw;              // cell axes along the plot's u, v and the depth
+  double len_u, len_v, angle;  // plotted cell vectors: lengths (A) and angle (deg)
+};
+// Lengths and angles from the metric tensor G of (5, 6, 7 A, 80, 95, 105 deg),
+// numpy: sqrt(G[u, u]), sqrt(G[v, v]), degrees(arccos(G[u, v] / (|u| |v|))).
+constexpr Triclinic_View kTriclinicViews[] = {
+    {"a_b_layer", 1, 0, 1, 2, 5.0, 6.0, 105.0},
+    {"b_c_layer", 2, 1, 2, 0, 6.0, 7.0, 80.0},
+    {"c_a_layer", 3, 2, 0, 1, 7.0, 5.0, 95.0},
+};
+constexpr int kTriclinicLayer = 5;
+
+struct Frame_Map {
+  double x0, y0, ux, uy, vx, vy;  // corner (0, 0) and the plotted u and v edges
+  // Fractions (s, t) along the edges of a plot point.
+  std::array<double, 2> fractions(double x, double y) const {
+    const double det = ux * vy - uy * vx, dx = x - x0, dy = y - y0;
+    return {(dx * vy - dy * vx) / det, (ux * dy - uy * dx) / det};
+  }
+  std::array<float, 2> point(double s, double t) const {
+    return {static_cast<float>(x0 + s * ux + t * vx), static_cast<float>(y0 + s * uy + t * vy)};
+  }
+};
+Frame_Map frame_map() {
+  const auto& P = Section_Data().Section_Corners;
+  return {P[0][0], P[0][1], P[3][0] - P[0][0], P[3][1] - P[0][1], P[1][0] - P[0][0], P[1][1] - P[0][1]};
+}
+
+int grid_of(int axis) { return axis == 0 ? kNx : axis == 1 ? kNy : kNz; }
+
+// Bilinear value of the periodic map's layer at the fractions (s, t) along u and v.
+double layer_bilinear(const Triclinic_View& c, int layer, double s, double t) {
+  const auto& m = Density_Map_Data();
+  const int nu = grid_of(c.fu), nv = grid_of(c.fv);
+  const double gu = (s - std::floor(s)) * nu, gv = (t - std::floor(t)) * nv;
+  const int iu = static_cast<int>(std::floor(gu)), iv = static_cast<int>(std::floor(gv));
+  const double du = gu - iu, dv = gv - iv;
+  auto at = [&](int a, int b) {
+    std::array<int, 3> idx{};
+    idx[static_cast<std::size_t>(c.fu)] = a % nu + 1;
+    idx[static_cast<std::size_t>(c.fv)] = b % nv + 1;
+    idx[static_cast<std::size_t>(c.fw)] = layer;
+    return static_cast<double>(m.density(idx[0], idx[1], idx[2]));
+  };
+  return (at(iu, iv) * (1 - du) + at(iu + 1, iv) * du) * (1 - dv) +
+         (at(iu, iv + 1) * (1 - du) + at(iu + 1, iv + 1) * du) * dv;
+}
+
+void show_layer(const Triclinic_View& c) {
+  auto& d = Map_Display_State();
+  d.View_Axis = c.axis;
+  d.Layer_X = d.Layer_Y = d.Layer_Z = kTriclinicLayer;
+  Build_Map_Section();
+}
+
+TEST_F(TriclinicLayers, FrameIsTheLayersCellAtItsTrueSize) {
+  for (const Triclinic_View& c : kTriclinicViews) {
+    SCOPED_TRACE(c.name);
+    show_layer(c);
+    const Frame_Map f = frame_map();
+    const double lu = std::hypot(f.ux, f.uy), lv = std::hypot(f.vx, f.vy);
+    EXPECT_NEAR(lu, c.len_u, 1e-4);
+    EXPECT_NEAR(lv, c.len_v, 1e-4);
+    EXPECT_NEAR(std::acos((f.ux * f.vx + f.uy * f.vy) / (lu * lv)) * 180.0 / M_PI, c.angle, 1e-3);
+    // A parallelogram: the far corner closes both edges.
+    const auto& P = Section_Data().Section_Corners;
+    EXPECT_NEAR(P[2][0], f.x0 + f.ux + f.vx, 1e-4);
+    EXPECT_NEAR(P[2][1], f.y0 + f.uy + f.vy, 1e-4);
+  }
+}
+
+TEST_F(TriclinicLayers, NodesOfTheFrameReadTheirGridValues) {
+  const auto& m = Density_Map_Data();
+  for (const Triclinic_View& c : kTriclinicViews) {
+    SCOPED_TRACE(c.name);
+    show_layer(c);
+    const Frame_Map f = frame_map();
+    const int nu = grid_of(c.fu), nv = grid_of(c.fv);
+    // The four corners and nodes inside.
+    for (const auto& [i, j] : {std::pair{0, 0}, {0, nv}, {nu, nv}, {nu, 0}, {3, 7}, {nu - 1, 2}, {nu / 2, nv / 2}}) {
+      SCOPED_TRACE(::testing::Message() << "node " << i << " " << j);
+      std::array<int, 3> idx{};
+      idx[static_cast<std::size_t>(c.fu)] = i % nu + 1;
+      idx[static_cast<std::size_t>(c.fv)] = j % nv + 1;
+      idx[static_cast<std::size_t>(c.fw)] = kTriclinicLayer;
+      const auto [x, y] = f.point(static_cast<double>(i) / nu, static_cast<double>(j) / nv);
+      EXPECT_NEAR(Section_Value_At(x, y), m.density(idx[0], idx[1], idx[2]), 1e-4);
+    }
+  }
+}
+
+TEST_F(TriclinicLayers, SectionGridIsTheLayerAtEachPointsFraction) {
+  for (const Triclinic_View& c : kTriclinicViews) {
+    SCOPED_TRACE(c.name);
+    show_layer(c);
+    const auto& d = Map_Display_State();
+    const auto& s = Section_Data();
+    const Frame_Map f = frame_map();
+    ASSERT_EQ(s.Section_Size, (std::array<int, 2>{2 * grid_of(c.fu) + 1, 2 * grid_of(c.fv) + 1}));
+    for (int j = 1; j <= s.Section_Size[1]; j += 3)
+      for (int i = 1; i <= s.Section_Size[0]; i += 5) {
+        const double x = d.Plot_Xmin + (i - 1) * static_cast<double>(d.Plot_Xstep);
+        const double y = d.Plot_Ymin + (j - 1) * static_cast<double>(d.Plot_Ystep);
+        const auto [u, v] = f.fractions(x, y);
+        ASSERT_NEAR(s.at(i, j), layer_bilinear(c, kTriclinicLayer, u, v), 1e-4) << "point " << i << " " << j;
+      }
+  }
+}
+
+TEST_F(TriclinicLayers, PointerReadsTheFractionAndValueOfItsPlace) {
+  Set_Display_Size(160, 120);
+  Enter_Map_Display();
+  for (const Triclinic_View& c : kTriclinicViews) {
+    SCOPED_TRACE(c.name);
+    show_layer(c);
+    Redraw_View();
+    const Frame_Map f = frame_map();
+    const int px = Screen_Bitmap().width() / 2, py = Screen_Bitmap().height() / 2;
+    float x = 0, y = 0;
+    ASSERT_TRUE(Section_Pixel_To_Plot(px, py, x, y));
+    const auto [u, v] = f.fractions(x, y);
+    ASSERT_TRUE(u > 0 && u < 1 && v > 0 && v < 1) << u << " " << v;
+    std::array<double, 3> frac{};
+    frac[static_cast<std::size_t>(c.fu)] = u;
+    frac[static_cast<std::size_t>(c.fv)] = v;
+    frac[static_cast<std::size_t>(c.fw)] = static_cast<double>(kTriclinicLayer - 1) / grid_of(c.fw);
+    double X = 0, Y = 0, Z = 0, rho = 0;
+    ASSERT_EQ(std::sscanf(Pointer_Text_At(px, py).c_str(), "X:%lf Y:%lf Z:%lf Density:%lf", &X, &Y, &Z, &rho), 4)
+        << Pointer_Text_At(px, py);
+    EXPECT_NEAR(X, frac[0], 1.5e-3);
+    EXPECT_NEAR(Y, frac[1], 1.5e-3);
+    EXPECT_NEAR(Z, frac[2], 1.5e-3);
+    EXPECT_NEAR(rho, layer_bilinear(c, kTriclinicLayer, u, v), 1.5e-3);
+  }
+  Leave_Map_Display();
 }
 
 }  // namespace
