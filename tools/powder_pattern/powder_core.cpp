@@ -160,10 +160,26 @@ std::vector<std::string> Job_Template_Lines(const Powder_Conditions_Type& c, std
   };
 }
 
-void Apply_Job_Keywords(std::span<const std::string> lines, Powder_Job& job) {
+bool Pattern_Range_Rises(float thmin, float step, float thmax) noexcept { return step > 0.0f && thmax > thmin; }
+
+bool Apply_Job_Keywords(std::span<const std::string> lines, Powder_Job& job) {
+  std::string message;
+  return Apply_Job_Keywords(lines, job, message);
+}
+
+bool Apply_Job_Keywords(std::span<const std::string> lines, Powder_Job& job, std::string& message) {
   Powder_Conditions_Type& c = job.PPC;
-  for (const std::string& raw : lines) {
-    const std::string_view line(raw);
+  message.clear();
+  // The first line that gives no job; its values are kept, so that the form
+  // shows what the file says.
+  auto refuse = [&](std::size_t index, std::string_view line, const char* need) {
+    if (!message.empty()) return;
+    const std::string name = trim(job.File_Name.view());
+    message = (name.empty() ? std::string("Job file") : "Job file " + name) + ", line " + std::to_string(index + 1) +
+              " '" + trim(line) + "': " + need;
+  };
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    const std::string_view line(lines[index]);
     const auto b = line.find_first_not_of(' ');
     if (b == std::string_view::npos) continue;
     const auto e = std::min(line.find_first_of(" \t", b), line.size());
@@ -182,6 +198,11 @@ void Apply_Job_Keywords(std::span<const std::string> lines, Powder_Job& job) {
           job.N = {*n1, *n2, *n3};
           job.Supercell = true;
           if (f[3].front() == 'Y') job.Save_Atoms = true;
+          // "SupCel 0 2 2" would reach the atom list as an empty supercell.
+          for (int n : job.N) {
+            if (n < 1 || n > kMaxSupercellCells)
+              refuse(index, line, "the SuperCell dimensions N1, N2, N3 must be 1 to 200!");
+          }
         }
       }
     } else if (key == "UVWX") {
@@ -211,6 +232,10 @@ void Apply_Job_Keywords(std::span<const std::string> lines, Powder_Job& job) {
       c.Thmin = v[0];
       c.Step = v[1];
       c.Thmax = v[2];
+      // "Pattern 60.0 -0.02 40.0" counts its points like the rising range,
+      // but no peak window is found in falling values: a flat pattern.
+      if (!Pattern_Range_Rises(c.Thmin, c.Step, c.Thmax))
+        refuse(index, line, "the Step must be positive and Thmax above Thmin!");
     } else if (key == "SIZE_LG") {
       std::array<float, 2> v{};
       if (!read_reals(value, v)) v = {4900.0f, 4900.0f};
@@ -222,6 +247,7 @@ void Apply_Job_Keywords(std::span<const std::string> lines, Powder_Job& job) {
     }
   }
   c.Smax = Smax_For_Range(c.Thmax, c.Lambda);
+  return message.empty();
 }
 
 bool Read_Job_File(Powder_Job& job, std::string& message) {
@@ -266,7 +292,11 @@ bool Read_Job_File(Powder_Job& job, std::string& message) {
     return false;
   }
   if (kind == "TVL") {
-    Apply_Job_Keywords(std::span<const std::string>(flines.Line.data(), static_cast<std::size_t>(flines.Nlines)), job);
+    const std::span<const std::string> lines(flines.Line.data(), static_cast<std::size_t>(flines.Nlines));
+    if (!Apply_Job_Keywords(lines, job, message)) {
+      job.Status = 1;
+      return false;
+    }
   } else {
     job.PPC.Smax = Smax_For_Range(job.PPC.Thmax, job.PPC.Lambda);
   }
@@ -312,6 +342,10 @@ bool Sizes_Give_Finite_Widths(const Powder_Conditions_Type& c, std::string& mess
 bool Sum_Powder_Profile(patterns::Diffraction_Pattern_Type& pat, const reflections::Reflection_List_Type& refl,
                         const Powder_Conditions_Type& c, std::string& message) {
   message.clear();
+  if (!Pattern_Range_Rises(c.Thmin, c.Step, c.Thmax)) {
+    message = "Problem with Thmin, Step, Thmax parameters: the Step must be positive and Thmax above Thmin!";
+    return false;
+  }
   const int npts = Powder_Point_Count(c);
   if (npts <= 0 || npts > patterns::kMaxPatternPoints) {
     message = "Problem with Thmin, Step, Thmax parameters: no points in the 2Theta range!";

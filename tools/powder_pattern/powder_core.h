@@ -44,6 +44,10 @@ struct Powder_Conditions_Type {
   float Smax = 0.0f;
 };
 
+// The most cells a supercell takes in one direction (the dialog's N1, N2, N3
+// columns run from 1 to this).
+inline constexpr int kMaxSupercellCells = 200;
+
 // The program's one job: conditions, names, crystal and supercell options.
 struct Powder_Job {
   Powder_Conditions_Type PPC;
@@ -83,15 +87,24 @@ std::vector<std::string> Job_File_Lines(const Powder_Job& job);
 // The lines of the SrTiO3 template with the current conditions.
 std::vector<std::string> Job_Template_Lines(const Powder_Conditions_Type& ppc, std::string_view data_file);
 
+// True when Step > 0 and Thmax > Thmin: the only ranges that give a pattern
+// (the window search of the summation needs rising 2theta values).
+bool Pattern_Range_Rises(float thmin, float step, float thmax) noexcept;
+
 // Applies the program's own keywords of a tvl job file (the structure part
 // is the library reader's). The scan ends at the first Atom line. Values are
 // read as free fields after the keyword; a value that cannot be read takes
 // the keyword's default (SUPCEL then changes nothing). Smax is recomputed.
-void Apply_Job_Keywords(std::span<const std::string> lines, Powder_Job& job);
+// Values that are read but give no job, a Pattern range that does not rise
+// or SupCel sizes outside 1 to kMaxSupercellCells, are taken as written, and
+// the first such line gives false and a message naming job.File_Name and
+// the line.
+bool Apply_Job_Keywords(std::span<const std::string> lines, Powder_Job& job, std::string& message);
+bool Apply_Job_Keywords(std::span<const std::string> lines, Powder_Job& job);
 
 // Reads the job file named by job.File_Name (".tvl" or ".cif"; a bare name
-// tries name.cif, then name.tvl). On failure returns false with the message
-// for the error box and sets job.Status = 1.
+// tries name.cif, then name.tvl). On failure, a refused keyword line too,
+// returns false with the message for the error box and sets job.Status = 1.
 bool Read_Job_File(Powder_Job& job, std::string& message);
 
 // Writes lines to path through a temporary file renamed over it. Returns
@@ -108,9 +121,10 @@ int Powder_Point_Count(const Powder_Conditions_Type& ppc) noexcept;
 // Builds the calculated pattern (no background) from the reflections' Mult,
 // S and Fc: TCH pseudo-Voigt peaks with Caglioti and size widths, windows of
 // 25 to 90 FWHM, Lorentz factor 0.5/(cos theta sin^2 theta), no polarisation
-// factor. Refuses, before touching the pattern, a range without points and
-// a reflection whose Gaussian width squared is negative; returns false with
-// the message. Reflections at S = 0 carry no Lorentz factor and are skipped.
+// factor. Refuses, before touching the pattern, a range that does not rise
+// or has no points and a reflection whose Gaussian width squared is
+// negative; returns false with the message. Reflections at S = 0 carry no
+// Lorentz factor and are skipped.
 bool Sum_Powder_Profile(patterns::Diffraction_Pattern_Type& pat, const reflections::Reflection_List_Type& refl,
                         const Powder_Conditions_Type& ppc, std::string& message);
 

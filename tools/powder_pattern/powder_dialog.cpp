@@ -16,7 +16,9 @@
 namespace tavelox::powder_pattern {
 namespace {
 
-constexpr int kMaxSupercellCells = 200;  // the range of the columns N1, N2, N3 of grid 1028
+// The range of the columns T_min, Step and T_max of grid 1019 (the kit's
+// real cells hold no range of their own).
+constexpr float kRangeLimit = 3.4028e38f;
 
 template <std::size_t N>
 bool reals(const std::array<std::string, N>& text, std::array<float, N>& v) {
@@ -100,6 +102,12 @@ bool Read_Main_Dialog(const Main_Dialog_Fields& f, Powder_Job& job, std::string&
   // 7. Range.
   std::array<float, 3> range{};
   if (!reals(f.range, range)) return fail("Problem reading Thmin, Step, Thmax parameters!");
+  // A falling range (T_min 150, Step -0.02, T_max 5) gave a flat pattern
+  // shown as calculated.
+  for (float x : range) {
+    if (!(x >= 0.0f && x <= kRangeLimit)) return fail("Problem reading Thmin, Step, Thmax parameters!");
+  }
+  if (!Pattern_Range_Rises(range[0], range[1], range[2])) return fail("Problem reading Thmin, Step, Thmax parameters!");
   c.Thmin = range[0];
   c.Step = range[1];
   c.Thmax = range[2];

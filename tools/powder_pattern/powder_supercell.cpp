@@ -144,6 +144,13 @@ bool Calculate_Structure(Powder_Job& job, Powder_Calculation& calc, std::string&
       return false;
     }
   } else {
+    // A size of zero or below gives no atoms; the dialog's columns end at 200.
+    for (int n : job.N) {
+      if (n < 1 || n > kMaxSupercellCells) {
+        message = "The SuperCell dimensions N1, N2, N3 must be 1 to 200: nothing calculated!";
+        return false;
+      }
+    }
     const float half = 0.5f * job.Box_Side;
     const auto& abc = job.Cell.Cell_Lengths;
     calc.Half_Box = {half / abc[0], half / abc[1], half / abc[2]};

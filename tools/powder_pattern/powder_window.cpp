@@ -242,10 +242,11 @@ void create_form() {
                   {real_column("a", "(f14.5)"), real_column("b", "(f14.5)"), real_column("c", "(f14.5)"),
                    real_column("Alpha", "(f8.3)"), real_column("Beta", "(f8.3)"), real_column("Gamma", "(f8.3)")},
                   1, 1);
-  ui::WGridCreate(kPageSupercell, kFieldSupercellCells,
-                  {check_column("SuperCell"), real_column("Box side", "(f10.2)"),
-                   integer_column("N1", 1, 200), integer_column("N2", 1, 200), integer_column("N3", 1, 200)},
-                  1, 1);
+  ui::WGridCreate(
+      kPageSupercell, kFieldSupercellCells,
+      {check_column("SuperCell"), real_column("Box side", "(f10.2)"), integer_column("N1", 1, kMaxSupercellCells),
+       integer_column("N2", 1, kMaxSupercellCells), integer_column("N3", 1, kMaxSupercellCells)},
+      1, 1);
   ui::WSpinCreate(kPageAtoms, kFieldNumAtoms, 0, 100, 0);
   ui::WGridCreate(kPageAtoms, kFieldAtoms,
                   {text_column("Label", 20), text_column("Chem", 4), real_column("x/a", "(f10.4)"),
@@ -473,9 +474,16 @@ void Fill_Main_Dialog() {
   ui::WGridPutCellCheckBox(kFieldSupercellCells, 1, 1, job.Supercell);
   for (int f : {kFieldBoxSide, kFieldSupercellCells, kFieldSaveAtoms}) set_enabled(f, job.Supercell);
   if (job.Supercell) {
+    // A size outside the columns' 1 to 200 (a refused SupCel line) is left
+    // blank, so that Pattern Calculation refuses it rather than taking a
+    // size the file did not give.
+    ui::WGridClear(kFieldSupercellCells);
+    ui::WGridPutCellCheckBox(kFieldSupercellCells, 1, 1, true);
     put_real(kFieldSupercellCells, 2, 1, job.Box_Side);
-    for (int i = 0; i < 3; ++i)
-      ui::WGridPutCellInteger(kFieldSupercellCells, i + 3, 1, std::clamp(job.N[static_cast<std::size_t>(i)], 1, 200));
+    for (int i = 0; i < 3; ++i) {
+      const int n = job.N[static_cast<std::size_t>(i)];
+      if (n >= 1 && n <= kMaxSupercellCells) ui::WGridPutCellInteger(kFieldSupercellCells, i + 3, 1, n);
+    }
   }
   const int n = std::clamp(std::min(job.Atoms.Num_Atoms, static_cast<int>(job.Atoms.Atom.size())), 0, 100);
   ui::WPutValue(kFieldNumAtoms, n);

@@ -132,6 +132,28 @@ TEST_F(PowderDialog, ValidationMessagesInTheOrderOfTheGroups) {
       {"wavelength", [](pw::Main_Dialog_Fields& f) { f.lambda = "1,56x"; }, "Problem reading wavelength value!"},
       {"resolution", [](pw::Main_Dialog_Fields& f) { f.uvwx[3] = "?"; }, "Problem reading UVW, X parameters!"},
       {"range", [](pw::Main_Dialog_Fields& f) { f.range[1] = ""; }, "Problem reading Thmin, Step, Thmax parameters!"},
+      // A range that does not rise, or leaves the grid's 0 to 3.4028E+38,
+      // gives no pattern (a falling one gave a flat one, plotted as calculated).
+      {"range falling 60 to 40",
+       [](pw::Main_Dialog_Fields& f) {
+         f.range = {"60", "-0.02", "40"};
+       },
+       "Problem reading Thmin, Step, Thmax parameters!"},
+      {"range falling 150 to 5",
+       [](pw::Main_Dialog_Fields& f) {
+         f.range = {"150", "-0.02", "5"};
+       },
+       "Problem reading Thmin, Step, Thmax parameters!"},
+      {"range zero step",
+       [](pw::Main_Dialog_Fields& f) {
+         f.range = {"40", "0", "60"};
+       },
+       "Problem reading Thmin, Step, Thmax parameters!"},
+      {"range below zero",
+       [](pw::Main_Dialog_Fields& f) {
+         f.range = {"-10", "0.05", "60"};
+       },
+       "Problem reading Thmin, Step, Thmax parameters!"},
       {"background", [](pw::Main_Dialog_Fields& f) { f.bkg = "-"; }, "Problem reading Background level!"},
       {"sizes", [](pw::Main_Dialog_Fields& f) { f.gs = "big"; }, "Problem reading Lorentzian/Gaussian size parameter!"},
   };

@@ -3,6 +3,7 @@
 // that writes no file at all.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -189,6 +190,56 @@ TEST_F(PowderOutput, RefusedJobWritesNoFile) {
     EXPECT_EQ(job_.Status, 1);
     EXPECT_FALSE(std::filesystem::exists("SrTiO3_Template_powpat.dat"));
     EXPECT_FALSE(std::filesystem::exists("SrTiO3_Template.powder"));
+  }
+}
+
+// Job file lines that give no pattern: a range that does not rise (the
+// window search needs rising 2theta values; a falling one gave a flat
+// pattern of the background, written and plotted as calculated) and
+// supercell sizes outside 1 to 200 (an empty atom list). The job file is
+// refused with its name and line, and a calculation of the job as read
+// writes neither the pattern nor the report.
+TEST_F(PowderOutput, JobFileLinesThatGiveNoPatternAreRefusedAndWriteNoFile) {
+  struct Case {
+    const char* name;
+    const char* line;
+    std::size_t at;  // 0-based place in the template's lines
+    bool replaces;   // the line there, or a line put before it
+    const char* reason;
+  };
+  const char* range = "the Step must be positive and Thmax above Thmin!";
+  const char* sizes = "the SuperCell dimensions N1, N2, N3 must be 1 to 200!";
+  // The template's Pattern line is its seventh; SupCel goes before the atoms.
+  const Case cases[] = {
+      {"falling 60 to 40", "Pattern 60.0 -0.02 40.0", 6, true, range},
+      {"falling 150 to 5", "Pattern  150.0 -0.02 5.0", 6, true, range},
+      {"zero step", "Pattern 40.0 0.0 60.0", 6, true, range},
+      {"supercell size zero", "SupCel 0 2 2 Y", 10, false, sizes},
+      {"supercell size negative", "SupCel -2 2 2 N", 10, false, sizes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pw::Powder_Job job;
+    pw::Set_Default_Conditions(job);
+    job.Code = "bad";
+    job.File_Name = "bad.tvl";
+    std::vector<std::string> lines = pw::Job_Template_Lines(job.PPC, "bad_powpat.dat");
+    if (c.replaces) {
+      lines[c.at] = c.line;
+    } else {
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(c.at), c.line);
+    }
+    std::string msg;
+    ASSERT_TRUE(pw::Write_Text_File("bad.tvl", lines, msg)) << msg;
+    EXPECT_FALSE(pw::Read_Job_File(job, msg));
+    EXPECT_EQ(msg, "Job file bad.tvl, line " + std::to_string(c.at + 1) + " '" + c.line + "': " + c.reason);
+    EXPECT_EQ(job.Status, 1);
+    pw::Powder_Calculation calc;
+    tavelox::patterns::Diffraction_Pattern_Type pat;
+    EXPECT_FALSE(pw::Calculate_Powder_Pattern(job, calc, pat, msg, 3u));
+    EXPECT_EQ(job.Status, 1);
+    EXPECT_FALSE(std::filesystem::exists("bad_powpat.dat"));
+    EXPECT_FALSE(std::filesystem::exists("bad.powder"));
   }
 }
 

@@ -171,8 +171,10 @@ TEST(PowderSummation, RefusesInputsWithoutAnswerBeforeTouchingThePattern) {
   const char* sizes = "sizes must be positive numbers giving finite widths";
   const Case cases[] = {
       {"negative HG^2", 0.0f, -1.0f, 0.01f, 1.0f, 0.05f, 140.0f, 4900.0f, 4900.0f, 0.0015f, "Negative Gaussian width"},
-      {"Thmax below Thmin", 0.02f, -0.02f, 0.12f, 50.0f, 0.05f, 10.0f, 4900.0f, 4900.0f, 0.0015f, "no points"},
-      {"zero step", 0.02f, -0.02f, 0.12f, 10.0f, 0.0f, 10.0f, 4900.0f, 4900.0f, 0.0015f, "no points"},
+      {"Thmax below Thmin", 0.02f, -0.02f, 0.12f, 50.0f, 0.05f, 10.0f, 4900.0f, 4900.0f, 0.0015f, "Thmin, Step, Thmax"},
+      {"zero step", 0.02f, -0.02f, 0.12f, 10.0f, 0.0f, 10.0f, 4900.0f, 4900.0f, 0.0015f, "Thmin, Step, Thmax"},
+      // Points counted as for 5 to 150, but no peak window in falling values.
+      {"falling range", 0.02f, -0.02f, 0.12f, 150.0f, -0.02f, 5.0f, 4900.0f, 4900.0f, 0.0015f, "Thmin, Step, Thmax"},
       // Sizes whose widths (180/pi) Lambda / size are infinite or undefined:
       // every peak would spread to nothing, leaving a flat pattern.
       {"zero sizes", 0.02f, -0.02f, 0.12f, 1.0f, 0.05f, 140.0f, 0.0f, 0.0f, 0.0015f, sizes},

@@ -311,6 +311,22 @@ TEST_F(PowderSupercell, RefusesSizesThatGiveNoFiniteWidth) {
   }
 }
 
+// A size of zero or below gave "Error allocating the atom list"; one above
+// the dialog's 200 a list past what memory holds.
+TEST_F(PowderSupercell, RefusesSupercellSizesOutsideOneTo200) {
+  for (const std::array<int, 3>& n :
+       {std::array<int, 3>{0, 2, 2}, std::array<int, 3>{-2, 2, 2}, std::array<int, 3>{2, 2, 201}}) {
+    SCOPED_TRACE(::testing::PrintToString(n));
+    job_.Supercell = true;
+    job_.N = n;
+    pw::Powder_Calculation calc;
+    std::string msg;
+    EXPECT_FALSE(pw::Calculate_Structure(job_, calc, msg, 5u));
+    EXPECT_EQ(msg, "The SuperCell dimensions N1, N2, N3 must be 1 to 200: nothing calculated!");
+    EXPECT_EQ(calc.Atoms.Num_Atoms, 0);
+  }
+}
+
 TEST_F(PowderSupercell, UnknownScattererGivesTheModuleMessage) {
   job_.Atoms.Atom[0].Chem_Symb = "Qq";
   job_.Atoms.Atom[0].Sfac_Symb = "Qq";

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -394,6 +395,66 @@ TEST_F(PowderWindow, SizesWithoutAFiniteWidthAreRefusedAndNothingIsWritten) {
         << transcript();
     EXPECT_FALSE(fs::exists("sizes_pat.dat"));
     EXPECT_FALSE(fs::exists("sizes.powder"));
+    EXPECT_FALSE(has_line("start "));
+  }
+}
+
+// A job file whose range does not rise, or whose supercell sizes leave 1 to
+// 200, is refused on opening with the file and its line; the form keeps
+// what the file says (a size outside the grid's columns left blank, not
+// made 1), so Pattern Calculation refuses it too: no file, no plotter.
+TEST_F(PowderWindow, JobFileLinesThatGiveNoPatternAreRefusedOnOpeningAndOnCalculation) {
+  struct Case {
+    const char* name;
+    const char* line;
+    std::size_t at;  // 0-based place in the template's lines
+    bool replaces;   // the line there, or a line put before it
+    const char* opening;
+    const char* calculation;
+  };
+  const char* range = "Problem reading Thmin, Step, Thmax parameters!";
+  const char* sizes = "Problem reading the SuperCell dimensions!";
+  const Case cases[] = {
+      {"falling range", "Pattern 150.0 -0.02 5.0", 6, true,
+       "Job file bad.tvl, line 7 'Pattern 150.0 -0.02 5.0': the Step must be positive and Thmax above Thmin!", range},
+      {"supercell size zero", "SupCel 0 2 2 Y", 10, false,
+       "Job file bad.tvl, line 11 'SupCel 0 2 2 Y': the SuperCell dimensions N1, N2, N3 must be 1 to 200!", sizes},
+      {"supercell size negative", "SupCel 2 -2 2 N", 10, false,
+       "Job file bad.tvl, line 11 'SupCel 2 -2 2 N': the SuperCell dimensions N1, N2, N3 must be 1 to 200!", sizes},
+  };
+  open_window();
+  win::Dispatch_Events();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    pw::Powder_Job job;
+    pw::Set_Default_Conditions(job);
+    std::vector<std::string> lines = pw::Job_Template_Lines(job.PPC, "bad_powpat.dat");
+    if (k.replaces) {
+      lines[k.at] = k.line;
+    } else {
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(k.at), k.line);
+    }
+    std::string msg;
+    ASSERT_TRUE(pw::Write_Text_File("bad.tvl", lines, msg)) << msg;
+    b_.clear_transcript();
+    win::Load_Job_File((dir_ / "bad.tvl").string());
+    EXPECT_TRUE(has_line(std::string("box \"Error Message\" icon exclamation buttons 0: \"") + k.opening + "\""))
+        << transcript();
+    if (!k.replaces) {
+      // The size the file gave is not shown as another one.
+      for (int c = 3; c <= 5; ++c) {
+        SCOPED_TRACE(c);
+        const std::string shown = ui::WGridGetCellString(win::kFieldSupercellCells, c, 1).value_or("?");
+        EXPECT_TRUE(shown.empty() || shown == "2") << shown;
+      }
+    }
+    b_.clear_transcript();
+    b_.push_event(ui::Message::menu(win::kCommandCalculate));
+    win::Serve_Messages();
+    EXPECT_TRUE(has_line(std::string("box \"Error Message\" icon exclamation buttons 0: \"") + k.calculation + "\""))
+        << transcript();
+    EXPECT_FALSE(fs::exists("bad_powpat.dat"));
+    EXPECT_FALSE(fs::exists("bad.powder"));
     EXPECT_FALSE(has_line("start "));
   }
 }
