@@ -103,9 +103,10 @@ inline constexpr int kMaxBasisFunctions = 12;
 inline constexpr int kMaxBasisOperators = 48;
 inline constexpr int kMaxDomains = 24;
 
+// A new record starts in the default image of Init_Magnetic_Symmetry.
 struct Magnetic_Symmetry_Type {
-  FixedText<31> Model_Name;
-  FixedText<15> Coeff_Frame;
+  FixedText<31> Model_Name{"Unnamed Model"};
+  FixedText<15> Coeff_Frame{"Crystal_Frame"};
   FixedText<15> BNS_Number;
   FixedText<15> OG_Number;
   FixedText<34> BNS_Symbol;
@@ -113,7 +114,7 @@ struct Magnetic_Symmetry_Type {
   int Mag_Type = 0;
   int Parent_Number = 0;
   FixedText<20> Parent_Symbol;
-  FixedText<1> Lattice_Letter;
+  FixedText<1> Lattice_Letter{"P"};
   int Num_Irreps = 0;
   std::array<int, kMaxIrreps> Irrep_Dim{};
   std::array<int, kMaxIrreps> Small_Irrep_Dim{};
@@ -122,11 +123,11 @@ struct Magnetic_Symmetry_Type {
   std::array<FixedText<20>, kMaxIrreps> Irrep_Direction{};
   std::array<FixedText<20>, kMaxIrreps> Irrep_Action{};
   int Num_MagOps = 0;
-  int Centre_Type = 0;
-  int MCentre_Type = 0;
+  int Centre_Type = 1;   // acentric
+  int MCentre_Type = 1;  // acentric
   int Num_Kv = 0;
   std::array<Vec3<float>, kMaxKv> Kv{};
-  int Num_Lat = 0;
+  int Num_Lat = 1;  // the null centring vector only
   std::array<Vec3<float>, kMaxCentrings> Latt_Trans{};
   int Num_Ops = 0;
   int Multiplicity = 0;
@@ -145,6 +146,7 @@ struct Magnetic_Symmetry_Type {
     return BasF[static_cast<std::size_t>((c - 1) +
                                          3 * ((f - 1) + kMaxBasisFunctions * ((o - 1) + kMaxBasisOperators * (r - 1))))];
   }
+  friend bool operator==(const Magnetic_Symmetry_Type&, const Magnetic_Symmetry_Type&) = default;
 };
 
 struct Magnetic_Domain_Type {
@@ -205,10 +207,10 @@ struct Shubnikov_Group_Type {
 // The group of a Shubnikov symbol such as "P 21'/c" or "P 4'/m m' m". The
 // primed and unprimed elements of the symbol fix the signs of the operators
 // that carry them; every other operator gets the product of the signs of its
-// factors. A marking that no sign function of the group can carry, or a
-// primed element the group lacks, sets Magnetic_Error with the symbol in the
-// message; a symbol Set_SpaceGroup cannot read leaves Symmetry_Error. s
-// returns to its default image either way.
+// factors. A marking that no sign function of the group can carry, or an
+// element (primed or not) the group lacks, sets Magnetic_Error with the
+// symbol in the message; a symbol Set_SpaceGroup cannot read leaves
+// Symmetry_Error. s returns to its default image either way.
 void Set_Shubnikov_Group(std::string_view symbol, Shubnikov_Group_Type& g, Magnetic_Symmetry_Type& s);
 
 // The text report "Information on Space Group:" of the group, with the

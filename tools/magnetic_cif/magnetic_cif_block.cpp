@@ -348,7 +348,7 @@ void Read_Magnetic_Block(const tavelox::structure_io::File_Lines_Type& file, int
       int n = 0;
       if (it.empty() || !to_int(it[0], n))
         return block_error(" Error reading number of irreducible representations", "irreps", i);
-      if (n < 1 || n > kMaxIrreps)
+      if (n < 0 || n > kMaxIrreps)
         return block_error(" Error reading number of irreducible representations", "irreps", i);
       if (it.size() < static_cast<std::size_t>(n) + 1)
         return block_error(" Error reading number of basis functions of irreducible representations", "irreps", i);

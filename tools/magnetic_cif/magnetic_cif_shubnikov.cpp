@@ -42,7 +42,9 @@ int rotation_order(const Mat3<int>& r) {
 }
 
 // Hexagonal axes: the symbol's three positions are the directions [001],
-// [100] (with [010], [110]) and [1-10] (with [120], [210]); tetragonal:
+// [100] (with [010], [110]) and [1-10] (with [120], [210]); a trigonal
+// group in rhombohedral axes (R -3 m:R): [111] and [1-10] (with [01-1],
+// [-101]); tetragonal:
 // [001], [100] (with [010]) and [110] (with [1-10]); cubic: the cell axes,
 // the body diagonals and the face diagonals; orthorhombic and full
 // monoclinic symbols: [100], [010], [001] in that order, so that P m 21 n and
@@ -57,8 +59,9 @@ int rotation_order(const Mat3<int>& r) {
 // nor can their characters be searched for the element's letter: the n glide
 // of P m 21 n is "n (1/2,1/2,0) x,y,0", which holds a 2, and the screw of
 // P 1 21/c 1 is "2 (0,1/2,0) 0,y,1/4", which holds a 1.)
-// Families: 'h' hexagonal and trigonal, 't' tetragonal, 'c' cubic,
-// 'o' orthorhombic and full monoclinic, 'm' short monoclinic.
+// Families: 'h' hexagonal and trigonal, 'r' trigonal in rhombohedral axes,
+// 't' tetragonal, 'c' cubic, 'o' orthorhombic and full monoclinic, 'm' short
+// monoclinic.
 bool axis_match(const Symbol_Element& e, const Mat3<int>& w, char family) {
   const std::string& t = e.Text;
   const int det = w[0][0] * (w[1][1] * w[2][2] - w[1][2] * w[2][1]) - w[0][1] * (w[1][0] * w[2][2] - w[1][2] * w[2][0]) +
@@ -69,18 +72,19 @@ bool axis_match(const Symbol_Element& e, const Mat3<int>& w, char family) {
       for (int& v : row) v = -v;
   const int order = rotation_order(r);
   int want_det = 0, want_order = 0;
+  const bool hexagonal = family == 'h' || family == 'r';
   const bool plane = t == "m" || t == "a" || t == "b" || t == "c" || t == "d" || t == "n" || t == "e";
   if (t == "2" || t == "21") {
     want_det = 1, want_order = 2;
-  } else if (t == "m" || t == "c" || (family != 'h' && plane)) {
+  } else if (t == "m" || t == "c" || (!hexagonal && plane)) {
     want_det = -1, want_order = 2;
   } else if (t == "3" || t == "31" || t == "32") {
     want_det = 1, want_order = 3;
   } else if (t[0] == '6') {
     want_det = 1, want_order = 6;
-  } else if (family != 'h' && t[0] == '4') {
+  } else if (!hexagonal && t[0] == '4') {
     want_det = 1, want_order = 4;
-  } else if (family != 'h' && (t == "-3" || t == "-4")) {
+  } else if (!hexagonal && (t == "-3" || t == "-4")) {
     // A rotoinversion: det(W).W is the rotation of its order.
     want_det = -1, want_order = t[1] - '0';
   } else {
@@ -125,6 +129,13 @@ bool axis_match(const Symbol_Element& e, const Mat3<int>& w, char family) {
       default: return false;
     }
   }
+  if (family == 'r') {
+    switch (e.Direction) {
+      case 1: return parallel(1, 1, 1);
+      case 2: return parallel(1, -1, 0) || parallel(0, 1, -1) || parallel(-1, 0, 1);
+      default: return false;
+    }
+  }
   switch (e.Direction) {
     case 1: return parallel(0, 0, 1);
     case 2: return parallel(1, 0, 0) || parallel(0, 1, 0) || parallel(1, 1, 0);
@@ -135,9 +146,10 @@ bool axis_match(const Symbol_Element& e, const Mat3<int>& w, char family) {
 
 // The marking rule: does the operator of element symbol S and rotation W
 // carry element e in crystal system c (its first four letters)? A full
-// monoclinic symbol gives every element its axis by its position.
+// monoclinic symbol gives every element its axis by its position; a
+// trigonal group in rhombohedral axes has its three-fold along [111].
 bool element_matches(std::string_view c, const Symbol_Element& e, std::string_view s, const Mat3<int>& w,
-                     bool full_symbol) {
+                     bool full_symbol, bool rhombohedral_axes) {
   const std::string& t = e.Text;
   if (t.empty()) return false;
   if (c == "Tetr") return axis_match(e, w, 't');
@@ -148,7 +160,7 @@ bool element_matches(std::string_view c, const Symbol_Element& e, std::string_vi
     if (t.size() < 2) return false;
     return has(s, t.substr(0, 2) + "+");
   }
-  if (c == "Rhom" || c == "Trig" || c == "Hexa") return axis_match(e, w, 'h');
+  if (c == "Rhom" || c == "Trig" || c == "Hexa") return axis_match(e, w, rhombohedral_axes ? 'r' : 'h');
   return false;
 }
 
@@ -289,6 +301,15 @@ void Set_Shubnikov_Group(std::string_view symbol, Shubnikov_Group_Type& g, Magne
   const std::string crys(spg.CrystalSys.view().substr(0, 4));
   // Three positions after the lattice letter: P 1 21/c 1, not P 21/c.
   const bool full_symbol = b[2] < n;
+  // Rhombohedral axes: the three-fold is the cyclic permutation z,x,y (or
+  // y,z,x) of the axes, never an operator of a group in hexagonal axes.
+  const Mat3<int> cyclic{{{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}};
+  const Mat3<int> cyclic_inverse{{{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}};
+  bool rhombohedral_axes = false;
+  for (int k = 0; k < mult; ++k) {
+    const auto& r = spg.Ops[static_cast<std::size_t>(k)].Rot;
+    if (r == cyclic || r == cyclic_inverse) rhombohedral_axes = true;
+  }
   std::string es;
   for (int k = 1; k < mult; ++k) {
     bool left = false;
@@ -297,7 +318,8 @@ void Set_Shubnikov_Group(std::string_view symbol, Shubnikov_Group_Type& g, Magne
     for (std::size_t t = 0; t < elements.size(); ++t) {
       if (elements[t].Done) continue;
       left = true;
-      if (element_matches(crys, elements[t], es, spg.Ops[static_cast<std::size_t>(k)].Rot, full_symbol)) {
+      if (element_matches(crys, elements[t], es, spg.Ops[static_cast<std::size_t>(k)].Rot, full_symbol,
+                          rhombohedral_axes)) {
         elements[t].Done = true;
         marked[t] = k;
         break;
@@ -318,12 +340,13 @@ void Set_Shubnikov_Group(std::string_view symbol, Shubnikov_Group_Type& g, Magne
   std::vector<int> sign(rots.size(), 0);
   sign[static_cast<std::size_t>(rot_of[0])] = 1;
   for (std::size_t t = 0; t < elements.size(); ++t) {
+    // An element the group does not show is an error, primed or not: a
+    // match that failed must not leave the signs to chance.
     if (marked[t] < 0) {
-      if (elements[t].Primed) {
-        inconsistent(" Primed element " + elements[t].Text + " not found in the group of the Shubnikov symbol: ", g);
-        return;
-      }
-      continue;
+      inconsistent(std::string(elements[t].Primed ? " Primed element " : " Element ") + elements[t].Text +
+                       " not found in the group of the Shubnikov symbol: ",
+                   g);
+      return;
     }
     const std::size_t r = static_cast<std::size_t>(rot_of[static_cast<std::size_t>(marked[t])]);
     const int want = elements[t].Primed ? -1 : 1;

@@ -228,6 +228,22 @@ TEST_F(Magnetic_Block_Test, TwoOperatorsWithTwoMatricesEach) {
   EXPECT_EQ(s.Multiplicity, 2);
 }
 
+// "irreps 0": no representations, the moments come with magnetic operators.
+TEST_F(Magnetic_Block_Test, ZeroIrrepsIsNoRepresentation) {
+  read(
+      "mag_structure\n"
+      "! no irreps: Fourier coefficients with magnetic operators\n"
+      "irreps 0\n"
+      "symm x,y,z\nmsym u,v,w,0.0\n"
+      "end_mag\n");
+  ASSERT_FALSE(Magnetic_Error) << Magnetic_Error_Text.trimmed();
+  EXPECT_EQ(s.Num_Irreps, 0);
+  EXPECT_EQ(s.Num_Ops, 1);
+  EXPECT_EQ(s.Num_MagOps, 1);
+  ASSERT_EQ(s.MSym_Op.size(), 2u);
+  EXPECT_EQ(s.MSym_Op[0][0].Rot, (Mat3<int>{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}));
+}
+
 TEST_F(Magnetic_Block_Test, ComplexIrrepBasisFunctions) {
   read("mag_structure\n"
        "! one complex irrep with one basis function, imaginary coefficient\n"

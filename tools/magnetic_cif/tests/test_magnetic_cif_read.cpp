@@ -297,6 +297,25 @@ TEST(Read_Error_State, ClearGivesBlanksAndASecondErrorOverwrites) {
   EXPECT_TRUE(d.Lab[1][0].blank());
 }
 
+// A symmetry record made by a program starts as a reset one: model name,
+// frame, lattice P, acentric, the null centring vector.
+TEST(Read_Error_State, FreshSymmetryRecordIsAResetRecord) {
+  Magnetic_Symmetry_Type reset;
+  reset.Model_Name = "used";
+  reset.Centre_Type = 2;
+  reset.Num_Lat = 3;
+  reset.Sym_Op_Text.resize(2);
+  Reset_Magnetic_Symmetry(reset);
+  const Magnetic_Symmetry_Type fresh{};
+  EXPECT_EQ(fresh.Model_Name, "Unnamed Model");
+  EXPECT_EQ(fresh.Coeff_Frame, "Crystal_Frame");
+  EXPECT_EQ(fresh.Lattice_Letter.view(), "P");
+  EXPECT_EQ(fresh.Centre_Type, 1);
+  EXPECT_EQ(fresh.MCentre_Type, 1);
+  EXPECT_EQ(fresh.Num_Lat, 1);
+  EXPECT_TRUE(fresh == reset);
+}
+
 // ---------------------------------------------------------------------------
 // Building
 // ---------------------------------------------------------------------------

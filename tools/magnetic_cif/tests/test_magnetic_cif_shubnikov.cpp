@@ -239,6 +239,22 @@ TEST_F(Shubnikov_Symbol_Test, InconsistentPrimesAreErrorsNamingTheSymbol) {
   }
 }
 
+// An unprimed element the group lacks is refused like a primed one: P 3 2
+// builds P 3 1 2, whose two-folds lie along [1-10], [120], [210], so the 2
+// in the place of [100] names no operator of the group.
+TEST_F(Shubnikov_Symbol_Test, UnprimedElementTheGroupLacksIsAnError) {
+  for (const char* symbol : {"P 3 2", "P 31 2"}) {
+    SCOPED_TRACE(symbol);
+    Reset_Magnetic_Cif_Tests();
+    Set_Shubnikov_Group(symbol, g, s);
+    ASSERT_FALSE(Symmetry_Error);
+    ASSERT_TRUE(Magnetic_Error);
+    const std::string message(Magnetic_Error_Text.trimmed());
+    EXPECT_NE(message.find(" Element 2 not found"), std::string::npos) << message;
+    EXPECT_NE(message.find(symbol), std::string::npos) << message;
+  }
+}
+
 // Symbols with an origin choice: the choice goes to the space group and the
 // last element is the text before its prime. Expected signs from spglib 2.0.2
 // (/usr/bin/python3): get_magnetic_symmetry_from_database(uni, hall) in the

@@ -1,8 +1,8 @@
 // Tests of Shubnikov symbols in settings other than the standard one:
 // orthorhombic symbols in the six axis permutations and full monoclinic
 // symbols with any unique axis, whose elements are found by their kind and
-// the axis of their position, and full monoclinic symbols against their
-// short forms.
+// the axis of their position, full monoclinic symbols against their short
+// forms, and rhombohedral symbols in rhombohedral axes.
 #include <algorithm>
 #include <cctype>
 #include <sstream>
@@ -1645,6 +1645,66 @@ INSTANTIATE_TEST_SUITE_P(Monoclinic, Shubnikov_Full_Symbol_Test,
                                            Full_Short_Case{"P 1 2'/c 1", "P 2'/c"}, Full_Short_Case{"C 1 2' 1", "C 2'"},
                                            Full_Short_Case{"C 1 2/m' 1", "C 2/m'"}),
                          [](const ::testing::TestParamInfo<Full_Short_Case>& p) { return case_name(p.param.Full); });
+
+// A rhombohedral symbol in rhombohedral axes (":R"): the three-fold along
+// [111], the two-folds and mirror normals along [1-10], [01-1], [-101].
+struct Rhombohedral_Case {
+  const char* Symbol;
+  int Rotations;                    // distinct rotations of the group
+  std::vector<std::string> Primed;  // the rotations that carry time inversion
+  friend void PrintTo(const Rhombohedral_Case& c, std::ostream* os) { *os << c.Symbol; }
+};
+
+// Generated once with /usr/bin/python3, spglib 2.0.2 and cctbx 2022.9:
+// get_magnetic_symmetry_from_database(uni) (hexagonal axes) carried to
+// rhombohedral axes by cctbx's change_of_basis_op("-y+z,x+z,-x+y+z"); the
+// rotation parts (rt_mx.as_xyz) of the time-reversed operators. uni 1277,
+// 1297, 1301, 1329, 1330, 1331, 1335, 1336, 1337 in the order below.
+const std::vector<Rhombohedral_Case> kRhombohedralAxes = {
+    {"R 3 2':R", 6, {"-x,-z,-y", "-y,-x,-z", "-z,-y,-x"}},
+    {"R 3 m':R", 6, {"x,z,y", "y,x,z", "z,y,x"}},
+    {"R 3 c':R", 6, {"x,z,y", "y,x,z", "z,y,x"}},
+    {"R -3' m:R", 12, {"-x,-y,-z", "-x,-z,-y", "-y,-x,-z", "-y,-z,-x", "-z,-x,-y", "-z,-y,-x"}},
+    {"R -3' m':R", 12, {"-x,-y,-z", "-y,-z,-x", "-z,-x,-y", "x,z,y", "y,x,z", "z,y,x"}},
+    {"R -3 m':R", 12, {"-x,-z,-y", "-y,-x,-z", "-z,-y,-x", "x,z,y", "y,x,z", "z,y,x"}},
+    {"R -3' c:R", 12, {"-x,-y,-z", "-x,-z,-y", "-y,-x,-z", "-y,-z,-x", "-z,-x,-y", "-z,-y,-x"}},
+    {"R -3' c':R", 12, {"-x,-y,-z", "-y,-z,-x", "-z,-x,-y", "x,z,y", "y,x,z", "z,y,x"}},
+    {"R -3 c':R", 12, {"-x,-z,-y", "-y,-x,-z", "-z,-y,-x", "x,z,y", "y,x,z", "z,y,x"}},
+};
+
+class Shubnikov_Rhombohedral_Axes_Test : public ::testing::TestWithParam<Rhombohedral_Case> {
+ protected:
+  void SetUp() override { Reset_Magnetic_Cif_Tests(); }
+};
+
+TEST_P(Shubnikov_Rhombohedral_Axes_Test, SignsAreTheDatabaseSigns) {
+  const Rhombohedral_Case& c = GetParam();
+  Shubnikov_Group_Type g;
+  Magnetic_Symmetry_Type s;
+  Set_Shubnikov_Group(c.Symbol, g, s);
+  ASSERT_FALSE(Symmetry_Error) << tavelox::symmetry::Symmetry_Error_Text.trimmed();
+  ASSERT_FALSE(Magnetic_Error) << Magnetic_Error_Text.trimmed();
+  std::vector<Mat3<int>> primed;
+  for (const std::string& r : c.Primed) primed.push_back(op_of(r).Rot);
+  const auto& spg = g.Space_Group;
+  std::vector<Mat3<int>> distinct;
+  for (int k = 0; k < spg.Multiplicity; ++k) {
+    const Mat3<int>& r = spg.Ops[static_cast<std::size_t>(k)].Rot;
+    if (std::find(distinct.begin(), distinct.end(), r) == distinct.end()) distinct.push_back(r);
+    const bool is_primed = std::find(primed.begin(), primed.end(), r) != primed.end();
+    EXPECT_EQ(g.Time_Inversion[static_cast<std::size_t>(k)], is_primed ? -1 : 1)
+        << "operator " << spg.Op_Symbols[static_cast<std::size_t>(k)].trimmed();
+  }
+  EXPECT_EQ(static_cast<int>(distinct.size()), c.Rotations);
+  for (const Mat3<int>& r : primed) EXPECT_NE(std::find(distinct.begin(), distinct.end(), r), distinct.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(Trigonal, Shubnikov_Rhombohedral_Axes_Test, ::testing::ValuesIn(kRhombohedralAxes),
+                         [](const ::testing::TestParamInfo<Rhombohedral_Case>& p) {
+                           std::string symbol = p.param.Symbol;  // R -3' m:R -> R_bar3p_m_R
+                           std::replace(symbol.begin(), symbol.end(), ':', ' ');
+                           return case_name(symbol);
+                         });
 
 }  // namespace
 }  // namespace tools::magnetic_cif::test
