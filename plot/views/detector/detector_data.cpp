@@ -145,10 +145,8 @@ bool Load_Frame_Image(int frame) {
   const std::size_t f = static_cast<std::size_t>(frame - 1);
   const std::size_t np = static_cast<std::size_t>(s.Pixels_Per_Frame);
   if (frame < 1 || f >= n.Counts.cols() || n.Counts.rows() < np) return false;
-  s.Detector_Image.resize(np);
-  const std::size_t cols = n.Counts.cols();
-  const float* c = n.Counts.data();
-  for (std::size_t p = 0; p < np; ++p) s.Detector_Image[p] = c[p * cols + f];
+  s.Detector_Image.assign(np, 0.0f);
+  Add_Frame_To_Image(n, frame, s.Detector_NX, s.Detector_NY, s.Detector_Image);
   return true;
 }
 
@@ -439,9 +437,23 @@ void Show_Numor_Info() {
     put_text(kWavelengthField, left_trimmed(fixed(n.Wave, "(f10.5)")));
     put_text(kScanTypeField, n.Scan_Type.trimmed());
   }
-  if (!s.Instrument_Known || powder) return;
+  if (!s.Instrument_Known || powder) {
+    Set_Orientation_Unknown(false);
+    return;
+  }
   rd::Set_Current_UB_Matrix(n.Wave, s.User_UB_Set ? s.User_UB : n.UB);
-  if (rd::Numor_Error) rd::Clear_Error_Numor();
+  if (rd::Numor_Error) {
+    // The geometry module keeps the previous numor's matrix and wavelength:
+    // say so once per numor, and use neither for this one.
+    const bool told = Orientation_Unknown() && Orientation_Unknown_Numor() == n.Numor;
+    Set_Orientation_Unknown(true, n.Numor);
+    if (!told)
+      error_box("Numor " + std::to_string(n.Numor) + ": " + std::string(rd::Numor_Error_Text.trimmed()) +
+                "; its orientation is unknown: no Miller indices and no reciprocal-space map");
+    rd::Clear_Error_Numor();
+  } else {
+    Set_Orientation_Unknown(false);
+  }
   if (s.Load_Instrument_Settings) {
     rd::Set_Detector_Geometry();
     return;
@@ -840,7 +852,14 @@ bool Parse_UB_Text(std::string_view text, tavelox::Mat3<float>& ub, std::string&
   const double det = static_cast<double>(m[0][0]) * (static_cast<double>(m[1][1]) * m[2][2] - static_cast<double>(m[1][2]) * m[2][1]) -
                      static_cast<double>(m[0][1]) * (static_cast<double>(m[1][0]) * m[2][2] - static_cast<double>(m[1][2]) * m[2][0]) +
                      static_cast<double>(m[0][2]) * (static_cast<double>(m[1][0]) * m[2][1] - static_cast<double>(m[1][1]) * m[2][0]);
-  if (!(std::fabs(det) >= 1e-5)) {
+  // Singular against the matrix's own scale, as the geometry module judges
+  // it when the matrix is set: |det| over the product of the column lengths.
+  // A large cell has small UB entries and a tiny determinant, yet is regular.
+  double scale = 1.0;
+  for (std::size_t j = 0; j < 3; ++j)
+    scale *= std::sqrt(static_cast<double>(m[0][j]) * m[0][j] + static_cast<double>(m[1][j]) * m[1][j] +
+                       static_cast<double>(m[2][j]) * m[2][j]);
+  if (!(scale > 0.0) || !(std::fabs(det) >= 1e-5 * scale)) {
     message = "Singular UB or Setting Matrix";
     return false;
   }

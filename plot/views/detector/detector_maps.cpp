@@ -19,6 +19,8 @@ namespace {
 
 struct Maps_State {
   int mapped_numor = 0;
+  bool unoriented = false;
+  int unoriented_numor = 0;
   Grid_Accumulator acc;
   std::vector<float> work;
   std::vector<tavelox::Vec3<float>> z_first;
@@ -190,6 +192,11 @@ bool Map_Frames_To_Reciprocal_Space() {
   const rd::SXTAL_Numor_Type* rec = current_record();
   if (rec == nullptr) return false;
   const rd::SXTAL_Numor_Type& n = *rec;
+  if (maps().unoriented) {
+    error_box("The orientation of numor " + std::to_string(maps().unoriented_numor) +
+              " is unknown (its UB matrix was refused): its frames cannot be mapped into reciprocal space");
+    return false;
+  }
   const rd::Area_Detector_Type& det = rd::Area_Detector();
   const int nx = det.Vert_Pixels;   // along the first pixel index
   const int ny = det.Horiz_Pixels;  // along the second
@@ -330,6 +337,14 @@ bool Map_Frames_To_Reciprocal_Space() {
 
 int Mapped_Numor() noexcept { return maps().mapped_numor; }
 
+void Set_Orientation_Unknown(bool unknown, int numor) noexcept {
+  maps().unoriented = unknown;
+  maps().unoriented_numor = unknown ? numor : 0;
+}
+
+bool Orientation_Unknown() noexcept { return maps().unoriented; }
+int Orientation_Unknown_Numor() noexcept { return maps().unoriented_numor; }
+
 void Refresh_Reciprocal_Grid() {
   const Detector_Window_State& s = Detector_State();
   const rd::SXTAL_Numor_Type* rec = current_record();
@@ -399,6 +414,24 @@ void Apply_Intensity_Scale(std::span<float> image, int scale) noexcept {
   }
 }
 
+void Add_Frame_To_Image(const rd::SXTAL_Numor_Type& record, int frame, int nx, int ny,
+                        std::span<float> image) noexcept {
+  const std::size_t w = static_cast<std::size_t>(std::max(nx, 0));
+  const std::size_t h = static_cast<std::size_t>(std::max(ny, 0));
+  const std::size_t rows = record.Counts.rows(), cols = record.Counts.cols();
+  if (frame < 1 || static_cast<std::size_t>(frame) > cols || image.size() < w * h) return;
+  const float* c = record.Counts.data() + static_cast<std::size_t>(frame - 1);
+  // Only the counts the record holds: a smaller record leaves the rest.
+  const std::size_t np = std::min(w * h, rows);
+  if (Is_Powder_Record(record)) {
+    for (std::size_t p = 0; p < np; ++p) image[p] += c[p * cols];
+    return;
+  }
+  // Count p is pixel (ih, iv) = (p / h, p mod h), 0-based: the frame is
+  // stored column by column and the image is filled row by row.
+  for (std::size_t p = 0; p < np; ++p) image[(p % h) * w + p / h] += c[p * cols];
+}
+
 void Accumulate_Detector_Image() {
   Detector_Window_State& s = Detector_State();
   const std::size_t w = static_cast<std::size_t>(std::max(s.Detector_NX, 0));
@@ -408,14 +441,8 @@ void Accumulate_Detector_Image() {
   if (rec != nullptr) {
     const int f1 = s.Projection_Mode ? 1 : s.Current_Frame;
     const int f2 = s.Projection_Mode ? rec->N_Frames : s.Current_Frame;
-    const std::size_t rows = rec->Counts.rows(), cols = rec->Counts.cols();
-    const float* c = rec->Counts.data();
-    // Only the pixels the record holds: a smaller record leaves the rest 0.
-    const std::size_t np = std::min(w * h, rows);
-    for (int f = std::max(f1, 1); f <= f2 && static_cast<std::size_t>(f) <= cols; ++f) {
-      const std::size_t fc = static_cast<std::size_t>(f - 1);
-      for (std::size_t p = 0; p < np; ++p) s.Detector_Image[p] += c[p * cols + fc];
-    }
+    for (int f = std::max(f1, 1); f <= f2; ++f)
+      Add_Frame_To_Image(*rec, f, s.Detector_NX, s.Detector_NY, s.Detector_Image);
   }
   Apply_Intensity_Scale(s.Detector_Image, s.Intensity_Scale);
 }

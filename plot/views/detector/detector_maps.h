@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+namespace tavelox::rawdata {
+struct SXTAL_Numor_Type;
+}
+
 namespace plot::views::detector {
 
 // The largest grid accepted: 2^27 cells (about 2.7 GB with its work arrays
@@ -71,9 +75,17 @@ class Grid_Accumulator {
 void Fill_Grid_Holes(std::vector<float>& grid, int nh, int nk, int nl, std::vector<float>& work);
 
 // Maps the frames of the current numor into HKL_Grid and its axes. False
-// with the message shown when the geometry gives a zero step or the grid
-// would be too large (the previous grid is then kept).
+// with the message shown when the numor's orientation is unknown, the
+// geometry gives a zero step or the grid would be too large (the previous
+// grid is then kept).
 bool Map_Frames_To_Reciprocal_Space();
+// Whether the numor shown has no accepted orientation (its UB matrix was
+// refused, so the geometry module still holds another numor's): its pixels
+// then have no Miller indices and its frames no reciprocal-space map.
+// numor names it in the messages.
+void Set_Orientation_Unknown(bool unknown, int numor = 0) noexcept;
+bool Orientation_Unknown() noexcept;
+int Orientation_Unknown_Numor() noexcept;
 // The numor (its number) the reciprocal grid was built from; 0 for none.
 int Mapped_Numor() noexcept;
 // Builds the grid again when the current numor is not the one mapped.
@@ -90,8 +102,15 @@ int View_Cut_Count() noexcept;
 std::string Detector_Contour_Title();
 // Applies the intensity scale (0 linear, 1 logarithmic, 2 square root).
 void Apply_Intensity_Scale(std::span<float> image, int scale) noexcept;
+// Adds the counts of frame (1-based) of record to image, nx columns by ny
+// rows, row by row. Column i and row j show the detector pixel of
+// horizontal index i and vertical index j, whose count the frame stores
+// vertical index fastest, at (i - 1) * ny + j; a powder record stores its
+// cells row by row already. Only the counts the record holds are read.
+void Add_Frame_To_Image(const tavelox::rawdata::SXTAL_Numor_Type& record, int frame, int nx, int ny,
+                        std::span<float> image) noexcept;
 // The frame (or the sum of all frames) of the current numor into
-// Detector_Image; only the pixels inside the record's own size are read.
+// Detector_Image, as Add_Frame_To_Image lays it out.
 void Accumulate_Detector_Image();
 // The cut (or the projection) of HKL_Grid along the view axis into
 // Detector_Image, with its axes and limits.

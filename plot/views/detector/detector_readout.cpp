@@ -13,6 +13,7 @@
 #include "platform/gfx/gfx_raster.h"
 #include "platform/ui/ui_widgets.h"
 #include "plot/views/detector/detector_internal.h"
+#include "plot/views/detector/detector_maps.h"
 #include "plot/views/detector/detector_operations.h"
 #include "plot/views/detector/detector_window.h"
 #include "plot/views/views_state.h"
@@ -68,18 +69,10 @@ const rd::SXTAL_Numor_Type* current_record() {
   return &s.SXTAL_Numors[static_cast<std::size_t>(s.Current_Numor_Index - 1)];
 }
 
-// The detector pixel (iv, ih) of image cell (i, j) in pixel mode. The image
-// holds a frame's counts in their stored order, Detector_NX to a row, so the
-// cell is count p = (j - 1) * Detector_NX + i; the geometry numbers the pixel
-// of that count vertical index first, p = (ih - 1) * Vert_Pixels + iv, as the
-// reciprocal-space map does. On a square detector this is (i, j) itself.
-std::array<int, 2> detector_pixel_of_cell(int i, int j) {
-  const Detector_Window_State& s = Detector_State();
-  const long long nv = rd::Area_Detector().Vert_Pixels;
-  if (nv <= 0 || i < 1 || j < 1 || i > s.Detector_NX || j > s.Detector_NY) return {i, j};
-  const long long p = static_cast<long long>(j - 1) * s.Detector_NX + (i - 1);
-  return {static_cast<int>(p % nv) + 1, static_cast<int>(p / nv) + 1};
-}
+// The detector pixel (iv, ih) of image cell (i, j) in pixel mode: the
+// image shows the horizontal index along x and the vertical one along y
+// (see Add_Frame_To_Image), so the cell is the pixel itself.
+std::array<int, 2> detector_pixel_of_cell(int i, int j) { return {j, i}; }
 
 // The in-plane axes of the reciprocal view (x, y).
 std::array<const std::vector<float>*, 2> plane_axes() {
@@ -275,6 +268,7 @@ void Cursor_Readout(float x, float y) {
   if (!s.Reciprocal_Space) {
     const rd::SXTAL_Numor_Type* rec = current_record();
     if (rec == nullptr || Is_Powder_Record(*rec)) return;  // a powder numor has no UB matrix
+    if (Orientation_Unknown()) return;                     // the current UB matrix is another numor's
     tavelox::Vec3<float> z{};
     const std::array<int, 2> pixel = detector_pixel_of_cell(i, j);
     rd::Scattering_Vector_From_Pixel(pixel[0], pixel[1], s.Current_Frame, *rec, z);

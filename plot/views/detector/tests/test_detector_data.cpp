@@ -220,7 +220,8 @@ TEST(DetectorFields, BackToDetectorSpaceShowsTheNumorsFrames) {
     ASSERT_EQ(s.Detector_Image.size(), static_cast<std::size_t>(kPixels));
     for (int p : {1, 2, n.peak_pixel, kPixels}) {
       SCOPED_TRACE(p);
-      EXPECT_EQ(s.Detector_Image[static_cast<std::size_t>(p - 1)], static_cast<float>(synthetic_count(n, c.frame, p)));
+      EXPECT_EQ(s.Detector_Image[image_cell_of_count(static_cast<std::size_t>(p - 1), 32, 32)],
+                static_cast<float>(synthetic_count(n, c.frame, p)));
     }
     // Browsing and the omega scan run over the five frames.
     Numor_Dialog_Command(kLastFrame);
@@ -639,6 +640,10 @@ TEST(DetectorInfo, HeaderTextsFollowTheirFormats) {
   EXPECT_EQ(Reflection_Text(q), " => Q-scan: (  3.4 -1.0  2.2) --> (  1.0 -2.0  0.5)");
 }
 
+// Regular is judged against the matrix's own scale (|det| over the product
+// of its column lengths at least 1e-5): a large cell has small entries and a
+// tiny determinant. The 50 A cell's matrix has det 8.318e-6 and ratio 0.988,
+// the nearly dependent one ratio 7.1e-8 (numpy.linalg.det and norm).
 TEST(DetectorUB, PasteReplacesOnlyAWholeRegularMatrix) {
   tavelox::Mat3<float> old{};
   old[0][0] = old[1][1] = old[2][2] = 0.1f;
@@ -647,14 +652,23 @@ TEST(DetectorUB, PasteReplacesOnlyAWholeRegularMatrix) {
     std::string text;
     bool accepted;
     const char* message;
+    std::array<float, 9> want;  // row by row, when accepted
   };
   const std::vector<Case> cases{
-      {"ThreeRows", " 0.1 0 0\n0 0.2 0\n0 0 0.3", true, ""},
-      {"WindowsLineEnds", "0.1 0 0\r\n0 0.2 0\r\n0 0 0.3\r\n", false, " Error reading the UB-Matrix"},
-      {"SecondRowShort", "0.1 0 0\n0 0.2\n0 0 0.3", false, " Error reading the UB-Matrix"},
-      {"TwoLines", "0.1 0 0\n0 0.2 0", false, " Error reading the UB-Matrix"},
-      {"NotNumbers", "a b c\nd e f\ng h i", false, " Error reading the UB-Matrix"},
-      {"Singular", "0.01 0 0\n0 0.01 0\n0 0 0.01", false, "Singular UB or Setting Matrix"},
+      {"ThreeRows", " 0.1 0 0\n0 0.2 0\n0 0 0.3", true, "", {0.1f, 0, 0, 0, 0.2f, 0, 0, 0, 0.3f}},
+      {"HundredAngstromCubicCell", "0.01 0 0\n0 0.01 0\n0 0 0.01", true, "", {0.01f, 0, 0, 0, 0.01f, 0, 0, 0, 0.01f}},
+      {"FiftyAngstromCell",
+       "  0.014088  0.004698  0.013533\n  0.005128  0.017198 -0.011309\n -0.010000  0.010031  0.014505",
+       true,
+       "",
+       {0.014088f, 0.004698f, 0.013533f, 0.005128f, 0.017198f, -0.011309f, -0.010000f, 0.010031f, 0.014505f}},
+      {"WindowsLineEnds", "0.1 0 0\r\n0 0.2 0\r\n0 0 0.3\r\n", false, " Error reading the UB-Matrix", {}},
+      {"SecondRowShort", "0.1 0 0\n0 0.2\n0 0 0.3", false, " Error reading the UB-Matrix", {}},
+      {"TwoLines", "0.1 0 0\n0 0.2 0", false, " Error reading the UB-Matrix", {}},
+      {"NotNumbers", "a b c\nd e f\ng h i", false, " Error reading the UB-Matrix", {}},
+      {"DependentRows", "0.1 0.2 0.3\n0.2 0.4 0.6\n0 0 1", false, "Singular UB or Setting Matrix", {}},
+      {"NearlyDependentColumns", "0.1 0 0.1\n0 0.1 0.1\n0 0 1e-8", false, "Singular UB or Setting Matrix", {}},
+      {"Zero", "0 0 0\n0 0 0\n0 0 0", false, "Singular UB or Setting Matrix", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -662,8 +676,7 @@ TEST(DetectorUB, PasteReplacesOnlyAWholeRegularMatrix) {
     std::string message;
     EXPECT_EQ(Parse_UB_Text(c.text, ub, message), c.accepted);
     if (c.accepted) {
-      EXPECT_FLOAT_EQ(ub[1][1], 0.2f);
-      EXPECT_FLOAT_EQ(ub[2][2], 0.3f);
+      for (std::size_t k = 0; k < 9; ++k) EXPECT_FLOAT_EQ(ub[k / 3][k % 3], c.want[k]) << k;
     } else {
       EXPECT_EQ(message, c.message);
       EXPECT_EQ(ub, old) << "the old matrix stays";

@@ -280,9 +280,11 @@ TEST(DetectorMapImage, FrameImageReadsOnlyTheRecordsOwnPixels) {
     s.Current_Frame = 2;
     Accumulate_Detector_Image();
     ASSERT_EQ(s.Detector_Image.size(), 128u * 128u);
+    // Cell (x, y) (0-based) shows the count stored at x * 128 + y: the
+    // record's 1024 counts fill the first 8 columns.
     for (std::size_t p = 0; p < s.Detector_Image.size(); ++p) {
-      const int q = static_cast<int>(p);
-      const float want = p >= 1024 ? 0.0f : projection ? float(3 * (q % 7) + 6) : float(q % 7 + 2);
+      const int q = static_cast<int>(p % 128) * 128 + static_cast<int>(p / 128);
+      const float want = q >= 1024 ? 0.0f : projection ? float(3 * (q % 7) + 6) : float(q % 7 + 2);
       ASSERT_EQ(s.Detector_Image[p], want) << p;
     }
   }
@@ -290,7 +292,7 @@ TEST(DetectorMapImage, FrameImageReadsOnlyTheRecordsOwnPixels) {
   s.Projection_Mode = false;
   s.Detector_NX = s.Detector_NY = 32;
   Accumulate_Detector_Image();
-  EXPECT_FLOAT_EQ(s.Detector_Image[2], std::sqrt(4.0f));
+  EXPECT_FLOAT_EQ(s.Detector_Image[2], std::sqrt(3.0f));  // count 2 * 32: (64 mod 7) + 2
 }
 
 TEST(DetectorMapImage, ContourPlotTitlesAndDrawsTheFrame) {
@@ -301,7 +303,7 @@ TEST(DetectorMapImage, ContourPlotTitlesAndDrawsTheFrame) {
   s.Current_Frame = 1;
   Plot_Detector_Contour();
   EXPECT_EQ(s.Contour_Title, "2D contour plot, Numor:      77  Frame:   1");
-  EXPECT_FLOAT_EQ(s.Detector_Image[3], 4.0f);
+  EXPECT_FLOAT_EQ(s.Detector_Image[3], 6.0f);  // column 4 of row 1, count 3 * 32: (96 mod 7) + 1
   EXPECT_TRUE(s.Image_Shown);
 }
 
@@ -359,10 +361,79 @@ TEST_F(DetectorMapFrames, EveryPixelLiesWithinHalfAStepOfItsCell) {
   EXPECT_GT(inside, 100);
 }
 
-// A detector of 64 horizontal by 16 vertical pixels with one count, at image
-// cell (50, 3) of frame 2: the read-out there, the grid's largest cell and
-// the geometry's pixel of that count (stored 178th, so vertical 2 and
-// horizontal 12 with the vertical index first) all name the same indices.
+// A compact spot (Gaussian of sigma 1.2 pixels, peak 5000 over 2) at pixel
+// vertical 7, horizontal 40 of frame 2 of a 64 x 24 cylindrical detector:
+// the image cells above half the peak are the spot's own five (centre and
+// its four edge neighbours: exp(-1 / 2.88) = 0.71, the diagonals exp(-2 /
+// 2.88) = 0.499) around column 40, row 7; the read-out there shows the
+// indices of that pixel, and the grid's largest cell lies at them.
+TEST_F(DetectorMapFrames, CompactSpotIsOneBlobAtItsPixel) {
+  open_window_parts();
+  Detector_Window_State& s = Detector_State();
+  constexpr int kNh = 64, kNv = 24, kIv = 7, kIh = 40;
+  rd::SXTAL_Numor_Type& n = put_record(778, 3, kNh * kNv);
+  for (int ih = 1; ih <= kNh; ++ih)
+    for (int iv = 1; iv <= kNv; ++iv)
+      for (int f = 1; f <= 3; ++f) {
+        const double r2 = (iv - kIv) * (iv - kIv) + (ih - kIh) * (ih - kIh);
+        const double peak = f == 2 ? 5000.0 * std::exp(-r2 / (2 * 1.2 * 1.2)) : 0.0;
+        n.Counts(static_cast<std::size_t>((ih - 1) * kNv + iv - 1), static_cast<std::size_t>(f - 1)) =
+            static_cast<float>(2.0 + peak);
+      }
+  s.Detector_NX = kNh;
+  s.Detector_NY = kNv;
+  s.Detector_Instrument = "KX5";
+  s.Instrument_Known = true;
+  Set_Pixel_Grid();
+  s.Current_Frame = 2;
+  s.Frames_Shown = 3;
+  rd::Set_Detector_Geometry(488.0f, 2.0f, 2.0f, kNh, kNv, 3);
+  Plot_Detector_Contour();
+  ASSERT_EQ(s.Detector_Image.size(), static_cast<std::size_t>(kNh * kNv));
+  std::vector<std::array<int, 2>> bright;
+  for (std::size_t c = 0; c < s.Detector_Image.size(); ++c)
+    if (s.Detector_Image[c] > 2.0f + 2500.0f)
+      bright.push_back({static_cast<int>(c % kNh) + 1, static_cast<int>(c / kNh) + 1});
+  ASSERT_EQ(bright.size(), 5u);
+  for (const std::array<int, 2>& b : bright)
+    EXPECT_LE(std::abs(b[0] - kIh) + std::abs(b[1] - kIv), 1) << b[0] << "," << b[1];
+  EXPECT_FLOAT_EQ(s.Detector_Image[static_cast<std::size_t>((kIv - 1) * kNh + kIh - 1)], 5002.0f);
+
+  Cursor_Readout(static_cast<float>(kIh), static_cast<float>(kIv));
+  EXPECT_EQ(Status_Part(2), " Int=    5002.00");
+  std::istringstream words(Status_Part(1).substr(20));
+  std::array<double, 3> shown{};
+  words >> shown[0] >> shown[1] >> shown[2];
+  ASSERT_FALSE(words.fail()) << Status_Part(1);
+  tavelox::Vec3<float> z{};
+  rd::Scattering_Vector_From_Pixel(kIv, kIh, 2, n, z);
+  const tavelox::Mat3<float>& m = rd::Current_Orient().UB_Inv;
+  std::array<double, 3> spot{};
+  for (std::size_t a = 0; a < 3; ++a) {
+    spot[a] = m[a][0] * z[0] + m[a][1] * z[1] + m[a][2] * z[2];
+    EXPECT_NEAR(shown[a], spot[a], 6e-4) << a;
+  }
+
+  n.HKL_Min = n.HKL_Max = {static_cast<float>(spot[0]), static_cast<float>(spot[1]), static_cast<float>(spot[2])};
+  testing::internal::CaptureStdout();
+  const bool mapped = Map_Frames_To_Reciprocal_Space();
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(mapped);
+  const std::size_t best =
+      static_cast<std::size_t>(std::max_element(s.HKL_Grid.begin(), s.HKL_Grid.end()) - s.HKL_Grid.begin());
+  const std::size_t nh = static_cast<std::size_t>(s.Cut_Count_H), nk = static_cast<std::size_t>(s.Cut_Count_K);
+  const std::array<std::size_t, 3> cell{best % nh, (best / nh) % nk, best / (nh * nk)};
+  const std::array<const std::vector<float>*, 3> axes{&s.Axis_H, &s.Axis_K, &s.Axis_L};
+  for (std::size_t a = 0; a < 3; ++a) {
+    const std::vector<float>& ax = *axes[a];
+    EXPECT_LE(std::fabs(ax[cell[a]] - spot[a]), 1.5 * (ax[1] - ax[0])) << a;
+  }
+}
+
+// A detector of 64 horizontal by 16 vertical pixels with one count, stored
+// 178th in frame 2, so vertical 2 and horizontal 12 with the vertical index
+// first: the read-out at image cell (12, 2), the grid's largest cell and the
+// geometry's pixel of that count all name the same indices.
 TEST_F(DetectorMapFrames, WideDetectorImageReadoutAndGridAgree) {
   open_window_parts();
   Detector_Window_State& s = Detector_State();
@@ -381,7 +452,7 @@ TEST_F(DetectorMapFrames, WideDetectorImageReadoutAndGridAgree) {
   s.Frames_Shown = 3;
   rd::Set_Detector_Geometry(488.0f, 2.0f, 2.0f, 64, 16, 2);
   Plot_Detector_Contour();
-  Cursor_Readout(50.0f, 3.0f);
+  Cursor_Readout(12.0f, 2.0f);
   ASSERT_EQ(Status_Part(2), " Int=    1000.00");
   std::istringstream words(Status_Part(1).substr(20));
   std::array<double, 3> shown{};
@@ -592,7 +663,7 @@ TEST_P(DetectorMapImages, DrawingMatchesItsGolden) {
   Reset_Detector_Tests();
   open_window_parts();
   Detector_Window_State& s = Detector_State();
-  put_record(321, 3, 32 * 32);
+  fill_image_pattern(put_record(321, 3, 32 * 32), 32, 32);
   s.Detector_NX = s.Detector_NY = 32;
   Set_Pixel_Grid();
   if (c.reciprocal) {

@@ -15,8 +15,8 @@ namespace {
 
 namespace rd = tavelox::rawdata;
 
-// The window open with a 32 x 32 frame drawn: counts (p mod 7) + f + 1 of
-// pixel p (0-based) in frame f (1-based), frame 2 shown.
+// The window open with a 32 x 32 frame drawn: image cell c (0-based, row by
+// row) shows (c mod 7) + f in frame f (1-based), frame 2 shown.
 void open_with_frame(bool known = true) {
   open_window_parts();
   Detector_Window_State& s = Detector_State();
@@ -32,9 +32,8 @@ void open_with_frame(bool known = true) {
     n.Per_Frame_Values(3, f) = 30.0f + static_cast<float>(f);
   }
   n.Counts = tavelox::Matrix<float>(1024, 3);
-  for (std::size_t p = 0; p < 1024; ++p)
-    for (std::size_t f = 0; f < 3; ++f) n.Counts(p, f) = static_cast<float>(p % 7 + f + 1);
-  n.Counts(5 * 32 + 9, 2) = 900.0f;  // the largest count: pixel (10, 6) of frame 3
+  fill_image_pattern(n, 32, 32);
+  n.Counts(9 * 32 + 5, 2) = 900.0f;  // the largest count: pixel (10, 6) of frame 3
   s.Current_Numor_Index = 1;
   s.Current_Numor = 4711;
   s.Numors_Loaded = true;
@@ -47,6 +46,8 @@ void open_with_frame(bool known = true) {
   tavelox::Mat3<float> ub{};
   for (std::size_t i = 0; i < 3; ++i)
     for (std::size_t j = 0; j < 3; ++j) ub[i][j] = kUB[i][j];
+  n.UB = ub;  // the numor's own orientation, as Show_Numor_Info sets it again
+  n.Wave = kWave;
   rd::Set_Current_UB_Matrix(kWave, ub);
   rd::Set_Detector_Geometry(488.0f, 2.0f, 2.0f, 32, 32, 2);
   Plot_Detector_Contour();
@@ -88,13 +89,14 @@ TEST(DetectorReadout, PaneAndPlotUnitsRoundTrip) {
 TEST(DetectorReadout, FrameReadoutShowsPositionIntensityAndIndices) {
   Reset_Detector_Tests();
   open_with_frame();
-  // Pixel (10, 4) of frame 2: p = 3 * 32 + 9 = 105, 105 mod 7 = 0, count 0 + 2.
+  // Cell (10, 4) of frame 2: c = 3 * 32 + 9 = 105, 105 mod 7 = 0, count 0 + 2;
+  // it shows the pixel of horizontal index 10 and vertical index 4.
   Cursor_Readout(10.4f, 3.6f);
   EXPECT_EQ(Status_Part(3), " X=    10.4000");
   EXPECT_EQ(Status_Part(4), " Y=     3.6000");
   EXPECT_EQ(Status_Part(2), " Int=       2.00");
   tavelox::Vec3<float> z{};
-  rd::Scattering_Vector_From_Pixel(10, 4, 2, Detector_State().SXTAL_Numors[0], z);
+  rd::Scattering_Vector_From_Pixel(4, 10, 2, Detector_State().SXTAL_Numors[0], z);
   const tavelox::Mat3<float>& m = rd::Current_Orient().UB_Inv;
   char want[80];
   std::snprintf(want, sizeof want, " Last (h,k,l)-real :%10.3f%10.3f%10.3f", m[0][0] * z[0] + m[0][1] * z[1] + m[0][2] * z[2],
@@ -146,33 +148,87 @@ void open_with_wide_frame() {
   Plot_Detector_Contour();
 }
 
-// On a detector that is not square the indices are those of the pixel of
-// the count shown: image cell (i, j) holds count p = (j - 1) * 64 + i, and
-// the geometry numbers that count's pixel p = (ih - 1) * 16 + iv, vertical
-// index first (the pairs below worked out by hand from the two formulas).
+// On a detector that is not square, image cell (i, j) shows the pixel of
+// horizontal index i and vertical index j: its count is the one stored at
+// p = (i - 1) * 16 + j, vertical index first (worked out by hand below), and
+// the indices are that pixel's.
 TEST(DetectorReadout, WideDetectorShowsTheIndicesOfTheCountsPixel) {
   Reset_Detector_Tests();
   open_with_wide_frame();
   struct Case {
-    int i, j;    // image cell
-    int iv, ih;  // the geometry's pixel of its count
+    int i, j;  // image cell: horizontal and vertical pixel index
+    int p;     // its count's place in the frame (1-based)
   };
   const tavelox::Mat3<float>& m = rd::Current_Orient().UB_Inv;
   const rd::SXTAL_Numor_Type& n = Detector_State().SXTAL_Numors[0];
-  for (const Case& c : {Case{1, 1, 1, 1}, Case{16, 1, 16, 1}, Case{17, 1, 1, 2}, Case{50, 3, 2, 12},
-                        Case{33, 10, 1, 39}, Case{64, 16, 16, 64}}) {
+  for (const Case& c : {Case{1, 1, 1}, Case{16, 1, 241}, Case{17, 1, 257}, Case{50, 3, 787}, Case{33, 10, 522},
+                        Case{64, 16, 1024}, Case{1, 16, 16}}) {
     SCOPED_TRACE(std::to_string(c.i) + "," + std::to_string(c.j));
     Cursor_Readout(static_cast<float>(c.i), static_cast<float>(c.j));
     char want[80];
-    std::snprintf(want, sizeof want, " Int= %10.2f", static_cast<double>((c.j - 1) * 64 + c.i));
+    std::snprintf(want, sizeof want, " Int= %10.2f", static_cast<double>(c.p));
     EXPECT_EQ(Status_Part(2), want);
     tavelox::Vec3<float> z{};
-    rd::Scattering_Vector_From_Pixel(c.iv, c.ih, 2, n, z);
+    rd::Scattering_Vector_From_Pixel(c.j, c.i, 2, n, z);
     std::snprintf(want, sizeof want, " Last (h,k,l)-real :%10.3f%10.3f%10.3f",
                   m[0][0] * z[0] + m[0][1] * z[1] + m[0][2] * z[2], m[1][0] * z[0] + m[1][1] * z[1] + m[1][2] * z[2],
                   m[2][0] * z[0] + m[2][1] * z[1] + m[2][2] * z[2]);
     EXPECT_EQ(Status_Part(1), want);
   }
+}
+
+// A second numor whose UB matrix is zero: the geometry module refuses it and
+// keeps the first numor's matrix and wavelength, so its pixels get no
+// indices (the read-out keeps the last ones) and its frames no map, with a
+// message naming it; back on the first numor both work again.
+TEST(DetectorReadout, NumorWithoutOrientationGivesNoIndicesAndNoMap) {
+  Reset_Detector_Tests();
+  open_with_frame();
+  Detector_Window_State& s = Detector_State();
+  s.SXTAL_Numors.push_back(s.SXTAL_Numors[0]);
+  rd::SXTAL_Numor_Type& second = s.SXTAL_Numors[1];
+  second.Numor = 4712;
+  second.UB = {};
+  second.Wave = 2.4f;
+  for (std::size_t f = 0; f < 3; ++f) second.Per_Frame_Values(3, f) = 50.0f + static_cast<float>(f);
+  s.Numors_Read = 2;
+  Show_Numor_Info();
+  Cursor_Readout(16.0f, 16.0f);
+  const std::string first_hkl = Status_Part(1);
+  ASSERT_EQ(first_hkl.substr(0, 20), " Last (h,k,l)-real :");
+
+  headless().clear_transcript();
+  s.Current_Numor_Index = 2;
+  s.Current_Numor = 4712;
+  Show_Numor_Info();
+  EXPECT_NE(headless().transcript_text().find("Numor 4712: Singular UB or Setting Matrix"), std::string::npos)
+      << headless().transcript_text();
+  Plot_Detector_Contour();
+  Cursor_Readout(20.0f, 5.0f);
+  EXPECT_EQ(Status_Part(2), " Int=       2.00");  // cell 4 * 32 + 19 = 147: (147 mod 7) + 2
+  EXPECT_EQ(Status_Part(1), first_hkl);
+  headless().clear_transcript();
+  testing::internal::CaptureStdout();
+  const bool mapped = Map_Frames_To_Reciprocal_Space();
+  testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(mapped);
+  EXPECT_NE(headless().transcript_text().find("numor 4712"), std::string::npos) << headless().transcript_text();
+
+  s.Current_Numor_Index = 1;
+  s.Current_Numor = 4711;
+  Show_Numor_Info();
+  Cursor_Readout(20.0f, 5.0f);
+  tavelox::Vec3<float> z{};
+  rd::Scattering_Vector_From_Pixel(5, 20, 2, s.SXTAL_Numors[0], z);
+  const tavelox::Mat3<float>& m = rd::Current_Orient().UB_Inv;
+  char want[80];
+  std::snprintf(want, sizeof want, " Last (h,k,l)-real :%10.3f%10.3f%10.3f",
+                m[0][0] * z[0] + m[0][1] * z[1] + m[0][2] * z[2], m[1][0] * z[0] + m[1][1] * z[1] + m[1][2] * z[2],
+                m[2][0] * z[0] + m[2][1] * z[1] + m[2][2] * z[2]);
+  EXPECT_EQ(Status_Part(1), want);
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(Map_Frames_To_Reciprocal_Space());
+  testing::internal::GetCapturedStdout();
 }
 
 TEST(DetectorReadout, UnknownInstrumentKeepsTheIndices) {
@@ -341,10 +397,10 @@ TEST(DetectorReadout, IndicesOfEveryPixelMapBackWithACctbxUB) {
           worst = std::max(worst, std::fabs(ub[a][0] * hkl[0] + ub[a][1] * hkl[1] + ub[a][2] * hkl[2] - z[a]));
       }
   EXPECT_LT(worst, 1e-4);
-  // The read-out of pixel (7, 9) shows those indices.
+  // The read-out at x 7, y 9 shows those of vertical pixel 9, horizontal 7.
   Cursor_Readout(7.0f, 9.0f);
   tavelox::Vec3<float> z{};
-  rd::Scattering_Vector_From_Pixel(7, 9, 2, n, z);
+  rd::Scattering_Vector_From_Pixel(9, 7, 2, n, z);
   char want[80];
   std::snprintf(want, sizeof want, " Last (h,k,l)-real :%10.3f%10.3f%10.3f", mi[0][0] * z[0] + mi[0][1] * z[1] + mi[0][2] * z[2],
                 mi[1][0] * z[0] + mi[1][1] * z[1] + mi[1][2] * z[2], mi[2][0] * z[0] + mi[2][1] * z[1] + mi[2][2] * z[2]);

@@ -92,6 +92,22 @@ struct Synthetic_Numor {
   int pixels = kPixels;    // counts of each frame (another detector's size)
 };
 
+// The image cell (0-based, row by row, nh to a row) that shows count q
+// (0-based) of a frame of nh horizontal by nv vertical pixels: the frame is
+// stored vertical index fastest, q = ih * nv + iv, and the image shows the
+// horizontal index along x, the vertical one along y.
+inline std::size_t image_cell_of_count(std::size_t q, int nh, int nv) {
+  return (q % static_cast<std::size_t>(nv)) * static_cast<std::size_t>(nh) + q / static_cast<std::size_t>(nv);
+}
+
+// Counts for which image cell c (0-based) of frame f (1-based) shows
+// (c mod 7) + f.
+inline void fill_image_pattern(rd::SXTAL_Numor_Type& n, int nh, int nv) {
+  for (std::size_t q = 0; q < static_cast<std::size_t>(nh) * static_cast<std::size_t>(nv); ++q)
+    for (std::size_t f = 0; f < n.Counts.cols(); ++f)
+      n.Counts(q, f) = static_cast<float>(image_cell_of_count(q, nh, nv) % 7 + f + 1);
+}
+
 inline int synthetic_count(const Synthetic_Numor& n, int f, int p) {
   if (n.all_equal) return 7;
   if (f == n.peak_frame && p == n.peak_pixel) return 500 + n.numor;
