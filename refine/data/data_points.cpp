@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -206,6 +208,26 @@ bool xy_header(int n, int& mode, float& istep) {
   }
 }
 
+// For each point k of the grid start + k*step, the index of the rising
+// abscissa in xs that lies on it, or xs.size() for none. A file written on
+// the step ("20.0200" after "20.0000") misses the grid's float sums by an
+// ulp or so, enough for the spline to move a steep flank by a fraction of a
+// count: such points keep their own values. The tolerance takes the
+// rounding of the abscissae and the drift of the float step over the grid.
+std::vector<std::size_t> points_on_grid(std::span<const float> xs, float start, float step, std::size_t m) {
+  std::vector<std::size_t> same(m, xs.size());
+  std::size_t j = 0;
+  for (std::size_t k = 0; k < m && j < xs.size(); ++k) {
+    const float g = start + static_cast<float>(k) * step;
+    const auto tol = [&](float x) {
+      return 1.0e-3f * step + 4.0f * std::numeric_limits<float>::epsilon() * std::max(std::fabs(x), std::fabs(g));
+    };
+    while (j < xs.size() && xs[j] < g - tol(xs[j])) ++j;
+    if (j < xs.size() && std::fabs(xs[j] - g) <= tol(xs[j])) same[k] = j++;
+  }
+  return same;
+}
+
 }  // namespace
 
 bool xy_sigma(int n) {
@@ -328,9 +350,14 @@ bool xy_sigma(int n) {
   r.p.Step = istep;
   const auto m = static_cast<std::size_t>(cnt);
   const std::span<const float> xs = r.txv.first(np);
+  const std::vector<std::size_t> same = points_on_grid(xs, r.p.Thmin, istep, m);
   for (std::span<float> col : {r.y, r.var}) {
     tavelox::maths::Spline_Curvatures(xs, col.first(np), i, 9.9e32f, 9.9e32f, r.bk.first(np));
     for (std::size_t k = 0; k < m; ++k) {
+      if (same[k] < np) {
+        r.yc[k] = std::max(1.0f, col[same[k]]);  // the spline's own value there, floored alike
+        continue;
+      }
       float v = 0.0f;
       tavelox::maths::Spline_Value(xs, col.first(np), r.bk.first(np), i, r.p.Thmin + static_cast<float>(k) * istep, v);
       r.yc[k] = std::max(1.0f, v);

@@ -601,5 +601,71 @@ TEST_F(Data_Test, VarianceRatiosAreMeansOverThePoints) {
   }
 }
 
+// Files on the step of an INTER line of mode 2 keep the counts and squared
+// sigmas of their lines at the grid points they lie on, however steep the
+// profile; a grid point between the file's points takes the natural cubic
+// spline. Spline values from scipy 1.10.1 (CubicSpline, bc_type="natural")
+// through the float abscissae and through sigma squared, at the float grid
+// 20.04 + k*0.02.
+TEST_F(Data_Test, PointsOnTheConstantStepKeepTheirCounts) {
+  make_job(1, 100);
+  struct Grid_Point {
+    float y, var;
+    bool on_file_point;
+  };
+  struct C {
+    const char* file;
+    std::vector<Grid_Point> points;
+  };
+  const std::vector<C> cases = {
+      {"xys_on_step.xy",
+       {{100, 100, true},
+        {5000, 4900, true},
+        {40000, 40000, true},
+        {90000, 90000, true},
+        {40000, 40000, true},
+        {5000, 4900, true},
+        {784, 784, true},
+        {196, 196, true},
+        {100, 100, true},
+        {121, 121, true}}},
+      // 20.13 lies off the grid, which has 20.12 and 20.14 instead.
+      {"xys_near_step.xy",
+       {{1000, 900, true},
+        {3000, 2500, true},
+        {6000, 6400, true},
+        {9000, 8100, true},
+        {8197.551636f, 7298.361328f, false},
+        {5877.335095f, 5401.107764f, false},
+        {4000, 3600, true},
+        {2500, 2500, true},
+        {1600, 1600, true},
+        {1200, 900, true}}},
+  };
+  for (const C& c : cases) {
+    SCOPED_TRACE(c.file);
+    Reset_Data_State();
+    use_file(1, fixture(c.file), 10);
+    Read_Pattern_Data(1);
+    ASSERT_FALSE(stopped()) << stop_text();
+    ASSERT_EQ(npts(1), static_cast<int>(c.points.size()));
+    EXPECT_EQ(job::Pattern(1).Const_Step, 1);
+    EXPECT_FLOAT_EQ(job::Pattern(1).Step, 0.02f);
+    for (std::size_t k = 0; k < c.points.size(); ++k) {
+      SCOPED_TRACE("grid point " + std::to_string(k + 1));
+      const Grid_Point& q = c.points[k];
+      const int i = static_cast<int>(k) + 1;
+      EXPECT_NEAR(txv(i, 1), 20.04f + 0.02f * static_cast<float>(k), 1e-5f);
+      if (q.on_file_point) {
+        EXPECT_EQ(y(i, 1), q.y);
+        EXPECT_EQ(var(i, 1), q.var);
+      } else {
+        EXPECT_NEAR(y(i, 1), q.y, 1e-5f * q.y);
+        EXPECT_NEAR(var(i, 1), q.var, 1e-5f * q.var);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace refine::data::test
