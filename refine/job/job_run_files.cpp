@@ -321,6 +321,9 @@ void Open_Run_File(int option, int d, int q) {
 void Keep_Run_Listing(bool keep) { run_listing().kept = keep; }
 
 bool Close_Run_Listing() {
+  // A failed result file the job did not stop with (it stopped for another
+  // reason first) is still said, before the listing closes.
+  if (const std::string untold = Take_Result_File_Failure(); !untold.empty()) Write_Screen_Line(untold);
   Run_Listing_State& rl = run_listing();
   // A unit whose writes were refused (a full disk) drops its staged file.
   bool written[2] = {true, true};
@@ -373,8 +376,12 @@ bool Open_Run_File_Keeping_Error(int option, int d, int q) {
 void Note_Result_File_Failure(std::string_view text) {
   const Front_End_State& fe = Job().Front_End;
   if (fe.Run_Error_Flag && tio::trim_right(fe.Run_Error_Text.view()) == tio::trim_right(text)) return;
-  Write_Screen_Line(text);
-  if (result_file_failure().empty()) result_file_failure() = text;
+  // The first failure is the one the job fails with: the stop says it, as
+  // the run's last line. Those after it are said here.
+  if (result_file_failure().empty())
+    result_file_failure() = text;
+  else
+    Write_Screen_Line(text);
 }
 
 std::string Take_Result_File_Failure() { return std::exchange(result_file_failure(), std::string()); }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundations/strings_scanner.h"
+#include "foundations/textio_fixed_text.h"
 #include "foundations/textio_units.h"
 #include "refine/analysis/analysis.h"
 #include "refine/analysis/analysis_profile_files.h"
@@ -120,7 +121,16 @@ void Save_Updated_Control_File() {
   tavelox::strings::FindFMT_Error_Code = 0;
   control::Write_Control_File();
   if (tavelox::strings::FindFMT_Error_Code != 0) {
-    job::Note_Result_File_Failure(" => Error writing the updated control file: " + control::Control_Output_Name());
+    const std::string target = control::Control_Output_Name();
+    // The writer's reason, unless it only says again that the file could
+    // not be opened or written.
+    const auto& m = tavelox::strings::FindFMT_Messages;
+    for (int k = 0; k < m.count; ++k) {
+      const std::string_view reason = tavelox::textio::trim(m.line[static_cast<std::size_t>(k)].view());
+      if (reason != "Error opening file: " + target && reason != "Error writing file: " + target)
+        job::Write_Screen_Line(m.line[static_cast<std::size_t>(k)].view());
+    }
+    job::Note_Result_File_Failure(" => Error writing the updated control file: " + target);
   } else if (to_new) {
     job::Write_Screen_Line(" Current parameters are saved in a file of extension NEW ");
   }
@@ -513,9 +523,14 @@ void Final_Calculations_Output(int n_phases) {
   Write_Dimensions_Report(kOut);
 
   // A result file that was not written (here or in the cycles before) fails
-  // the job, which stops with its message.
+  // the job, which stops with its message; a run that has an error already
+  // fails with that one, and the file is said here.
   const std::string failure = job::Take_Result_File_Failure();
-  if (!failure.empty() && !job::Job().Front_End.Run_Error_Flag) job::Set_Run_Error(failure);
+  if (failure.empty()) return;
+  if (job::Job().Front_End.Run_Error_Flag)
+    job::Write_Screen_Line(failure);
+  else
+    job::Set_Run_Error(failure);
 }
 
 }  // namespace refine::results

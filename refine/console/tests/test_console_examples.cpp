@@ -502,6 +502,47 @@ TEST_F(Console_Examples, ResultFileThatCannotBeWrittenFailsTheRun) {
     EXPECT_TRUE(fs::is_regular_file(f)) << f;
 }
 
+// A reflection file on a device that refuses every write (/dev/full): the run
+// fails and says so in one line, its last, naming the file.
+TEST_F(Console_Examples, ResultFileOnAFullDeviceIsReportedOnceAsTheLastLine) {
+  copy_example("xray_hexagonal");
+  std::string control = read_file("xray_hexagonal.vmf");
+  // The reflection and Fourier files of pattern 1 switched on.
+  const std::string flags = "  10   0   0   1  !-> Patt#: 1";
+  const std::size_t at = control.find(flags);
+  ASSERT_NE(at, std::string::npos);
+  control.replace(at, flags.size(), "  10   1   1   1  !-> Patt#: 1");
+  write_file("xray_hexagonal.vmf", control);
+  fs::create_symlink("/dev/full", "xray_hexagonal.hkl");
+  const Job_Run run = run_zt2k({"xray_hexagonal"});
+  EXPECT_NE(run.status, 0) << run.console;
+  const auto lines = run.lines();
+  const auto told = std::ranges::count_if(
+      lines, [](const std::string& l) { return l.find("Error writing file") != std::string::npos; });
+  EXPECT_EQ(told, 1) << run.console;
+  EXPECT_EQ(run.last_line(), " => Error writing file: xray_hexagonal.hkl") << run.console;
+}
+
+// The multi-pattern sequential mode advances the number after the last "_"
+// of every data-file code for its next step: a code without one
+// (xray_hexagonal) fails the control file's update, and the job's log gives
+// the reason and the failure, each once.
+TEST_F(Console_Examples, SequenceOfACodeWithoutANumberSaysWhyItsControlFileWasNotUpdated) {
+  copy_example("xray_hexagonal");
+  const std::string before = read_file("xray_hexagonal.vmf");
+  const Job_Run run =
+      run_zt2k({"seq", "xray_hexagonal", "nof.dat", "1", "2", "n", "n", "n", "n", "n", "n", "multi_pattern"});
+  EXPECT_NE(run.status, 0) << run.console;
+  const std::string log = read_file("xray_hexagonal.log");
+  const auto lines = split_lines(log);
+  const auto count = [&lines](const std::string& text) {
+    return std::ranges::count_if(lines, [&text](const std::string& l) { return l.find(text) != std::string::npos; });
+  };
+  EXPECT_EQ(count("The data-file code xray_hexagonal has no number after its last \"_\" to advance"), 1) << log;
+  EXPECT_EQ(count("Error writing the updated control file: xray_hexagonal.vmf"), 1) << log;
+  EXPECT_EQ(read_file("xray_hexagonal.vmf"), before);
+}
+
 // A run on a disk that stops taking its files part way (the files past 48
 // KiB refused, as a full disk refuses them; the listing of this job is 66
 // KB and its profile file 311 KB): the run fails naming each file it could

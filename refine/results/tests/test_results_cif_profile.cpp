@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "refine/job/job_run_files.h"
 #include "refine/results/results_cif.h"
 #include "refine/results/tests/test_results_cif_support.h"
 
@@ -226,12 +227,12 @@ TEST_F(Cif_Profile, ProbeLinesByJob) {
   }
 }
 
-TEST_F(Cif_Profile, FileThatCannotBeCreatedGivesAScreenLine) {
+TEST_F(Cif_Profile, FileThatCannotBeCreatedIsTheJobsFailure) {
   prepare({"bad", 0, 0});
   job::test::recorder().clear();
   EXPECT_FALSE(Write_Powder_Profile_CIF("missing_dir/p.cif", 1));
-  ASSERT_FALSE(job::test::recorder().lines().empty());
-  EXPECT_NE(job::test::recorder().lines().back().find("missing_dir/p.cif"), std::string::npos);
+  // The job's first failed file: the stop says it.
+  EXPECT_NE(job::Take_Result_File_Failure().find("missing_dir/p.cif"), std::string::npos);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "refine/job/job_run_files.h"
 #include "refine/results/results_cif.h"
 #include "refine/results/tests/test_results_cif_support.h"
 #include "spacegroups/symmetry_build.h"
@@ -244,13 +245,12 @@ TEST_F(Cif_Report, RepeatedNameAndSpeciesOfTwoPhases) {
   EXPECT_TRUE(q_row);
 }
 
-TEST_F(Cif_Report, FileThatCannotBeCreatedGivesAScreenLine) {
+TEST_F(Cif_Report, FileThatCannotBeCreatedIsTheJobsFailure) {
   prepare({"bad", {monoclinic()}});
   job::test::recorder().clear();
   EXPECT_FALSE(Write_Cif_Structure_Report("no_such_dir/x.cif", 1, 1));
-  const auto lines = job::test::recorder().lines();
-  ASSERT_FALSE(lines.empty());
-  EXPECT_NE(lines.back().find("no_such_dir/x.cif"), std::string::npos);
+  // The job's first failed file: the stop says it.
+  EXPECT_NE(job::Take_Result_File_Failure().find("no_such_dir/x.cif"), std::string::npos);
 }
 
 // A symmetry-mode phase (Jbt 6): a coordinate's deviation is the root sum

@@ -13,14 +13,15 @@
 
 #include <gtest/gtest.h>
 
-#include "foundations/textio_units.h"
 #include "foundations/strings_scanner.h"
+#include "foundations/textio_units.h"
 #include "refine/codes/codes_areas.h"
 #include "refine/control/control_read.h"
 #include "refine/control/control_write.h"
 #include "refine/control/control_write_detail.h"
 #include "refine/cycle/cycle.h"
 #include "refine/job/job_data.h"
+#include "refine/job/job_run_files.h"
 #include "refine/results/results.h"
 #include "refine/results/tests/test_results_final_support.h"
 
@@ -240,8 +241,7 @@ TEST_F(Final_Files_Test, WriterFailureIsReportedAndNoSavedLine) {
   Save_Updated_Control_File();
   control::detail::Fail_Output_From_Record(0);
   const auto lines = job::test::recorder().lines();
-  ASSERT_FALSE(lines.empty());
-  EXPECT_NE(lines.back().find("Error writing the updated control file: job.new"), std::string::npos);
+  EXPECT_NE(job::Take_Result_File_Failure().find("Error writing the updated control file: job.new"), std::string::npos);
   for (const auto& l : lines) EXPECT_EQ(l.find("extension NEW"), std::string::npos) << l;
   EXPECT_EQ(read_file("job.vmf"), control_fixture());
 }
