@@ -54,15 +54,14 @@ std::optional<Key_Line> find_key(const std::vector<std::string>& lines, int from
   return std::nullopt;
 }
 
-// The numbers of a text: every word a number, else nothing (-1 count).
+// The leading numbers of a text: the words up to the first one that is no
+// finite number, so that a comment or a unit after the values ('WAVE 0.7107
+// ! Mo', 'DETSAMP 100 mm') does not hide them; count is their number.
 std::vector<double> numbers_of(std::string_view text, int& count) {
   std::vector<double> v;
   for (auto w : split_words(text)) {
     const auto x = textio::parse_double(w);
-    if (!x || !std::isfinite(*x)) {
-      count = -1;
-      return {};
-    }
+    if (!x || !std::isfinite(*x)) break;
     v.push_back(*x);
   }
   count = static_cast<int>(v.size());
@@ -147,10 +146,26 @@ bool Load::structure() {
   structure_io::File_Lines_Type fl;
   structure_io::Read_Structure_File(job_.Input_File, job_.Cell[0], job_.SpG, job_.Atoms, "TVL", std::nullopt,
                                     nullptr, &fl);
-  if (structure_io::FileFormats_Error) return fail(structure_io::FileFormats_Error_Text.trimmed());
   lines_.clear();
   for (int i = 0; i < fl.Nlines && i < static_cast<int>(fl.Line.size()); ++i)
     lines_.push_back(fl.Line[static_cast<std::size_t>(i)].substr(0, 132));
+  if (!structure_io::FileFormats_Error) return true;
+  const std::string_view text = structure_io::FileFormats_Error_Text.trimmed();
+  // A cell with a Laue class and no space group (an electron-diffraction
+  // job) is a job of its own: the group stays blank and LAUE is read. The
+  // structure reader has then read the cell but left the group and the
+  // atoms as the job before had them; atoms need the group, so a file with
+  // ATOM lines is refused at the first of them.
+  constexpr std::string_view kNoGroup = "Problems reading the Space Group symbol/number";
+  if (trim(text).substr(0, kNoGroup.size()) != kNoGroup || lines_.empty()) return fail(text);
+  structure_io::Clear_Error_FileFormats();
+  job_.SpG = {};
+  job_.Atoms = {};
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const auto w = split_words(lines_[i]);
+    if (!w.empty() && lower(w[0].substr(0, std::min<std::size_t>(4, w[0].size()))) == "atom")
+      return fail("Atoms without a space group: SPGR, GEN or SYMM lines are needed", static_cast<int>(i + 1));
+  }
   return true;
 }
 
@@ -179,8 +194,10 @@ bool Load::cells() {
 bool Load::simple_keys() {
   job_.Title.clear();
   if (const auto k = find_key(lines_, 1, "title")) job_.Title = k->rest.substr(0, std::min(kTitleLength, k->rest.size()));
+  job_.Laue_Symbol.clear();
   if (job_.SpG.Laue_Class.trimmed().empty())
-    if (const auto k = find_key(lines_, 1, "laue")) job_.Laue_Symbol = k->rest.substr(0, std::min<std::size_t>(5, k->rest.size()));
+    if (const auto k = find_key(lines_, 1, "laue"))
+      job_.Laue_Symbol = textio::trim_right(k->rest.substr(0, std::min<std::size_t>(5, k->rest.size())));
   job_.Radiation.clear();
   if (const auto k = find_key(lines_, 1, "radiation"))
     job_.Radiation = lower(k->rest.substr(0, std::min<std::size_t>(10, k->rest.size())));

@@ -292,11 +292,10 @@ void Lattice_Nodes_And_Spots(const std::optional<Mat3<float>>& rotation) {
 
   const int nref = std::min<int>(job.Reflections.NRef, static_cast<int>(job.Reflections.Ref.size()));
   auto& spots = Spots();
-  // No reflections, no points to show: the spots of an earlier build are
-  // no longer this job's and go too.
+  // No reflections (a job of a cell alone): the nodes are the view, no
+  // failure. The spots of an earlier build are no longer this job's and go.
   if (nref <= 0) {
     spots.Num_Spots = 0;
-    count_fails(0);
     return;
   }
   allocate_spots(spots, nref);
@@ -340,12 +339,15 @@ namespace {
 
 // Direction of the scattered beam of an area-detector pixel (x, D, z) at the
 // detector angles gamma (about the vertical) and nu (elevation); the centre
-// pixel gives (sin g cos n, cos g cos n, sin n). A zero vector when the pixel
-// direction is undefined.
+// pixel gives (sin g cos n, cos g cos n, sin n). Gamma turns the beam towards
+// +x, so the detector's x runs the other way: a pixel at positive x lies at
+// the smaller angle, 2 theta of (x, D, 0) at gamma and nu 0 being
+// gamma - atan(x/D).
+// A zero vector when the pixel direction is undefined.
 V3 pixel_beam(double gamma, double nu, double px, double dist, double pz) {
   const double len = std::sqrt(px * px + dist * dist + pz * pz);
   if (len <= 0.0) return {0.0, 0.0, 0.0};
-  const V3 d{px / len, dist / len, pz / len};
+  const V3 d{-px / len, dist / len, pz / len};
   const double cn = std::cos(detail::rad(nu)), sn = std::sin(detail::rad(nu));
   const V3 t{d[0], cn * d[1] - sn * d[2], sn * d[1] + cn * d[2]};
   const double cg = std::cos(detail::rad(gamma)), sg = std::sin(detail::rad(gamma));

@@ -224,6 +224,72 @@ std::vector<Input_Case> input_cases() {
          EXPECT_EQ(j.Detector.Geometry.Vert_Pixels, 128);
          EXPECT_EQ(tavelox::rawdata::Area_Detector().Horiz_Pixels, 512);
        }},
+      // The numbers of a line are those before its first word that is no
+      // number: a comment or a unit after them is no part of the value, and
+      // a line with fewer numbers than needed still gets its message.
+      {"WaveWithCommentAfterValue", kHead + "WAVE 0.7107 ! Mo K-alpha\n", {}, "",
+       [](const Visualiser_Job_Data& j) { EXPECT_FLOAT_EQ(j.Wavelength, 0.7107f); }},
+      {"WaveWithUnitAfterValue", kHead + "WAVE 0.7107 Angstrom\n", {}, "",
+       [](const Visualiser_Job_Data& j) { EXPECT_FLOAT_EQ(j.Wavelength, 0.7107f); }},
+      {"WaveWithTwoNumbersBeforeCommentRefused", kHead + "WAVE 0.7107 0.71 ! two\n", {},
+       "Error reading the Wavelength (file {input}, line 4)", nullptr},
+      {"DminWithCommentAfterValue", kHead + "D_MIN 0.8 ! Angstrom\n", {}, "",
+       [](const Visualiser_Job_Data& j) {
+         EXPECT_FLOAT_EQ(j.D_Min, 0.8f);
+         EXPECT_FLOAT_EQ(j.Box_Max[0], 1.25f);
+       }},
+      {"DistanceWithUnitAfterValue", kHead + "DETSAMP 100.0 mm\n", {}, "",
+       [](const Visualiser_Job_Data& j) { EXPECT_FLOAT_EQ(j.Detector_Distance, 100.0f); }},
+      {"GeometryWithCommentAfterValue", kHead + "DIFGEOM 2 ! four-circle, area detector\n", {}, "",
+       [](const Visualiser_Job_Data& j) { EXPECT_EQ(j.Diffractometer_Geometry, 2); }},
+      {"CellsWithCommentAfterValues",
+       "Title x\nCell 10 11 12 90 90 90 ! the cell\nSpgr P 1\nCELL 5 6 7 90 95 90 ! second\n", {}, "",
+       [](const Visualiser_Job_Data& j) {
+         EXPECT_EQ(j.Num_Cells, 2);
+         EXPECT_FLOAT_EQ(j.Cell[0].Cell_Lengths[2], 12.0f);
+         EXPECT_FLOAT_EQ(j.Cell[1].Cell_Angles[1], 95.0f);
+       }},
+      {"CellWithFiveNumbersBeforeCommentRefused", kHead + "CELL 5 6 7 90 95 ! no gamma\n", {},
+       "The number of items for defining the Cell Parameters is wrong (file {input}, line 4)", nullptr},
+      {"ReflectionLinesWithComments", kHead + "HKLFIL {dir}/c.hkl\n",
+       {{"c.hkl", "1 0 0 10.5 0.5 ! strong\n0 2 0 20.0 1.0 # weak\n"}}, "",
+       [](const Visualiser_Job_Data& j) {
+         ASSERT_EQ(j.Reflections.NRef, 2);
+         EXPECT_EQ(j.Reflections.Ref[1].H, (tavelox::Vec3<int>{0, 2, 0}));
+         EXPECT_FLOAT_EQ(j.Reflections.Ref[1].SFo, 1.0f);
+       }},
+      {"ObservedLinesWithComments", kHead + "REFFIL {dir}/c.ref\n",
+       {{"c.ref", "1 0 0 100 ! strong\n0 1 0 50\n0 0 1 25 # weak\n"}}, "",
+       [](const Visualiser_Job_Data& j) {
+         ASSERT_EQ(j.Num_Observations, 3);
+         EXPECT_FLOAT_EQ(j.Obs_Reflections[2].Intensity, 25.0f);
+       }},
+      {"AngleLinesWithComments", kHead + "DIFGEOM 1\nANGFIL {dir}/c.ang\n",
+       {{"c.ang", "20 10 0 0 ! first\n30 15 10 5\n"}}, "",
+       [](const Visualiser_Job_Data& j) {
+         ASSERT_EQ(j.Num_Angle_Records, 2);
+         EXPECT_FLOAT_EQ(j.Angle_Records[0].Gamma, 20.0f);
+       }},
+      // A cell with a Laue class and no space group (as an electron-diffraction
+      // job): the group stays blank and LAUE gives the Laue symbol; atoms
+      // cannot be read without a group.
+      {"LaueWithoutSpaceGroup", "Title laue\nCell 10 10 10 90 90 90\nLAUE m-3m extra\nD_MIN 2\n", {}, "",
+       [](const Visualiser_Job_Data& j) {
+         EXPECT_EQ(j.Laue_Symbol, "m-3m");
+         EXPECT_TRUE(j.SpG.Laue_Class.trimmed().empty());
+         EXPECT_EQ(j.Num_Cells, 1);
+         EXPECT_FLOAT_EQ(j.Cell[0].Cell_Lengths[0], 10.0f);
+         EXPECT_EQ(j.Atoms.Num_Atoms, 0);
+       }},
+      {"PlanesJobWithoutSpaceGroup", "Title ED\nCell 10 10 10 90 90 90\nLAUE -1\nELDFIL {dir}/p.eld\n",
+       {{"p.eld", "reciprocal_bases\n0.3 0.2 80 0\n"}}, "",
+       [](const Visualiser_Job_Data& j) {
+         EXPECT_EQ(j.Laue_Symbol, "-1");
+         EXPECT_TRUE(j.ED_Planes_Loaded);
+         EXPECT_EQ(ED_Planes().Num_Planes, 1);
+       }},
+      {"AtomsWithoutSpaceGroupRefused", "Title x\nCell 10 10 10 90 90 90\nLAUE m-3m\nAtom Fe1 FE 0 0 0 0.5 1\n",
+       {}, "Atoms without a space group: SPGR, GEN or SYMM lines are needed (file {input}, line 4)", nullptr},
   };
 }
 
@@ -445,6 +511,31 @@ TEST(VisualiserInput, SecondFileWithoutListsHasNone) {
   EXPECT_TRUE(job.Obs_Reflections.empty());
   EXPECT_TRUE(job.Hkl_File.empty());
   EXPECT_TRUE(job.Obs_File.empty());
+}
+
+// A job without a space group after one with a group and atoms: neither the
+// group nor the atoms of the first job stay, and a job with a group after it
+// has no Laue symbol (LAUE is read only without a group).
+TEST(VisualiserInput, JobWithoutGroupKeepsNothingOfJobBefore) {
+  Scratch dir;
+  auto& job = Visualiser_Job();
+  job.Input_File = dir.write("first.tvl", kHead + "Atom O1 O 0 0 0 0.5 1\nLAUE 4/m\nD_MIN 3\n");
+  Read_Visualiser_Input();
+  ASSERT_FALSE(job.Read_Error) << Visualiser_Messages().Errors.front();
+  ASSERT_EQ(job.Atoms.Num_Atoms, 1);
+  EXPECT_EQ(job.Laue_Symbol, "");
+  job.Input_File = dir.write("laue.tvl", "Title laue\nCell 10 10 10 90 90 90\nLAUE m-3m\n");
+  Read_Visualiser_Input();
+  ASSERT_FALSE(job.Read_Error) << Visualiser_Messages().Errors.front();
+  EXPECT_EQ(job.Laue_Symbol, "m-3m");
+  EXPECT_EQ(job.Atoms.Num_Atoms, 0);
+  EXPECT_TRUE(job.Atoms.Atom.empty());
+  EXPECT_EQ(job.SpG.Multiplicity, 0);
+  EXPECT_TRUE(job.SpG.Laue_Class.trimmed().empty());
+  job.Input_File = dir.write("group.tvl", kHead + "LAUE m-3m\n");
+  Read_Visualiser_Input();
+  ASSERT_FALSE(job.Read_Error);
+  EXPECT_EQ(job.Laue_Symbol, "");
 }
 
 // Both lists keep their own count when a job names REFFIL and ANGFIL.

@@ -205,13 +205,30 @@ TEST(VisualiserNodes, LatticeNodesObeyMetricAndSpotsFollowReflections) {
     EXPECT_FLOAT_EQ(c[4], 2.0f);  // d = 1/(2 S)
     EXPECT_EQ(s.Spot_Hkl[static_cast<std::size_t>(n)], h);
   }
-  // An empty reflection list has no points to show: the build fails with
-  // the message, and the spots of the earlier list are gone.
+  // An empty reflection list is no failure: the nodes are built again and
+  // the spots of the earlier list are gone.
   job.Reflections = {};
   Lattice_Nodes_And_Spots();
-  EXPECT_TRUE(job.Read_Error);
-  ASSERT_EQ(Visualiser_Messages().Errors.size(), 1u);
-  EXPECT_EQ(Visualiser_Messages().Errors[0], "Number of estimated reflections was zero!");
+  EXPECT_FALSE(job.Read_Error);
+  EXPECT_TRUE(Visualiser_Messages().Errors.empty());
+  EXPECT_EQ(view.View_Reflections.NRef, inside);
+  EXPECT_EQ(Spots().Num_Spots, 0);
+}
+
+// A job of a cell alone (no reflections) shows the lattice nodes without a
+// failure. Cell 10 11 12 90 90 90 at d_min 2: a numpy loop over h, k, l in
+// -20..20 counts 684 nodes with h^2/100 + k^2/121 + l^2/144 <= 1/4 (origin
+// excluded).
+TEST(VisualiserNodes, CellOnlyJobBuildsNodesWithoutError) {
+  auto& job = Visualiser_Job();
+  job.Cell[0] = make_cell({10, 11, 12, 90, 90, 90});
+  job.Num_Cells = 1;
+  job.D_Min = 2.0f;
+  job.Reflections = {};
+  Lattice_Nodes_And_Spots();
+  EXPECT_FALSE(job.Read_Error);
+  EXPECT_TRUE(Visualiser_Messages().Errors.empty());
+  EXPECT_EQ(View_Data().View_Reflections.NRef, 684);
   EXPECT_EQ(Spots().Num_Spots, 0);
 }
 
@@ -412,9 +429,10 @@ Angle_Record_Type rec(float gamma, float nu, float omega, float chi, float phi, 
 double pixel_theta(double gamma, double nu, double x, double d, double z) {
   const double len = std::sqrt(x * x + d * d + z * z);
   const double g = gamma * kPi / 180, n = nu * kPi / 180;
-  // Beam component of the turned pixel direction.
+  // Beam component of the pixel direction turned by nu about x and then by
+  // gamma about the vertical (the right-handed rotation Rz(gamma)).
   const double yd = (d * std::cos(n) - z * std::sin(n)) / len;
-  const double cos2t = -std::sin(g) * x / len + std::cos(g) * yd;
+  const double cos2t = std::sin(g) * x / len + std::cos(g) * yd;
   return 0.5 * std::acos(cos2t) * 180 / kPi;
 }
 
@@ -430,6 +448,40 @@ INSTANTIATE_TEST_SUITE_P(
                       Angle_Case{"NormalBeamAreaPixel", 4, rec(30, 10, 15, 0, 0, -25, 35),
                                  pixel_theta(30, 10, -25, 500, 35)}),
     [](const ::testing::TestParamInfo<Angle_Case>& i) { return i.param.name; });
+
+// Off-centre pixels against numpy: d = (x, D, z)/|(x, D, z)|, k_f =
+// Rz(gamma) Rx(nu) d with the right-handed rotations, |s| = |k_f - (0,1,0)|/lambda
+// (D 100, lambda 1). A pixel at x 50 with gamma 40 lies at 2 theta
+// 40 - atan(0.5) = 13.43 degrees, not at 66.57.
+struct Pixel_Case {
+  std::string name;
+  int geometry;
+  Angle_Record_Type record;
+  double length;  // |s|, 1/A
+  friend void PrintTo(const Pixel_Case& c, std::ostream* os) { *os << c.name; }
+};
+
+class VisualiserPixels : public ::testing::TestWithParam<Pixel_Case> {};
+
+TEST_P(VisualiserPixels, ScatteringVectorLengthOfNumpy) {
+  const auto& c = GetParam();
+  auto& job = Visualiser_Job();
+  job.Wavelength = 1.0f;
+  job.Detector_Distance = 100.0f;
+  job.Diffractometer_Geometry = c.geometry;
+  job.Angle_Records = {c.record};
+  job.Num_Angle_Records = 1;
+  Angles_To_Spots();
+  const auto& s = job.Angle_Records[0].Scattering_Vector;
+  EXPECT_NEAR(std::sqrt(norm2({s[0], s[1], s[2]})), c.length, 1e-5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Geometries, VisualiserPixels,
+    ::testing::Values(Pixel_Case{"FourCircleOffCentreX", 2, rec(40, 0, 20, 0, 0, 50, 0), 0.23394727},
+                      Pixel_Case{"FourCircleOffCentreXZ", 2, rec(40, 0, 20, 30, 10, 50, 30), 0.34812766},
+                      Pixel_Case{"NormalBeamOffCentreXZ", 4, rec(40, 15, 20, 0, 0, 50, 30), 0.51870679}),
+    [](const ::testing::TestParamInfo<Pixel_Case>& i) { return i.param.name; });
 
 // The centre pixel of an area detector gives the point-detector vector of
 // the library at the same angles.
