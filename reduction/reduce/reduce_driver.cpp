@@ -295,7 +295,7 @@ int Run_Siftona(std::span<const std::string> args) {
     }
   }
   if (interactive) {
-    tx::write_record(tx::kStdOut, " => Give the symbol (H-M,Hall,number) of the space group: ");
+    tx::write_text(tx::kStdOut, " => Give the symbol (H-M,Hall,number) of the space group: ");
     s.Spgr = trimmed(answer()).substr(0, 20);
   }
   if (!Build_Space_Group(s, sym.Spg)) return fail(Reduce_Error_Text.trimmed());
