@@ -3,6 +3,7 @@
 // sub-blocks that every kind may carry: anisotropic lines, form-factor pairs,
 // SASH lines and the lines of multipole and orbital models.
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "foundations/strings_scanner.h"
@@ -128,7 +129,8 @@ bool is_model_species(const Atom_Record& a) {
 
 bool flag_magnetic_vector(Phase_Control& phase, const Atom_Record& a) {
   if (a.Mag == 0) return true;
-  return set_vector_flag(phase.Magnetic_Vector_Flags, a.Vek == 0 ? 1 : a.Vek, a);
+  // Vek -n names vector n and its opposite: the flag is vector n's.
+  return set_vector_flag(phase.Magnetic_Vector_Flags, a.Vek == 0 ? 1 : std::abs(a.Vek), a);
 }
 
 bool read_moment_pair(Atom_Record& a) {

@@ -162,9 +162,9 @@ void scattering_density_description(const job::Atom_Record& a) {
 void flag_vector(int phase, const job::Atom_Record& a) {
   if (a.Mag == 0) return;
   job::Phase_Control& pc = job::Phase(phase);
-  const int v = a.Vek;
-  if (v < 0 || v > pc.Nvk || v > job::kMaxPropagationVectors) {
-    out(L, " => WARNING! Atom " + str(a.Label.trimmed()) + " names propagation vector" + I(v, 4) +
+  const int v = std::abs(a.Vek);  // Vek -n: vector n and its opposite
+  if (v > std::abs(pc.Nvk) || v > job::kMaxPropagationVectors) {
+    out(L, " => WARNING! Atom " + str(a.Label.trimmed()) + " names propagation vector" + I(a.Vek, 4) +
                ", not one of the" + I(pc.Nvk, 4) + " vectors of phase" + I(phase, 3));
     return;
   }

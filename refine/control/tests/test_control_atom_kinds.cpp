@@ -55,6 +55,16 @@ TEST(Moment_Atoms, WithoutPropagationVectorsVekIsZeroAndFlagsVectorOne) {
   EXPECT_EQ(job::Phase(1).Magnetic_Vector_Flags[2], 0);
 }
 
+// A negative Vek names vector |Vek| together with its opposite (the
+// structure factor counts the atom for both): it reads, flagging |Vek|.
+TEST(Moment_Atoms, NegativeVekNamesItsVectorAndTheOpposite) {
+  phase(1, 1, 1).Nvk = -1;
+  read_block(1, "Fe1 MFE3 1 -1 0 0 0 0.5 1 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n");
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  EXPECT_EQ(atom(1).Vek, -1);
+  EXPECT_EQ(job::Phase(1).Magnetic_Vector_Flags[1], 1);
+}
+
 TEST(Moment_Atoms, FourCharacterLabelReads) {
   phase(1, 1, 1).Nvk = 1;
   read_block(1, "Fe12 MFE3 0 0 0 0 0 0.5 1 0 0 0\n0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n");
