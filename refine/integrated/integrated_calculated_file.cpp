@@ -60,11 +60,15 @@ void Write_Calculated_Intensities(int k, int p) {
   out(std::string(j.Files.Title.trimmed()));
   const int nvk = std::clamp(pc.Nvk, 0, codes::kMaxVectors);
   out(nvk == 0 ? "(3i4,2f13.4,i3,4f8.4)" : "(4i4,2f13.4,i3,4f8.4)");
-  if (pc.UB_Read) {
+  // The orientation matrix the phase's q were made with: the one read with
+  // its data, else the single-crystal line's, which a simulation generates
+  // the reflections of every phase with.
+  if (pc.UB_Read || j.Control.UB_Given) {
+    const auto& ub = pc.UB_Read ? pc.UB_Matrix : j.Control.UB_Matrix;
     out("!  Lambda  Itypdata  iPow  polarp  polarm  UB_mat ");
     out(tio::fmt_f(pp.Lambda, 8, 4) + tio::fmt_i(pp.Itypdata, 8) + tio::fmt_i(pp.iPow, 8) +
         tio::fmt_f(j.Control.Polarp, 10, 5) + tio::fmt_f(j.Control.Polarm, 10, 5) + tio::fmt_i(1, 5));
-    for (const auto& row : pc.UB_Matrix) out(tio::fmt_f(row[0], 9, 4) + tio::fmt_f(row[1], 9, 4) + tio::fmt_f(row[2], 9, 4));
+    for (const auto& row : ub) out(tio::fmt_f(row[0], 9, 4) + tio::fmt_f(row[1], 9, 4) + tio::fmt_f(row[2], 9, 4));
   } else {
     out("!  Lambda  Itypdata  iPow ");
     out(tio::fmt_f(pp.Lambda, 8, 4) + tio::fmt_i(pp.Itypdata, 8) + tio::fmt_i(pp.iPow, 8));

@@ -1,9 +1,12 @@
 // The calculated-intensity file of a simulation run: read back through the
 // .int reader to the calculated intensities, codes and q (with and without
 // propagation vectors and UB matrix), rows of q outside (0, 1) left out,
-// an empty phase ends after its header, and each phase gets its own file.
+// an empty phase ends after its header, each phase gets its own file, and a
+// simulation with the single-crystal line's UB matrix writes that matrix.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -116,6 +119,84 @@ TEST_F(File_Test, EmptyPhaseEndsAfterTheHeaderAndEachPhaseHasItsOwnFile) {
   job::Job().Control.Nph = 1;
   job::Job().Sizes.NPATT = 1;
   EXPECT_EQ(Calculated_Intensities_File_Name(1, 1), "job.int");
+}
+
+// A simulation takes its UB matrix from the control file's single-crystal
+// line, not from a data file: the file carries that matrix and the line's
+// polarisations, so that read back as flipping ratios each reflection gets
+// the q the simulation used (v = UB h, q = 1 - v3^2/|v|^2, numpy, below)
+// and the same polarisations. The generation gives every phase the matrix,
+// so phase 2's file has it too.
+TEST_F(File_Test, SimulationWritesTheUbMatrixOfTheSingleCrystalLine) {
+  prepare();
+  job::Job_Data& j = job::Job();
+  j.Control.SX_Lambda = 0.84f;
+  j.Control.Polarp = 0.95f;
+  j.Control.Polarm = 0.9f;
+  j.Control.UB_Given = true;
+  j.Control.UB_Matrix = {{{0.1234f, -0.0456f, 0.0789f}, {0.0321f, 0.1765f, -0.0123f}, {-0.0567f, 0.0234f, 0.1098f}}};
+  auto& pp = job::Phase_Pattern(kPhase, kPattern);
+  pp.Lambda = 0.84f;
+  pp.Itypdata = 2;
+  pp.iPow = 0;
+  ASSERT_FALSE(job::Phase(kPhase).UB_Read);
+  const std::vector<Row> rows = {{{1, 1, 0}}, {{2, 0, 0}}, {{0, 2, 1}}, {{1, 1, 2}}};
+  const std::array<double, 4> q = {0.9781179, 0.8349041, 0.8257668, 0.7202596};
+  const std::array<float, 4> ratio = {1.2345f, 0.8765f, 2.5f, 0.4321f};
+  set_rows(rows);
+  auto& a = j.Arrays;
+  for (int i = 0; i < 4; ++i) {
+    const auto ri = reflections::Row_Index(top_row(i), kPattern);
+    a.FOBS(ri) = ratio[static_cast<std::size_t>(i)];
+    a.CORR(ri) = 1.0f;
+    a.GAM(ri) = static_cast<float>(q[static_cast<std::size_t>(i)]);
+    a.IHKL(ri) = 0;
+  }
+  const std::string header =
+      "simulated intensities\n(3i4,2f13.4,i3,4f8.4)\n!  Lambda  Itypdata  iPow  polarp  polarm  UB_mat \n"
+      "  0.8400       2       0   0.95000   0.90000    1\n"
+      "   0.1234  -0.0456   0.0789\n   0.0321   0.1765  -0.0123\n  -0.0567   0.0234   0.1098\n";
+  Write_Calculated_Intensities(kPhase, kPattern);
+  const std::string text = read("job1.int");
+  ASSERT_EQ(text.substr(0, std::min(text.size(), header.size())), header) << text;
+
+  // Read back by a refinement job, which has no single-crystal line.
+  for (int i = 0; i < 4; ++i) {
+    const auto ri = reflections::Row_Index(top_row(i), kPattern);
+    a.FOBS(ri) = -9.0f;
+    a.GAM(ri) = -9.0f;
+  }
+  reflections::Nrefl_Int(kPhase, kPattern) = 0;
+  j.Control.Cry = 0;
+  j.Control.UB_Given = false;
+  j.Control.Polarp = 0.0f;
+  j.Control.Polarm = 0.0f;
+  pp.Itypdata = 0;
+  reflections::Read_Integrated_Intensities(kPattern, kPhase);
+  ASSERT_FALSE(job::test::recorder().stop_requested()) << job::test::recorder().stop_text() << "\n" << text;
+  ASSERT_EQ(reflections::Nrefl_Int(kPhase, kPattern), 4) << text;
+  EXPECT_EQ(pp.Itypdata, 2);
+  EXPECT_FLOAT_EQ(pp.Polarp, 0.95f);
+  EXPECT_FLOAT_EQ(pp.Polarm, 0.9f);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const auto ri = reflections::Row_Index(top_row(i), kPattern);
+    EXPECT_EQ(reflections::Decode_Reflection_Code(a.IREFS(ri)).H, rows[static_cast<std::size_t>(i)].h);
+    EXPECT_NEAR(a.FOBS(ri), ratio[static_cast<std::size_t>(i)], 1e-4);
+    EXPECT_NEAR(a.GAM(ri), q[static_cast<std::size_t>(i)], 1e-4);
+  }
+
+  // Phase 2 of the same simulation.
+  j.Control.Cry = 4;
+  j.Control.UB_Given = true;
+  j.Control.Polarp = 0.95f;
+  j.Control.Polarm = 0.9f;
+  j.Control.Nph = 2;
+  job::Phase_Pattern(2, kPattern).Lambda = 0.84f;
+  job::Phase_Pattern(2, kPattern).Itypdata = 2;
+  reflections::Nrefl_Int(2, kPattern) = 0;
+  Write_Calculated_Intensities(2, kPattern);
+  EXPECT_EQ(read("job2.int"), header + "!  h   k   l      Gcalc   pseudo-sig  Cod Extinction(y) q(=sin^2(gam)\n");
 }
 
 // A refinement job switched to a simulation still names its observed data
