@@ -370,7 +370,7 @@ void Symmetry_Constraints_Atoms() {
   for (int p = 1; p <= nph; ++p) {
     opposite_vectors(p);
     dlim_entries(p, Phase_Areas(p).Phase_Name_Line.view(), 0, false, n_pat, dlim);
-    if (!j.Control.Aut || j.Control.Cry == 3) continue;
+    if (!j.Control.Aut || std::abs(j.Control.Cry) == 3) continue;
     Phase_Commands c;
     read_name_line(p, c);
     read_command_block(p, c, n_pat, dlim);

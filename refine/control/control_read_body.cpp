@@ -333,10 +333,13 @@ bool read_tail() {
     for (int i = 0; i < c.Nre; ++i) m = std::max(m, a.ILI(static_cast<std::size_t>(i)));
     return m;
   };
-  if (c.Cry == 2) {
+  // The search runs by |Cry| (-2 the grid search, -3 the annealing on the
+  // same lines), so its lines are read for either sign.
+  const int search = std::abs(c.Cry);
+  if (search == 2) {
     c.Refined_Parameter_Count = highest_limit();
     if (!read_line("iiii", {&c.Nconfg, &c.Nsolu, &c.Num_Ref, &c.Nscalef})) return false;
-  } else if (c.Cry == 3) {
+  } else if (search == 3) {
     c.Refined_Parameter_Count = highest_limit();
     int seed = 0;
     if (!read_line("fffiiii", {&c.T_ini, &c.Anneal, &c.Accept, &c.NumTemps, &c.NumThCyc, &c.InitConf, &seed}))

@@ -353,10 +353,12 @@ void write_final_lines(Line_Sink& w) {
       }
     }
   }
-  if (c.Cry == 2) {
+  // Written for either sign of Cry, as the reader takes them.
+  const int search = std::abs(c.Cry);
+  if (search == 2) {
     w.text("! Nconfg   Nsolu  Num_Ref  Nscalef");
     w.put("(4I8)", {c.Nconfg, c.Nsolu, c.Num_Ref, c.Nscalef});
-  } else if (c.Cry == 3) {
+  } else if (search == 3) {
     const float accept = c.Chi2_Cost ? -c.Accept : c.Accept;
     const int seed = c.Seed_Array[0];
     if (seed != 0) {

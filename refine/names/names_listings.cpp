@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -91,7 +92,8 @@ void Write_Parameter_Limits() {
 
 void Write_Global_Search_Parameters() {
   const job::Run_Control& c = job::Job().Control;
-  if (c.Cry == 2) {
+  const int search = std::abs(c.Cry);
+  if (search == 2) {
     line("");
     line("  => A number of " + tio::fmt_i(c.Nconfg, 7) + " random configurations will be tested on " +
          tio::fmt_i(c.Num_Ref, 4) + " observations");
@@ -99,7 +101,7 @@ void Write_Global_Search_Parameters() {
     if (c.Nscalef != 0) line("     The scale factor will be calculated automatically");
     return;
   }
-  if (c.Cry != 3) return;
+  if (search != 3) return;
   line("");
   line("  => SIMULATED ANNELING PARAMETERS    ");
   line("");

@@ -86,7 +86,7 @@ void Write_Correlations(int n) {
 void Write_Final_Values(int n) {
   namespace t = tavelox::textio;
   const auto& a = job::Job().Arrays;
-  const bool sa = job::Job().Control.Cry == 3;
+  const bool sa = std::abs(job::Job().Control.Cry) == 3;
   const std::string dashes = "     " + std::string(sa ? 87 : 65, '-');
   line(kOut, "");
   line(kOut, dashes);

@@ -136,9 +136,11 @@ void Run_Setup_Report() {
     if (!Write_Pattern_Conditions(n)) return abort();
 
   // 5, 6. Global-search counts and linear restraints.
-  if (c.Cry == 2 && !Write_Global_Search_Count(2)) return abort();
+  // The grid search (-2) and the annealing of Cry -3 need their parameters too.
+  const int search = std::abs(c.Cry);
+  if (search == 2 && !Write_Global_Search_Count(2)) return abort();
   Write_Linear_Restraints();
-  if (c.Cry == 3 && !Write_Global_Search_Count(3)) return abort();
+  if (search == 3 && !Write_Global_Search_Count(3)) return abort();
 
   // 7, 8. Auxiliary listings and the input/output options.
   if (c.Sym >= 1) {

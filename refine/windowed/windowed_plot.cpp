@@ -214,7 +214,7 @@ std::string status_line(int p, int m) {
                            std::string(j.Files.Data_File_Extensions[static_cast<std::size_t>(p - 1)].trimmed());
   const float chi2 = cycle::Pattern_Statistics(p).All.Chi2;
   std::string t;
-  if (j.Control.Cry == 3) {
+  if (std::abs(j.Control.Cry) == 3) {
     t = "Function evaluations: " + tio::fmt_i(m, 10) + std::string(11, ' ') + file;
   } else if (pc.TSAMP > 1.0e-6f) {
     t = "Temperature: " + tio::fmt_f(pc.TSAMP, 8, 2) + "    Cycle:" + tio::fmt_i(m, 3) + "     Chi2:" +

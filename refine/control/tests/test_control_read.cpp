@@ -4,6 +4,7 @@
 // job that sees nothing of the first.
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -17,6 +18,7 @@
 #include "foundations/textio_units.h"
 #include "refine/codes/codes.h"
 #include "refine/control/control_read.h"
+#include "refine/control/control_write.h"
 #include "refine/control/tests/test_control_support.h"
 #include "spacegroups/symmetry_build.h"
 #include "spacegroups/symmetry_record.h"
@@ -429,6 +431,79 @@ TEST_F(Read_Files, SimulatedAnnealingLinesAndTheProfileIntensityFile) {
   EXPECT_EQ(c.Num_Ref, 250);
   EXPECT_EQ(j.Phase_Areas.Profile_Intensity.Neff, 250);
 }
+
+// The search lines of both signs of Cry: the sign chooses the data of the
+// search, not its lines, so -2 reads and writes the grid search's lines as 2
+// does the Monte Carlo's, and -3 the annealing lines of 3 (with its
+// profile-intensity file). The expected values are the fixture's own lines;
+// the written lines are those the reader takes back.
+struct Search_Lines_Case {
+  const char* name;
+  int cry;
+  int nconfg, nsolu, num_ref, nscalef;
+  const char* written;  // the search lines of the written file
+};
+std::string PrintToString(const Search_Lines_Case& c) { return c.name; }
+
+const char* const kMonteCarloLines = "! Nconfg   Nsolu  Num_Ref  Nscalef\n   500   3   40   1\n";
+const char* const kMonteCarloWritten = "! Nconfg   Nsolu  Num_Ref  Nscalef\n     500       3      40       1\n";
+const char* const kAnnealingWritten =
+    "!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf\n"
+    "  5.00000   0.9000 -0.10000       90        5        0\n"
+    "! NCyclM   Nsolu Num_Ref Nscalef  NAlgor\n"
+    "      60       1     250       1       0\n"
+    "! ISwap     Var-Real/Imag\n"
+    "       0       3\n";
+
+const Search_Lines_Case kSearchLines[] = {
+    {"MonteCarlo", 2, 500, 3, 40, 1, kMonteCarloWritten},
+    {"GridSearch", -2, 500, 3, 40, 1, kMonteCarloWritten},
+    {"Annealing", 3, 60, 1, 250, 1, kAnnealingWritten},
+    {"AnnealingOfCryMinus3", -3, 60, 1, 250, 1, kAnnealingWritten},
+};
+
+class Search_Lines : public job::test::Temp_Dir_Test, public ::testing::WithParamInterface<Search_Lines_Case> {};
+
+TEST_P(Search_Lines, AreReadAndWrittenForEitherSignOfCry) {
+  const Search_Lines_Case& t = GetParam();
+  write_file("four_points.spr", fixture("four_points.spr"));
+  write_file("four_points.dat", "data\n");
+  const std::string cry = std::to_string(t.cry);
+  std::string text = replaced(fixture("annealing.vmf"), "   0   0   0   3   3   0   0   0   0\n",
+                              "   0   0   0   3" + std::string(4 - cry.size(), ' ') + cry + "   0   0   0   0\n");
+  if (std::abs(t.cry) == 2) text = cut_after(text, "   0.0   1.0   0.1   1    Z_Si\n") + kMonteCarloLines;
+  read_text(text);
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  const job::Run_Control& c = Job().Control;
+  EXPECT_EQ(c.Cry, t.cry);
+  EXPECT_EQ(c.Refined_Parameter_Count, 12);
+  EXPECT_EQ(c.Nconfg, t.nconfg);
+  EXPECT_EQ(c.Nsolu, t.nsolu);
+  EXPECT_EQ(c.Num_Ref, t.num_ref);
+  EXPECT_EQ(c.Nscalef, t.nscalef);
+  if (std::abs(t.cry) == 3) {
+    EXPECT_FLOAT_EQ(c.T_ini, 5.0f);
+    EXPECT_FLOAT_EQ(c.Anneal, 0.9f);
+    EXPECT_FLOAT_EQ(c.Accept, 0.1f);
+    EXPECT_TRUE(c.Chi2_Cost);
+    EXPECT_EQ(c.NumTemps, 90);
+    EXPECT_EQ(c.NumThCyc, 5);
+    EXPECT_EQ(c.InitConf, 0);
+    EXPECT_EQ(c.Var_RealImag, 3);
+    EXPECT_EQ(Job().Phase_Areas.Profile_Intensity.Neff, 250);
+  }
+  Job().Files.Title = "COMM search lines";
+  Job().Control.Vmf = 0;
+  Write_Control_File();
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  const std::string written = read_file("job.new");
+  EXPECT_NE(written.find(std::string("\n") + t.written), std::string::npos) << written;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Search_Lines, ::testing::ValuesIn(kSearchLines),
+                         [](const ::testing::TestParamInfo<Search_Lines_Case>& i) {
+                           return std::string(i.param.name);
+                         });
 
 // ---------------------------------------------------------------------------
 // The cell slots 6..11 against cctbx's reciprocal metric.

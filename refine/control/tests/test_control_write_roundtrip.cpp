@@ -543,6 +543,29 @@ const Variant_Case kVariants[] = {
        // A Monte Carlo job reads no profile-intensity file.
        job::Job().Phase_Areas.Profile_Intensity = {};
      }},
+    // The grid search keeps the Monte Carlo line, the annealing of Cry -3 its
+    // own; a negative Cry leaves the pattern's Int flag unset, as the reader does.
+    {"GridSearch", "annealing.vmf", "COMM v", [] {
+       job::Run_Control& r = job::Job().Control;
+       r.Cry = -2;
+       job::Job().Files.Int[0] = false;
+       r.Nconfg = 40;
+       r.Nsolu = 2;
+       r.Num_Ref = 300;
+       r.Nscalef = 1;
+       r.T_ini = r.Anneal = r.Accept = 0.0f;
+       r.NumTemps = r.NumThCyc = r.InitConf = r.NAlgor = r.ISwap = r.Var_RealImag = 0;
+       r.Chi2_Cost = false;
+       job::Job().Phase_Areas.Profile_Intensity = {};
+     }},
+    {"AnnealingOfCryMinus3", "annealing.vmf", "COMM v", [] {
+       job::Run_Control& r = job::Job().Control;
+       r.Cry = -3;
+       job::Job().Files.Int[0] = false;
+       r.Seed_Array.fill(1034);
+       r.NAlgor = 1;
+       r.Nsolu = 4;
+     }},
     {"EnergyDispersive", "neutron_tof_multi.vmf", "v", [] {
        // keV per channel: the F10.5 of the energy line holds it.
        job::Pattern(2).Uni = 2;

@@ -166,4 +166,62 @@ TEST_F(Search_Recovery, LimitsPastTheFloatRangeGiveNoFiniteCostAndTheSearchEnds)
             std::string::npos);
 }
 
+// The sign of Cry chooses the data of the search, not the search: Cry -2
+// is the grid search, which draws its trials as the Monte Carlo search does,
+// and Cry -3 runs the annealing of Cry 3 (its seed fixed, the same solutions).
+std::string with_cry(std::string vmf, const char* cry) {
+  const std::string row = "   1   0   0   6   3   0   0\n";
+  const std::size_t at = vmf.find(row);
+  EXPECT_NE(at, std::string::npos);
+  if (at != std::string::npos) vmf.replace(at, row.size(), std::string("   1   0   0   6") + cry + "   0   0\n");
+  return vmf;
+}
+
+std::string solution_lines(const std::string& listing) {
+  std::string lines;
+  std::istringstream in(listing);
+  for (std::string l; std::getline(in, l);)
+    if (l.find(" Sol#: ") != std::string::npos) lines += l + "\n";
+  return lines;
+}
+
+TEST_F(Search_Recovery, GridSearchOfCryMinus2DrawsItsTrials) {
+  fs::copy_file(kData / "search_recovery.int", "search_recovery.int");
+  std::string vmf = with_cry(read_file(kData / "search_recovery.vmf"), "  -2");
+  const std::size_t at = vmf.find("!  T_ini");
+  ASSERT_NE(at, std::string::npos);
+  vmf = vmf.substr(0, at) + "! Nconfg   Nsolu  Num_Ref  Nscalef\n     200       3       0       1\n";
+  std::ofstream("search_recovery.vmf") << vmf;
+  ASSERT_EQ(run_zt2k("search_recovery"), 0) << read_file("console.txt");
+  const std::string console = read_file("console.txt");
+  EXPECT_NE(console.find("**** GRID SEARCH FOR STARTING CONFIGURATION ****"), std::string::npos) << console;
+  EXPECT_EQ(console.find("No configuration was kept"), std::string::npos) << console;
+  const std::string listing = read_file("search_recovery.out");
+  EXPECT_NE(listing.find(" => Montecarlo search for a number of "), std::string::npos);
+  EXPECT_NE(listing.find("random configurations will be tested"), std::string::npos);
+  for (const char* sol : {" Sol#: 1 ", " Sol#: 2 ", " Sol#: 3 "})
+    EXPECT_NE(listing.find(sol), std::string::npos) << sol << " is not in the listing";
+  EXPECT_NE(
+      read_file("search_recovery.new").find("! Nconfg   Nsolu  Num_Ref  Nscalef\n     200       3       0       1\n"),
+      std::string::npos);
+}
+
+TEST_F(Search_Recovery, AnnealingOfCryMinus3FindsTheSolutionsOfCry3) {
+  fs::copy_file(kData / "search_recovery.int", "search_recovery.int");
+  const std::string vmf = read_file(kData / "search_recovery.vmf");
+  std::ofstream("search_recovery.vmf") << vmf;
+  ASSERT_EQ(run_zt2k("search_recovery"), 0) << read_file("console.txt");
+  const std::string plus = solution_lines(read_file("search_recovery.out"));
+  ASSERT_NE(plus.find(" Sol#: 3 "), std::string::npos) << plus;
+  std::ofstream("search_recovery.vmf") << with_cry(vmf, "  -3");
+  ASSERT_EQ(run_zt2k("search_recovery"), 0) << read_file("console.txt");
+  const std::string listing = read_file("search_recovery.out");
+  EXPECT_EQ(solution_lines(listing), plus);
+  EXPECT_NE(listing.find(" => Simulated Annealing for a number of "), std::string::npos);
+  EXPECT_NE(listing.find("SYMBOLIC NAMES AND AVERAGE VALUES AND SIGMA OF PARAMETERS USED IN SIMULATED ANNEALING:"),
+            std::string::npos);
+  EXPECT_NE(read_file("search_recovery.new").find("! NCyclM   Nsolu Num_Ref Nscalef  NAlgor\n      30       3"),
+            std::string::npos);
+}
+
 }  // namespace
