@@ -555,11 +555,15 @@ bool Read_Calculation_Section() {
       std::array<int, 5> v{};
       const auto t = detail::free_tokens(w.rest);
       std::optional<double> dl = t.size() >= 6 ? tavelox::textio::parse_double(t[5]) : std::nullopt;
-      if (!read_ints(w.rest, v) || !dl || *dl == 0.0) return fail_at("ERROR reading STREAK information", w.line_no);
+      if (!read_ints(w.rest, v) || !dl) return fail_at("ERROR reading STREAK information", w.line_no);
       c.calc_kind = 1;
       c.adapt_quad = v[0]; c.h_streak = v[1]; c.k_streak = v[2]; c.l0_streak = v[3]; c.l1_streak = v[4];
       c.dl_streak = *dl;
-      if (!nint_round((static_cast<double>(c.l1_streak) - c.l0_streak) / c.dl_streak + 1.0, c.n_points))
+      // A zero step is the streak's to replace (by a 500th of the range):
+      // the number of points is then the streak's own.
+      if (c.dl_streak == 0.0)
+        c.n_points = 0;
+      else if (!nint_round((static_cast<double>(c.l1_streak) - c.l0_streak) / c.dl_streak + 1.0, c.n_points))
         return fail_at("ERROR reading STREAK information", w.line_no);
       streak = true;
     } else if (k == "POWDER") {

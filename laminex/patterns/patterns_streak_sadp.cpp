@@ -42,7 +42,7 @@ void Integrate_Streak(Row_Integrator integrator, bool& ok) {
   }
   if (dl == 0.0) {
     Laminex_Console(" => Illegal zero value of dl entered");
-    Laminex_Console(" => A value of " + fmt_f((l1 - l0) / 500.0, 10, 5) + " is assumed");
+    Laminex_Console("  => A value of " + fmt_f((l1 - l0) / 500.0, 10, 5) + " is assumed");
     dl = (l1 - l0) / 500.0;
   } else if (l1 > l0 && dl < 0.0) {
     Laminex_Console(" => l1 is greater than l0. +ve dl assumed");
@@ -90,7 +90,7 @@ void Integrate_Streak(Row_Integrator integrator, bool& ok) {
     Set_Row_Transition_Matrix(h, k);
     for (int i = task.i0; i <= task.i1; ++i) {
       const double l = l0 + (i - 1) * dl;
-      if (i % r == 0) Laminex_Console(" => Reached l = " + fmt_f(l, 10, 5));
+      if (i % r == 0) Laminex_Console("  => Reached l = " + fmt_f(l, 10, 5));
       // the origin of an electron streak has no finite intensity
       double x = 0.0;
       const bool skip =
@@ -100,7 +100,7 @@ void Integrate_Streak(Row_Integrator integrator, bool& ok) {
         x = dl > 0 ? integrator(h, k, l, l + dl, good) : integrator(h, k, l + dl, l, good);
         task.integrated = true;
         if (!good) {
-          Laminex_Console(" => ERROR encountered in streak integration at l = " + fmt_f(l, 10, 5));
+          Laminex_Console("  => ERROR encountered in streak integration at l = " + fmt_f(l, 10, 5));
           task.failed_at = i;
           return;
         }

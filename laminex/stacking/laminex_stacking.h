@@ -1,8 +1,10 @@
 // The stacking calculation of the stacking-fault program: existence
 // probabilities, layer sequences, stacking matrices and their solves, layer
 // form factors and intensities, integration along a reciprocal row, the
-// pre-calculation set-up, the diffraction point-group symmetry and the
-// listing of one point; with the patterns built on them (powder spectrum,
+// pre-calculation set-up, the diffraction point-group symmetry, the
+// listing of one point and the integration over an interval of l, the
+// composition of file names and the pseudo-Voigt convolution of the
+// spectrum; with the patterns built on them (powder spectrum,
 // broadening, streak, selected-area image). It reads the job's calculation
 // data (Laminex_State().data) and keeps its own tables in one module record,
 // Stacking_State(); Reset_Stacking() returns it to its program-start state.
@@ -15,6 +17,7 @@
 #include <complex>
 #include <cstdint>
 #include <istream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -201,6 +204,23 @@ std::string Point_Group_Name(int code);  // "-1" ... "AXIAL", "UNKNOWN"
 
 // ---- the point listing, driven from the control input
 void POINT(bool& ok, std::istream& in);
+// The intensity over an interval of l of a row, asked for on the control
+// input (h, k, l0, l1; asked again after a refused interval) and integrated
+// with the given rule; ok false when the input ends first or a quadrature
+// fails. The prompt asks for the rule and integrates intervals until the
+// answer to another is not 1.
+double Integrate_Interval(Row_Integrator integrator, bool& ok, std::istream& in);
+void Interval_Integration_Prompt(bool& ok, std::istream& in);
+
+// ---- names and profiles
+// result: the root up to its first "." (else its first blank; at most 30
+// characters), "." and the extension up to its first blank.
+void Compose_File_Name(const std::string& root, std::string& result, const std::string& extension);
+// The unbroadened spectrum's points at the abscissae (2theta, degrees),
+// each spread by the pseudo-Voigt of its angle with widths U, V, W, X, the
+// Gaussian size and the Lorentzian size, into profile (cleared first).
+void Convolve_Pseudo_Voigt(std::span<const float> abscissae, std::span<double> profile,
+                           const std::array<double, 6>& widths);
 
 // ---- patterns
 bool GETSPC(Row_Integrator integrator);

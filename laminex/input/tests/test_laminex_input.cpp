@@ -213,6 +213,40 @@ TEST_F(LaminexTest, CellAndFractionValues) {
   EXPECT_EQ(laminex::Laminex_State().calc.n_points, 4501);
 }
 
+// A STREAK line's step and number of points: a zero step is accepted and
+// left to the streak, which replaces it by a 500th of the range and counts
+// its own points (0 here); a step that is no number is refused.
+TEST_F(LaminexTest, StreakLineSteps) {
+  struct Case {
+    const char* name;
+    const char* line;
+    bool ok;
+    double dl;
+    int n_points;  // (l1 - l0)/dl + 1
+  };
+  const Case cases[] = {
+      {"step_of_a_hundredth", "STREAK 1 1 0 0 5 0.01", true, 0.01, 501},
+      {"zero_step", "STREAK 1 1 0 0 5 0", true, 0.0, 0},
+      {"zero_step_written_as_real", "STREAK 0 1 0 -2 3 0.0", true, 0.0, 0},
+      {"step_not_a_number", "STREAK 1 1 0 0 5 x", false, 0.0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    laminex::Reset_Laminex();
+    laminex::Set_Console_Capture(&console);
+    const bool ok = read_variant("hcp.flts", "POWDER 10 100 0.02 SCALEF 1.0 BCKG_LEVEL 50", c.line, c.name);
+    EXPECT_EQ(ok, c.ok) << laminex::Laminex_Input_Error_Text;
+    if (!c.ok) {
+      EXPECT_EQ(laminex::Laminex_Input_Error_Text, "ERROR reading STREAK information (line 34)");
+      continue;
+    }
+    const auto& calc = laminex::Laminex_State().calc;
+    EXPECT_EQ(calc.calc_kind, 1);
+    EXPECT_EQ(calc.dl_streak, c.dl);
+    EXPECT_EQ(calc.n_points, c.n_points);
+  }
+}
+
 TEST_F(LaminexTest, MissingAndEmptyFiles) {
   EXPECT_FALSE(laminex::Read_Input_File("no_such_job.flts"));
   EXPECT_EQ(laminex::Laminex_Input_Error_Text, "ERROR :  The file no_such_job.flts doesn't exist");

@@ -21,6 +21,7 @@
 
 #include "foundations/maths_threads.h"
 #include "foundations/random_continuous.h"
+#include "foundations/textio_format.h"
 #include "laminex/stacking/laminex_stacking.h"
 #include "platform/os/os_clock.h"
 #include "platform/os/os_files.h"
@@ -1840,7 +1841,7 @@ TEST_F(StackingTest, StreakAndImageOverTheCoresAreThoseOfOneThread) {
     EXPECT_EQ(i1.returned, !fails);
     EXPECT_EQ(i1.ok, !fails);
     if (fails) {
-      EXPECT_EQ(s1.lines.back(), " => ERROR encountered in streak integration at l =    1.30500");
+      EXPECT_EQ(s1.lines.back(), "  => ERROR encountered in streak integration at l =    1.30500");
       EXPECT_EQ(i1.lines.back().rfind(" ERROR in GETSAD at h =   1, k =   0, l = ", 0), 0u) << i1.lines.back();
     }
     for (int threads : {2, 5, 8}) {
@@ -1857,6 +1858,237 @@ TEST_F(StackingTest, StreakAndImageOverTheCoresAreThoseOfOneThread) {
       EXPECT_EQ(i.lines, i1.lines);
       EXPECT_EQ(i.values, i1.values);
     }
+  }
+}
+
+// A zero streak step: both lines, and 501 points starting from l0 to l1
+// with the step a 500th of the range; the point angles those of the steps'
+// middles in the hexagonal cell (1/d^2 = 4/(3a^2) (h^2 + hk + k^2) + l^2/c^2).
+TEST_F(StackingTest, StreakOfZeroStepTakesAFiveHundredthOfTheRange) {
+  load_lines(reference().models.at("two_types").lines);
+  ASSERT_TRUE(prepare());
+  auto& c = Laminex_State().calc;
+  set_streak(0.0);
+  c.adapt_quad = 0;
+  c.n_points = 0;  // as the calculation section leaves it for a zero step
+  Stacking_Data& d = Laminex_State().data;
+  d.peak_u = 0.01;
+  d.peak_w = 0.01;
+  d.peak_dg = 1e9f;
+  d.peak_dl = 1e9f;
+  console.clear();
+  bool ok = true;
+  laminex::Calculate_Streak(ok);
+  EXPECT_TRUE(ok);
+  const auto at = std::find(console.begin(), console.end(), " => Illegal zero value of dl entered");
+  ASSERT_NE(at, console.end()) << all();
+  ASSERT_NE(at + 1, console.end());
+  EXPECT_EQ(*(at + 1), "  => A value of    0.00400 is assumed");
+  // the report interval is 2/(20 * 0.004) = 25 points: point 25 at l = 0.096
+  EXPECT_TRUE(std::find(console.begin(), console.end(), "  => Reached l =    0.09600") != console.end()) << all();
+  ASSERT_EQ(laminex::Streak_Points(), 501);
+  const auto two_theta = [](double l) {
+    const double q = 4.0 / (3.0 * 2.5 * 2.5) + l * l / (2.06 * 2.06);
+    return 2.0 * std::asin(1.5406 / 2.0 * std::sqrt(q)) * 180.0 / std::numbers::pi;
+  };
+  const auto& st = Stacking_State();
+  EXPECT_NEAR(st.Point_Angle[0], two_theta(0.002), 1e-4);
+  EXPECT_NEAR(st.Point_Angle[250], two_theta(1.002), 1e-4);
+  EXPECT_NEAR(st.Point_Angle[500], two_theta(2.002), 1e-4);  // the step from l1
+  EXPECT_GT(st.Powder_Spectrum[500], 0.0);
+  EXPECT_GT(st.Broadened_Spectrum[500], 0.0);  // the broadening runs over the streak's own 501 points
+}
+
+// ---------------------------------------------------------------- intervals
+
+// The interval integral of the faulted two-layer model against the sum of
+// the streak's points over the same l range (each step's integral with the
+// polarisation factor at its middle): the interval's pieces of 0.01 degrees
+// in theta and the streak's steps of 0.005 in l give the same integral to
+// the quadratures' accuracy. Below l = 0 the interval takes the opposite
+// row, (h, k, l) = (-h, -k, -l): the streak integrates the negative l
+// itself, and the opposite row's streak at positive l agrees.
+TEST_F(StackingTest, IntervalIntegralIsTheStreaksSum) {
+  struct Case {
+    const char* name;
+    const char* input;  // h, k, l0, l1
+    int h, l0, l1;      // the streak (k = 0)
+  };
+  const Case cases[] = {
+      {"positive_l", "1 0 0 2", 1, 0, 2},
+      {"negative_l", "1 0 -2 0", 1, -2, 0},
+      {"negative_l_on_the_opposite_row", "1 0 -2 0", -1, 0, 2},
+      {"across_the_origin", "1,0,-1,1", 1, -1, 1},
+      {"limits_reversed", "1 0 2 0", 1, 0, 2},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.name);
+    load_lines(reference().models.at("two_types").lines);
+    ASSERT_TRUE(prepare());
+    auto& c = Laminex_State().calc;
+    c.d_theta = 0.01 * std::numbers::pi / 180.0;
+    c.h_streak = t.h;
+    c.k_streak = 0;
+    c.l0_streak = t.l0;
+    c.l1_streak = t.l1;
+    c.dl_streak = 0.005;
+    bool ok = true;
+    laminex::Integrate_Streak(laminex::AGLQ16, ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(laminex::Streak_Points(), 401);
+    double streak = 0.0;
+    for (int i = 0; i < 400; ++i) streak += Stacking_State().Powder_Spectrum[static_cast<std::size_t>(i)];
+    console.clear();
+    std::istringstream in(std::string(t.input) + "\n");
+    const double x = laminex::Integrate_Interval(laminex::AGLQ16, ok, in);
+    EXPECT_TRUE(ok) << all();
+    EXPECT_NEAR(x, streak, 5e-4 * streak);
+    ASSERT_FALSE(console.empty());
+    EXPECT_EQ(console.back(), " Integrated intensity = " + tavelox::textio::fmt_g(x, 15, 8));
+  }
+}
+
+// Refused intervals are asked for again with their lines; an interval
+// beyond 180 degrees is integrated with the warnings; the end of the input
+// before an accepted interval fails.
+TEST_F(StackingTest, IntervalRefusalsAreAskedAgain) {
+  load_lines(reference().models.at("two_types").lines);
+  ASSERT_TRUE(prepare());
+  Stacking_Data& d = Laminex_State().data;
+  d.radiation_kind = 2;  // electrons: the origin cannot be crossed
+  console.clear();
+  bool ok = true;
+  {
+    std::istringstream in("1 0 0.5 0.5\n0 0 -1 1\n0 0 0 1\nx\n1 0 0.2 0.8\n");
+    const double x = laminex::Integrate_Interval(laminex::GLQ16, ok, in);
+    EXPECT_TRUE(ok);
+    const std::string prompt = " Enter h, k, l0, l1: ";
+    const std::string origin = " Cannot integrate across the origin for electron radiation";
+    const std::vector<std::string> expected = {prompt,
+                                               " Illegal input: l1 equals l0",
+                                               prompt,
+                                               origin,
+                                               " Re-enter. . . ",
+                                               prompt,
+                                               origin,
+                                               " Re-enter. . . ",
+                                               prompt,
+                                               prompt,
+                                               " Integrated intensity = " + tavelox::textio::fmt_g(x, 15, 8)};
+    EXPECT_EQ(console, expected);
+  }
+  {
+    d.radiation_kind = 0;
+    console.clear();
+    // 1/d^2 at l = 4 is 4/(3 2.5^2) + 16/2.06^2 = 3.98 > 4/1.5406^2 = 1.69
+    std::istringstream in("1 0 0.5 4\n");
+    laminex::Integrate_Interval(laminex::GLQ16, ok, in);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(said("   1  0  4.0000     exceeds 180 degree scattering angle!")) << all();
+    EXPECT_FALSE(said("0.50000     exceeds")) << all();
+  }
+  {
+    console.clear();
+    std::istringstream in("1 0 1 1\n");
+    laminex::Integrate_Interval(laminex::GLQ16, ok, in);
+    EXPECT_FALSE(ok);
+  }
+}
+
+// The prompt: the rule asked again after a read error, 1 for the adaptive
+// rule, anything else for the fixed one, and another interval while the
+// answer is 1. Without a step in theta each interval is one piece, where
+// the two rules differ.
+TEST_F(StackingTest, IntervalPromptChoosesTheRuleAndRepeats) {
+  load_lines(reference().models.at("two_types").lines);
+  ASSERT_TRUE(prepare());
+  Laminex_State().calc.d_theta = 0.0;
+  bool ok = true;
+  std::istringstream a("1 0 0.2 1.8\n"), g("1 0 0.3 1.9\n");
+  const double adaptive = laminex::Integrate_Interval(laminex::AGLQ16, ok, a);
+  const double fixed = laminex::Integrate_Interval(laminex::GLQ16, ok, g);
+  ASSERT_GT(std::fabs(adaptive - fixed), 1e-6 * adaptive);
+  console.clear();
+  std::istringstream in("x\n1\n1 0 0.2 1.8\n1\n2\n1 0 0.3 1.9\n0\n");
+  ok = false;
+  laminex::Interval_Integration_Prompt(ok, in);
+  EXPECT_TRUE(ok);
+  const std::string head = " INTEGRATING INTENSITY IN AN INTERVAL ALONG l. . .";
+  const std::string rule = " Enter 1 for adaptive quadrature.";
+  const std::string prompt = " Enter h, k, l0, l1: ";
+  const std::string again = " Enter 1 to integrate another interval.";
+  const std::vector<std::string> expected = {
+      " ",   head, rule, rule, prompt, " Integrated intensity = " + tavelox::textio::fmt_g(adaptive, 15, 8),
+      again, " ",  head, rule, prompt, " Integrated intensity = " + tavelox::textio::fmt_g(fixed, 15, 8),
+      again};
+  EXPECT_EQ(console, expected);
+}
+
+// ---------------------------------------------------------------- names and profiles
+
+TEST(LaminexComposeFileName, Cases) {
+  struct Case {
+    const char* name;
+    std::string root, extension, result;
+  };
+  const Case cases[] = {
+      {"plain_root", "hcp", "dat", "hcp.dat"},
+      {"root_with_a_dot", "hcp.flts", "dat", "hcp.dat"},
+      {"root_with_a_blank", "hcp job", "sadp", "hcp.sadp"},
+      {"dot_before_blank", "a b.c", "x", "a b.x"},
+      {"root_of_30", std::string(30, 'r'), "dat", std::string(30, 'r') + ".dat"},
+      {"root_of_31", std::string(31, 'r'), "dat", std::string(30, 'r') + ".dat"},
+      {"root_of_40", std::string(40, 'r'), "dat", std::string(30, 'r') + ".dat"},
+      {"extension_with_a_blank", "hcp", "dat old", "hcp.dat"},
+      {"extension_with_trailing_blanks", "hcp", "prf   ", "hcp.prf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string result = "left over";
+    laminex::Compose_File_Name(c.root, result, c.extension);
+    EXPECT_EQ(result, c.result);
+  }
+}
+
+// One spectrum point (2.5 at 2theta = 40) spread over 38..42 in steps of
+// 0.5: the pseudo-Voigt of its widths, from numpy with
+//   theta = 20 deg, K_G = 4 ln2 lam^2 (180/pi)^2 / (pi Ds^2), K_L = 2 lam (180/pi) / (pi Dl),
+//   H_G = sqrt((U tan + V) tan + W + K_G / cos^2), H_L = X tan + K_L / cos,
+//   H = (H_G^5 + 2.69269 H_G^4 H_L + 2.42843 H_G^3 H_L^2 + 4.47163 H_G^2 H_L^3
+//        + 0.07842 H_G H_L^4 + H_L^5)^(1/5), q = H_L/H, eta = 1.36603 q - 0.47719 q^2 + 0.11116 q^3,
+//   PV = (1 - eta) sqrt(4 ln2/pi)/H exp(-4 ln2 x^2/H^2) + eta 2/(pi H)/(1 + 4 x^2/H^2)
+// (H_G = 0.451324, H_L = 0.217534, H = 0.576241, eta = 0.453660); with the
+// second line (lam2 = 1.5444, ratio 0.5) 2.5 s (PV(x) + 0.5 PV(x - Delta)),
+// s = 0.5 the step, Delta = |lam2 - lam| 2 (180/pi) tan(theta)/lam = 0.102876.
+TEST_F(StackingTest, ConvolvedPointIsThePseudoVoigtOfItsAngle) {
+  struct Case {
+    const char* name;
+    double lambda2;
+    std::vector<double> expected;
+  };
+  const Case cases[] = {
+      {"one_line",
+       0.0,
+       {0.0254749921, 0.0445838709, 0.0965684463, 0.588463454, 3.47971048, 0.588463454, 0.0965684463, 0.0445838709,
+        0.0254749921}},
+      {"two_lines",
+       1.5444,
+       {0.018509552, 0.03209642, 0.0683187137, 0.379241496, 2.52728028, 0.551436982, 0.078244262, 0.0350703922,
+        0.0197996948}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    load_lines(hcp_lines());
+    Stacking_Data& d = Laminex_State().data;
+    d.lambda2 = c.lambda2;
+    d.ratio = 0.5;
+    Laminex_State().calc.d_theta = 0.25 * std::numbers::pi / 180.0;  // a step of 0.5 degrees in 2theta
+    std::vector<float> x;
+    for (int i = 0; i < 9; ++i) x.push_back(38.0f + 0.5f * static_cast<float>(i));
+    Stacking_State().Powder_Spectrum[4] = 2.5;
+    std::vector<double> profile(9, -1.0);
+    laminex::Convolve_Pseudo_Voigt(x, profile, {0.02, -0.01, 0.01, 0.05, 200.0, 300.0});
+    for (std::size_t j = 0; j < 9; ++j) EXPECT_NEAR(profile[j], c.expected[j], 2e-5 * c.expected[j]) << "point " << j;
   }
 }
 
