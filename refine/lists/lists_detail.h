@@ -42,6 +42,20 @@ bool Copy_Numbers_Fit(const Number_Map& probe, int highest, std::string_view ope
 // that refines nothing keeps its count.
 void Count_Copy_Numbers(int highest, const Number_Map& map);
 
+// The distinct refined-parameter numbers, ascending, of a job of nph phases
+// and npatt patterns: those of its pattern slots, its phases' slots in its
+// patterns, its atoms and every stored vector and domain of its phases (the
+// items Highest_Parameter_Number counts).
+std::vector<int> Used_Numbers(int nph, int npatt);
+// After a deletion has left the job nph phases and npatt patterns: the
+// numbers of `before` (Used_Numbers before the deletion) that nothing refines
+// any more close up, every later number moving down by one per number gone
+// below it, so that the order and the ties of the parameters that stay and
+// each codeword's multiplier are kept. The limits and the linear restraints
+// follow their parameters (a limit or a restraint of a parameter that went
+// goes with it), and a refining job's count loses the numbers that went.
+void Close_Number_Gaps(const std::vector<int>& before, int nph, int npatt);
+
 // A resize of the per-pattern dynamic arrays that can still be taken back:
 // the old arrays are held until the object goes (or undo() swaps them back
 // and restores the memory total), so a later step of an edit that fails

@@ -32,6 +32,8 @@ Edit_Status Increase_Patterns();
 
 // Pattern k moved out: every per-pattern item of the later patterns one slot
 // down, the dynamic arrays one column fewer, Plot_Pattern following its pattern.
+// The refined-parameter numbers that only the pattern refined close up, as
+// for a phase.
 Edit_Status Delete_Pattern(int k);
 
 // Pattern i copied into slot N_PATT + 1 with every per-pattern item and
@@ -43,7 +45,12 @@ Edit_Status Copy_Pattern(int i);
 // Phase k moved out: every per-phase item of the later phases one slot down,
 // their atoms closing the gap (the freed last slots back to defaults), the
 // model records of its atoms removed, and the soft-constraint atom numbers of
-// the moved phases derived again from their labels.
+// the moved phases derived again from their labels. The refined-parameter
+// numbers that only the phase refined close up, the later ones moving down
+// in their order with their ties and multipliers, so that the deletion leaves
+// no hole in the numbers; limits and linear restraints follow their
+// parameters (those of a parameter that went go too), and a refining job's
+// count loses the numbers that went.
 Edit_Status Delete_Phase(int k);
 
 // Phase s copied into slot Nph + 1, its atoms behind the job's last atom,

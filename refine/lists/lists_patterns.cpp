@@ -4,6 +4,7 @@
 // pattern index travels with its pattern, whatever its other indices.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "refine/codes/codes_areas.h"
 #include "refine/job/job_data.h"
@@ -41,11 +42,16 @@ Edit_Status Delete_Pattern(int k) {
     job::Write_Screen_Line(no_pattern("deleting", k, n));
     return Edit_Status::Refused;
   }
+  const int nph = j.Control.Nph;
+  const std::vector<int> numbers = detail::Used_Numbers(nph, n);
   detail::Pattern_Resize resize;
   const Edit_Status resized = resize.run(true, k);
   if (resized != Edit_Status::Done) return resized;
   detail::Move_Kind(Slot_Kind::Pattern, static_cast<std::size_t>(k - 1), static_cast<std::size_t>(k),
                     static_cast<std::size_t>(n));
+  // The pattern's own refined parameters leave no gap in the numbers: a
+  // hole in them stops the refinement of the file written.
+  detail::Close_Number_Gaps(numbers, nph, n - 1);
   // The plotted pattern keeps naming the same pattern; pattern 1 when it goes.
   int& plot = j.Control.Plot_Pattern;
   if (plot == k)

@@ -5,6 +5,7 @@
 // atom order (Atom_Record::Spc), so they leave and arrive with their atoms.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "refine/codes/codes_areas.h"
 #include "refine/job/job_data.h"
@@ -158,6 +159,8 @@ Edit_Status Delete_Phase(int k) {
     job::Write_Screen_Line(kBadCounts);
     return Edit_Status::Refused;
   }
+  const int npatt = j.Sizes.NPATT;
+  const std::vector<int> numbers = detail::Used_Numbers(n, npatt);
   delete_model_records(r);
   detail::Move_Kind(Slot_Kind::Phase, static_cast<std::size_t>(k - 1), static_cast<std::size_t>(k),
                     static_cast<std::size_t>(n));
@@ -169,6 +172,9 @@ Edit_Status Delete_Phase(int k) {
     if (item.handling == Handling::Moved && item.has(Slot_Kind::Atom) && Slot_Extent(item, Slot_Kind::Atom) == slots)
       Clear_Slots(item, Slot_Kind::Atom, slots - gone, gone);
   for (int q = k; q < n; ++q) Derive_Constraint_Atoms(q);
+  // The phase's own refined parameters leave no gap in the numbers: a hole
+  // in them stops the refinement of the file written.
+  detail::Close_Number_Gaps(numbers, n - 1, npatt);
   return Edit_Status::Done;
 }
 

@@ -4,9 +4,12 @@
 // pattern whose phase line has a shift) writes the file edited by hand; a
 // copy of pattern 1 reads back as pattern 4 equal to pattern 1 but for its
 // refined-parameter numbers, its ties kept inside and cut to the source.
+// A deleted phase or pattern leaves no hole in the numbers of the others.
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "refine/codes/codes_walk.h"
 #include "refine/control/control_read.h"
@@ -497,6 +500,173 @@ TEST_F(Phase_Round_Trip, ACopyOfAJobAsReadIsRefinedApartFromItsSource) {
 INSTANTIATE_TEST_SUITE_P(Cases, Phase_Copy_Round_Trip,
                          ::testing::Values(Copy_Case{"MagneticPhase", 1}, Copy_Case{"ConstrainedPhase", 2},
                                            Copy_Case{"LastPhase", 3}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace refine::lists::test
+
+namespace refine::lists::test {
+namespace {
+
+// What every refined item of the job refines, by its place: kind, phase,
+// pattern, atom and slot.
+using Place = std::tuple<int, int, int, int, int>;
+std::map<Place, float> codes_by_place() {
+  std::map<Place, float> out;
+  codes::For_Each_Refinable_Item([&out](const codes::Refinable_Item& item) {
+    const codes::Item_Address& a = item.Address;
+    if (item.Parameter_Number() > 0)
+      out[{static_cast<int>(a.Kind), a.Phase, a.Pattern, a.Atom, a.Slot}] = item.Stored_Code();
+  });
+  return out;
+}
+
+// The refined items of the job before a deletion, at the places they take
+// after it, against those of the job after it: the same items refined, each
+// with its multiplier, and the numbers renamed keeping their order and their
+// ties (one number before, one after).
+void expect_same_refinement(const std::map<Place, float>& moved, const std::map<Place, float>& now) {
+  std::map<int, int> renamed;
+  for (const auto& [place, code] : moved) {
+    const auto it = now.find(place);
+    const auto [kind, phase, pattern, atom, slot] = place;
+    const std::string where = codes::Describe({static_cast<codes::Item_Kind>(kind), phase, pattern, atom, slot});
+    if (it == now.end()) {
+      ADD_FAILURE() << where << " is refined no more";
+      continue;
+    }
+    EXPECT_FLOAT_EQ(codes::Multiplier_Of(it->second), codes::Multiplier_Of(code)) << where;
+    const auto at = renamed.emplace(codes::Parameter_Number_Of(code), codes::Parameter_Number_Of(it->second)).first;
+    EXPECT_EQ(at->second, codes::Parameter_Number_Of(it->second)) << where << ": a tie cut";
+  }
+  EXPECT_EQ(now.size(), moved.size());
+  int last = 0;
+  for (const auto& [before, after] : renamed) {
+    EXPECT_GT(after, last) << "parameter " << before << " out of order or tied to another";
+    last = after;
+  }
+}
+
+constexpr const char* kTwoPhasesTitle = "Ceria and zinc oxide, monochromatic X-rays (simulated)";
+
+// The shipped two-phase example (ceria with 5..11, zinc oxide with 12..20
+// over the pattern's 1..4) with limits on 6, 13 and 20, the linear
+// restraints 7 - 15 and 12 - 14, and the zinc oxide's multipliers 0.25 (Zn
+// Biso, 120.25) and -0.5 (O z, -130.50).
+class Two_Phase_Round_Trip : public job::test::Temp_Dir_Test {
+ protected:
+  void SetUp() override {
+    Temp_Dir_Test::SetUp();
+    write_file("two_phases.dat", "data\n");
+  }
+  static void read_job(const std::string& text) {
+    Job().Files.Control_Code = "job";
+    control::test::control_text(text);
+    control::Read_Control_File();
+    Job().Files.Title = kTwoPhasesTitle;
+    ASSERT_EQ(control::test::error_code(), 0) << control::test::joined_messages();
+  }
+  static std::string write_job() {
+    control::Write_Control_File();
+    EXPECT_EQ(control::test::error_code(), 0) << control::test::joined_messages();
+    return read_file(control::Control_Output_Name());
+  }
+};
+
+// Phase 1 goes: 1..4 stay, zinc oxide's 12..20 become 5..13 with their
+// multipliers, the limits of 13 and 20 follow to 6 and 13 (that of 6 goes),
+// the restraint 12 - 14 becomes 5 - 7 (7 - 15 goes with parameter 7), and
+// the file written reads back with every number 1..13 named.
+TEST_F(Two_Phase_Round_Trip, DeletingPhaseOneClosesUpTheNumbers) {
+  read_job(control::test::fixture("two_phases_limits.vmf"));
+  std::map<Place, float> moved;
+  for (const auto& [place, code] : codes_by_place()) {
+    auto [kind, phase, pattern, atom, slot] = place;
+    if (phase == 1) continue;
+    if (phase == 2) phase = 1, atom = atom > 0 ? atom - 2 : 0;
+    moved[{kind, phase, pattern, atom, slot}] = code;
+  }
+  ASSERT_EQ(Delete_Phase(1), Edit_Status::Done);
+  Job().Control.Nph = 1;
+  EXPECT_EQ(Job().Control.Refined_Parameter_Count, 13);
+  EXPECT_FLOAT_EQ(job::Atom(1).C[3], 50.25f);   // Zn Biso, 120.25
+  EXPECT_FLOAT_EQ(job::Atom(2).C[2], -60.50f);  // O z, -130.50
+  EXPECT_FLOAT_EQ(job::Atom(2).C[3], 71.0f);    // O Biso, 141
+  EXPECT_FLOAT_EQ(Job().Phase_Parameters.slot(1, 1, job::phase_slot::kScale).Code, 81.0f);
+  EXPECT_FLOAT_EQ(Job().Phase_Parameters.slot(1, 1, job::phase_slot::kCellA).Code, 121.0f);
+  EXPECT_FLOAT_EQ(job::Global_Slot(1, 1).Code, 11.0f);  // the zero
+  expect_no_hole();
+  const std::string written = write_job();
+  tavelox::test_support::run_resets();
+  read_job(written);
+  ASSERT_EQ(Job().Control.Nph, 1);
+  expect_no_hole();
+  expect_same_refinement(moved, codes_by_place());
+  const job::Job_Data& j = Job();
+  ASSERT_EQ(j.Control.Nre, 2);
+  EXPECT_EQ(j.Arrays.ILI(0), 6);
+  EXPECT_EQ(j.Arrays.ILI(1), 13);
+  EXPECT_FLOAT_EQ(j.Arrays.VLIM1(5), 0.30f);
+  EXPECT_FLOAT_EQ(j.Arrays.VLIM2(5), 0.45f);
+  EXPECT_EQ(j.Arrays.NAMPAR(5).trimmed(), "Z_O");
+  EXPECT_FLOAT_EQ(j.Arrays.VLIM1(12), 5.1f);
+  EXPECT_EQ(j.Arrays.NAMPAR(12).trimmed(), "Cell_C");
+  ASSERT_EQ(j.Control.NLI, 1);
+  const job::Linear_Restraint& r = j.Linear_Restraints[0];
+  EXPECT_EQ(r.Name.trimmed(), "BisoZnO");
+  ASSERT_EQ(r.N_Coef, 2);
+  EXPECT_EQ(r.Par[0], 5);
+  EXPECT_EQ(r.Par[1], 7);
+  EXPECT_FLOAT_EQ(r.Coef[1], -1.0f);
+}
+
+// The zinc oxide holds the example's top numbers: deleting it writes the
+// file that dropping it by its count writes.
+TEST_F(Two_Phase_Round_Trip, DeletingTheLastPhaseWritesWhatDroppingItWrites) {
+  read_job(control::test::fixture("two_phases.vmf"));
+  Job().Control.Nph = 1;
+  const std::string dropped = write_job();
+  tavelox::test_support::run_resets();
+  read_job(control::test::fixture("two_phases.vmf"));
+  ASSERT_EQ(Delete_Phase(2), Edit_Status::Done);
+  Job().Control.Nph = 1;
+  EXPECT_EQ(write_job(), dropped);
+}
+
+struct Pattern_Case {
+  const char* name;
+  int pattern;
+};
+void PrintTo(const Pattern_Case& c, std::ostream* os) { *os << c.name; }
+class Pattern_Delete_Numbers : public Pattern_Round_Trip, public ::testing::WithParamInterface<Pattern_Case> {};
+
+// Any pattern of the three goes: the numbers of the other two and of the
+// phase close up in their order, ties and multipliers kept, in memory and in
+// the file written.
+TEST_P(Pattern_Delete_Numbers, CloseUpInTheirOrder) {
+  const int k = GetParam().pattern;
+  read_job(control::test::fixture("three_patterns.vmf"));
+  std::map<Place, float> moved;
+  for (const auto& [place, code] : codes_by_place()) {
+    auto [kind, phase, pattern, atom, slot] = place;
+    if (pattern == k) continue;
+    if (pattern > k) --pattern;
+    moved[{kind, phase, pattern, atom, slot}] = code;
+  }
+  ASSERT_EQ(Delete_Pattern(k), Edit_Status::Done);
+  Job().Sizes.NPATT = 2;
+  expect_no_hole();
+  expect_same_refinement(moved, codes_by_place());
+  const std::string written = write_job();
+  tavelox::test_support::run_resets();
+  read_job(written);
+  expect_no_hole();
+  expect_same_refinement(moved, codes_by_place());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Pattern_Delete_Numbers,
+                         ::testing::Values(Pattern_Case{"First", 1}, Pattern_Case{"Middle", 2},
+                                           Pattern_Case{"Last", 3}),
                          [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace
