@@ -2,6 +2,7 @@
 // codes of a molecular crystal, a molecule and the non-atomic parameters, and
 // the parameter vector written back into them (values or shifts).
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "optimise/refcodes/refcodes_internal.h"
@@ -52,6 +53,10 @@ struct Writer {
       field = static_cast<float>(field + static_cast<double>(m) * Param_Shift[k]);
     return true;
   }
+  // True when the field of code c takes a value or a shift.
+  bool writes(int c) const {
+    return ok && c > 0 && c <= count && (letter == 'v' || letter == 'V' || letter == 's' || letter == 'S');
+  }
   bool with_std(float& field, float& sd, float m, int c) {
     if (!value(field, m, c) || c <= 0) return ok;
     sd = static_cast<float>(std::fabs(static_cast<double>(m)) * Param_Std[static_cast<std::size_t>(c - 1)]);
@@ -59,18 +64,55 @@ struct Writer {
   }
 };
 
+// A fractional position. A coordinate that shares its code with an earlier
+// one of the atom keeps the constant its site adds to multiplier x value
+// (y = x + 1/2 on the locus x, x+1/2, z): value mode finds it from the
+// position before the write, where the atom stands on its site, and adds it
+// back, as shift mode keeps it. The constants are multiples of 1/24 (1/8,
+// 1/4, 1/3, ...) within the site test's tolerance.
+bool write_position(Vec3<float>& x, const Vec3<float>& mult, const Vec3<int>& codes, Writer& w) {
+  std::array<double, 3> constant{};
+  if (w.letter == 'v' || w.letter == 'V')
+    for (std::size_t k = 1; k < 3; ++k) {
+      const int c = codes[k];
+      if (c <= 0) continue;
+      std::size_t j = 0;
+      while (codes[j] != c) ++j;
+      if (j == k || mult[j] == 0.0f) continue;
+      const double d = static_cast<double>(x[k]) - static_cast<double>(mult[k]) / mult[j] * x[j];
+      const double r = std::round(d * 24.0) / 24.0;
+      constant[k] = std::fabs(d - r) < 1.0e-3 ? r : d;
+    }
+  for (std::size_t k = 0; k < 3; ++k) {
+    const bool written = w.writes(codes[k]);
+    if (!w.value(x[k], mult[k], codes[k])) return false;
+    if (written && constant[k] != 0.0) x[k] = static_cast<float>(x[k] + constant[k]);
+  }
+  return true;
+}
+
 bool write_molecule(molecule_record::Molecule_Type& m, Writer& w) {
   const std::size_t n = molecule_atoms(m);
+  const char kind = m.Coordinates_Type.view().empty() ? ' ' : m.Coordinates_Type.view()[0];
+  const bool fractional = kind == 'F' || kind == 'f';
   for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t k = 0; k < 3; ++k)
-      if (!w.value(m.Atom_Coor[i][k], m.Atom_Coor_Mult[i][k], m.Atom_Coor_Code[i][k])) return false;
+    if (fractional) {
+      if (!write_position(m.Atom_Coor[i], m.Atom_Coor_Mult[i], m.Atom_Coor_Code[i], w)) return false;
+    } else {
+      for (std::size_t k = 0; k < 3; ++k)
+        if (!w.value(m.Atom_Coor[i][k], m.Atom_Coor_Mult[i][k], m.Atom_Coor_Code[i][k])) return false;
+    }
     if (!w.value(m.Atom_Biso[i], m.Atom_Biso_Mult[i], m.Atom_Biso_Code[i])) return false;
     if (!w.value(m.Atom_Occ[i], m.Atom_Occ_Mult[i], m.Atom_Occ_Code[i])) return false;
   }
   for (std::size_t k = 0; k < 3; ++k)
     if (!w.value(m.XCentre[k], m.XCentre_Mult[k], m.XCentre_Code[k])) return false;
-  for (std::size_t k = 0; k < 3; ++k)
+  // New angles leave the stored rotation behind: the conversions rebuild it
+  // from the angles.
+  for (std::size_t k = 0; k < 3; ++k) {
+    if (w.writes(m.Orient_Code[k])) m.Euler_Matrix_Set = false;
     if (!w.value(m.Orient[k], m.Orient_Mult[k], m.Orient_Code[k])) return false;
+  }
   for (std::size_t k = 0; k < 6; ++k)
     if (!w.value(m.T_TLS[k], m.T_TLS_Mult[k], m.T_TLS_Code[k])) return false;
   for (std::size_t k = 0; k < 6; ++k)
@@ -122,8 +164,7 @@ void Update_MolCrys_From_Vector(structure_io::Molecular_Crystal_Type& c, std::op
   const std::size_t nf = std::min(c.Atm.size(), static_cast<std::size_t>(std::max(c.N_Free, 0)));
   for (std::size_t i = 0; i < nf; ++i) {
     auto& a = c.Atm[i];
-    for (std::size_t k = 0; k < 3; ++k)
-      if (!w.value(a.X[k], a.X_Mult[k], a.X_Code[k])) return;
+    if (!write_position(a.X, a.X_Mult, a.X_Code, w)) return;
     if (!w.value(a.Biso, a.Biso_Mult, a.Biso_Code)) return;
     if (!w.value(a.Occ, a.Occ_Mult, a.Occ_Code)) return;
     for (std::size_t k = 0; k < 6; ++k)

@@ -485,3 +485,168 @@ TEST(RefCodesMagnetic, ReportsOfMagneticAtomsAndNonAtomicParameters) {
 
 }  // namespace
 }  // namespace tavelox::refcodes::test
+
+#include "molecules/molecules_conversions.h"
+#include "molecules/molecules_orientation.h"
+
+namespace tavelox::refcodes::test {
+namespace {
+
+// Fe1 of P -4 21 m at (0.2, 0.7, 0.3) stands on the locus x, x+1/2, z (cctbx
+// 2022.9 site_symmetry: special_op x,x+1/2,z, multiplicity 4); x and y share a
+// code. After +0.0137 on every parameter the atom must stay on its locus,
+// (0.2137, 0.7137, 0.3137) (multiplicity 4), not (0.2137, 0.2137, 0.3137)
+// (multiplicity 8, a general position).
+enum class Site_Route { Free_Atom, Molecule_Of_Crystal, Molecule_Alone };
+
+struct Locus_Case {
+  const char* name;
+  Site_Route route;
+  const char* mode;
+};
+
+const Locus_Case kLocusCases[] = {
+    {"FreeAtomValues", Site_Route::Free_Atom, "v"},
+    {"FreeAtomShifts", Site_Route::Free_Atom, "s"},
+    {"MoleculeOfCrystalValues", Site_Route::Molecule_Of_Crystal, "V"},
+    {"MoleculeAloneValues", Site_Route::Molecule_Alone, "v"},
+    {"MoleculeAloneShifts", Site_Route::Molecule_Alone, "s"},
+};
+
+void PrintTo(const Locus_Case& c, std::ostream* os) { *os << c.name; }
+
+class RefCodesRecordsLocus : public ::testing::TestWithParam<Locus_Case> {};
+
+TEST_P(RefCodesRecordsLocus, TiedCoordinatesKeepTheirSiteConstant) {
+  const Locus_Case& t = GetParam();
+  molecule_record::Molecule_Type m;
+  molecule_record::Reset_Molecule(m, 1);
+  m.Atom_Label[0] = "Fe1";
+  m.Atom_Symbol[0] = "Fe";
+  m.Atom_Coor[0] = {0.2f, 0.7f, 0.3f};
+  m.Atom_Occ[0] = 1.0f;
+  m.Atom_Biso[0] = 0.5f;
+  m.Coordinates_Type = "F";
+  m.In_Crystal = true;
+  structure_io::Molecular_Crystal_Type c;
+  symmetry::Set_SpaceGroup("P -4 21 m", c.SpG);
+  cell::Set_Unit_Cell({8.1f, 8.1f, 5.3f}, {90.0f, 90.0f, 90.0f}, c.Cell);
+  if (t.route == Site_Route::Free_Atom) {
+    c.N_Free = 1;
+    c.Atm.resize(1);
+    c.Atm[0].Lab = "Fe1";
+    c.Atm[0].X = m.Atom_Coor[0];
+    c.Atm[0].Occ = 1.0f;
+    c.Atm[0].Biso = 0.5f;
+    c.N_Mol = 0;
+  } else if (t.route == Site_Route::Molecule_Of_Crystal) {
+    c.N_Free = 0;
+    c.N_Mol = 1;
+    c.Mol = {m};
+  }
+  Allocate_Refinable_Vectors(12);
+  if (t.route == Site_Route::Molecule_Alone) {
+    Read_RefCodes_Molecule(make_lines({"VARY xyz"}), 1, 1, m, c.SpG, &c.Cell);
+  } else {
+    Init_Refinement_Codes(c);
+    Read_RefCodes_MolCrys(make_lines({t.route == Site_Route::Free_Atom ? "VARY atoms xyz Fe1" : "VARY MOL xyz"}), 1, 1,
+                          c);
+  }
+  ASSERT_FALSE(RefCodes_Error) << RefCodes_Error_Text.trimmed();
+  ASSERT_EQ(Refinable_Count, 2);
+  const bool values = t.mode[0] == 'v' || t.mode[0] == 'V';
+  for (int k = 0; k < Refinable_Count; ++k) {
+    const auto uk = static_cast<std::size_t>(k);
+    if (values)
+      Param_Value[uk] += 0.0137f;
+    else
+      Param_Shift[uk] = 0.0137f;
+  }
+  Vec3<float> x{};
+  Vec3<int> codes{};
+  if (t.route == Site_Route::Molecule_Alone) {
+    Update_Molecule_From_Vector(m, t.mode);
+    x = m.Atom_Coor[0];
+    codes = m.Atom_Coor_Code[0];
+  } else {
+    Update_MolCrys_From_Vector(c, t.mode);
+    x = t.route == Site_Route::Free_Atom ? c.Atm[0].X : c.Mol[0].Atom_Coor[0];
+    codes = t.route == Site_Route::Free_Atom ? c.Atm[0].X_Code : c.Mol[0].Atom_Coor_Code[0];
+  }
+  ASSERT_FALSE(RefCodes_Error) << RefCodes_Error_Text.trimmed();
+  EXPECT_EQ(codes[0], codes[1]);
+  EXPECT_NEAR(x[0], 0.2137f, 1e-6f);
+  EXPECT_NEAR(x[1], x[0] + 0.5f, 1e-6f);  // y = x + 1/2
+  EXPECT_NEAR(x[2], 0.3137f, 1e-6f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RefCodesRecordsLocus, ::testing::ValuesIn(kLocusCases),
+                         [](const auto& tpi) { return std::string(tpi.param.name); });
+
+// A molecule in a crystal of P 1 whose rotation matrix was stored for its old
+// angles (10, 20, 30): new angles written by the vector must place its atoms
+// with the new orientation. Expected positions from numpy:
+// x = XC + Orth^-1 Rz(a+90) Ry(b) Rz(c-90) p with Orth the cell's
+// Cr_Orth_cel of (7.2, 8.3, 9.4, 82, 95, 101) (its metric checked against
+// cctbx's unit_cell), XC (0.31, 0.27, 0.18), angles (47, 63, -112).
+TEST(RefCodesRecords, WrittenOrientationReplacesTheStoredMatrix) {
+  for (const bool in_crystal_record : {false, true}) {
+    SCOPED_TRACE(in_crystal_record ? "molecular crystal" : "molecule");
+    Reset_RefCodes();
+    molecule_record::Molecule_Type m;
+    molecule_record::Reset_Molecule(m, 3);
+    const Vec3<float> p[3] = {{0.0f, 0.0f, 0.0f}, {1.5f, 0.0f, 0.0f}, {2.0f, 1.2f, 0.3f}};
+    for (std::size_t i = 0; i < 3; ++i) {
+      m.Atom_Label[i] = "C" + std::to_string(i + 1);
+      m.Atom_Symbol[i] = "C";
+      m.Atom_Coor[i] = p[i];
+      m.Atom_Occ[i] = 1.0f;
+      m.Atom_Biso[i] = 1.0f;
+    }
+    m.Coordinates_Type = "C";
+    m.In_Crystal = true;
+    m.TypeAngles = "E";
+    m.XCentre = {0.25f, 0.3f, 0.1f};
+    m.Orient = {10.0f, 20.0f, 30.0f};
+    molecules::Orientation_Matrix_From_Angles("E", 10.0f, 20.0f, 30.0f, m.Euler_Matrix);
+    m.Euler_Matrix_Set = true;
+    structure_io::Molecular_Crystal_Type c;
+    symmetry::Set_SpaceGroup("P 1", c.SpG);
+    cell::Set_Unit_Cell({7.2f, 8.3f, 9.4f}, {82.0f, 95.0f, 101.0f}, c.Cell);
+    c.N_Free = 0;
+    c.N_Mol = 1;
+    c.Mol = {m};
+    Allocate_Refinable_Vectors(12);
+    molecule_record::Molecule_Type& target = in_crystal_record ? c.Mol[0] : m;
+    if (in_crystal_record)
+      Read_RefCodes_MolCrys(make_lines({"VARY MOL cent orie"}), 1, 1, c);
+    else
+      Read_RefCodes_Molecule(make_lines({"VARY cent orie"}), 1, 1, m, c.SpG, &c.Cell);
+    ASSERT_FALSE(RefCodes_Error) << RefCodes_Error_Text.trimmed();
+    ASSERT_EQ(Refinable_Count, 6);
+    const float centre[3] = {0.31f, 0.27f, 0.18f};
+    const float angles[3] = {47.0f, 63.0f, -112.0f};
+    for (std::size_t k = 0; k < 3; ++k) {
+      ASSERT_GT(target.XCentre_Code[k], 0);
+      ASSERT_GT(target.Orient_Code[k], 0);
+      Param_Value[static_cast<std::size_t>(target.XCentre_Code[k] - 1)] = centre[k];
+      Param_Value[static_cast<std::size_t>(target.Orient_Code[k] - 1)] = angles[k];
+    }
+    if (in_crystal_record)
+      Update_MolCrys_From_Vector(c, "v");
+    else
+      Update_Molecule_From_Vector(m, "v");
+    ASSERT_FALSE(RefCodes_Error) << RefCodes_Error_Text.trimmed();
+    molecule_record::Clear_Error_Molecules();
+    molecule_record::Molecule_Type f;
+    molecules::Cartesian_to_Fractional(target, c.Cell, f);
+    ASSERT_FALSE(molecule_record::Molecules_Error) << molecule_record::Molecules_Error_Text.trimmed();
+    const Vec3<float> expected[3] = {
+        {0.31f, 0.27f, 0.18f}, {0.321136f, 0.16937f, 0.324938f}, {0.425865f, 0.256041f, 0.422321f}};
+    for (std::size_t i = 0; i < 3; ++i)
+      for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(f.Atom_Coor[i][k], expected[i][k], 2e-5f) << i << ' ' << k;
+  }
+}
+
+}  // namespace
+}  // namespace tavelox::refcodes::test
