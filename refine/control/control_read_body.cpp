@@ -5,6 +5,7 @@
 // file and the linear restraints.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "foundations/maths_state.h"
 #include "foundations/strings_scanner.h"
@@ -344,10 +345,23 @@ bool read_tail() {
     int seed = 0;
     if (!read_line("fffiiii", {&c.T_ini, &c.Anneal, &c.Accept, &c.NumTemps, &c.NumThCyc, &c.InitConf, &seed}))
       return false;
+    // The search checks these again before it starts; here the job stops
+    // with the line named.
+    if (!(c.T_ini > 0.0f) || !(c.Anneal > 0.0f) || !std::isfinite(c.T_ini) || !std::isfinite(c.Anneal)) {
+      own_error({" => Simulated annealing: T_ini and Anneal must be positive"});
+      return false;
+    }
     c.Seed_Array.fill(seed);
     c.Chi2_Cost = c.Accept < 0.0f;
     if (c.Chi2_Cost) c.Accept = -c.Accept;
     if (!read_line("iiiii", {&c.Nconfg, &c.Nsolu, &c.Num_Ref, &c.Nscalef, &c.NAlgor})) return false;
+    // Each temperature averages its cycles past the first NumThCyc: at least
+    // one must remain.
+    if (c.Nconfg <= c.NumThCyc) {
+      own_error({" => Simulated annealing: NCyclM (" + std::to_string(c.Nconfg) + ") must exceed NumThCyc (" +
+                 std::to_string(c.NumThCyc) + ")"});
+      return false;
+    }
     if (!read_line("iiiii", {&c.ISwap, &c.Var_RealImag})) return false;
     if (c.Var_RealImag != 0 && job::Phase(1).Isy == -2) {
       std::vector<InItem> items;

@@ -505,6 +505,52 @@ INSTANTIATE_TEST_SUITE_P(Table, Search_Lines, ::testing::ValuesIn(kSearchLines),
                            return std::string(i.param.name);
                          });
 
+// Annealing settings the search cannot run with, refused as the lines are
+// read: the message names the line of the offending value (the annealing
+// fixture: T_ini 5.0, Anneal 0.9, NumThCyc 5, NCyclM 60).
+struct Annealing_Settings_Case {
+  const char* name;
+  int cry;
+  const char *from, *to;  // the change made to the fixture
+  const char* message;
+};
+std::string PrintToString(const Annealing_Settings_Case& c) { return c.name; }
+
+const Annealing_Settings_Case kAnnealingSettings[] = {
+    {"CyclesEqualToThermalising", 3, "   60   1   0   1   0", "    5   1   0   1   0",
+     " => Simulated annealing: NCyclM (5) must exceed NumThCyc (5)"},
+    {"CyclesBelowThermalisingOfCryMinus3", -3, "   60   1   0   1   0", "    2   1   0   1   0",
+     " => Simulated annealing: NCyclM (2) must exceed NumThCyc (5)"},
+    {"ZeroStartTemperature", 3, "   5.0   0.9   -0.1   90   5   0", "   0.0   0.9   -0.1   90   5   0",
+     " => Simulated annealing: T_ini and Anneal must be positive"},
+    {"NegativeCoolingFactor", 3, "   5.0   0.9   -0.1   90   5   0", "   5.0  -0.9   -0.1   90   5   0",
+     " => Simulated annealing: T_ini and Anneal must be positive"},
+};
+
+class Annealing_Settings : public job::test::Temp_Dir_Test,
+                           public ::testing::WithParamInterface<Annealing_Settings_Case> {};
+
+TEST_P(Annealing_Settings, AreRefusedAtTheirLine) {
+  const Annealing_Settings_Case& t = GetParam();
+  write_file("four_points.spr", fixture("four_points.spr"));
+  const std::string cry = std::to_string(t.cry);
+  const std::string text =
+      replaced(replaced(fixture("annealing.vmf"), "   0   0   0   3   3   0   0   0   0\n",
+                        "   0   0   0   3" + std::string(4 - cry.size(), ' ') + cry + "   0   0   0   0\n"),
+               t.from, t.to);
+  read_text(text);
+  EXPECT_EQ(error_code(), 100) << joined_messages();
+  const std::vector<std::string> m = messages();
+  ASSERT_EQ(m.size(), 2u) << joined_messages();
+  EXPECT_EQ(m[0], t.message);
+  EXPECT_EQ(m[1], check_line(line_of(text, t.to)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Annealing_Settings, ::testing::ValuesIn(kAnnealingSettings),
+                         [](const ::testing::TestParamInfo<Annealing_Settings_Case>& i) {
+                           return std::string(i.param.name);
+                         });
+
 // ---------------------------------------------------------------------------
 // The cell slots 6..11 against cctbx's reciprocal metric.
 // ---------------------------------------------------------------------------
