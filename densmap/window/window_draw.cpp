@@ -99,6 +99,8 @@ void draw_atoms(plot::Graph& g) {
   gfx::Canvas& c = g.plot_canvas();
   const int layer = current_layer(d);
   const bool oblique = !d.Plane_Mode && d.Oblique[static_cast<std::size_t>(d.View_Axis - 1)] == 1;
+  // The layers are parallel planes with one frame: atoms are projected on it.
+  const Layer_Plane_Frame plane = oblique ? Layer_Plane(layer) : Layer_Plane_Frame{};
   std::array<float, 2> wr{d.Sect_Wmin + static_cast<float>(layer - 2) * d.Sect_Wstep,
                           d.Sect_Wmin + static_cast<float>(layer) * d.Sect_Wstep};
   if (d.Layer_Sum_Mode) wr = {d.Plane_Depth_Below, d.Plane_Depth_Above};
@@ -154,8 +156,7 @@ void draw_atoms(plot::Graph& g) {
               continue;
             double px = p[fu], py = p[fv];
             if (oblique) {
-              // The layers are parallel planes with one frame: project on it.
-              const auto [ou, ov] = Layer_Plot_Position(Layer_Plane(1), p);
+              const auto [ou, ov] = Layer_Plot_Position(plane, p);
               px = ou, py = ov;
             }
             const float depth = p[fw] - w0;

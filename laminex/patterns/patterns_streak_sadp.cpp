@@ -107,10 +107,7 @@ void Integrate_Streak(Row_Integrator integrator, bool& ok) {
       }
       const double q = Inverse_D2(h, k, l + dl / 2.0);
       const double theta = std::asin(std::min(1.0, d.lambda / 2.0 * std::sqrt(q)));
-      if (d.radiation_kind == 0) {
-        const double c2 = std::cos(2.0 * theta);
-        x *= (1.0 + c2 * c2) / 2.0;
-      }
+      x *= Polarisation_Factor(theta);
       values[static_cast<std::size_t>(i - 1)] = x;
       angles[static_cast<std::size_t>(i - 1)] = static_cast<float>(2.0 * theta * d.to_deg);
     }
@@ -324,11 +321,8 @@ bool GETSAD(Row_Integrator integrator, int i_plane, double& l_upper, int& row_li
           task.failed_at = j;
           return;
         }
-        if (d.radiation_kind == 0) {
-          const double th = std::asin(std::min(1.0, lam / 2.0 * std::sqrt(Inverse_D2(h, k, l + dl / 2.0))));
-          const double c2 = std::cos(2.0 * th);
-          x *= (1.0 + c2 * c2) / 2.0;
-        }
+        if (d.radiation_kind == 0)
+          x *= Polarisation_Factor(std::asin(std::min(1.0, lam / 2.0 * std::sqrt(Inverse_D2(h, k, l + dl / 2.0)))));
       }
       if (j > height) continue;  // the step beyond the stored half-image
       const int at = i * height + (j - 1);

@@ -176,6 +176,9 @@ void Complex_Matrix_Power(Complex* result);
 
 // ---- form factors and intensity
 double Inverse_D2(int h, int k, double l);
+// The polarisation factor at the angle theta (radians): (1 + cos^2 2theta)/2
+// under X-rays, 1 under neutrons and electrons.
+double Polarisation_Factor(double theta) noexcept;
 void Set_Row_Phases(int h, int k);
 void Layer_Form_Factors(double S, double l, Complex* f = nullptr);  // default: Layer_Form_Factor
 double INTENS(const Complex* f, int h, int k, double l, bool& ok);

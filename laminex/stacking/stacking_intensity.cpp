@@ -185,6 +185,12 @@ double INTEN2(const Complex* f, int h, int k, double l, bool& ok) {
   return std::norm(a) / lc;
 }
 
+double Polarisation_Factor(double theta) noexcept {
+  if (Laminex_State().data.radiation_kind != 0) return 1.0;
+  const double c2 = std::cos(2.0 * theta);
+  return (1.0 + c2 * c2) / 2.0;
+}
+
 double PNTINT(int h, int k, double l, bool& ok) {
   const Stacking_Data& d = Laminex_State().data;
   Row_Work& rw = Row_State();
@@ -200,9 +206,7 @@ double PNTINT(int h, int k, double l, bool& ok) {
     x = 0.0;
   }
   if (d.radiation_kind == 0) {
-    const double theta = std::asin(d.lambda * std::sqrt(S) / 2.0);
-    const double c2 = std::cos(2.0 * theta);
-    x *= 0.5 * (1.0 + c2 * c2);
+    x *= Polarisation_Factor(std::asin(d.lambda * std::sqrt(S) / 2.0));
   }
   return x;
 }

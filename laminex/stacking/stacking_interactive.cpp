@@ -41,14 +41,6 @@ double l_at(int h, int k, double theta) {
   return std::sqrt(std::max(0.0, (s * s - Inverse_D2(h, k, 0.0)) / Stacking_State().c0));
 }
 
-// The X-ray polarisation factor at the angle theta (radians), as the streak
-// applies it; 1 for neutrons and electrons.
-double polarisation(double theta) {
-  if (Laminex_State().data.radiation_kind != 0) return 1.0;
-  const double c2 = std::cos(2.0 * theta);
-  return (1.0 + c2 * c2) / 2.0;
-}
-
 // The intensity over [a, b], 0 <= a < b, of the row (h, k), in pieces of
 // one powder step in theta from a (the last piece shorter; one piece when
 // there is no step), each with the polarisation factor at its middle angle.
@@ -69,7 +61,7 @@ double integrate_part(Row_Integrator integrator, int h, int k, double a, double 
       ok = false;
       return 0.0;
     }
-    sum += x * polarisation((theta_lo + theta_hi) / 2.0);
+    sum += x * Polarisation_Factor((theta_lo + theta_hi) / 2.0);
     lo = hi;
     theta_lo = theta_hi;
   }
