@@ -74,13 +74,10 @@ int current_layer(const Map_Display_State_Type& d) noexcept {
   return d.View_Axis == 2 ? d.Layer_X : d.View_Axis == 3 ? d.Layer_Y : d.Layer_Z;
 }
 
-// Bilinear value of grid layer `layer` of the map at the fraction x (its u
-// and v components; the layer stands for its whole plane).
-float layer_value(const Density_Map_Data_Type& m, const Axis_Frame& f, int layer, const Vec3<float>& x) noexcept {
-  const int nu = m.Map_Grid[f.u], nv = m.Map_Grid[f.v], nw = m.Map_Grid[f.w];
-  int lw = layer % (nw + 1);
-  if (lw <= 0) lw = 1;
-  if (lw > nw) lw = 1;
+// Bilinear value of grid layer lw (1..n_w) of the map at the u and v
+// components of the fraction x.
+float grid_layer_value(const Density_Map_Data_Type& m, const Axis_Frame& f, int lw, const Vec3<float>& x) noexcept {
+  const int nu = m.Map_Grid[f.u], nv = m.Map_Grid[f.v];
   const Pick pu = pick(wrap01(x[f.u]), nu), pv = pick(wrap01(x[f.v]), nv);
   auto at = [&](int iu, int iv) {
     Vec3<int> idx{};
@@ -94,13 +91,38 @@ float layer_value(const Density_Map_Data_Type& m, const Axis_Frame& f, int layer
   return v0 * (1 - pv.t) + v1 * pv.t;
 }
 
+// Value of the periodic map at the fraction x, a point of a layer's plane:
+// the plane lies at the fraction along the view axis that the limits give
+// the layer, so it is interpolated linearly between the grid layers on
+// either side (trilinear in all). A plane within rounding of a grid layer,
+// as every layer is when the limits along the view axis are the whole cell,
+// reads that layer alone.
+float layer_value(const Density_Map_Data_Type& m, const Axis_Frame& f, const Vec3<float>& x) noexcept {
+  const int nw = m.Map_Grid[f.w];
+  if (nw <= 0 || m.Map_Grid[f.u] <= 0 || m.Map_Grid[f.v] <= 0) return 0.0f;
+  // A fraction that is not a number (a cell of a damaged file maps the plot
+  // to none) takes the first layer.
+  const double c = std::isfinite(x[f.w]) ? static_cast<double>(x[f.w]) : 0.0;
+  const double g = (c - std::floor(c)) * static_cast<double>(nw);
+  constexpr double kOnLayer = 1e-4;  // of a grid step
+  const double near = std::round(g);
+  if (std::fabs(g - near) <= kOnLayer) return grid_layer_value(m, f, static_cast<int>(near) % nw + 1, x);
+  const int i = static_cast<int>(std::floor(g));
+  const auto t = static_cast<float>(g - static_cast<double>(i));
+  return grid_layer_value(m, f, i % nw + 1, x) * (1 - t) + grid_layer_value(m, f, (i + 1) % nw + 1, x) * t;
+}
+
 // First and last layer of range r of the section (the current layer when no
 // layers are summed).
 std::array<int, 2> layer_range(const Map_Display_State_Type& d, int nw, int r) noexcept {
   int first = current_layer(d), last = first;
   if (d.Layer_Sum_Mode) {
-    first = std::max(1, std::min(nw, nearest(d.Layer_Range_From[static_cast<std::size_t>(r)] / d.Sect_Wstep)));
-    last = std::max(1, std::min(nw, nearest(d.Layer_Range_To[static_cast<std::size_t>(r)] / d.Sect_Wstep)));
+    // Counted from the section's first layer, which the map limits may move
+    // off the cell's origin.
+    const auto from = d.Layer_Range_From[static_cast<std::size_t>(r)] - d.Sect_Wmin;
+    const auto to = d.Layer_Range_To[static_cast<std::size_t>(r)] - d.Sect_Wmin;
+    first = std::max(1, std::min(nw, nearest(from / d.Sect_Wstep)));
+    last = std::max(1, std::min(nw, nearest(to / d.Sect_Wstep)));
   }
   return {first, last};
 }
@@ -199,7 +221,7 @@ void Add_Oblique_Layer(int layer, int& size_u, int& size_v) {
     const float py = d.Plot_Ymin + static_cast<float>(j - 1) * d.Plot_Ystep;
     for (int i = 1; i <= size_u; ++i) {
       const float px = d.Plot_Xmin + static_cast<float>(i - 1) * d.Plot_Xstep;
-      const float v = layer_value(m, f, layer, Cart_To_Frac(Layer_Plane_Point(plane, px, py)));
+      const float v = layer_value(m, f, Cart_To_Frac(Layer_Plane_Point(plane, px, py)));
       if (take_value(d, v))
         s.Section[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(size_u) * (j - 1)] += v;
     }
@@ -420,7 +442,7 @@ float Section_Value_At(float x, float y) noexcept {
     for (int r = 0; r < (d.Layer_Sum_Mode ? std::clamp(d.Layer_Range_Count, 1, 2) : 1); ++r) {
       const auto [first, last] = layer_range(d, nw, r);
       for (int k = first; k <= last; ++k) {
-        const float v = layer_value(m, f, k, Cart_To_Frac(Layer_Plane_Point(Layer_Plane(k), x, y)));
+        const float v = layer_value(m, f, Cart_To_Frac(Layer_Plane_Point(Layer_Plane(k), x, y)));
         if (take_value(d, v)) sum += v;
       }
     }

@@ -116,6 +116,27 @@ TEST_F(DisplaySections, LayerSumsTakeTheLayersOfEachRange) {
   EXPECT_NEAR(s.Level_Values[19], lo + 20 * (hi - lo) / 21, 1e-4);
 }
 
+TEST_F(DisplaySections, LayerSumsCountFromTheLimitsFirstLayer) {
+  // z limits 0.3 .. 1.3 in 16 steps: layer k lies at z = 0.3 + (k - 1) / 16,
+  // so the range 0.55 .. 0.8 takes the layers 4 .. 8, as 0.25 .. 0.5 does
+  // over the whole cell.
+  set_map(reference_density(), kNx, kNy, kNz, {6, 7, 8}, {90, 90, 90});
+  Apply_Map_Limits({0, 1, 0, 1, 0.3f, 1.3f});
+  auto& d = Map_Display_State();
+  d.View_Axis = 1;
+  d.Layer_Sum_Mode = true;
+  d.Layer_Range_Count = 1;
+  d.Layer_Range_From = {0.55f, 0.0f};
+  d.Layer_Range_To = {0.8f, 0.0f};
+  Build_Map_Section();
+  const auto& m = Density_Map_Data();
+  for (const auto& [i, j] : {std::pair{1, 1}, std::pair{5, 7}, std::pair{kNx + 1, kNy + 1}}) {
+    float sum = 0;
+    for (int k = 4; k <= 8; ++k) sum += m.extended(i, j, k);
+    EXPECT_NEAR(Section_Data().at(i, j), sum, 1e-4) << i << " " << j;
+  }
+}
+
 TEST_F(DisplaySections, PositiveSumsLeaveNegativeValuesOut) {
   set_map(reference_density(), kNx, kNy, kNz, {6, 7, 8}, {90, 90, 90});
   auto& d = Map_Display_State();
@@ -472,6 +493,108 @@ TEST_F(TriclinicLayers, PointerReadsTheFractionAndValueOfItsPlace) {
     EXPECT_NEAR(rho, layer_bilinear(c, kTriclinicLayer, u, v), 1.5e-3);
   }
   Leave_Map_Display();
+}
+
+// With limits along the view axis, a layer of an oblique cell lies at the
+// fraction the limits give it, between the grid planes of the map, and every
+// point of its section reads the map there.
+class ObliqueLayersWithinLimits : public Window_Folder_Test {
+ protected:
+  void SetUp() override {
+    Window_Folder_Test::SetUp();
+    Reset_Densmap_Window();
+  }
+  void TearDown() override {
+    Reset_Densmap_Window();
+    Window_Folder_Test::TearDown();
+  }
+};
+
+// Samples of f on the periodic grid nx, ny, nz (x fastest).
+template <class F>
+std::vector<float> sampled(int nx, int ny, int nz, F f) {
+  std::vector<float> r(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny) * static_cast<std::size_t>(nz));
+  for (int k = 0; k < nz; ++k)
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i)
+        r[static_cast<std::size_t>(i + nx * (j + ny * k))] = static_cast<float>(
+            f(static_cast<double>(i) / nx, static_cast<double>(j) / ny, static_cast<double>(k) / nz));
+  return r;
+}
+
+TEST_F(ObliqueLayersWithinLimits, HexagonalLayersAndThePointerReadTheirLimitsFraction) {
+  // rho = cos(4 pi z) over c, z from 0.1 to 0.6 in 30 steps: layer m lies at
+  // z = 0.1 + (m - 1) / 60, where rho is cos(4 pi z) (a grid plane here).
+  struct Case {
+    const char* name;
+    int layer;
+    double z, rho;
+  };
+  const Case cases[] = {{"layer_1", 1, 0.1, 0.309017}, {"layer_3", 3, 0.1 + 2.0 / 60.0, -0.104528}};
+  set_map(sampled(24, 24, 30, [](double, double, double z) { return std::cos(4.0 * M_PI * z); }), 24, 24, 30, {6, 6, 9},
+          {90, 90, 120});
+  Apply_Map_Limits({0, 1, 0, 1, 0.1f, 0.6f});
+  Set_Display_Size(160, 120);
+  Enter_Map_Display();
+  auto& d = Map_Display_State();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(c.rho, std::cos(4.0 * M_PI * c.z), 1e-6);
+    d.View_Axis = 1;
+    d.Layer_Z = c.layer;
+    Build_Map_Section();
+    for (float v : Section_Data().Section) ASSERT_NEAR(v, c.rho, 1e-3);
+    Redraw_View();
+    const int px = Screen_Bitmap().width() / 2, py = Screen_Bitmap().height() / 2;
+    double X = 0, Y = 0, Z = 0, rho = 0;
+    ASSERT_EQ(std::sscanf(Pointer_Text_At(px, py).c_str(), "X:%lf Y:%lf Z:%lf Density:%lf", &X, &Y, &Z, &rho), 4)
+        << Pointer_Text_At(px, py);
+    EXPECT_NEAR(Z, c.z, 1.5e-3);
+    EXPECT_NEAR(rho, c.rho, 1.5e-3);
+  }
+  Leave_Map_Display();
+}
+
+TEST_F(ObliqueLayersWithinLimits, TriclinicLayersReadTheClosedFormAtTheirPlanePoints) {
+  constexpr int kN = 48;
+  auto rho = [](double x, double y, double z) {
+    const double t = 2.0 * M_PI;
+    return std::cos(t * x) + 0.5 * std::cos(t * (y + 0.1)) + 0.3 * std::cos(t * 2.0 * z) +
+           0.2 * std::cos(t * (x + y - z));
+  };
+  // Trilinear interpolation of a cos(2 pi k.x) on a grid of step 1/48 is within
+  // a (2 pi)^2 / 8 * |k|^2 / 48^2 of it: 7.1e-3 for the four terms together.
+  constexpr double kInterpolation = 7.2e-3;
+  set_map(sampled(kN, kN, kN, rho), kN, kN, kN, {5, 6, 7}, {80, 95, 105});
+  // No range starts on a grid plane, so layer 4 of each view lies between two.
+  const std::array<float, 6> limits{-0.2f, 0.6f, 0.1f, 0.9f, 0.33f, 0.83f};
+  Apply_Map_Limits(limits);
+  constexpr int kLayer = 4;
+  auto& d = Map_Display_State();
+  for (const Triclinic_View& c : kTriclinicViews) {
+    SCOPED_TRACE(c.name);
+    d.View_Axis = c.axis;
+    d.Layer_X = d.Layer_Y = d.Layer_Z = kLayer;
+    Build_Map_Section();
+    const auto& s = Section_Data();
+    const Frame_Map f = frame_map();
+    auto lo = [&](int a) { return static_cast<double>(limits[static_cast<std::size_t>(2 * a)]); };
+    auto span = [&](int a) { return static_cast<double>(limits[static_cast<std::size_t>(2 * a + 1)]) - lo(a); };
+    std::array<double, 3> frac{};
+    frac[static_cast<std::size_t>(c.fw)] = lo(c.fw) + (kLayer - 1) * span(c.fw) / kN;
+    for (int j = 1; j <= s.Section_Size[1]; j += 3)
+      for (int i = 1; i <= s.Section_Size[0]; i += 4) {
+        const double x = d.Plot_Xmin + (i - 1) * static_cast<double>(d.Plot_Xstep);
+        const double y = d.Plot_Ymin + (j - 1) * static_cast<double>(d.Plot_Ystep);
+        const auto [u, v] = f.fractions(x, y);
+        frac[static_cast<std::size_t>(c.fu)] = lo(c.fu) + u * span(c.fu);
+        frac[static_cast<std::size_t>(c.fv)] = lo(c.fv) + v * span(c.fv);
+        const double expect = rho(frac[0], frac[1], frac[2]);
+        ASSERT_NEAR(s.at(i, j), expect, kInterpolation) << "point " << i << " " << j;
+        ASSERT_NEAR(Section_Value_At(static_cast<float>(x), static_cast<float>(y)), expect, kInterpolation)
+            << "read-out " << i << " " << j;
+      }
+  }
 }
 
 }  // namespace
