@@ -19,8 +19,6 @@ namespace tavelox::structure_io {
 
 namespace {
 
-using detail::KeyMatch;
-
 constexpr float kEightPi2 = 78.95683f;
 
 // ---------------------------------------------------------------------------
@@ -99,8 +97,34 @@ bool is_reserved(const CifToken& t) {
 
 bool is_tag(const CifToken& t) { return !t.quoted && !t.text.empty() && t.text[0] == '_'; }
 
+// Data names are compared in lower case with the first '.' read as '_': the
+// dotted spelling of a name ('_cell.length_a', '_atom_site.fract_x',
+// '_space_group_symop.operation_xyz') is the same item as the underscore one.
+// Underscore names hold no '.', so they compare as before; a dotted name can
+// only meet one of the names looked up here when its '.' stands after that
+// name's category, and no other dictionary name splits them elsewhere.
+std::string name_key(std::string_view name) {
+  std::string k = lower_ascii(name);
+  if (const std::size_t d = k.find('.'); d != std::string::npos) k[d] = '_';
+  return k;
+}
+
+bool same_name(std::string_view word, std::string_view name) {
+  if (word.size() != name.size()) return false;
+  bool dot = false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    char c = lower_ascii(word[i]);
+    if (c == '.' && !dot) {
+      dot = true;
+      c = '_';
+    }
+    if (c != lower_ascii(name[i])) return false;
+  }
+  return true;
+}
+
 struct CifLoop {
-  std::vector<std::string> tags;   // lower case
+  std::vector<std::string> tags;   // as name_key gives them
   std::vector<CifToken> values;    // row-major
   int end_line = 0;                // last line that belongs to the loop
   int rows() const { return tags.empty() ? 0 : static_cast<int>(values.size() / tags.size()); }
@@ -133,7 +157,7 @@ bool find_loop(std::span<const std::string> lines, int first, int last, std::ini
       const int loop_line = tok.line;
       have = sc.next(tok);
       while (have && is_tag(tok)) {
-        loop.tags.push_back(lower_ascii(tok.text));
+        loop.tags.push_back(name_key(tok.text));
         loop.end_line = tok.line;
         have = sc.next(tok);
       }
@@ -154,9 +178,9 @@ bool find_loop(std::span<const std::string> lines, int first, int last, std::ini
       }
       continue;
     }
-    if (is_tag(tok) && wanted_tag(lower_ascii(tok.text))) {
+    if (is_tag(tok) && wanted_tag(name_key(tok.text))) {
       loop = {};
-      loop.tags.push_back(lower_ascii(tok.text));
+      loop.tags.push_back(name_key(tok.text));
       loop.end_line = tok.line;
       if (sc.next(tok) && !is_tag(tok) && !is_reserved(tok)) {
         loop.values.push_back(tok);
@@ -186,12 +210,20 @@ CifNumber cif_number(const CifToken& t, float& value, float& std_) {
 // Item values
 // ---------------------------------------------------------------------------
 
-// The value part of the item, with the next-line rule when asked; line = the
-// item's line (0 when not found).
+// The value part of the item (the first line from pos whose first word is the
+// name in either spelling, lines beginning with '!' skipped), with the
+// next-line rule when asked; line = the item's line (0 when not found).
 std::string item_value(std::span<const std::string> lines, int pos, int n, std::string_view name, bool next_line,
                        int& line) {
   std::string rest;
-  line = detail::find_key_line(lines, pos, n, name, rest, KeyMatch::Word);
+  line = 0;
+  for (int i = std::max(pos, 1); i <= detail::bounded_last(lines, n); ++i) {
+    const std::string_view word = detail::first_word(detail::line_at(lines, i));
+    if (word.empty() || word[0] == '!' || !same_name(word, name)) continue;
+    rest = std::string(detail::after_first_word(detail::line_at(lines, i)));
+    line = i;
+    break;
+  }
   if (line == 0) return {};
   if (textio::is_blank(rest) && next_line && line < detail::bounded_last(lines, n))
     rest = std::string(detail::trimmed(detail::line_at(lines, line + 1)));
@@ -255,6 +287,7 @@ void Parse_Cif_Cell(std::span<const std::string> Lines, int& Pos, int N, std::ar
   Cell_Par = {1.0f, 1.0f, 1.0f, 90.0f, 90.0f, 90.0f};
   std::array<float, 6> std_{};
   const int start = Pos;
+  bool given = false;
   static constexpr std::array<std::string_view, 6> kNames = {"_cell_length_a",    "_cell_length_b",
                                                              "_cell_length_c",    "_cell_angle_alpha",
                                                              "_cell_angle_beta",  "_cell_angle_gamma"};
@@ -278,7 +311,23 @@ void Parse_Cif_Cell(std::span<const std::string> Lines, int& Pos, int N, std::ar
     }
     Cell_Par[k] = value;
     std_[k] = s;
+    given = true;
     if (k == 5) Pos = line;
+  }
+  // No cell item at all would leave the cell 1 1 1 90 90 90: refused, naming
+  // the data block (the file is named by the caller). Missing angles alone
+  // stay 90 degrees.
+  if (!given) {
+    int header = 0;
+    for (int i = std::min(std::max(start, 1), detail::bounded_last(Lines, N)); i >= 1 && header == 0; --i)
+      if (detail::starts_with_nocase(textio::trim_left(detail::line_at(Lines, i)), "data_")) header = i;
+    if (header > 0)
+      detail::set_sio_error(" => No _cell_length/_cell_angle item in data block ",
+                            detail::first_word(detail::line_at(Lines, header)).substr(5), " (line ", header, ")");
+    else
+      detail::set_sio_error(" => No _cell_length/_cell_angle item in lines ", start, " to ",
+                            detail::bounded_last(Lines, N));
+    return;
   }
   if (Cell_Std != nullptr) *Cell_Std = std_;
 }

@@ -258,13 +258,15 @@ TEST(CifReader, ErrorsNameTheProblem) {
   };
   const std::vector<Case> cases = {
       {"data_a\n_cell_length_a 5\n_symmetry_space_group_name_H-M 'P 1'\n", " Error reading atoms"},
-      {"data_a\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nA 0 0 0\n",
+      {"data_a\n_cell_length_a 5\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n"
+       "_atom_site_fract_z\nA 0 0 0\n",
        " => No Space Group/No Symmetry information in this file "},
-      {"data_a\n_symmetry_space_group_name_H-M 'Q 9 9'\nloop_\n_atom_site_label\n_atom_site_fract_x\n"
-       "_atom_site_fract_y\n_atom_site_fract_z\nA 0 0 0\n",
+      {"data_a\n_cell_length_a 5\n_symmetry_space_group_name_H-M 'Q 9 9'\nloop_\n_atom_site_label\n"
+       "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nA 0 0 0\n",
        " => The space group could not be built from 'Q 9 9':"},
-      {"data_a\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nA 0 zz 0\n",
-       " Error reading atoms: coordinate 'zz' of atom A (line 7)"},
+      {"data_a\n_cell_length_a 5\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n"
+       "_atom_site_fract_z\nA 0 zz 0\n",
+       " Error reading atoms: coordinate 'zz' of atom A (line 8)"},
       // each angle in range, together no cell
       {"data_a\n_cell_length_a 5\n_cell_angle_alpha 10\n_cell_angle_beta 10\n_cell_angle_gamma 100\n"
        "_symmetry_space_group_name_H-M 'P 1'\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n"
@@ -289,6 +291,180 @@ TEST(CifReader, ErrorsNameTheProblem) {
   Clear_Error_FileFormats();
   Read_Cif_Structure(lines, 2, cell, spg, atm, std::nullopt, 3);
   EXPECT_EQ(FileFormats_Error_Text.trimmed(), " => Data block 3 is not in this file (1 blocks)");
+}
+
+// A block with no cell item at all is refused, naming the block (and, read
+// as a file, the file): the defaults 1 1 1 90 90 90 would be a cell nobody
+// measured. A block giving some of the items keeps the defaults of the others.
+TEST(CifReader, BlockWithoutCellIsRefused) {
+  const std::string path = test::data_path("cell_missing.cif");
+  Cell_Type cell;
+  SpaceGroup_Type spg;
+  Atom_List_Type atm;
+  Read_Structure_File(path, cell, spg, atm, "CIF", 2);
+  ASSERT_TRUE(FileFormats_Error);
+  // The message field holds 150 characters: a long path is cut there.
+  EXPECT_EQ(FileFormats_Error_Text.trimmed(),
+            (" => No _cell_length/_cell_angle item in data block nocell (line 11) [" + path + "]").substr(0, 150));
+  Read_Structure_File(path, cell, spg, atm, "CIF", 1);
+  ASSERT_FALSE(FileFormats_Error) << FileFormats_Error_Text.trimmed();
+  EXPECT_FLOAT_EQ(cell.Cell_Lengths[0], 5.0f);
+  EXPECT_FLOAT_EQ(cell.Cell_Lengths[1], 1.0f);
+  EXPECT_FLOAT_EQ(cell.Cell_Angles[1], 90.0f);
+
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"data_x\n_cell_measurement_temperature 293\n", " => No _cell_length/_cell_angle item in data block x (line 1)"},
+      {"_cell_length_a ?\n_cell_angle_beta ?\n", " => No _cell_length/_cell_angle item in lines 1 to 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto lines = lines_of(c.text);
+    std::array<float, 6> par{};
+    int pos = 1;
+    Clear_Error_FileFormats();
+    Parse_Cif_Cell(lines, pos, static_cast<int>(lines.size()), par);
+    EXPECT_TRUE(FileFormats_Error);
+    EXPECT_EQ(FileFormats_Error_Text.trimmed(), c.message);
+  }
+}
+
+// The dotted data names ('_cell.length_a', '_atom_site.fract_x') are the
+// underscore ones spelled otherwise: two files that differ only in that
+// spelling read alike, with the values written in them. The group comes from
+// the operator loop alone, so the loop's name is read too.
+TEST(CifReader, DottedNamesReadAsUnderscoreNames) {
+  std::vector<symmetry::Symmetry_Op_Type> written;
+  for (const char* t : {"x,y,z", "-x,y+1/2,-z+1/2", "-x,-y,-z", "x,-y+1/2,z+1/2"}) {
+    symmetry::Symmetry_Op_Type op;
+    symmetry::Read_Symmetry_Op(t, op);
+    written.push_back(op);
+  }
+  std::array<Cell_Type, 2> cell;
+  std::array<SpaceGroup_Type, 2> spg;
+  std::array<Atom_List_Type, 2> atm;
+  const std::array<const char*, 2> files = {"names_underscore.cif", "names_dotted.cif"};
+  for (std::size_t f = 0; f < 2; ++f) {
+    SCOPED_TRACE(files[f]);
+    Read_Structure_File(test::data_path(files[f]), cell[f], spg[f], atm[f], "CIF");
+    ASSERT_FALSE(FileFormats_Error) << FileFormats_Error_Text.trimmed();
+    const std::array<float, 6> par = {5.5f, 7.2f, 6.1f, 90.0f, 104.8f, 90.0f};
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_FLOAT_EQ(cell[f].Cell_Lengths[k], par[k]);
+      EXPECT_FLOAT_EQ(cell[f].Cell_Angles[k], par[k + 3]);
+    }
+    EXPECT_NEAR(cell[f].Cell_Lengths_Std[0], 0.002f, 1e-7);
+    EXPECT_NEAR(cell[f].Cell_Angles_Std[1], 0.03f, 1e-6);
+    EXPECT_EQ(test::operator_set(spg[f]), test::operator_set(written));
+    ASSERT_EQ(atm[f].Num_Atoms, 2);
+    const Atom_Type& na = atm[f].Atom[0];
+    const Atom_Type& o = atm[f].Atom[1];
+    EXPECT_EQ(na.Lab.trimmed(), "Na1");
+    EXPECT_EQ(o.Lab.trimmed(), "O2");
+    EXPECT_EQ(textio::trim_right(o.Chem_Symb.view()), "O");
+    EXPECT_FLOAT_EQ(na.X[0], 0.2893f);
+    EXPECT_FLOAT_EQ(na.X[1], 0.9615f);
+    EXPECT_FLOAT_EQ(o.X[2], 0.6906f);
+    EXPECT_FLOAT_EQ(na.Occ, 0.839f);  // general position: multiplicity over the general one is 1
+    EXPECT_EQ(na.ThType.trimmed(), "aniso");
+    EXPECT_NEAR(o.Biso, 78.95683 * 0.0292, 1e-5);
+  }
+  for (int k = 0; k < 2; ++k)
+    for (std::size_t j = 0; j < 6; ++j) EXPECT_FLOAT_EQ(atm[1].Atom[k].U[j], atm[0].Atom[k].U[j]) << k << " " << j;
+}
+
+// Every item read by name, in the dotted spelling.
+TEST(CifItems, DottedItemNames) {
+  struct Case {
+    const char* text;
+    std::string (*read)(std::span<const std::string>);
+    const char* expected;
+  };
+  using Lines = std::span<const std::string>;
+  const Case cases[] = {
+      {"_symmetry.space_group_name_H-M 'P 1 21/c 1'\n",
+       [](Lines l) {
+         std::string t(20, ' ');
+         int pos = 1;
+         Parse_Cif_HM(l, pos, static_cast<int>(l.size()), t);
+         return std::string(textio::trim_right(t));
+       },
+       "P 1 21/c 1"},
+      {"_space_group.name_H-M_alt 'P 1 21/c 1'\n",
+       [](Lines l) {
+         std::string t(20, ' ');
+         int pos = 1;
+         Parse_Cif_HM(l, pos, static_cast<int>(l.size()), t);
+         return std::string(textio::trim_right(t));
+       },
+       "P 1 21/c 1"},
+      {"_symmetry.space_group_name_Hall '-P 2ybc'\n",
+       [](Lines l) {
+         std::string t(20, ' ');
+         int pos = 1;
+         Parse_Cif_Hall(l, pos, static_cast<int>(l.size()), t);
+         return std::string(textio::trim_right(t));
+       },
+       "-P 2ybc"},
+      {"_space_group.name_Hall '-P 2ybc'\n",
+       [](Lines l) {
+         std::string t(20, ' ');
+         int pos = 1;
+         Parse_Cif_Hall(l, pos, static_cast<int>(l.size()), t);
+         return std::string(textio::trim_right(t));
+       },
+       "-P 2ybc"},
+      {"loop_\n_symmetry_equiv.pos_as_xyz\nx,y,z\n-x,-y,-z\n",
+       [](Lines l) {
+         std::vector<std::string> ops(4, std::string(60, ' '));
+         int n = 0, pos = 1;
+         Parse_Cif_SymOps(l, pos, static_cast<int>(l.size()), n, ops);
+         return std::to_string(n) + " " + std::string(textio::trim_right(ops[1]));
+       },
+       "2 -x,-y,-z"},
+      {"_cell.formula_units_Z 4\n",
+       [](Lines l) {
+         int z = 0, pos = 1;
+         Parse_Cif_Z(l, pos, static_cast<int>(l.size()), z);
+         return std::to_string(z);
+       },
+       "4"},
+      {"_chemical_formula.sum 'C6 H12 O6'\n",
+       [](Lines l) {
+         std::vector<std::string> sym(5, std::string(2, ' '));
+         std::array<float, 5> cnt{};
+         int ne = 0, pos = 1;
+         Parse_Cif_Formula_Sum(l, pos, static_cast<int>(l.size()), ne, sym, cnt);
+         return std::to_string(ne) + " " + sym[1] + std::to_string(static_cast<int>(cnt[1]));
+       },
+       "3 H 12"},
+      {"_chemical_name.common 'Silicon'\n",
+       [](Lines l) {
+         std::string t(20, ' ');
+         int pos = 1;
+         Parse_Cif_Chem_Name(l, pos, static_cast<int>(l.size()), t);
+         return std::string(textio::trim_right(t));
+       },
+       "Silicon"},
+      {"_publ_section.title\n;\nCrystal structure of X\n;\n",
+       [](Lines l) {
+         std::string t(40, ' ');
+         int pos = 1;
+         Parse_Cif_Title(l, pos, static_cast<int>(l.size()), t);
+         return std::string(textio::trim_right(t));
+       },
+       "Crystal structure of X"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto lines = lines_of(c.text);
+    Clear_Error_FileFormats();
+    EXPECT_EQ(c.read(lines), c.expected);
+    EXPECT_FALSE(FileFormats_Error);
+  }
 }
 
 // A block of cubic BaTiO3 (P m -3 m) whose atom loop has the rows given; the
