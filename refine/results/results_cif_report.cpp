@@ -617,6 +617,20 @@ int atom_offset_of(int k) noexcept {
   return off;
 }
 
+// The reflections generated for phase k in pattern n. A Ka1/Ka2 doublet
+// stores each reflection twice, the copy of the second wavelength with code
+// 2, so Nrefl counts rows: the copies are taken off, as the profile CIF
+// leaves them out of its list.
+int generated_reflections(int k, int n) noexcept {
+  int count = std::max(0, job::Phase_Pattern(k, n).Nrefl);
+  const int rows = detail::reflection_count(n);
+  for (int j = 1; j <= rows; ++j) {
+    const Reflection_Items it = Reflection_Items_Of(n, j);
+    if (it.Phase == k && it.Code >= 2) --count;
+  }
+  return std::max(count, 0);
+}
+
 }  // namespace
 
 std::string Cif_Block_Name(std::string_view name, std::vector<std::string>& used, std::string_view fallback) {
@@ -767,7 +781,7 @@ void Write_Cif_Refinement_Section(int unit, int phase, int pattern, Cif_Report_F
     o.blank();
     const float rb = Phase_Agreement_Tables().R_Bragg[static_cast<std::size_t>(phase - 1)][static_cast<std::size_t>(pattern - 1)];
     o("_refine_ls_R_I_factor           " + fraction(rb != 0.0f ? rb : job::Phase_Pattern(phase, pattern).R_Bragg));
-    o("_refine_ls_number_reflns          " + i12(job::Phase_Pattern(phase, pattern).Nrefl));
+    o("_refine_ls_number_reflns          " + i12(generated_reflections(phase, pattern)));
     o("_refine_ls_number_parameters      " + i12(jb.Control.Refined_Parameter_Count));
     o("_refine_ls_number_restraints      " + i12(job::Phase(phase).Dis + job::Phase(phase).Ang));
     if (pc.Uni == 0) {

@@ -5,8 +5,9 @@
 // constraints and the <j0> form-factor numbers.
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstddef>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "foundations/strings_matrices.h"
 #include "foundations/strings_text.h"
 #include "foundations/strings_words.h"
+#include "foundations/textio_units.h"
 #include "scattering/chemtables.h"
 #include "spacegroups/symmetry_optext.h"
 #include "spacegroups/symmetry_primitives.h"
@@ -728,6 +730,13 @@ void Read_Magnetic_Cif_File(std::string_view file_name, tavelox::cell::Cell_Type
   Reset_Magnetic_Space_Group(g);
   cell = tavelox::cell::Cell_Type{};
   Clear_Error_Magnetic();
+  // A file that is absent, a folder or unreadable is named as such: its lines
+  // would be none, and the operator message would hide the reason.
+  if (const std::string name(trim_right(file_name));
+      !tavelox::textio::file_exists(name) || !std::ifstream(name).is_open()) {
+    fail(" The MCIF file ", trim(file_name), " cannot be opened");
+    return;
+  }
   // 2. The lines, tabs turned into blanks.
   tavelox::structure_io::File_Lines_Type fl;
   tavelox::structure_io::Load_File_Lines(file_name, fl);
@@ -744,7 +753,7 @@ void Read_Magnetic_Cif_File(std::string_view file_name, tavelox::cell::Cell_Type
   scan_lines(lines, file_name, s, g);
   if (Magnetic_Error) return;
 
-  // Operators first: an unreadable or empty file says that it gave none.
+  // Operators first: an empty file says that it gave none.
   if (s.n_old_ops == 0 && s.n_new_ops == 0) {
     fail(" No symmetry operators have been provided in the MCIF file ", trim(file_name));
     return;

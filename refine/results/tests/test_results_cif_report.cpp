@@ -4,6 +4,7 @@
 // operators, sites, occupancies and U), the atom rows of the edge cases, the
 // metric Ueq against cctbx, block names and type symbols.
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -371,6 +372,45 @@ TEST(Cif_Magnetic_Element, CodesNameElementAndCharge) {
       {"MMN2", "Mn2+"}, {"MFE3", "Fe3+"}, {"MFE0", "Fe"}, {"MV3", "V3+"},   {"MNI2", "Ni2+"}, {"JHO3", "Ho3+"},
       {"MXX1", "MXX1"}, {"FE3+", "FE3+"}, {"MN", "MN"},   {"MG", "MG"},     {"QUAD", "QUAD"}, {" MCO2 ", "Co2+"}};
   for (const auto& [code, want] : cases) EXPECT_EQ(Cif_Magnetic_Element(code), want) << code;
+}
+
+// The refinement's reflection count is the number generated for the phase
+// in the pattern. A Ka1/Ka2 doublet stores each reflection twice (the second
+// wavelength's copy with code 2, left out where it falls past the range), so
+// the rows of the phase's block overcount it; one wavelength stores each once.
+TEST_F(Cif_Report, ReflectionCountIsTheGeneratedOne) {
+  struct Case {
+    std::string name;
+    std::vector<int> codes1, codes2;  // wavelength codes of the rows of phases 1 and 2
+    std::string count1, count2;       // the reflections of each: its rows of code 1
+  };
+  const std::vector<Case> cases = {
+      {"doublet", {1, 2, 1, 2, 1}, {1, 2, 1, 2}, "3", "2"},
+      {"one_wavelength", {1, 1, 1}, {1, 1}, "3", "2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    prepare({c.name, {monoclinic(), hexagonal()}});
+    if (c.name == "doublet") job::Pattern(1).Lambda2 = 1.54439f;
+    files_test::Refl r;
+    int j = 0;
+    for (const auto& [phase, codes] : {std::pair{1, &c.codes1}, std::pair{2, &c.codes2}}) {
+      job::Phase_Pattern(phase, 1).Nrefl = static_cast<int>(codes->size());
+      for (std::size_t q = 0; q < codes->size(); ++q) {
+        r.phase = phase, r.code = (*codes)[q], r.h = static_cast<int>(q / 2) + 1;
+        r.pos = 20.0f + static_cast<float>(++j);
+        files_test::set_reflection(1, j, r);
+      }
+    }
+    ASSERT_TRUE(Write_Cif_Structure_Report("count.cif", 2, 1));
+    std::vector<std::string> counts;
+    for (const auto& l : cif_test::read_lines("count.cif")) {
+      std::istringstream words(l);
+      std::string item, value;
+      if (words >> item >> value && item == "_refine_ls_number_reflns") counts.push_back(value);
+    }
+    EXPECT_EQ(counts, (std::vector<std::string>{c.count1, c.count2}));
+  }
 }
 
 // Out-of-range counts and indices of a damaged job are held to the tables:

@@ -1,7 +1,7 @@
 // Scripted runs of Mordanic in a fresh folder: its console transcripts, exit
 // statuses and control files against golden ones (one file with and without
 // its extension, a buffer of three files, a buffer whose second file is
-// malformed, a missing argument or buffer, an empty and an overlong buffer,
+// malformed, a missing argument, buffer or file, an empty and an overlong buffer,
 // a file without a cell after one with it, an operator with time inversion 0).
 #include <algorithm>
 #include <filesystem>
@@ -132,12 +132,17 @@ TEST_F(Program_Runs, RunsThatStopWithAMessage) {
       {{}, " => The program should be invoked with the name of an mCIF file or a buffer file!\n"},
       {{"missing.buf"}, " => The buffer file cannot be opened: missing.buf\n"},
       {{"folder.buf"}, " => The buffer file cannot be opened: folder.buf\n"},
-      {{"missing"},
-       " => Input mCIF file: missing.mcif\n No symmetry operators have been provided in the MCIF file missing.mcif\n"},
-      {{"MNO2.MCIF"}, " => Input mCIF file: MNO2.MCIF.mcif\n No symmetry operators have been provided in the MCIF "
-                      "file MNO2.MCIF.mcif\n"},
+      {{"missing"}, " => Input mCIF file: missing.mcif\n The MCIF file missing.mcif cannot be opened\n"},
+      {{"MNO2.MCIF"}, " => Input mCIF file: MNO2.MCIF.mcif\n The MCIF file MNO2.MCIF.mcif cannot be opened\n"},
+      {{"folder.mcif"}, " => Input mCIF file: folder.mcif\n The MCIF file folder.mcif cannot be opened\n"},
+      // A file that is there but gives no operators says so.
+      {{"blank"},
+       " => Input mCIF file: blank.mcif\n No symmetry operators have been provided in the MCIF file "
+       "blank.mcif\n"},
   };
   fs::create_directory("folder.buf");
+  fs::create_directory("folder.mcif");
+  write_file("blank.mcif", "data_blank\n\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
     const Run_Outcome r = mordanic(c.args);
