@@ -197,6 +197,13 @@ void Write_Status_Parts();
 // ---------------------------------------------------------------------------
 // Dimensions file zenthrop.dim
 // ---------------------------------------------------------------------------
+// MaxPOINT, MaxREFLX, MaxPARAM, MaxOVERL as the refinement adopts them (with
+// a warning) for a line it cannot use; a missing file gives the dialog's own
+// defaults (Dimensions) instead.
+inline constexpr std::array<long long, 4> kRefinementStandardLimits{70000, 20000, 500, 2024};
+// The refinement reads only the first 80 characters of each line.
+inline constexpr std::size_t kDimensionLineWidth = 80;
+
 struct Dimensions {
   std::array<long long, 4> limits{50000, 20000, 300, 2000};
   double shorten = 0.7;
@@ -209,8 +216,11 @@ struct Dimensions_File {
 const std::vector<std::string>& Default_Dimension_Lines();
 Dimensions_File Read_Dimensions(std::string_view path);
 Dimensions_File Parse_Dimension_Lines(std::vector<std::string> lines);
-// The lines rewritten with new values (trailing blanks cut).
-std::vector<std::string> Rewrite_Dimensions(const std::vector<std::string>& lines, const Dimensions& d);
+// The lines rewritten with new values (trailing blanks cut). A value that
+// cannot stand within the 80 characters the refinement reads is refused with
+// a message, the lines given back unchanged and *refused set.
+std::vector<std::string> Rewrite_Dimensions(const std::vector<std::string>& lines, const Dimensions& d,
+                                            bool* refused = nullptr);
 // Writes lines to path (temporary name, renamed); message and false on failure.
 bool Write_Text_Lines(std::string_view path, const std::vector<std::string>& lines);
 // The refinement program's reading of a limit: the integer between the

@@ -1,11 +1,14 @@
 // The dimensions file zenthrop.dim of the refinement program: its four array
 // limits by line number and the window fraction of its first "shorten" line
 // from the fifth on, read and rewritten in place.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include "foundations/messages.h"
+#include "foundations/textio_list_directed.h"
 #include "toolbar/toolbar.h"
 
 namespace tavelox::toolbar {
@@ -15,20 +18,6 @@ namespace {
 std::string rtrim(std::string s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\t')) s.pop_back();
   return s;
-}
-
-// One whole number in free format: blanks around it, nothing else.
-std::optional<long long> whole_number(std::string_view t) {
-  std::size_t b = t.find_first_not_of(" \t");
-  if (b == std::string_view::npos) return std::nullopt;
-  std::size_t e = t.find_last_not_of(" \t,");
-  const std::string word(t.substr(b, e - b + 1));
-  if (word.empty() || word.size() > 18) return std::nullopt;
-  std::size_t i = (word[0] == '+' || word[0] == '-') ? 1 : 0;
-  if (i == word.size()) return std::nullopt;
-  for (std::size_t k = i; k < word.size(); ++k)
-    if (word[k] < '0' || word[k] > '9') return std::nullopt;
-  return std::strtoll(word.c_str(), nullptr, 10);
 }
 
 std::optional<double> real_number(std::string_view t) {
@@ -55,11 +44,21 @@ const std::vector<std::string>& Default_Dimension_Lines() {
   return lines;
 }
 
+// As the refinement reads it: of the line's first 80 characters, the text
+// after the first "=" (from the start when there is none) up to the first
+// "!", one integer read in free format. So "60000 pts", "60000,7", "60000/"
+// and "1*60000" all give 60000, and "60 000" gives 60.
 std::optional<long long> Read_Limit(std::string_view line) {
+  line = line.substr(0, std::min(line.size(), kDimensionLineWidth));
   const std::size_t p = line.find('=');
+  const std::size_t from = p == std::string_view::npos ? 0 : p + 1;
   const std::size_t q = line.find('!');
-  if (p == std::string_view::npos || q == std::string_view::npos || q <= p) return std::nullopt;
-  return whole_number(line.substr(p + 1, q - p - 1));
+  if (q == std::string_view::npos || q <= from) return std::nullopt;
+  const std::string_view text = line.substr(from, q - from);
+  if (text.find_first_not_of(' ') == std::string_view::npos) return std::nullopt;
+  int value = 0;
+  if (textio::read_list(text, {&value}) != 0) return std::nullopt;
+  return value;
 }
 
 Dimensions_File Read_Dimensions(std::string_view path) {
@@ -80,10 +79,10 @@ Dimensions_File Parse_Dimension_Lines(std::vector<std::string> lines) {
     f.lines = Default_Dimension_Lines();
     return f;
   }
-  const Dimensions defaults;
+  // A line the refinement cannot read gives the standard it then runs with.
   for (std::size_t i = 0; i < 4; ++i) {
     const std::optional<long long> v = Read_Limit(f.lines[i]);
-    f.values.limits[i] = v ? *v : defaults.limits[i];
+    f.values.limits[i] = v ? *v : kRefinementStandardLimits[i];
   }
   for (std::size_t i = 4; i < f.lines.size(); ++i) {
     if (f.lines[i].find("shorten") == std::string::npos) continue;
@@ -96,7 +95,8 @@ Dimensions_File Parse_Dimension_Lines(std::vector<std::string> lines) {
   return f;
 }
 
-std::vector<std::string> Rewrite_Dimensions(const std::vector<std::string>& lines, const Dimensions& d) {
+std::vector<std::string> Rewrite_Dimensions(const std::vector<std::string>& lines, const Dimensions& d, bool* refused) {
+  if (refused != nullptr) *refused = false;
   std::vector<std::string> out = lines;
   for (std::size_t i = 0; i < 4 && i < out.size(); ++i) {
     std::string& line = out[i];
@@ -118,6 +118,25 @@ std::vector<std::string> Rewrite_Dimensions(const std::vector<std::string>& line
       // old value's last digit, which must not join the new number.
       const char before = line[q - 1];
       line = head + text + (before == ' ' || before == '\t' ? line.substr(q - 1) : " " + line.substr(q));
+    }
+    // The refinement reads only the line's first 80 characters: a value that
+    // widens a long line ("<72-character key> =5! a" set to 60000) would push
+    // its "!" beyond them. The value then goes next to the "=", with a blank
+    // before the "!" if there is room, and a line that cannot hold it at all
+    // is refused, the file kept as it was.
+    const std::string digits = value.substr(value.find_first_not_of(' '));
+    for (const std::string& closer : {head + digits + " " + lines[i].substr(q), head + digits + lines[i].substr(q)}) {
+      if (line.find('!') < kDimensionLineWidth) break;
+      line = closer;
+    }
+    if (line.find('!') >= kDimensionLineWidth) {
+      std::string key = rtrim(head.substr(0, p));
+      key.erase(0, key.find_first_not_of(" \t"));
+      messages::Error_Stop_Message("The value " + digits + " does not fit line " + std::to_string(i + 1) + " (" + key +
+                                   ") of zenthrop.dim within the 80 characters the refinement reads: no value is "
+                                   "written");
+      if (refused != nullptr) *refused = true;
+      return lines;
     }
     line = rtrim(line);
   }

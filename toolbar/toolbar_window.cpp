@@ -251,10 +251,11 @@ void create_tool_bar() {
 constexpr std::array<long long, 4> kLargestLimits{INT_MAX, 46340, INT_MAX, INT_MAX};
 constexpr double kSmallestFraction = 0.05;
 
-// A limit the dialog cannot hold or the refinement would refuse (below 1 or
-// beyond its largest value) shows its default.
-void put_integer_or_default(int field, long long value, long long fallback, long long largest) {
-  ui::WDialogPutInteger(field, static_cast<int>(value >= 1 && value <= largest ? value : fallback));
+// A limit of the file the dialog cannot hold or the refinement would refuse
+// (below 1 or beyond its largest value) shows the standard value the
+// refinement runs with instead.
+void put_integer_or_default(int field, long long value, long long standard, long long largest) {
+  ui::WDialogPutInteger(field, static_cast<int>(value >= 1 && value <= largest ? value : standard));
 }
 
 std::string fixed(double v, int decimals) {
@@ -576,7 +577,8 @@ void Dimensions_Dialog() {
   if (!ui::WDialogLoad(101)) return;
   const Dimensions defaults;
   for (std::size_t i = 0; i < 4; ++i)
-    put_integer_or_default(1048 + static_cast<int>(i), f.values.limits[i], defaults.limits[i], kLargestLimits[i]);
+    put_integer_or_default(1048 + static_cast<int>(i), f.values.limits[i], kRefinementStandardLimits[i],
+                           kLargestLimits[i]);
   const bool fraction_taken = f.values.shorten >= kSmallestFraction && f.values.shorten <= 1.0;
   ui::WDialogPutString(1052, fixed(fraction_taken ? f.values.shorten : defaults.shorten, 5));
   for (;;) {
@@ -612,8 +614,11 @@ void Dimensions_Dialog() {
       }
     }
     if (!ok) continue;
+    bool refused = false;
+    const std::vector<std::string> lines = Rewrite_Dimensions(f.lines, d, &refused);
+    if (refused) continue;  // said; the dialog stays for another value
     ui::WDialogUnload();
-    Write_Text_Lines(path, Rewrite_Dimensions(f.lines, d));
+    Write_Text_Lines(path, lines);
     return;
   }
 }

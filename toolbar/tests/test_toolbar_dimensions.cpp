@@ -51,7 +51,9 @@ TEST_F(DimensionsFile, FourLinesShowTheDefaultFractionAndGainNoFifth) {
                         "MaxOVERL =     10 ! d"}));
 }
 
-TEST_F(DimensionsFile, LineNumberNotKeyDecidesAndBadValuesTakeDefaults) {
+// A line the refinement cannot read ("many", no "!", "2.5" for a whole
+// number) shows the standard it then runs with: 20000, 500, 2024.
+TEST_F(DimensionsFile, LineNumberNotKeyDecidesAndBadValuesTakeTheRefinementsStandards) {
   write_file("zenthrop.dim",
              "MaxREFLX  =  9000     ! reflections first\n"
              "MaxPOINT  =  many     ! not a number\n"
@@ -61,7 +63,7 @@ TEST_F(DimensionsFile, LineNumberNotKeyDecidesAndBadValuesTakeDefaults) {
              "shorten = 0.55 ! fraction\n"
              "shorten = 0.9 ! second one is not read\n");
   const tb::Dimensions_File f = tb::Read_Dimensions("zenthrop.dim");
-  EXPECT_EQ(f.values.limits, (std::array<long long, 4>{9000, 20000, 300, 2000}));
+  EXPECT_EQ(f.values.limits, (std::array<long long, 4>{9000, 20000, 500, 2024}));
   EXPECT_DOUBLE_EQ(f.values.shorten, 0.55);
   tb::Dimensions d;
   d.limits = {9100, 21000, 400, 2100};
@@ -85,6 +87,44 @@ TEST_F(DimensionsFile, EveryLineIsKeptAndCommentsSurvive) {
   const Lines out = tb::Rewrite_Dimensions(f.lines, tb::Dimensions{});
   ASSERT_EQ(out.size(), 40u);
   for (int i = 6; i <= 40; ++i) EXPECT_EQ(out[static_cast<std::size_t>(i - 1)], "! comment line " + std::to_string(i));
+}
+
+struct FreeFormatCase {
+  const char* name;
+  const char* text;  // between "=" and "!"
+  long long value;
+};
+
+void PrintTo(const FreeFormatCase& c, std::ostream* os) { *os << c.name << ": \"" << c.text << "\""; }
+
+class FreeFormatLimits : public ::testing::TestWithParam<FreeFormatCase> {};
+
+// The refinement reads a limit in free format: the first value, ended by a
+// blank, a comma or a "/", a repeat count allowed. The dialog shows what it
+// reads (so an untouched OK keeps the user's number).
+TEST_P(FreeFormatLimits, ReadAsTheRefinementReadsThem) {
+  const FreeFormatCase& c = GetParam();
+  Lines lines = tb::Default_Dimension_Lines();
+  lines[0] = std::string("MaxPOINT  = ") + c.text + "! a";
+  EXPECT_EQ(tb::Parse_Dimension_Lines(lines).values.limits[0], c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, FreeFormatLimits,
+                         ::testing::Values(FreeFormatCase{"WordAfter", "60000 pts ", 60000},
+                                           FreeFormatCase{"CommaAfter", "60000, ", 60000},
+                                           FreeFormatCase{"SecondValue", "60000,7 ", 60000},
+                                           FreeFormatCase{"SlashAfter", "60000/ ", 60000},
+                                           FreeFormatCase{"RepeatCount", "1*60000 ", 60000},
+                                           // The blank ends the value: the refinement runs with 60.
+                                           FreeFormatCase{"BlankInside", "60 000 ", 60}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A line is read only in its first 80 characters: a "!" beyond them leaves
+// no value, and the refinement's standard is shown.
+TEST(DimensionsRead, OnlyTheFirstEightyCharactersCount) {
+  Lines lines = tb::Default_Dimension_Lines();
+  lines[0] = std::string(72, 'K') + " = 60000 ! a";  // "!" in column 82
+  EXPECT_EQ(tb::Parse_Dimension_Lines(lines).values.limits[0], 70000);
 }
 
 struct WideCase {
@@ -125,6 +165,45 @@ INSTANTIATE_TEST_SUITE_P(
                                "MaxPOINT =  60000    ! pts"},
                       WideCase{"OneDigitUpToTheSign", "MaxPOINT =5! pts", 60000, "MaxPOINT =  60000 ! pts"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+struct LongLineCase {
+  const char* name;
+  std::size_t key;  // characters of key text before " ="
+  const char* rest;
+  long long value;
+  const char* expected_tail;  // the line after its key text
+};
+
+void PrintTo(const LongLineCase& c, std::ostream* os) { *os << c.name; }
+
+class LongLines : public ::testing::TestWithParam<LongLineCase> {};
+
+// A value that widens a long line keeps its "!" within the 80 characters the
+// refinement reads: the blanks between "=" and the value go first, then the
+// one before the "!".
+TEST_P(LongLines, KeepTheSignWithinEightyCharacters) {
+  const LongLineCase& c = GetParam();
+  Lines lines = tb::Default_Dimension_Lines();
+  const std::string key(c.key, 'K');
+  lines[0] = key + c.rest;
+  tb::Dimensions d;
+  d.limits[0] = c.value;
+  const std::string out = tb::Rewrite_Dimensions(lines, d)[0];
+  EXPECT_EQ(out, key + c.expected_tail);
+  // What the refinement reads: the text between "=" and "!" of the first 80.
+  const std::string head = out.substr(0, 80);
+  const std::size_t eq = head.find('='), bang = head.find('!');
+  ASSERT_NE(bang, std::string::npos);
+  EXPECT_EQ(std::stoll(head.substr(eq + 1, bang - eq - 1)), c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, LongLines,
+                         ::testing::Values(LongLineCase{"BlanksGoFirst", 70, " =5! a", 60000, " =60000 ! a"},
+                                           LongLineCase{"ThenTheBlankBeforeTheSign", 72, " =5! a", 60000, " =60000! a"},
+                                           // The "!" in column 81: the refinement could not read the old line.
+                                           LongLineCase{"SignBroughtBackWithinTheLine", 71, " =     5 ! a", 60000,
+                                                        " =60000 ! a"}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Fraction lines as a user may edit them, rewritten with 0.65: the new
 // value reads back, and no character of the old one is left beside it.
@@ -238,21 +317,80 @@ INSTANTIATE_TEST_SUITE_P(
                                   "MaxREFLX  =  46340    ! Maximum number of reflections"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
-// A file that holds values the refinement refuses shows the values it uses
-// instead (20000 and 0.7), and OK writes those.
+// A file that holds values the refinement refuses (below 1, beyond its
+// largest, unreadable) shows the standard values it runs with instead
+// (70000, 20000, 500, 2024 and 0.7), and OK writes those.
 TEST_F(DimensionsDialog, RefusedValuesOfTheFileShowTheRefinementsOwn) {
   tb::State().dim_path = "zenthrop.dim";
   write_file("zenthrop.dim",
-             "MaxPOINT  =  60000    ! a\nMaxREFLX  =  50000    ! b\nMaxPARAM  =    300    ! c\n"
-             "MaxOVERL  =   2000    ! d\nshorten   =  0.020    ! e\n");
+             "MaxPOINT  =      0    ! a\nMaxREFLX  =  50000    ! b\nMaxPARAM  =     -3    ! c\n"
+             "MaxOVERL  =   many    ! d\nshorten   =  0.020    ! e\n");
   headless_.push_dialog_answer({101, {}, 1});
   tb::Dimensions_Dialog();
+  EXPECT_EQ(lines_with("  1048 ").at(0), "  1048 integer 70000");
   EXPECT_EQ(lines_with("  1049 ").at(0), "  1049 integer 20000");
+  EXPECT_EQ(lines_with("  1050 ").at(0), "  1050 integer 500");
+  EXPECT_EQ(lines_with("  1051 ").at(0), "  1051 integer 2024");
   EXPECT_EQ(lines_with("  1052 ").at(0), "  1052 text \"0.70000\"");
   EXPECT_TRUE(lines_with("box").empty());
   EXPECT_EQ(read_file("zenthrop.dim"),
-            "MaxPOINT  =  60000    ! a\nMaxREFLX  =  20000    ! b\nMaxPARAM  =    300    ! c\n"
-            "MaxOVERL  =   2000    ! d\nshorten   =  0.700    ! e\n");
+            "MaxPOINT  =  70000    ! a\nMaxREFLX  =  20000    ! b\nMaxPARAM  =    500    ! c\n"
+            "MaxOVERL  =   2024    ! d\nshorten   =  0.700    ! e\n");
+}
+
+// Without a file the dialog shows its own defaults, not the refinement's.
+TEST_F(DimensionsDialog, NoFileShowsTheDialogsDefaults) {
+  tb::State().dim_path = "zenthrop.dim";
+  headless_.push_dialog_answer({101, {}, 2});
+  tb::Dimensions_Dialog();
+  EXPECT_EQ(lines_with("  1048 ").at(0), "  1048 integer 50000");
+  EXPECT_EQ(lines_with("  1050 ").at(0), "  1050 integer 300");
+  EXPECT_EQ(lines_with("  1051 ").at(0), "  1051 integer 2000");
+}
+
+// A user's "60000 pts" is shown as 60000, and an untouched OK keeps it.
+TEST_F(DimensionsDialog, AFreeFormatValueIsShownAndKept) {
+  tb::State().dim_path = "zenthrop.dim";
+  write_file("zenthrop.dim",
+             "MaxPOINT  = 60000 pts ! a\nMaxREFLX  =  20000    ! b\nMaxPARAM  =    300    ! c\n"
+             "MaxOVERL  =   2000    ! d\nshorten   =  0.700    ! e\n");
+  headless_.push_dialog_answer({101, {}, 1});
+  tb::Dimensions_Dialog();
+  EXPECT_EQ(lines_with("  1048 ").at(0), "  1048 integer 60000");
+  EXPECT_EQ(read_file("zenthrop.dim").substr(0, 26), "MaxPOINT  =  60000    ! a\n");
+}
+
+// A line too long to hold the new value within the 80 characters the
+// refinement reads is refused with a message naming its key; no value is
+// written.
+TEST_F(DimensionsDialog, AValueThatCannotFitTheLineIsRefused) {
+  tb::State().dim_path = "zenthrop.dim";
+  const std::string key(76, 'K');
+  const std::string before = key +
+                             " =5! a\nMaxREFLX  =  20000    ! b\nMaxPARAM  =    300    ! c\n"
+                             "MaxOVERL  =   2000    ! d\nshorten   =  0.700    ! e\n";
+  write_file("zenthrop.dim", before);
+  headless_.push_dialog_answer({101, {{1048, 60000}, {1049, 30000}}, 1});
+  tb::Dimensions_Dialog();
+  ASSERT_EQ(lines_with("box").size(), 1u);
+  EXPECT_NE(lines_with("box")[0].find("line 1 (" + key + ")"), std::string::npos) << lines_with("box")[0];
+  EXPECT_EQ(read_file("zenthrop.dim"), before);
+}
+
+TEST_F(DimensionsDialog, TheDialogStaysAfterARefusalForAValueThatFits) {
+  tb::State().dim_path = "zenthrop.dim";
+  const std::string key(76, 'K');
+  write_file("zenthrop.dim", key +
+                                 " =5! a\nMaxREFLX  =  20000    ! b\nMaxPARAM  =    300    ! c\n"
+                                 "MaxOVERL  =   2000    ! d\nshorten   =  0.700    ! e\n");
+  headless_.push_dialog_answer({101, {{1048, 60000}, {1049, 30000}}, 1});
+  headless_.push_dialog_answer({101, {{1048, 7}, {1049, 30000}}, 1});
+  tb::Dimensions_Dialog();
+  EXPECT_EQ(lines_with("box").size(), 1u);
+  // The second answer is written: 7 in the place of the 5, within 80 characters.
+  const std::string text = read_file("zenthrop.dim");
+  EXPECT_EQ(text.substr(0, text.find('\n')), key + " =7! a");
+  EXPECT_NE(text.find("MaxREFLX  =  30000    ! b"), std::string::npos) << text;
 }
 
 TEST_F(DimensionsDialog, AFileThatCannotBeWrittenGivesAMessage) {
