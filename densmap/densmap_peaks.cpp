@@ -1,5 +1,7 @@
 // The highest peaks of the map, each with the occupancy factor of its site,
 // and their table (the ".pks" file and the listing's peak section).
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,79 @@ tavelox::symmetry::SpaceGroup_Type Peak_Search_Group(const Density_Map_Job_Type&
   sy::Hexagonal_Setting_Flag = hexagonal;
   return failed ? spg : patterson;
 }
+
+namespace {
+
+// The map's grid cannot tell a peak from its symmetry images closer than half
+// its largest step: such a peak sits on the special position they share, and
+// the refined maximum (off it by a fraction of a step, as a grid of 2^n
+// points never holds 1/3) is moved there. Each image of the group's
+// operators and centring vectors is taken as the lattice translate nearest
+// the peak; those within the distance are averaged with it, and the set is
+// formed again from the average until it no longer grows. A general position
+// keeps its coordinates.
+Vec3<float> Special_Position_Of_Peak(const Vec3<float>& x, const tavelox::symmetry::SpaceGroup_Type& group,
+                                     const tavelox::cell::Cell_Type& cell, const Vec3<int>& grid) {
+  const int n_ops = std::clamp(group.Multiplicity, 0, static_cast<int>(group.Ops.size()));
+  const int n_centring =
+      std::clamp(group.Num_Centring, 1, std::max(1, static_cast<int>(group.Centring_Vectors.size())));
+  double step = 0.0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (grid[i] > 0) step = std::max(step, static_cast<double>(cell.Cell_Lengths[i]) / grid[i]);
+  }
+  const double tolerance = 0.5 * step;
+  if (n_ops == 0 || !(tolerance > 0.0)) return x;
+  const auto distance_sq = [&](const Vec3<double>& d) {
+    double s = 0.0;
+    for (std::size_t i = 0; i < 3; ++i) {
+      for (std::size_t j = 0; j < 3; ++j) s += d[i] * static_cast<double>(cell.GD[i][j]) * d[j];
+    }
+    return s;
+  };
+  Vec3<double> centre{x[0], x[1], x[2]};
+  int members = 1;
+  for (int pass = 0; pass < 4; ++pass) {
+    Vec3<double> sum{};
+    int count = 0;
+    for (int k = 0; k < n_ops; ++k) {
+      const auto& op = group.Ops[static_cast<std::size_t>(k)];
+      for (int c = 0; c < n_centring; ++c) {
+        const Vec3<float> t = c == 0 ? Vec3<float>{} : group.Centring_Vectors[static_cast<std::size_t>(c)];
+        Vec3<double> image{};
+        Vec3<double> d{};
+        for (std::size_t i = 0; i < 3; ++i) {
+          double v = static_cast<double>(op.Trans[i]) + t[i];
+          for (std::size_t j = 0; j < 3; ++j) v += op.Rot[i][j] * centre[j];
+          image[i] = v - std::round(v - centre[i]);
+          d[i] = image[i] - centre[i];
+        }
+        if (distance_sq(d) >= tolerance * tolerance) continue;
+        for (std::size_t i = 0; i < 3; ++i) sum[i] += image[i];
+        ++count;
+      }
+    }
+    if (count <= 1) break;  // the identity alone: nothing to merge
+    const bool closed = pass > 0 && count == members;
+    members = count;
+    for (std::size_t i = 0; i < 3; ++i) centre[i] = sum[i] / count;
+    if (closed) break;
+  }
+  if (members <= 1) return x;
+  Vec3<float> out{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    // Kept in the cell the refined peak was listed in, with no "-0.0000".
+    double v = centre[i];
+    if (x[i] >= 0.0f && x[i] < 1.0f) {
+      v -= std::floor(v);
+      if (v > 1.0 - 5.0e-6) v = 0.0;
+    }
+    if (std::abs(v) < 5.0e-6) v = 0.0;
+    out[i] = static_cast<float>(v);
+  }
+  return out;
+}
+
+}  // namespace
 
 }  // namespace detail
 
@@ -91,7 +166,8 @@ void Search_And_Write_Peaks() {
   job.Peaks_Found = count;
   for (int i = 0; i < count; ++i) {
     const auto c = static_cast<std::size_t>(i);
-    const Vec3<float> x{found(0, c), found(1, c), found(2, c)};
+    const Vec3<float> x =
+        detail::Special_Position_Of_Peak({found(0, c), found(1, c), found(2, c)}, group, job.Cell, job.Map_Grid);
     job.Peaks.push_back({x[0], x[1], x[2], tavelox::symmetry::Get_Site_Occupancy_Factor(x, group), found(3, c)});
   }
   const std::string name = detail::trim(job.Peaks_File);
