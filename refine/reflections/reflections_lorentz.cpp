@@ -27,6 +27,7 @@ namespace tio = tavelox::textio;
 
 namespace {
 std::array<bool, job::kMaxPatterns> g_wide_range_noted{};
+std::array<bool, job::kMaxPatterns> g_transmission_noted{};
 // The angle factor in REFS item 3 of each row (Row_Index), 0 for none.
 std::vector<float> g_angle_factor;
 
@@ -75,6 +76,7 @@ float user_correction(const job::Pattern_Control& pc, float x) {
 namespace detail {
 void reset_lorentz_notes() noexcept {
   g_wide_range_noted.fill(false);
+  g_transmission_noted.fill(false);
   std::vector<float>().swap(g_angle_factor);
 }
 }  // namespace detail
@@ -166,9 +168,30 @@ void Lorentz_Absorption_Factor(int phase, int n, float d, float sinth, float cos
         // mu exp(-mu/sp) / sp there, where the quotient of differences is 0/0.
         const double psd = static_cast<double>(pc.PSD) * tm::kRadPerDeg, xr = static_cast<double>(x) * tm::kRadPerDeg;
         const double sp = std::sin(psd), sxp = std::sin(xr + psd);
+        if (sxp <= 0.0) {
+          // 2theta + PSD at or past 180 degrees: the diffracted ray leaves
+          // through the face the beam enters, so no transmitted intensity
+          // (the factor's limit is 0 as sin(2theta + PSD) falls to 0+; the
+          // formula itself would grow past any bound there).
+          D = 0.0f;
+          bool& noted = g_transmission_noted[static_cast<std::size_t>(n - 1)];
+          if (!noted) {
+            noted = true;
+            detail::listing(
+                " => Transmission geometry of pattern# " + tio::fmt_i(n, 3) + ": PSD = " + tio::fmt_f(pc.PSD, 8, 3) +
+                ", reflections at 2theta >= " + tio::fmt_f(180.0f - pc.PSD, 8, 3) + " are not transmitted (factor 0)");
+          }
+          break;
+        }
         const double e = 2.0 * std::cos(0.5 * xr + psd) * std::sin(0.5 * xr) / (sp * sxp);
         const double m = static_cast<double>(mu);
-        const double At = e != 0.0 ? std::exp(-m / sxp) * -std::expm1(-m * e) / (sp * e) : m * std::exp(-m / sp) / sp;
+        // The same quotient as exp(-mu/sp) (exp(mu e) - 1) / (sp e) where e < 0
+        // (sxp below sp): there the first form would multiply exp(-mu/sxp),
+        // falling to 0, by 1 - exp(-mu e), growing past any bound, as sxp
+        // falls to 0+ (2theta + PSD near 180 degrees).
+        const double At = e > 0.0   ? std::exp(-m / sxp) * -std::expm1(-m * e) / (sp * e)
+                          : e < 0.0 ? std::exp(-m / sp) * std::expm1(m * e) / (sp * e)
+                                    : m * std::exp(-m / sp) / sp;
         D = static_cast<float>(At) * lorentz;
       }
       break;

@@ -79,6 +79,48 @@ TEST(LorentzFactor, TransmissionGeometryWhereItsSinesMeet) {
   }
 }
 
+// Ilo 4 past 2theta = 180 - PSD the diffracted ray leaves through the
+// entrance face: the transmission factor falls to 0 as sin(2theta + PSD)
+// falls to 0+ and is 0 beyond (the quotient there would grow to 1e108 and
+// overflow). Below the limit it stays within 0 .. mu / sin PSD (the flat
+// plate's integral (mu / sp) int_0^1 exp(-mu z / sp - mu (1 - z) / sxp) dz).
+TEST(LorentzFactor, TransmissionGeometryBeyondItsLimitTransmitsNothing) {
+  test::Reset_Reflection_State();
+  job::Reset_Job();
+  job::Pattern_Control& pc = job::Pattern(kPattern);
+  pc.Uni = 0;
+  pc.Ilo = 4;
+  pc.Job = 0;
+  pc.Absorption = {0.5f, 0.5f};
+  constexpr double kRad = 3.14159265358979323846 / 180.0;
+  ASSERT_EQ(tavelox::textio::open_unit_capture(kListingUnit), 0);
+  for (const float psd : {50.0f, 60.0f, 61.0f}) {
+    pc.PSD = psd;
+    for (const float beyond : {-0.5f, 0.0f, 1.0f, 10.0f}) {
+      const float tt = 180.0f - psd + beyond;
+      SCOPED_TRACE(std::to_string(psd) + " " + std::to_string(tt));
+      const float f = cw_factor(1, tt);
+      ASSERT_TRUE(std::isfinite(f));
+      const double th = 0.5 * tt * kRad, s = std::sin(th), c = std::cos(th);
+      const double bound = 0.5 / std::sin(psd * kRad) / (2.0 * s * s * c);
+      if (beyond < 0.0f) {
+        EXPECT_GE(f, 0.0f);
+        EXPECT_LE(f, bound);
+      } else if (beyond == 0.0f) {
+        EXPECT_NEAR(f, 0.0f, 1e-12f);  // sin(180 degrees) rounds to 1e-16, not 0
+      } else {
+        EXPECT_EQ(f, 0.0f);
+      }
+    }
+  }
+  const std::string text = tavelox::textio::captured_text(kListingUnit);
+  EXPECT_NE(
+      text.find(" => Transmission geometry of pattern#   3: PSD =   50.000, reflections at 2theta >=  130.000 are "
+                "not transmitted (factor 0)"),
+      std::string::npos)
+      << text;
+}
+
 // Ilo 0 with neutrons: the factor is A / (2 s^2 c).
 float cylinder_a(int iabscor, float mur, float theta) {
   job::Pattern_Control& pc = job::Pattern(kPattern);

@@ -422,6 +422,7 @@ const std::vector<State_Entry> kModuleState = {
     {"refine/reflections/reflections_generate.cpp: w", "not kept: the generator's work, filled by each call"},
     {"refine/reflections/reflections_laue_read.cpp: s", "reflections.laue"},
     {"refine/reflections/reflections_lorentz.cpp: g_wide_range_noted", "reflections.table"},
+    {"refine/reflections/reflections_lorentz.cpp: g_transmission_noted", "reflections.table"},
     {"refine/reflections/reflections_lorentz.cpp: g_angle_factor", "reflections.table"},
     {"refine/reflections/reflections_merging.cpp: cache", "not the job's: parsed layouts of constant texts"},
     {"refine/reflections/reflections_merging.cpp: g_merged_unit", "reflections.merging"},
