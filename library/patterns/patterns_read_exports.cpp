@@ -67,6 +67,7 @@ bool non_finite_point(std::string_view s) {
 constexpr std::string_view kXrdml = " Error reading a profile XRDML-DATA file: ";
 constexpr std::string_view kCountsTag = "<intensities unit=\"counts\">";
 constexpr std::string_view kCountsEnd = "</intensities>";
+constexpr std::string_view kCountsUnread = "end of file while trying to read \"counts\"";
 
 // The value between an opening tag and its closing tag on one line.
 bool tag_value(std::string_view line, std::string_view open, std::string_view close, float& v) {
@@ -80,14 +81,18 @@ bool tag_value(std::string_view line, std::string_view open, std::string_view cl
   return true;
 }
 
-// The counts between the tags, blank-separated.
+// The counts between the tags, blank-separated. A line without the closing
+// tag (a file cut inside its counts) holds no list: its last count may be cut
+// too, and fewer counts would spread the scan over a wrong step.
 class Count_List {
  public:
   explicit Count_List(std::string_view line) {
     const std::size_t a = line.find(kCountsTag) + kCountsTag.size();
     const std::size_t b = line.find(kCountsEnd, a);
-    text_ = line.substr(a, b == std::string_view::npos ? std::string_view::npos : b - a);
+    closed_ = b != std::string_view::npos;
+    if (closed_) text_ = line.substr(a, b - a);
   }
+  bool closed() const { return closed_; }
   bool next(std::string_view& t) {
     while (p_ < text_.size() && is_space(text_[p_])) ++p_;
     if (p_ >= text_.size()) return false;
@@ -101,6 +106,7 @@ class Count_List {
   static bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
   std::string_view text_;
   std::size_t p_ = 0;
+  bool closed_ = false;
 };
 
 }  // namespace
@@ -508,6 +514,10 @@ void Read_Pattern_XRDML(int unit, Diffraction_Pattern_Type& pat) {
   for (int m = 0; m < lists; ++m) {
     if (!find_line(kCountsTag, "end of file while trying to read <intensities unit=\"counts\">")) return;
     Count_List list(r.rec);
+    if (!list.closed()) {
+      fail_eof(kCountsUnread);
+      return;
+    }
     std::string_view t;
     if (m == 0) {
       std::size_t count = 0;
@@ -531,7 +541,7 @@ void Read_Pattern_XRDML(int unit, Diffraction_Pattern_Type& pat) {
     for (float& y : pat.Y) {
       const auto v = list.next(t) ? detail::finite_float(t) : std::nullopt;
       if (!v) {
-        fail_eof("end of file while trying to read \"counts\"");
+        fail_eof(kCountsUnread);
         return;
       }
       y += *v;

@@ -41,6 +41,14 @@ void grow(Diffraction_Pattern_Type& pat, std::size_t n) {
   pat.N_Contrib.resize(n, 0);
 }
 
+// Whether the line's first field (up to a blank, TAB, ";" or ",") is a
+// number: a data line, not a heading.
+bool leads_with_number(std::string_view line) {
+  const std::string_view t = textio::trim(line);
+  float v = 0.0f;
+  return detail::first_number(t.substr(0, t.find_first_of(" \t;,\r")), v);
+}
+
 bool is_blank_sep(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 // The keyword lines up to the mode line; Uxd_Mode::None (error set) when the
@@ -210,7 +218,10 @@ void Read_Pattern_Socabim(int unit, Diffraction_Pattern_Type& pat) {
       r.fail(kMode);
       return;
     }
-    on_mode_line = false;
+    // The line after a mode line with "=" ("_2THETACOUNTS=") is passed over
+    // when it holds a heading ("; 2theta counts"); when it already holds
+    // numbers it is the first data line, and none of its counts is lost.
+    on_mode_line = !textio::is_blank(r.rec) && !leads_with_number(r.rec);
   }
   if (pat.Npts < 1) {
     if (pat.Step > 1.0e-6f) {
@@ -231,8 +242,9 @@ void Read_Pattern_Socabim(int unit, Diffraction_Pattern_Type& pat) {
     return;
   }
 
-  // The first data line: past blank lines, the mode line and (except in the
-  // "_CPS" mode) lines that still hold a keyword value.
+  // The first data line: past blank lines, the mode line or the heading
+  // after it, and (except in the "_CPS" mode) lines that still hold a
+  // keyword value.
   const bool angle = mode == Uxd_Mode::Theta_Counts || mode == Uxd_Mode::Theta_Cps;
   for (;;) {
     const bool skip = on_mode_line || textio::is_blank(r.rec) ||

@@ -96,24 +96,67 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, UxdModes,
     ::testing::Values(
         Uxd_Case{"theta_counts_angles_ignored",
-                 "_START=5.0\n_STEPSIZE=0.5\n_STEPCOUNT=3\n_2THETACOUNTS\n 99.0 7\n 98.0 8\n 97.0 9\n", {7, 8, 9}, 5.0f,
+                 "_START=5.0\n_STEPSIZE=0.5\n_STEPCOUNT=3\n_2THETACOUNTS\n 99.0 7\n 98.0 8\n 97.0 9\n",
+                 {7, 8, 9},
+                 5.0f,
                  0.5f},
         Uxd_Case{"counts_eight_then_three",
                  "_2THETA=10\n_STEPSIZE=1\n_STEPCOUNT=11\n_COUNTS\n1 2 3 4 5 6 7 8\n\n9 10 11\n",
-                 {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 10.0f, 1.0f},
-        Uxd_Case{"semicolons_without_angle", "_START=1\n_STEPSIZE=1\n_STEPCOUNT=6\n_COUNTS\n1;2;3\n4;5;6\n",
-                 {1, 2, 3, 4, 5, 6}, 1.0f, 1.0f},
-        Uxd_Case{"commas_with_angle", "_START=1\n_STEPSIZE=1\n_STEPCOUNT=2\n_2THETACOUNTS\n1.0,40\n2.0,41\n", {40, 41},
-                 1.0f, 1.0f},
+                 {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+                 10.0f,
+                 1.0f},
+        Uxd_Case{"semicolons_without_angle",
+                 "_START=1\n_STEPSIZE=1\n_STEPCOUNT=6\n_COUNTS\n1;2;3\n4;5;6\n",
+                 {1, 2, 3, 4, 5, 6},
+                 1.0f,
+                 1.0f},
+        Uxd_Case{"commas_with_angle",
+                 "_START=1\n_STEPSIZE=1\n_STEPCOUNT=2\n_2THETACOUNTS\n1.0,40\n2.0,41\n",
+                 {40, 41},
+                 1.0f,
+                 1.0f},
         // More counts than announced: the arrays grow.
-        Uxd_Case{"more_than_stepcount", "_START=1\n_STEPSIZE=1\n_STEPCOUNT=2\n_COUNTS\n1 2 3\n4 5\n", {1, 2, 3, 4, 5},
-                 1.0f, 1.0f},
+        Uxd_Case{"more_than_stepcount",
+                 "_START=1\n_STEPSIZE=1\n_STEPCOUNT=2\n_COUNTS\n1 2 3\n4 5\n",
+                 {1, 2, 3, 4, 5},
+                 1.0f,
+                 1.0f},
         // Without a count the arrays are sized to 160 degrees; Npts is what was read.
         Uxd_Case{"no_stepcount", "_START=10\n_STEPSIZE=0.05\n_COUNTS\n3 4\n", {3, 4}, 10.0f, 0.05f},
-        Uxd_Case{"comment_ends_the_data", "_START=1\n_STEPSIZE=1\n_STEPCOUNT=9\n_COUNTS\n1 2\n; note\n3 4\n", {1, 2},
-                 1.0f, 1.0f},
-        Uxd_Case{"bad_field_keeps_earlier_ones", "_START=1\n_STEPSIZE=1\n_STEPCOUNT=9\n_COUNTS\n1;2\n3;x\n", {1, 2, 3},
-                 1.0f, 1.0f}),
+        Uxd_Case{"comment_ends_the_data",
+                 "_START=1\n_STEPSIZE=1\n_STEPCOUNT=9\n_COUNTS\n1 2\n; note\n3 4\n",
+                 {1, 2},
+                 1.0f,
+                 1.0f},
+        Uxd_Case{"bad_field_keeps_earlier_ones",
+                 "_START=1\n_STEPSIZE=1\n_STEPCOUNT=9\n_COUNTS\n1;2\n3;x\n",
+                 {1, 2, 3},
+                 1.0f,
+                 1.0f},
+        // After a mode line with "=" a heading line is passed over; a line of
+        // numbers there, or after blank lines, is the first data line.
+        Uxd_Case{"heading_after_mode_with_equal",
+                 "_START=15\n_STEPSIZE=0.02\n_STEPCOUNT=4\n_2THETACOUNTS=\nsome header text\n15.00;3310;3316\n"
+                 "15.04;3369;3355\n",
+                 {3310, 3316, 3369, 3355},
+                 15.0f,
+                 0.02f},
+        Uxd_Case{"comment_after_mode_with_equal",
+                 "_START=1\n_STEPSIZE=1\n_STEPCOUNT=4\n_COUNTS=\n; header\n5 6\n7 8\n",
+                 {5, 6, 7, 8},
+                 1.0f,
+                 1.0f},
+        Uxd_Case{"data_line_after_mode_with_equal",
+                 "_START=15\n_STEPSIZE=0.02\n_STEPCOUNT=6\n_2THETACOUNTS=\n15.00;3310;3316\n15.04;3369;3355\n"
+                 "15.08;3335;3445\n",
+                 {3310, 3316, 3369, 3355, 3335, 3445},
+                 15.0f,
+                 0.02f},
+        Uxd_Case{"blank_then_data_after_mode_with_equal",
+                 "_START=1\n_STEPSIZE=1\n_STEPCOUNT=3\n_2THETACOUNTS=\n\n1.0 10\n2.0 11\n3.0 12\n",
+                 {10, 11, 12},
+                 1.0f,
+                 1.0f}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(ReadPatternSocabim, CountsPerSecondAndFailures) {
@@ -282,11 +325,18 @@ TEST(ReadPatternJCP, FiveIntensitiesALineAndTheEndLabel) {
 
 // ---- XRDML
 
-std::string xrdml_text(const std::string& counts, bool with_list = true) {
-  std::string s =
-      "<xrdMeasurement>\n<kAlpha1 unit=\"Angstrom\">1.5405980</kAlpha1>\n<kAlpha2 unit=\"Angstrom\">1.5444260</kAlpha2>\n"
+// Eight lines up to the end position; the first list of counts is line 9.
+std::string xrdml_head() {
+  const std::string s =
+      "<xrdMeasurement>\n<kAlpha1 unit=\"Angstrom\">1.5405980</kAlpha1>\n<kAlpha2 "
+      "unit=\"Angstrom\">1.5444260</kAlpha2>\n"
       "<kBeta unit=\"Angstrom\">1.392250</kBeta>\n<ratioKAlpha2KAlpha1>0.5000</ratioKAlpha2KAlpha1>\n"
       "<positions axis=\"2Theta\" unit=\"deg\">\n<startPosition>10</startPosition>\n<endPosition>80</endPosition>\n";
+  return s;
+}
+
+std::string xrdml_text(const std::string& counts, bool with_list = true) {
+  std::string s = xrdml_head();
   if (with_list) s += "<intensities unit=\"counts\">" + counts + "</intensities>\n";
   return s + "</xrdMeasurement>\n";
 }
@@ -338,6 +388,36 @@ TEST(ReadPatternXRDML, Failures) {
     ASSERT_TRUE(DiffPatt_Error);
     EXPECT_EQ(testing::error_text().rfind(c.message, 0), 0u) << testing::error_text();
     EXPECT_NE(testing::error_text().find("(file fail.xrdml, line "), std::string::npos) << testing::error_text();
+  }
+}
+
+// A file cut inside a line of counts has no closing tag there: the list is
+// refused at that line, where reading the rest of the line would give fewer
+// points, a wrong step and a cut last count.
+TEST(ReadPatternXRDML, CountsLineWithoutItsClosingTagIsRefused) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* line;
+  };
+  const std::string list = "<intensities unit=\"counts\">";
+  const std::vector<Case> cases = {
+      {"first_list_cut", xrdml_head() + list + "3310 3316 3369 33\n", "line 9)"},
+      {"second_list_cut", xrdml_head() + list + "10 20 30</intensities>\n" + list + "1 2 3\n", "line 10)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = testing::scratch("cut.xrdml");
+    testing::write_file(path, c.text);
+    Diffraction_Pattern_Type pat;
+    Read_Diffraction_Pattern(path, pat, std::string_view("PANALYTICAL"));
+    ASSERT_TRUE(DiffPatt_Error);
+    EXPECT_EQ(testing::error_text().rfind(
+                  " Error reading a profile XRDML-DATA file: end of file while trying to read \"counts\"", 0),
+              0u)
+        << testing::error_text();
+    EXPECT_NE(testing::error_text().find(std::string("(file cut.xrdml, ") + c.line), std::string::npos)
+        << testing::error_text();
   }
 }
 
