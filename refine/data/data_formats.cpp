@@ -125,7 +125,15 @@ bool uxd(int n) {
   if (!have_start && have_two_theta) r.p.Thmin = two_theta_start;
   // The abscissae rise by the step.
   if (!(r.p.Step > 0.0f)) return stop_at_line(" => No step above zero before the data of a UXD file ");
-  if (key_had_equals && f.next() != 0) return stop_at_line(kUxdError);
+  // The line after a mode line with "=" is passed over when it holds a
+  // heading; a line whose first field is a number is already the first data
+  // line, read again below so that none of its counts is lost.
+  if (key_had_equals) {
+    if (f.next() != 0) return stop_at_line(kUxdError);
+    const std::string_view t = tio::trim(f.record);
+    std::array<float, 1> v{};
+    if (!t.empty() && read_free(t.substr(0, t.find_first_of(" \t;,")), v) == 0) f.back();
+  }
   // Data lines are read whole: a line cut at a fixed width could end inside
   // a number and give a value the file does not hold.
   if (f.next(0) != 0) return stop_at_line(kUxdError);
@@ -699,11 +707,12 @@ bool udf(int n) {
       tio::write(kListing, faa(),
                  {" -> Sample Identification: ", tio::trim_right(cols(l, 13, std::string_view::npos))});
     } else if (starts(l, "LabdaAlpha1,") || starts(l, "LabdaAlpha2,")) {
-      if (read_free(udf_value(l, 23), v) != 0) return stop_at_line(kBad);
-      tio::write(kListing, kF5, {l[10] == '1' ? " -> K-Alpha1 wavelength: " : " -> K-Alpha2 wavelength: ", v});
+      // The wavelengths and the ratio are only listed: one that does not
+      // read is passed over, without a line.
+      if (read_free(udf_value(l, 23), v) == 0)
+        tio::write(kListing, kF5, {l[10] == '1' ? " -> K-Alpha1 wavelength: " : " -> K-Alpha2 wavelength: ", v});
     } else if (starts(l, "RatioAlpha21,")) {
-      if (read_free(udf_value(l, 14), v) != 0) return stop_at_line(kBad);
-      tio::write(kListing, kF5, {" -> Ratio K-Alpha2/K-Alpha1: ", v});
+      if (read_free(udf_value(l, 14), v) == 0) tio::write(kListing, kF5, {" -> Ratio K-Alpha2/K-Alpha1: ", v});
     } else if (starts(l, "DataAngleRange,")) {
       const std::string_view t = udf_value(l, 16);
       const std::size_t c = t.find(',');
@@ -773,11 +782,11 @@ bool csv(int n) {
     if (starts(l, "Title 1")) {
       tio::write(kListing, faa(), {" -> Title of data file: ", tio::trim_right(cols(l, 8, std::string_view::npos))});
     } else if (starts(l, "K-Alpha1 wavelength") || starts(l, "K-Alpha2 wavelength")) {
-      if (read_free(value(21), v) != 0) return stop_at_line(kBad);
-      tio::write(kListing, kF5, {l[7] == '1' ? " -> K-Alpha1 wavelength: " : " -> K-Alpha2 wavelength: ", v});
+      // Listed only: a value that does not read (a "Cu") is passed over.
+      if (read_free(value(21), v) == 0)
+        tio::write(kListing, kF5, {l[7] == '1' ? " -> K-Alpha1 wavelength: " : " -> K-Alpha2 wavelength: ", v});
     } else if (starts(l, "Ratio K-Alpha2/K-Alpha1")) {
-      if (read_free(value(25), v) != 0) return stop_at_line(kBad);
-      tio::write(kListing, kF5, {" -> Ratio K-Alpha2/K-Alpha1: ", v});
+      if (read_free(value(25), v) == 0) tio::write(kListing, kF5, {" -> Ratio K-Alpha2/K-Alpha1: ", v});
     } else if (starts(l, "Data angle range")) {
       float a = 0, b = 0;
       if (read_free(value(18), a, b) != 0) return stop_at_line(kBad);
@@ -859,11 +868,11 @@ bool jcp(int n) {
     if (starts(l, "## TITLE=")) {
       tio::write(kListing, faa(), {" -> Title: ", tio::trim_right(cols(l, 10, std::string_view::npos))});
     } else if (starts(l, "##$WAVELENGTH ALPHA1=") || starts(l, "##$WAVELENGTH ALPHA2=")) {
-      if (read_free(value(22), v) != 0) return stop_at_line(kBad);
-      tio::write(kListing, kF5, {l[19] == '1' ? " -> K-Alpha1 wavelength: " : " -> K-Alpha2 wavelength: ", v});
+      // Listed only: a value that does not read is passed over.
+      if (read_free(value(22), v) == 0)
+        tio::write(kListing, kF5, {l[19] == '1' ? " -> K-Alpha1 wavelength: " : " -> K-Alpha2 wavelength: ", v});
     } else if (starts(l, "##$INTENSITY RATIO ALPHA2/ALPHA1=")) {
-      if (read_free(value(34), v) != 0) return stop_at_line(kBad);
-      tio::write(kListing, kF5, {" -> Ratio K-Alpha2/K-Alpha1: ", v});
+      if (read_free(value(34), v) == 0) tio::write(kListing, kF5, {" -> Ratio K-Alpha2/K-Alpha1: ", v});
     } else if (starts(l, "## FIRSTX=")) {
       if (read_free(value(11), v) != 0) return stop_at_line(kBad);
       r.p.Thmin = v;

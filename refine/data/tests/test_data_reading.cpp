@@ -661,6 +661,31 @@ TEST_F(Data_Test, UxdTwoIntensitiesALineUnderEverySeparator) {
   }
 }
 
+// After a mode line with "=" a heading line is passed over, while a line of
+// numbers there is the first data line: no count is lost, and each stays on
+// its own angle (the file's angle column agrees).
+TEST_F(Data_Test, UxdLineAfterAModeLineWithEqualsIsDataOrHeading) {
+  struct C {
+    const char* name;
+    const char* after;
+  };
+  for (const C& c : {C{"data", ""}, C{"heading", "; 2theta counts\n"}, C{"blank", "\n"}}) {
+    SCOPED_TRACE(c.name);
+    job::test::Reset_Job_State();
+    Reset_Data_State();
+    make_job(1, 50);
+    write_file("eq.uxd", std::string("_START=15\n_STEPSIZE=0.02\n_2THETACOUNTS=\n") + c.after +
+                             "15.00 3310\n15.02 3369\n15.04 3335\n");
+    use_file(1, "eq.uxd", 9);
+    Read_Pattern_Data(1);
+    ASSERT_FALSE(stopped()) << stop_text();
+    ASSERT_EQ(npts(1), 3);
+    EXPECT_FLOAT_EQ(txv(1, 1), 15.0f);
+    EXPECT_FLOAT_EQ(y(1, 1), 3310.0f);
+    EXPECT_FLOAT_EQ(y(3, 1), 3335.0f);
+  }
+}
+
 // An XRDML file cut inside the line of a scan (no closing tag on it) stops,
 // naming the file and the line, where its values would be taken for a scan
 // of fewer points over the whole range; the whole file reads.
@@ -727,6 +752,75 @@ TEST_F(Data_Test, UdfDataClosedBySlashAfterAFullRecord) {
   ASSERT_FALSE(stopped()) << stop_text();
   ASSERT_EQ(npts(1), 8);
   EXPECT_FLOAT_EQ(y(8, 1), 80.0f);
+}
+
+// The wavelengths and the ratio of the exports are only listed: a value that
+// does not read (a "Cu", an empty field) is passed over without a line, and
+// all the points are read. The counts are those the files hold.
+TEST_F(Data_Test, UnreadableListedHeaderValuesAreSkipped) {
+  struct C {
+    const char* name;
+    const char* file;
+    std::string text;
+    const char* skipped;  // the listing line that must not appear
+  };
+  const std::string csv_tail =
+      "Data angle range,10.0000,12.0000\nScan step size,0.5\nNo. of points,5\n[Scan points]\nAngle,Intensity\n"
+      "10.0,10\n10.5,20\n11.0,30\n11.5,40\n12.0,50\n";
+  const std::string udf_tail =
+      "DataAngleRange,   10.0000,   12.0000,/\nScanStepSize,    0.5000,/\nRawScan\n"
+      "      10       20       30       40       50\n";
+  const std::string jcp_tail =
+      "## FIRSTX= 10.0\n## LASTX= 12.0\n## DELTAX= 0.5\n## NPOINTS= 5\n## XYDATA= X++<Y..Y>\n"
+      "   10.000      10.000     20.000     30.000     40.000     50.000\n## END=\n";
+  const std::vector<C> cases = {
+      {"csv_wavelength_word", "w.csv",
+       "K-Alpha1 wavelength,Cu\nK-Alpha2 wavelength,1.54443\nRatio K-Alpha2/K-Alpha1,0.5\n" + csv_tail,
+       " -> K-Alpha1 wavelength: "},
+      {"csv_ratio_empty", "r.csv",
+       "K-Alpha1 wavelength,1.54060\nK-Alpha2 wavelength,1.54443\nRatio K-Alpha2/K-Alpha1,\n" + csv_tail,
+       " -> Ratio K-Alpha2/K-Alpha1: "},
+      // The value starts in column 23; this one ends before it.
+      {"udf_wavelength_field_empty", "w.udf",
+       "SampleIdent,quartz ,/\nLabdaAlpha1, 1.54056 ,/\nLabdaAlpha2,          1.54443,/\nRatioAlpha21,0.50000,/\n" +
+           udf_tail,
+       " -> K-Alpha1 wavelength: "},
+      {"udf_ratio_word", "r.udf",
+       "SampleIdent,quartz ,/\nLabdaAlpha1,          1.54060,/\n"
+       "LabdaAlpha2,          1.54443,/\nRatioAlpha21,half,/\n" +
+           udf_tail,
+       " -> Ratio K-Alpha2/K-Alpha1: "},
+      {"jcp_wavelength_word", "w.jcp",
+       "## TITLE= quartz\n##$WAVELENGTH ALPHA1= Cu\n##$WAVELENGTH ALPHA2= 1.54443\n"
+       "##$INTENSITY RATIO ALPHA2/ALPHA1= 0.5\n" +
+           jcp_tail,
+       " -> K-Alpha1 wavelength: "},
+      {"jcp_ratio_word", "r.jcp",
+       "## TITLE= quartz\n##$WAVELENGTH ALPHA1= 1.54060\n##$WAVELENGTH ALPHA2= 1.54443\n"
+       "##$INTENSITY RATIO ALPHA2/ALPHA1= half\n" +
+           jcp_tail,
+       " -> Ratio K-Alpha2/K-Alpha1: "},
+  };
+  for (const C& c : cases) {
+    SCOPED_TRACE(c.name);
+    job::test::Reset_Job_State();
+    Reset_Data_State();
+    make_job(1, 50);
+    write_file(c.file, c.text);
+    use_file(1, c.file, 13);
+    Read_Pattern_Data(1);
+    EXPECT_FALSE(stopped()) << stop_text() << ::testing::PrintToString(screen());
+    EXPECT_EQ(npts(1), 5);
+    if (stopped() || npts(1) != 5) continue;
+    for (int i = 1; i <= 5; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_FLOAT_EQ(txv(i, 1), 10.0f + 0.5f * static_cast<float>(i - 1));
+      EXPECT_FLOAT_EQ(y(i, 1), 10.0f * static_cast<float>(i));
+    }
+    const std::string out = listing();
+    EXPECT_EQ(out.find(c.skipped), std::string::npos) << out;
+    EXPECT_NE(out.find(" -> K-Alpha2 wavelength:    1.54443"), std::string::npos) << out;
+  }
 }
 
 TEST(Count_Line_Fields, CountsBlankSeparatedFields) {
