@@ -242,10 +242,12 @@ bool read_orientation_lines(int t, int p) {
     } else if (pat.Nor == 2 || pat.Nor == 3) {
       if (!read_line("ii", {&pp.naxes, &pp.N_Int_steps})) return false;
       if (pp.N_Int_steps == 0 && pat.Nor == 3) pp.N_Int_steps = 20;
-      if (pp.naxes > 5 || pp.naxes < 0) {
+      // No axis would leave the models without a direction or a ratio.
+      if (pp.naxes > 5 || pp.naxes < 1) {
         str::FindFMT_Error_Code = -2;
         str::FindFMT_Messages = {};
-        str::append_findfmt_message("  Maximum 5 preferred orientation directions");
+        str::append_findfmt_message(pp.naxes > 5 ? "  Maximum 5 preferred orientation directions"
+                                                 : "  At least 1 preferred orientation direction");
         str::append_findfmt_message(
             text_and_number(" => Please check your input file at line: ", str::FindFMT_Line_Count) + " !");
         return false;

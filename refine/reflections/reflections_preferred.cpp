@@ -48,6 +48,14 @@ T projection(const std::array<T, 3>& h, const Form_Matrix<T>& M, const T* P) {
                    M[1][2] * (h[1] * P[2] + h[2] * P[1]));
 }
 
+// P.P in the metric M the reflections follow: the squared length stored with
+// the direction when the control file was read no longer holds once the
+// cell refines, and with it cos^2 of the angle would pass 1.
+template <class T>
+T squared_length(const Form_Matrix<T>& M, const T* P) {
+  return projection(std::array<T, 3>{P[0], P[1], P[2]}, M, P);
+}
+
 // Q(c, r)^(-3/2) and the term of its derivative by r.
 template <class T>
 void md_terms(T c, T r, T& value, T& slope) {
@@ -93,14 +101,14 @@ T azimuth_sin2(int k, int steps) {
 }
 
 // The March-Dollase average over equivalents (one when `single`), against
-// direction P (three components, its squared length fourth), of ratio r;
+// direction P (three components; its length from M), of ratio r;
 // Wright's azimuthal average when steps > 0.
 template <class T>
 void md_average(const std::array<T, 3>& h, const Form_Matrix<T>& M, T q, const T* P, T r, const Operators& ops,
                 bool single, int steps, T g, T& value, T& deriv) {
   T sum = T(0), dsum = T(0);
   const int neq = single || ops.count == 0 ? 1 : ops.count;
-  const T qpp = q * P[3];
+  const T qpp = q * squared_length(M, P);
   const T g2 = g * g, ag2 = std::fabs(T(1) - g2);
   for (int j = 0; j < neq; ++j) {
     std::array<T, 3> hj = h;
@@ -187,7 +195,7 @@ bool orientation_factor(Family fam, int n, int p, T q, const std::array<T, 3>& h
   for (int c = 0; c < 4; ++c) dir[static_cast<std::size_t>(c)] = static_cast<T>(pp.PO_Axes[static_cast<std::size_t>(c)]);
   if (nor == 0) {
     const T hp = projection(h, M, dir.data());
-    const T qpp = q * dir[3];
+    const T qpp = q * squared_length(M, dir.data());
     const T c = qpp != T(0) ? hp * hp / qpp : T(0);
     const T small = fam == Family::Energy ? T(1.0e-7) : T(1.0e-8);
     if (std::fabs(c) < small) {

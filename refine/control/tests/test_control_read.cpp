@@ -682,6 +682,8 @@ std::vector<Broken_Case> broken_cases() {
        "The count of back_ is beyond the 287 background slots -> Pattern#  1", "back_288"},
       {"naxes_6", global, "   0   5   1   0   1   0   2   0   0   0   0   0   0   0   0   0   0   0   0", -2,
        "Maximum 5 preferred orientation directions", "  6 0"},
+      {"naxes_0", global, "   0   5   1   0   1   0   2   0   0   0   0   0   0   0   0   0   0   0   0", -2,
+       "At least 1 preferred orientation direction", "  0  0"},
       {"command_lines_21", "Silicon\n", "Silicon\nCOMMANDS\n" + [] {
          std::string s;
          for (int k = 1; k <= 21; ++k) s += "MAG_MERGE " + std::to_string(k) + "\n";
@@ -701,9 +703,10 @@ TEST_P(Broken_Files, GiveTheirMessageWithTheLineNumber) {
   const Broken_Case& c = GetParam();
   std::string text = fixture("xray_single.vmf");
   text = replaced(text, c.from, c.to);
-  if (c.name == "naxes_6")
+  // The axis-count line of the multi-axial model is the case's marker.
+  if (c.name.starts_with("naxes_"))
     text = replaced(text, "     0.00     0.00     0.00     0.00     0.00     0.00\n!  U2",
-                    "     0.00     0.00     0.00     0.00     0.00     0.00\n  6 0\n!  U2");
+                    "     0.00     0.00     0.00     0.00     0.00     0.00\n" + c.marker + "\n!  U2");
   if (c.name == "nvk_above_table") text = replaced(text, "!  2Th1", "  0.0 0.0 0.5\n  0.0 0.0 0.0\n!  2Th1");
   read_text(text);
   EXPECT_EQ(error_code(), c.code) << joined_messages();

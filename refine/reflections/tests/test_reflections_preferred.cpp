@@ -4,6 +4,7 @@
 // against its closed forms, the documented special values, every derivative
 // against central differences of the double-precision instantiation, and the
 // stops of illegal models.
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -171,6 +172,40 @@ TEST_F(Pref_Test, FactorsInObliqueCellsEqualGemmiReferences) {
     const double expected = t.number(i, "factor");
     EXPECT_NEAR(run(Fam::CW, {t.number(i, "h"), t.number(i, "k"), t.number(i, "l")}, 1, g, false, {}), expected,
                 2e-6 * expected);
+  }
+}
+
+// The direction's length follows the refined cell as the reflections do: the
+// axis is stored with c = 5.32 A, the cell then refines to c = 5.30 A. Along
+// the axis cos^2 alpha stays 1 (G1^-3 for March-Dollase, 1 for the
+// exponential model); oblique reflections against numpy 1.24 on the new
+// metric: cos^2 = (h G* P)^2 / ((h G* h)(P G* P)), model 1
+// (G1^2 cos^2 + sin^2 / G1)^-1.5, model 0 exp(G1 alpha^2).
+TEST_F(Pref_Test, DirectionLengthFollowsTheRefinedCell) {
+  struct Case {
+    const char* name;
+    int nor;
+    std::array<double, 3> h;
+    double expected;
+  };
+  const Case cases[] = {{"march_dollase_along_the_axis", 1, {0.0, 0.0, 2.0}, std::pow(0.7, -3.0)},
+                        {"multi_axial_along_the_axis", 2, {0.0, 0.0, 2.0}, std::pow(0.7, -3.0)},
+                        {"exponential_along_the_axis", 0, {0.0, 0.0, 2.0}, 1.0},
+                        {"march_dollase_oblique_102", 1, {1.0, 0.0, 2.0}, 1.4620552399735465},
+                        {"exponential_oblique_111", 0, {1.0, 1.0, 1.0}, 2.264508754545969}};
+  auto& pa = codes::Phase_Areas(kP);
+  auto& pp = job::Phase_Pattern(kP, kN);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tavelox::symmetry::Set_SpaceGroup("P 4/m m m", pa.Space_Group);
+    tavelox::cell::Set_Unit_Cell({4.0f, 4.0f, 5.32f}, {90.0f, 90.0f, 90.0f}, pa.Cell);
+    direction(0, {0.0f, 0.0f, 1.0f});
+    tavelox::cell::Set_Unit_Cell({4.0f, 4.0f, 5.30f}, {90.0f, 90.0f, 90.0f}, pa.Cell);
+    job::Pattern(kN).Nor = c.nor;
+    pp.naxes = 1;
+    PS(2).Value = PS(13).Value = 0.0f;
+    PS(12).Value = PS(85).Value = 0.7f;
+    EXPECT_NEAR(run(Fam::CW, c.h, 1, 0.3, false, {}), c.expected, 1e-6 * c.expected);
   }
 }
 
