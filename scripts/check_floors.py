@@ -43,6 +43,8 @@ KNOWN_INTERNAL_INCLUDES = {
         "the control-file writer's atom lines of one phase",
     ("refine/results/tests/test_results_final_files.cpp", "refine/control/control_write_detail.h"):
         "the control-file writer's failure switch for tests",
+    ("refine/console/tests/test_console_sequential.cpp", "refine/cycle/cycle_driver_detail.h"):
+        "the cycle driver's abnormal-end switch for tests",
     ("optimise/cost/cost_combined.cpp", "library/structure_factors/sfac_internal.h"):
         "the structure-factor kernels' phase and anisotropy helpers",
 }

@@ -3,6 +3,7 @@
 #define REFINE_CONSOLE_CONSOLE_INTERNAL_H
 
 #include <string>
+#include <string_view>
 
 namespace refine::console {
 
@@ -10,9 +11,16 @@ namespace refine::console {
 // console (and in the log when one is open), then a stop with status 1.
 void Refuse(const std::string& text);
 
-// After a job: when its cycles ended abnormally (divergence, a singular
-// matrix) and the final writing was skipped, the program stops with the
-// reason and status 1; true then.
+// The reason a job whose cycles ended abnormally (divergence, a singular
+// matrix) gives: its final writing was skipped.
+inline constexpr std::string_view kCyclesEndedAbnormallyText = "the cycles ended abnormally and no result was written";
+
+// After a job: whether its cycles ended abnormally and the final writing was
+// skipped.
+bool Cycles_Ended_Abnormally();
+
+// After a job of the job loop: when its cycles ended abnormally, the program
+// stops with the reason and status 1; true then.
 bool Job_Ended_Abnormally();
 
 }  // namespace refine::console

@@ -245,9 +245,11 @@ bool job_loop(bool& command_line_flag) {
 
 }  // namespace
 
+bool Cycles_Ended_Abnormally() { return cycle::Cycle_Driver().Final_Writing_Skipped; }
+
 bool Job_Ended_Abnormally() {
-  if (!cycle::Cycle_Driver().Final_Writing_Skipped) return false;
-  Console_Stop(" The refinement failed: the cycles ended abnormally and no result was written", 1);
+  if (!Cycles_Ended_Abnormally()) return false;
+  Console_Stop(" The refinement failed: " + std::string(kCyclesEndedAbnormallyText), 1);
   return true;
 }
 

@@ -5,7 +5,10 @@
 // on the console, and on request numbered copies of each step's profile,
 // reflection, microstructure and distance files. Deleting and copying files
 // are file operations of the platform layer (a copy goes through a
-// temporary name); one that fails is named in the log and counted.
+// temporary name); one that fails is named in the log and counted. A step
+// whose cycles end abnormally is named on the console and in the log,
+// counted, and the sequence goes on from the control file the last good
+// step left; the program then ends with a failure.
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -294,6 +297,7 @@ bool Sequential_Mode(std::string command) {
   tio::write_record(kOutputUnit, "");
   // 9.
   int processed_now = 0;
+  int failed_now = 0;
   for (long long i = 0; i < steps; ++i) {
     const auto n = static_cast<int>(first + i * step);
     const std::string data = s.Data_Code_Root + Numbered_Text(n, width);
@@ -303,7 +307,30 @@ bool Sequential_Mode(std::string command) {
       continue;
     }
     Console_Job_Driver()(s.Job_Flag);
-    if (s.Stopped || Job_Ended_Abnormally()) return false;
+    if (s.Stopped) return false;
+    if (Cycles_Ended_Abnormally()) {
+      // No result and no control file were written: the next number starts
+      // from the control file the last good step left. The data codes of a
+      // multi-pattern step advance only in the control file it writes, so
+      // that sequence cannot go on.
+      ++failed_now;
+      const std::string name =
+          fe.Multi_Pattern ? "sequential multi_pattern file number " + std::to_string(n) : data + extension;
+      const std::string t = " => " + name + ": " + std::string(kCyclesEndedAbnormallyText);
+      tio::write_record(kOutputUnit, t);
+      log_line(t);
+      log_line(std::string(80, '-'));
+      if (fe.Multi_Pattern) {
+        if (i + 1 == steps) continue;
+        const std::string u =
+            " => The following multi_pattern files are not refined (their names come from the "
+            "control file the failed step did not write)";
+        tio::write_record(kOutputUnit, u);
+        log_line(u);
+        break;
+      }
+      continue;
+    }
     ++fe.Processed_File_Count;
     ++processed_now;
     const float chi2 = cycle::Pattern_Statistics(1).All.Chi2;
@@ -342,10 +369,21 @@ bool Sequential_Mode(std::string command) {
     tio::write_record(kOutputUnit, t);
     log_line(t);
   }
-  tio::write_record(kOutputUnit, " => Normal end...Details in " + code + ".log file");
+  if (failed_now > 0) {
+    const std::string t = " => Files whose refinement failed: " + tio::fmt_i(failed_now, 5);
+    tio::write_record(kOutputUnit, t);
+    log_line(t);
+    tio::write_record(kOutputUnit, " => Abnormal end of some steps...Details in " + code + ".log file");
+  } else {
+    tio::write_record(kOutputUnit, " => Normal end...Details in " + code + ".log file");
+  }
   if (s.Close_Pause_Flag) {
     tio::write_record(kOutputUnit, " => Press <Enter> to close this session ....");
     Read_Console_Line();
+  }
+  if (failed_now > 0) {
+    Console_Stop(" The refinement failed for " + std::to_string(failed_now) + " of the data files", 1);
+    return false;
   }
   return processed_now > 0;
 }

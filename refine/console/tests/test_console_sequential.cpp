@@ -2,8 +2,8 @@
 // the naming probe (zero-padded or own digit counts), the order of the
 // numbers, gaps, the flag characters and the copies they ask for, the start
 // count, the temperature file, the deletion of each step's listings, copies
-// that fail, malformed command lines, the multi-pattern variant, and the
-// digit-count format.
+// that fail, steps whose cycles end abnormally, malformed command lines, the
+// multi-pattern variant, and the digit-count format.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "refine/console/tests/test_console_support.h"
+#include "refine/cycle/cycle_driver_detail.h"
 
 namespace refine::console::testing {
 namespace {
@@ -33,6 +34,10 @@ class Sequential : public Console_Test {
       const std::string code(job::Job().Files.Control_Code.trimmed());
       touch(code + ".out");
       touch(code + ".sum");
+      // A failing job's cycles end abnormally: no result file is written.
+      const bool fails = jobs_.size() == failing_job_;
+      cycle::detail::driver_state().Driver.Final_Writing_Skipped = fails;
+      if (fails) return;
       for (const char* suffix : extra_files_) touch(code + suffix);
       job::Job().Control.Nph = phases_;
       cycle::Pattern_Statistics(1).All.Chi2 = 1.25f;
@@ -50,6 +55,7 @@ class Sequential : public Console_Test {
   }
   std::vector<const char*> extra_files_;
   int phases_ = 1;
+  std::size_t failing_job_ = 0;  // the job (from 1) whose cycles end abnormally; 0: none
 };
 
 TEST_F(Sequential, ZeroPaddedNamesAreProbedFromWidthEightDown) {
@@ -236,6 +242,62 @@ TEST_F(Sequential, TheDataCodeSplitsAtAPointOfItsFileNameOnly) {
     EXPECT_EQ(g_status, 0) << out();
     fs::remove_all(c.folder);
   }
+}
+
+TEST_F(Sequential, AStepWhoseCyclesEndAbnormallyIsCountedAndTheSequenceGoesOn) {
+  for (int n = 1; n <= 3; ++n) touch("yy" + std::to_string(n) + ".dat");
+  extra_files_ = {".prf"};
+  failing_job_ = 2;
+  run("abc yy 1 3 y n n n n n");
+  EXPECT_EQ(datas(jobs_), (std::vector<std::string>{"yy1.dat", "yy2.dat", "yy3.dat"}));
+  // The failed step is no processed file: the third job counts one before it.
+  ASSERT_EQ(jobs_.size(), 3u);
+  EXPECT_EQ(jobs_[2].Count, 1);
+  EXPECT_TRUE(exists("yy1.prf"));
+  EXPECT_FALSE(exists("yy2.prf"));
+  EXPECT_TRUE(exists("yy3.prf"));
+  EXPECT_EQ(g_stops, 1);
+  EXPECT_EQ(g_status, 1);
+  const std::string failed = " => yy2.dat: the cycles ended abnormally and no result was written\n";
+  auto step = [](const std::string& name) {
+    std::string line = "      ## Zenthrop processing " + name;
+    line.resize(59, ' ');
+    return line + ": Chi2 = " + "    1.25    \n";
+  };
+  const std::string o = out();
+  const std::size_t first = o.find(step("yy1.dat")), second = o.find(failed), third = o.find(step("yy3.dat"));
+  ASSERT_NE(first, std::string::npos) << o;
+  ASSERT_NE(second, std::string::npos) << o;
+  ASSERT_NE(third, std::string::npos) << o;
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, third);
+  EXPECT_EQ(o.find(step("yy2.dat")), std::string::npos) << o;
+  EXPECT_NE(o.find(" => Number of processed files:     2\n => Files whose refinement failed:     1\n"),
+            std::string::npos)
+      << o;
+  EXPECT_EQ(o.find("Normal end"), std::string::npos) << o;
+  const std::string log = file("abc.log");
+  EXPECT_NE(log.find(failed), std::string::npos) << log;
+  EXPECT_NE(log.find(" => Files whose refinement failed:     1\n"), std::string::npos) << log;
+  EXPECT_EQ(last_line(log), " =>  The refinement failed for 1 of the data files");
+}
+
+TEST_F(Sequential, AFailedMultiPatternStepEndsTheSequence) {
+  // The next step's data codes come from the control file the failed step
+  // did not write: the later numbers are not run.
+  failing_job_ = 2;
+  arguments({"seq", "abc", "yy", "1", "3", "n", "n", "n", "n", "n", "n", "multi_pattern"});
+  Console_Main();
+  EXPECT_EQ(jobs_.size(), 2u);
+  EXPECT_EQ(g_status, 1);
+  const std::string o = out();
+  EXPECT_NE(o.find(" => sequential multi_pattern file number 2: the cycles ended abnormally and no result was "
+                   "written\n"),
+            std::string::npos)
+      << o;
+  EXPECT_NE(o.find(" => Number of processed files:     1\n => Files whose refinement failed:     1\n"),
+            std::string::npos)
+      << o;
 }
 
 TEST_F(Sequential, MalformedCommandLinesStopWithAFailure) {
