@@ -86,7 +86,9 @@ void Write_Sequential_Block(std::span<const float> w, std::span<const float> sw,
   const std::string name = std::string(jb.Files.Control_Code.trimmed()) + ".seq";
   const bool replace = ctl.Rpa == -3 && !jb.Front_End.Sequence_File_Started;
   if (t::open_unit(kSeqUnit, name, replace ? t::OpenMode::Write : t::OpenMode::Append) != 0) {
-    job::Write_Screen_Line(" => The sequential results file " + name + " could not be opened");
+    // Every block of the sequence would be lost: the job fails as for the
+    // other result files it cannot write.
+    job::Note_Result_File_Failure(" => Error opening the file: " + name + " (not written)");
     return;
   }
   if (ctl.Rpa == -3) {

@@ -2,6 +2,7 @@
 // two runs giving two blocks, Rpa -3 replacing the file once and then
 // appending, the PARVAL pairs of 30 patterns, the deviation rule of the
 // parameters, and the .sav header, lines and trailer.
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "foundations/textio_units.h"
+#include "refine/job/job_run_files.h"
 #include "refine/results/tests/test_results_files_support.h"
 
 namespace refine::results {
@@ -114,6 +116,17 @@ TEST_F(Sequential_File_Test, NoFileAboveMinusTwo) {
     run();
   }
   EXPECT_FALSE(exists("run.seq"));
+}
+
+// A file the block cannot be opened on (here a folder of its name) fails
+// the job, as the other result files do: the sequence's blocks would be
+// lost without a word.
+TEST_F(Sequential_File_Test, FileThatCannotBeOpenedFailsTheJob) {
+  (void)job::Take_Result_File_Failure();
+  std::filesystem::create_directory("run.seq");
+  run();
+  const std::string failure = job::Take_Result_File_Failure();
+  EXPECT_NE(failure.find("run.seq"), std::string::npos) << failure;
 }
 
 TEST_F(Sequential_File_Test, ThirtyPatternsContinueParvalAfterTwentyFive) {
