@@ -773,7 +773,8 @@ bool read_layout(std::string& line) {
       job::Write_Screen_Line("==> Give the name of data file (yy for yy.dat)  ");
       job::Write_Screen_Line("                           (yy.uxd, or yy.acq)  ");
       job::Write_Screen_Line("                 (<cr> =" + std::string(j.Files.Control_Code.trimmed()) + "): ");
-      std::string answer;
+      // The answer is cut to its buffer's length: room for a path.
+      std::string answer(512, ' ');
       job::Read_Answer_Line(answer);
       if (tio::trim(answer).empty()) {
         j.Files.Data_File_Names[0] = j.Files.Control_Code.view();

@@ -132,6 +132,16 @@ TEST_F(Read_Files, SinglePatternXrayFileFieldByField) {
 // The windowed program asks for the plot (plot request 1): a pattern with
 // no plot gets 4; one that has it, as 4 or as -4 (the plot with the stop
 // request polled each cycle), keeps its value.
+
+// A name given to the data-file question is the data file, split at its
+// first '.' into the name and the extension (a blank answer: the code).
+TEST_F(Read_Files, SinglePatternDataFileAnswerIsTaken) {
+  job::recording_front_end().push_answer("other.dat");
+  read_text(fixture("xray_single.vmf"));
+  ASSERT_EQ(error_code(), 0) << joined_messages();
+  EXPECT_EQ(Job().Files.Data_File_Names[0].trimmed(), "other");
+  EXPECT_EQ(Job().Files.Data_File_Extensions[0].trimmed(), ".dat");
+}
 TEST_F(Read_Files, PlotRequestKeepsAPlotAlreadyAskedForWithTheStopPoll) {
   const std::string text = fixture("xray_single.vmf");
   const std::string line = "   0   0   1   0   1   0   4   0   0   1   0   0   0   0   0   0   0";
