@@ -15,6 +15,7 @@
 #include "platform/ui/ui_dialog.h"
 #include "platform/ui/ui_services.h"
 #include "platform/ui/ui_widgets.h"
+#include "refine/job/job_data.h"
 #include "refine/lists/lists_registry.h"
 
 namespace editor::dialogs::general {
@@ -85,7 +86,13 @@ void clear_slot(lists::Slot_Kind kind, int slot) {
 }
 }  // namespace
 
-void Clear_Pattern_Slot(int slot) { clear_slot(lists::Slot_Kind::Pattern, slot); }
+void Clear_Pattern_Slot(int slot) {
+  clear_slot(lists::Slot_Kind::Pattern, slot);
+  // A cleared pattern is refined, as the reader starts every pattern: a
+  // zero flag would write the new pattern excluded.
+  auto& flags = refine::job::Job().Sizes.Pattern_Flag;
+  if (slot >= 0 && static_cast<std::size_t>(slot) < flags.size()) flags[static_cast<std::size_t>(slot)] = 1;
+}
 void Clear_Phase_Slot(int slot) { clear_slot(lists::Slot_Kind::Phase, slot); }
 
 }  // namespace editor::dialogs::general

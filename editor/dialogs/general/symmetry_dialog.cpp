@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "editor/dialogs/dialogs.h"
 #include "editor/dialogs/dialogs_internal.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/ui_dialog.h"
 #include "platform/ui/ui_services.h"
 #include "platform/ui/ui_widgets.h"
+#include "refine/codes/codes_areas.h"
 #include "refine/job/job_data.h"
 #include "spacegroups/symmetry_build.h"
 
@@ -461,6 +463,10 @@ void Phase_Symmetry_Dialog(int k, int jbt) {
       // Cen is 1 or 2: a centre off the origin (code 0) counts as 1, as
       // the reader has it.
       pc.Cen = g.Centric_Code > 0 ? g.Centric_Code : 1;
+      // The group and its Laue class as the reader keeps them: the save's
+      // site-symmetry constraints take the operators from the group.
+      pc.Laue = sym::Laue_Class_Index(g.Laue_Class.trimmed());
+      refine::codes::Phase_Areas(k).Space_Group = std::move(g);
     } else if (pc.Isy == -1) {
       pc.Laue = laue;
       pc.Cen = 1 + (box(kCentric) ? 1 : 0);
