@@ -132,6 +132,16 @@ class UnitTable {
     return status;
   }
 
+  // Before standard input is read: what was written so far shows on
+  // standard output (a prompt written as a whole record, into a pipe) and in
+  // the files written in place (a log followed as the program waits). A
+  // staged file shows nothing before its close, so it is left alone.
+  void flush_shown() {
+    std::fflush(stdout);
+    for (Unit& u : units_)
+      if (u.kind == Kind::WriteFile && u.temp_path.empty()) std::fflush(u.fp);
+  }
+
   int abandon(int unit) {
     Unit* u = get(unit);
     if (u == nullptr) return kIoBadUnit;
@@ -305,6 +315,7 @@ int read_record(int unit, std::string& record) {
       return 0;
     }
     case Kind::ReadStdin: {
+      table().flush_shown();
       int c = 0;
       bool any = false;
       while ((c = std::fgetc(stdin)) != EOF) {

@@ -3,6 +3,7 @@
 // its exit status, answers from standard input, the elapsed wall-clock time
 // of a job (it survives midnight and month ends), the date texts, and the
 // two cycle hooks, which do nothing on the console.
+#include <cstdio>
 #include <string>
 
 #include "foundations/textio_fixed_text.h"
@@ -11,6 +12,7 @@
 #include "platform/os/os_clock.h"
 #include "platform/os/os_stop.h"
 #include "refine/console/console.h"
+#include "refine/console/console_internal.h"
 #include "refine/job/job_data.h"
 #include "refine/job/job_run_files.h"
 
@@ -88,7 +90,28 @@ void Console_Stop(std::optional<std::string_view> text, int status) {
   // run's stay (the driver's own close then finds nothing left to do). A
   // listing that could not be written in full fails the program.
   if (!job::Close_Run_Listing() && status == 0) s.Exit_Status = status = 1;
+  // Nobody closes the log after this but the program's exit, which cannot
+  // tell: a log that could not be written in full fails the program here.
+  // (A log held in memory stays open for whoever reads it.)
+  const std::string log_name = tio::unit_is_open(kLogUnit) ? tio::unit_name(kLogUnit) : std::string();
+  if (!log_name.empty() && tio::close_unit(kLogUnit) != 0) {
+    tio::write_record(kOutputUnit, " => Error writing file: " + log_name);
+    if (status == 0) s.Exit_Status = status = 1;
+  }
   platform::os::stop_program(status);
+}
+
+bool Open_Log(const std::string& name) {
+  // Emptied by a write in place: a link to the log stays one.
+  std::FILE* fp = tio::directory_exists(name) ? nullptr : std::fopen(name.c_str(), "wb");
+  if (fp == nullptr || std::fclose(fp) != 0) return false;
+  return tio::open_unit(kLogUnit, name, tio::OpenMode::Append) == 0;
+}
+
+void Flush_Log() {
+  // The units write files through C streams: flushing them all writes out
+  // the log's records.
+  if (tio::unit_is_open(kLogUnit)) std::fflush(nullptr);
 }
 
 void Write_Prompt(std::string_view text) { tio::write_text(kOutputUnit, text); }

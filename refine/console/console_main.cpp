@@ -157,7 +157,7 @@ bool parse_command_line(bool& end_prompt) {
       tio::write_record(kOutputUnit, "                       VMF file: " + code + ".vmf");
       tio::write_record(kOutputUnit, "                       DAT file: " + dcode + (ext.empty() ? ".dat" : ext));
       tio::write_record(kOutputUnit, "    Zenthrop log-output in file: " + s.Log_File_Name);
-      if (tio::open_unit(kLogUnit, s.Log_File_Name, tio::OpenMode::Write) != 0) {
+      if (!Open_Log(s.Log_File_Name)) {
         Refuse(" The log file could not be opened: " + s.Log_File_Name);
         return false;
       }

@@ -257,11 +257,12 @@ bool Sequential_Mode(std::string command) {
   // 4, 5.
   const std::string code(j.Files.Control_Code.trimmed());
   const std::string log_name = code + ".log";
-  if (tio::open_unit(kLogUnit, log_name, tio::OpenMode::Write) != 0) {
+  if (!Open_Log(log_name)) {
     Refuse(" The log file could not be opened: " + log_name);
     return false;
   }
   log_header(first, last);
+  Flush_Log();
   // 7. The naming probe: zero-padded numbers when the first file is only
   // found that way.
   const std::string extension(j.Files.Data_File_Extensions[0].trimmed());
@@ -320,6 +321,7 @@ bool Sequential_Mode(std::string command) {
       tio::write_record(kOutputUnit, t);
       log_line(t);
       log_line(std::string(80, '-'));
+      Flush_Log();
       if (fe.Multi_Pattern) {
         if (i + 1 == steps) continue;
         const std::string u =
@@ -351,6 +353,7 @@ bool Sequential_Mode(std::string command) {
              code, {s.Save_Prf_Flag, s.Save_Hkl_Flag, s.Save_Mic_Flag, s.Save_Dis_Flag}))
       copy_step_file(source, target);
     log_line(std::string(80, '-'));
+    Flush_Log();
   }
   // 10.
   tio::write_record(kOutputUnit, "");

@@ -467,6 +467,34 @@ TEST_F(UnitsTest, AppendAddsAtTheEnd) {
   EXPECT_FALSE(directory_exists(path()));
 }
 
+// A read from standard input first writes out what waits in the buffers:
+// standard output (here a pipe, fully buffered) and a file written in place.
+TEST_F(UnitsTest, ReadFromStandardInputShowsWhatWasWritten) {
+  const std::string file = path();
+  const int status = test_support::Run_In_Child([&file] {
+    int in[2], out[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0) return 10;
+    if (::write(in[1], "answer\n", 7) != 7) return 11;
+    ::close(in[1]);
+    if (::dup2(in[0], 0) < 0 || ::dup2(out[1], 1) < 0) return 12;
+    std::setvbuf(stdout, nullptr, _IOFBF, 4096);
+    ::fcntl(out[0], F_SETFL, O_NONBLOCK);
+    if (open_unit(30, file, OpenMode::Append) != 0) return 13;
+    write_record(kStdOut, " => Press <Enter> to go on");
+    write_record(30, " => step 1 done");
+    std::string r;
+    if (read_record(kStdIn, r) != 0 || r != "answer") return 14;
+    char shown[64] = {};
+    const ssize_t n = ::read(out[0], shown, sizeof shown - 1);
+    if (n <= 0 || std::string(shown) != " => Press <Enter> to go on\n") return 15;
+    std::ifstream log(file, std::ios::binary);
+    std::stringstream s;
+    s << log.rdbuf();
+    return s.str() == " => step 1 done\n" ? 0 : 16;
+  });
+  EXPECT_TRUE(test_support::Exited_With(status, 0)) << status;
+}
+
 TEST_F(UnitsTest, ErrorStatus) {
   std::string r;
   EXPECT_EQ(open_unit(0, path(), OpenMode::Read), kIoBadUnit);

@@ -104,6 +104,35 @@ TEST_F(Console_Program, LogWordTakesEverythingAfterTheHeader) {
   EXPECT_TRUE(exists("xray_hexagonal.new") || file("xray_hexagonal.vmf") != file((kExample / "xray_hexagonal.vmf").string()));
 }
 
+// A log that cannot be written (a folder of its name, a device that refuses
+// every write) fails the run and is named on the console.
+TEST_F(Console_Program, LogThatCannotBeWrittenFailsTheRun) {
+  struct Case {
+    const char* name;
+    void (*make)();
+    const char* console_line;
+  };
+  const Case cases[] = {
+      {"a folder of the log's name", [] { fs::create_directory("run1.log"); },
+       " =>  The log file could not be opened: run1.log"},
+      {"a link to a full device", [] { fs::create_symlink("/dev/full", "run1.log"); },
+       " => Error writing file: run1.log"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    restart();
+    Console_Job_Driver() = [](int flag) { cycle::Run_Job(flag); };
+    for (const auto& e : fs::directory_iterator(fs::current_path())) fs::remove_all(e.path());
+    for (const char* f : {"xray_hexagonal.vmf", "xray_hexagonal.dat"}) fs::copy_file(kExample / f, f);
+    c.make();
+    arguments({"xray_hexagonal", "xray_hexagonal", "run1"});
+    Console_Main();
+    EXPECT_EQ(g_status, 1);
+    const std::vector<std::string> o = lines(out());
+    EXPECT_NE(std::find(o.begin(), o.end(), c.console_line), o.end()) << out();
+  }
+}
+
 TEST_F(Console_Program, MissingDataFileEndsWithTheReasonAndFails) {
   fs::copy_file(kExample / "xray_hexagonal.vmf", "xray_hexagonal.vmf");
   const std::string before = file("xray_hexagonal.vmf");

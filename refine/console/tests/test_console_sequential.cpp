@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -180,6 +182,29 @@ TEST_F(Sequential, ThePauseReadsOneLine) {
   std::string r;
   ASSERT_EQ(tavelox::textio::read_record(kInputUnit, r), 0);
   EXPECT_EQ(r, "left");
+}
+
+// The log is written under its own name as the series goes: while the
+// second step runs it already holds the first step's messages, and an
+// earlier run's log is gone.
+TEST_F(Sequential, TheLogHoldsEachStepOnceItEnds) {
+  touch("abc.log", "An earlier run's log\n");
+  for (int n = 1; n <= 2; ++n) touch("yy" + std::to_string(n) + ".dat");
+  std::string during_second;
+  const auto finish = job_action_;
+  job_action_ = [&] {
+    if (jobs_.size() == 2) {
+      std::ifstream in("abc.log", std::ios::binary);
+      during_second.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    finish();
+  };
+  run("abc yy 1 2");
+  EXPECT_EQ(g_status, 0);
+  EXPECT_EQ(during_second.find("An earlier run's log"), std::string::npos) << during_second;
+  EXPECT_NE(during_second.find(" => Job of abc on yy1\n" + std::string(80, '-') + "\n"), std::string::npos)
+      << during_second;
+  EXPECT_EQ(during_second.find("on yy2"), std::string::npos) << during_second;
 }
 
 TEST_F(Sequential, FailedCopiesAreNamedInTheLogAndCounted) {
