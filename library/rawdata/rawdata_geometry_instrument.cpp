@@ -486,10 +486,12 @@ void write_keyword_form(int u) {
     }
   }
   w("DET_OFF " + f3(ins.Det_Offset, 10, 4));
-  const auto nh = ins.Det_Alphas.rows(), nv = ins.Det_Alphas.cols();
-  if (!is_laue(ins) && ins.Horiz_Pxel <= 512 && ins.Vert_Pxel <= 512 &&
-      nh == static_cast<std::size_t>(std::max(ins.Horiz_Pxel, 0)) &&
-      nv == static_cast<std::size_t>(std::max(ins.Vert_Pxel, 0))) {
+  // The map of the detector's pixels: a map read before DIM_XY set the pixel
+  // counts is larger than them, and its block over the pixels is written.
+  const auto nh = static_cast<std::size_t>(std::max(ins.Horiz_Pxel, 0));
+  const auto nv = static_cast<std::size_t>(std::max(ins.Vert_Pxel, 0));
+  if (!is_laue(ins) && ins.Horiz_Pxel <= 512 && ins.Vert_Pxel <= 512 && nh > 0 && nv > 0 &&
+      ins.Det_Alphas.rows() >= nh && ins.Det_Alphas.cols() >= nv) {
     w("DET_ALPHAS");
     for (std::size_t j = 0; j < nv; ++j) {
       std::string s;

@@ -324,6 +324,29 @@ TEST(RawdataInstrument, KeywordFormIsAFixedPoint) {
   }
 }
 
+// An efficiency map read before DIM_XY has the default pixel counts (32 by
+// 32); the detector's 4 by 3 pixels use its corner block, which the keyword
+// form writes and reads back (the map was left out, every efficiency then 1).
+TEST(RawdataInstrument, KeywordFormKeepsTheMapOfAFileThatGaveItBeforeItsPixels) {
+  Reset_Rawdata_Geometry();
+  std::string text = "NAME AlphFirst\nWAVE 1.0\nUBMAT\n0.1 0 0\n0 0.1 0\n0 0 0.1\nDET_ALPHAS\n";
+  for (int j = 0; j < 32; ++j) {
+    for (int i = 0; i < 32; ++i) text += " " + std::to_string(0.5 + 0.01 * (32 * j + i)).substr(0, 5);
+    text += "\n";
+  }
+  instr_load(text + "DIM_XY 10 10 4 3\n");
+  ASSERT_FALSE(Numor_Error) << error_text();
+  const std::string w1 = instr_capture(true);
+  EXPECT_NE(w1.find("DET_ALPHAS\n  0.5000  0.5100  0.5200  0.5300\n  0.8200  0.8300  0.8400  0.8500\n"
+                    "  1.1400  1.1500  1.1600  1.1700\n"),
+            std::string::npos)
+      << w1;
+  instr_load(w1, "w1.ins");
+  ASSERT_FALSE(Numor_Error) << error_text();
+  EXPECT_FLOAT_EQ(Current_Instrm().Det_Alphas(1, 1), 0.83f);
+  EXPECT_FLOAT_EQ(Current_Instrm().Det_Alphas(3, 2), 1.17f);
+}
+
 TEST(RawdataInstrument, KeywordFormOfAWideDetectorReadsBack) {
   // 32 pixels of 8 characters make 256-character rows, longer than the
   // 120 characters that count on a keyword line.
