@@ -172,6 +172,11 @@ bool read_rigid_groups(int n, int first, int nat) {
   for (int i = 1; i <= nat; ++i) {
     Atom_Record& a = job::Atom(first + i);
     a.Mag = kind_after_phase(a.Mag);
+    // Angles given in radians (DEG < 0) are now held in degrees and flagged
+    // so: the set-up turns degrees into radians, and the written file gives
+    // them back in degrees (kept at DEG < 0 they were taken as radians, and
+    // grew by 57.3 at each run on the written file).
+    if (a.Vek < 0) a.Vek = 1;
   }
   return true;
 }

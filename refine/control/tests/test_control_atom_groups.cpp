@@ -100,6 +100,8 @@ TEST_P(Internal_Coordinates, GroupAndMembersAreConverted) {
     SCOPED_TRACE(g);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(P(g, 9 + k), c.expected[static_cast<std::size_t>(k)], 2e-5) << k;
     EXPECT_EQ(atom(g).Mag, c.kind_after);
+    // Angles read in radians are held, and flagged, in degrees.
+    EXPECT_EQ(atom(g).Vek, c.deg < 0 ? 1 : c.deg);
   }
   // Orientation angles of the group start turn to degrees with DEG < 0 only.
   const double factor = c.deg < 0 ? 57.29577951308232 : 1.0;
@@ -116,6 +118,7 @@ TEST(Rigid_Groups, ThetaInRadiansIsStoredInDegrees) {
   read_block(1, group_start("C1", "0.5 0", "1 0.5 0.5", -1, 3));
   ASSERT_EQ(error_code(), 0) << joined_messages();
   EXPECT_NEAR(P(1, 7), 28.6479f, 1e-4);
+  EXPECT_EQ(atom(1).Vek, 1);  // degrees from now on: the set-up turns them into radians
 }
 
 // ---------------------------------------------------------------------------
