@@ -61,6 +61,14 @@ int finish(int status) {
   return status;
 }
 
+// The reader's reason on its own console line: some of its texts carry
+// their " => " already ("=> Too many phases in this file").
+std::string reason_line(std::string_view why) {
+  const std::size_t first = why.find_first_not_of(' ');
+  if (first != std::string_view::npos && why.substr(first, 2) == "=>") return " " + std::string(why.substr(first));
+  return " => " + std::string(why);
+}
+
 int abort_run(std::string_view message) {
   console("");
   console(" => " + std::string(message));
@@ -108,14 +116,14 @@ int Run_Pairolin(std::span<const std::string> args) {
   Read_PDF_Input(code, "TVL", ok);
   if (!ok) {
     const std::string why(sio::FileFormats_Error_Text.trimmed());
-    if (!why.empty()) console(" => " + why);
+    if (!why.empty()) console(reason_line(why));
     tx::close_unit(job.Pdf_Out_Unit);
     return abort_run(" Error reading the file: " + input);
   }
   console(" => Initializing and allocating resources...");
   Set_PDF_Scattering(ok);
   if (!ok || job.Pdf_Patterns.empty() || job.Pdf_Phases.empty()) {
-    console(" => " + std::string(sio::FileFormats_Error_Text.trimmed()));
+    console(reason_line(sio::FileFormats_Error_Text.trimmed()));
     tx::close_unit(job.Pdf_Out_Unit);
     return abort_run(" Error setting up the scattering of the file: " + input);
   }
@@ -138,7 +146,7 @@ int Run_Pairolin(std::span<const std::string> args) {
 
   Compute_Phase_PDF(1, 1, pat, ok);
   if (!ok) {
-    console(" => " + std::string(sio::FileFormats_Error_Text.trimmed()));
+    console(reason_line(sio::FileFormats_Error_Text.trimmed()));
     tx::close_unit(job.Pdf_Out_Unit);
     return abort_run(" No PDF calculated for the file: " + input);
   }

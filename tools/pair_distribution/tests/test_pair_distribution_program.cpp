@@ -249,6 +249,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "TITLE bad\nCell -3.5 3.5 3.5 90 90 90\nSpgr F m -3 m\nAtom Ni1 NI 0 0 0 0.5 1.0\n",
                   " => Phase 1 of file DIR/bad.tvl:  Bad Cell Parameters... (line 2)",
                   true},
+        // The reader's text carries its own " => ": said once.
+        Stop_Case{"phases21",
+                  {"DIR/bad"},
+                  "PHASE_1\nPHASE_2\nPHASE_3\nPHASE_4\nPHASE_5\nPHASE_6\nPHASE_7\nPHASE_8\nPHASE_9\nPHASE_10\n"
+                  "PHASE_11\nPHASE_12\nPHASE_13\nPHASE_14\nPHASE_15\nPHASE_16\nPHASE_17\nPHASE_18\nPHASE_19\n"
+                  "PHASE_20\nPHASE_21\n",
+                  "\n => Too many phases in this file\n",
+                  true},
         Stop_Case{"endless_range",
                   {"DIR/bad"},
                   "TITLE bad\nCell 3.5 3.5 3.5 90 90 90\nSpgr F m -3 m\nAtom Ni1 NI 0 0 0 0.5 1.0\n"
