@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "refine/job/job_dimensions_line.h"
+
 namespace tavelox::toolbar {
 
 enum class System { Windows, Linux, MacOS };
@@ -200,9 +202,11 @@ void Write_Status_Parts();
 // MaxPOINT, MaxREFLX, MaxPARAM, MaxOVERL as the refinement adopts them (with
 // a warning) for a line it cannot use; a missing file gives the dialog's own
 // defaults (Dimensions) instead.
-inline constexpr std::array<long long, 4> kRefinementStandardLimits{70000, 20000, 500, 2024};
+inline constexpr std::array<long long, 4> kRefinementStandardLimits{
+    refine::job::kStandardMaxPOINT, refine::job::kStandardMaxREFLX, refine::job::kStandardMaxPARAM,
+    refine::job::kStandardMaxOVERL};
 // The refinement reads only the first 80 characters of each line.
-inline constexpr std::size_t kDimensionLineWidth = 80;
+using refine::job::kDimensionLineWidth;
 
 struct Dimensions {
   std::array<long long, 4> limits{50000, 20000, 300, 2000};

@@ -1,14 +1,12 @@
 // The dimensions file zenthrop.dim of the refinement program: its four array
 // limits by line number and the window fraction of its first "shorten" line
 // from the fifth on, read and rewritten in place.
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "foundations/messages.h"
-#include "foundations/textio_list_directed.h"
 #include "toolbar/toolbar.h"
 
 namespace tavelox::toolbar {
@@ -44,21 +42,11 @@ const std::vector<std::string>& Default_Dimension_Lines() {
   return lines;
 }
 
-// As the refinement reads it: of the line's first 80 characters, the text
-// after the first "=" (from the start when there is none) up to the first
-// "!", one integer read in free format. So "60000 pts", "60000,7", "60000/"
-// and "1*60000" all give 60000, and "60 000" gives 60.
+// As the refinement reads it.
 std::optional<long long> Read_Limit(std::string_view line) {
-  line = line.substr(0, std::min(line.size(), kDimensionLineWidth));
-  const std::size_t p = line.find('=');
-  const std::size_t from = p == std::string_view::npos ? 0 : p + 1;
-  const std::size_t q = line.find('!');
-  if (q == std::string_view::npos || q <= from) return std::nullopt;
-  const std::string_view text = line.substr(from, q - from);
-  if (text.find_first_not_of(' ') == std::string_view::npos) return std::nullopt;
-  int value = 0;
-  if (textio::read_list(text, {&value}) != 0) return std::nullopt;
-  return value;
+  const std::optional<int> v = refine::job::Dimension_Line_Value(line);
+  if (!v) return std::nullopt;
+  return *v;
 }
 
 Dimensions_File Read_Dimensions(std::string_view path) {

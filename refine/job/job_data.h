@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "foundations/textio_fixed_text.h"
+#include "refine/job/job_dimensions_line.h"
 #include "refine/job/job_phases.h"
 #include "refine/job/job_run_reset.h"
 #include "refine/job/job_slots.h"
@@ -97,12 +98,6 @@ struct Run_Sizes {
   }();  // 1 refined, 0 excluded
   std::array<FixedText<512>, kMaxPatterns> Spr_File_Name{};  // profile-intensity file of each pattern
 };
-
-// The standard values of the four run-time dimensions.
-inline constexpr int kStandardMaxPOINT = 70000;
-inline constexpr int kStandardMaxREFLX = 20000;
-inline constexpr int kStandardMaxPARAM = 500;
-inline constexpr int kStandardMaxOVERL = 2024;
 
 struct Run_Control {
   int Nph = 0;  // number of phases

@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -57,21 +58,6 @@ const std::array<Dimension, 4> kDimensions{{
 
 void set_standard_dimensions(Run_Sizes& s) {
   for (const Dimension& d : kDimensions) s.*d.field = d.standard;
-}
-
-// The value of a line: the text strictly between the first "=" and the first
-// "!" of its first 80 characters, one integer in free format.
-bool dimension_value(std::string_view record, int& value) {
-  const std::string_view line = record.substr(0, std::min<std::size_t>(record.size(), 80));
-  const std::size_t eq = tio::index(line, "=");
-  const std::size_t bang = tio::index(line, "!");
-  if (bang == 0 || bang <= eq + 1) return false;
-  const std::string_view text = line.substr(eq, bang - 1 - eq);
-  if (tio::is_blank(text)) return false;
-  int v = 0;
-  if (tio::read_list(text, {&v}) != 0) return false;
-  value = v;
-  return true;
 }
 
 std::string dimensions_file_name() {
@@ -146,7 +132,10 @@ void Read_Dimensions_File() {
   for (const Dimension& d : kDimensions) {
     int value = 0;
     ++line;
-    const bool read = tio::read_record(kDimensionsUnit, record) == 0 && dimension_value(record, value);
+    const std::optional<int> v =
+        tio::read_record(kDimensionsUnit, record) == 0 ? Dimension_Line_Value(record) : std::nullopt;
+    const bool read = v.has_value();
+    if (read) value = *v;
     if (read && value >= 1 && value <= d.maximum) {
       sizes.*d.field = value;
     } else {

@@ -44,8 +44,11 @@ int number_of(float code, int stored) {
   return from_code > 0 ? from_code : stored;
 }
 
-// The items of a job of nph phases and npatt patterns whose numbers count:
-// those Highest_Parameter_Number counts, in the order of the numbering walk.
+// The items of a job of nph phases and npatt patterns whose numbers count,
+// in the order of the numbering walk: its pattern slots, its phases' slots
+// in its patterns, its atoms, and every stored vector and domain of its
+// phases (counted by Nvk and the domain count or not, as a copy renumbers
+// them).
 template <class F>
 void for_each_counted_item(int nph, int npatt, F f) {
   nph = std::clamp(nph, 0, job::kMaxPhases);
@@ -57,7 +60,7 @@ void for_each_counted_item(int nph, int npatt, F f) {
     codes::Phase_Codes_Areas& ca = codes::Phase_Areas(g);
     for (std::size_t v = 0; v < ca.Vectors.size(); ++v)
       for (int c = 1; c <= 3; ++c)
-        f(codes::Refinable_Item(codes::Item_Address::Vector_Component(g, static_cast<int>(v), c),
+        f(codes::Refinable_Item(codes::Item_Address::Vector_Component(g, static_cast<int>(v) + 1, c),
                                 ca.Vectors[v].K[static_cast<std::size_t>(c - 1)]));
     for (std::size_t d = 0; d < ca.Domains.Pop.size(); ++d)
       for (int i = 1; i <= 2; ++i)
@@ -244,28 +247,14 @@ bool Grow_Kind(Slot_Kind kind, std::size_t slots) {
 
 int Highest_Parameter_Number() {
   const job::Job_Data& j = job::Job();
-  const int nph = std::clamp(j.Control.Nph, 0, job::kMaxPhases);
-  const int npatt = std::clamp(j.Sizes.NPATT, 0, job::kMaxPatterns);
   int top = 0;
   // Stored numbers and the numbers the codewords name: a job as read holds
-  // only the latter.
-  auto seen = [&top](int number, float code) { top = std::max({top, number, codes::Parameter_Number_Of(code)}); };
-  auto seen_item = [&seen](const codes::Refinable_Item& item) { seen(item.Stored_Number(), item.Stored_Code()); };
-  // Only the job as counted: the slots above Nph and NPATT and the atoms
-  // behind the last phase's keep what a dropped copy held, and numbers
-  // counted from them would leave a hole below the next copy's.
-  for (int q = 1; q <= npatt; ++q) codes::For_Each_Pattern_Slot_Item(q, seen_item);
-  for (int g = 1; g <= nph; ++g) {
-    for (int q = 1; q <= npatt; ++q) codes::For_Each_Phase_Slot_Item(g, q, seen_item);
-    codes::For_Each_Atom_Item(g, seen_item);
-    // Every stored vector and domain of the phase, counted by Nvk and the
-    // domain count or not, as a copy renumbers them.
-    const codes::Phase_Codes_Areas& ph = codes::Areas().Phases[static_cast<std::size_t>(g - 1)];
-    for (const codes::Propagation_Vector& v : ph.Vectors)
-      for (const job::Parameter_Slot& s : v.K) seen(s.Number, s.Code);
-    for (const auto& pop : ph.Domains.Pop)
-      for (const codes::Domain_Population& d : pop) seen(static_cast<int>(std::lround(d.Number)), d.Code);
-  }
+  // only the latter. Only the job as counted: the slots above Nph and NPATT
+  // and the atoms behind the last phase's keep what a dropped copy held, and
+  // numbers counted from them would leave a hole below the next copy's.
+  detail::for_each_counted_item(j.Control.Nph, j.Sizes.NPATT, [&top](const codes::Refinable_Item& item) {
+    top = std::max({top, item.Stored_Number(), codes::Parameter_Number_Of(item.Stored_Code())});
+  });
   return top;
 }
 
